@@ -1,0 +1,98 @@
+// The model of every named command of the main window (menu items and speed buttons):
+// enabled, visible and checked. The command-group operations change it; the Qt layer
+// mirrors it onto the real menus and buttons after UiPort::CommandsChanged.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace orb::app {
+
+enum class Command : std::size_t {
+    // File menu
+    FileMenu,
+    FileNewProject,
+    FileOpenProject,
+    FileSaveProject,
+    FileSaveProjectAs,
+    FileCloseProject,
+    FileProjectInfo,
+    FileOpenOther,
+    FilePrint,
+    FileTarnwickSetup,
+    FileResetTarnwick,
+    FileExit,
+    // Edit menu
+    EditMenu,
+    EditUndo,
+    EditRedo,
+    EditCut,
+    EditCopy,
+    EditPaste,
+    EditSearch,
+    EditSearchAgain,
+    EditBuild,
+    // Run menu
+    RunMenu,
+    RunGo,
+    RunHalt,
+    RunSingleStep,
+    RunStepOver,
+    RunShowExecutionPoint,
+    RunReset,
+    RunAnimate,
+    RunSetPC,
+    RunToggleBreakpoint,
+    RunClearAllBreakPoints,
+    // View menu
+    ViewMenu,
+    ViewEdit,
+    ViewList,
+    ViewErrors,
+    ViewCode,
+    ViewSpecialRegisters,
+    ViewFileRegisters,
+    ViewEeprom,
+    ViewWatchList,
+    ViewTrace,
+    // Help menu
+    HelpMenu,
+    HelpContents,
+    HelpProblems,
+    HelpTechnicalSupport,
+    HelpAbout,
+    // Speed buttons, left to right
+    ButtonOpen,
+    ButtonSave,
+    ButtonBuild,
+    ButtonGo,
+    ButtonHalt,
+    ButtonStep,
+    ButtonStepOver,
+    ButtonAnimate,
+    ButtonSetPC,
+    ButtonReset,
+    ButtonAddWatch,
+    Count
+};
+
+struct CommandState {
+    bool Enabled = false;
+    bool Visible = true;
+    bool Checked = false;
+};
+
+class CommandStates {
+public:
+    CommandStates(); // the initial states of a fresh main window
+
+    CommandState& operator[](Command c) { return states_[static_cast<std::size_t>(c)]; }
+    const CommandState& operator[](Command c) const {
+        return states_[static_cast<std::size_t>(c)];
+    }
+
+private:
+    std::array<CommandState, static_cast<std::size_t>(Command::Count)> states_{};
+};
+
+} // namespace orb::app

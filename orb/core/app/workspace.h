@@ -1,0 +1,123 @@
+// The shared workspace: every table and flag that several parts of ORB read and write,
+// at its fixed capacity. One instance lives as long as the main window and is passed
+// by reference; nothing in the core keeps state of its own outside it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "orb/core/app/command_states.h"
+#include "orb/core/app/device_info.h"
+#include "orb/core/app/settings.h"
+
+namespace orb::app {
+
+inline constexpr std::size_t ProgramImageSize = 8194; // addresses 0x0000..0x2001
+inline constexpr std::size_t SymbolCapacity = 1024;   // at most 1023 used; empty name ends
+inline constexpr std::size_t MaxSourceLines = 32768;
+inline constexpr std::size_t ReplyBufferSize = 541;
+inline constexpr std::size_t SendBufferSize = 8301;
+inline constexpr std::size_t TraceCapacity = 16384;
+inline constexpr std::size_t FileRegisterCount = 529; // registers 0..511, W at 512
+inline constexpr std::size_t WRegisterIndex = 512;
+inline constexpr std::size_t EepromCapacity = 512;
+inline constexpr std::uint16_t NoInstruction = 0xFFFF;
+
+struct ProgramWord {
+    std::uint16_t Instruction = NoInstruction;
+    std::uint8_t Breakpoint = 0;
+    std::int32_t SourceLine = -1; // line map: -1 = none
+};
+
+// Layout shared by SymbolTable records and WatchTable entries.
+struct SymbolRecord {
+    std::string Name; // up to 32 characters; empty ends the table
+    std::uint8_t Kind = 0;
+    std::uint16_t Value = 0;
+    std::uint16_t Word1 = 0;
+    std::uint16_t Word2 = 0;
+    std::uint8_t Flag = 0;
+};
+using WatchEntry = SymbolRecord;
+
+struct LabelRecord {
+    std::string Name; // up to 32 characters; empty ends the table
+    std::uint16_t Address = 0;
+};
+
+struct TraceRecord {
+    std::uint16_t AddressWord = 0; // bits 0-13 address, bit 15 NoInstruction
+    std::uint8_t Probes = 0;
+};
+
+struct TraceBuffer {
+    std::array<TraceRecord, TraceCapacity> Records{};
+    std::uint16_t TraceHead = 0;  // index of the oldest record
+    std::uint32_t TraceCount = 0; // records held, 0..16384
+};
+
+struct TargetState {
+    std::array<std::uint16_t, FileRegisterCount> FileRegisters{};
+    std::array<std::uint8_t, EepromCapacity> EepromData{};
+    std::int32_t ProgramCounter = -1; // -1 = unknown
+    std::int32_t ExecLine = -1;
+    std::int32_t TotalCycles = 0;
+};
+
+struct Workspace {
+    // Program and debug information
+    std::array<ProgramWord, ProgramImageSize> ProgramImage{};
+    std::array<SymbolRecord, SymbolCapacity> SymbolTable{};
+    std::array<LabelRecord, SymbolCapacity> LabelTable{};
+    std::array<WatchEntry, SymbolCapacity> WatchTable{};
+    std::array<std::uint8_t, MaxSourceLines + 1> LineBreakpoints{}; // index = line 1..32768
+
+    // Emulator buffers
+    std::array<std::uint8_t, ReplyBufferSize> ReplyBuffer{};
+    std::array<std::uint8_t, SendBufferSize> SendBuffer{};
+
+    // Target
+    TargetState Target;
+    TraceBuffer Trace;
+
+    // Device and settings
+    DeviceInfo Device;
+    OscillatorInfo Oscillator;
+    Settings Config;
+    CommandStates Commands;
+
+    // Start-up facts
+    std::string ProgramDir; // where DEVICE.TBL and the tools are, with a trailing '/'
+    bool HaveKota = false;
+    bool HaveMpasm = false;
+    bool HaveMpc = false;
+    bool HaveCcs = false;
+
+    // Emulator identification
+    bool EmulatorFound = false;
+    std::uint8_t CoreFamily = 0; // 0 = 12-bit, 2 = 14-bit
+    bool TraceAvailable = false;
+    bool TraceSuppressed = false;
+    std::string FirmwareVersion; // "d.d" once known, else empty
+
+    // Run control
+    bool Busy = false;
+    bool Animating = false;
+    bool SteppingOver = false;
+    bool StopRequested = false;
+    bool NeedsBuild = true;
+    bool NeedsBringUp = true;
+    bool ResetRequested = false;
+    int DebugFocus = 2; // 1 = code window, 2 = editor
+    std::int32_t SelectedCodeAddress = 0;
+
+    // Project
+    bool Modified = false;
+    std::string SourceFileName = "untitled";
+    int OtherFileKind = 0; // 0 project, 1 COD, 2 HEX, 3 OBJ
+    std::vector<std::string> EditorTabCaptions;
+};
+
+} // namespace orb::app

@@ -1,0 +1,7 @@
+#!/bin/sh
+# Installs what is needed, builds everything and starts ORB.
+set -e
+cd "$(dirname "$0")"
+scripts/install-deps.sh
+scripts/build.sh
+exec build/orb/ui/orb "$@"

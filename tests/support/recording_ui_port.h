@@ -1,0 +1,76 @@
+// A UiPort for tests: records every call in order, answers message boxes from a queue
+// (Ok or Yes when the queue is empty) and keeps the showing state of each view.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "orb/core/ui_port.h"
+
+namespace orb::testing {
+
+class RecordingUiPort : public UiPort {
+public:
+    struct Status {
+        std::string Text;
+        StatusColour Colour;
+    };
+    struct Message {
+        std::string Text;
+        std::string Caption;
+        MessageIcon Icon;
+        MessageButtons Buttons;
+    };
+
+    std::vector<Status> Statuses;
+    std::vector<BeepKind> Beeps;
+    std::vector<Message> Messages;
+    std::deque<MessageAnswer> Answers; // next answers to give, front first
+    std::set<View> Showing;
+    std::vector<View> Repaints;
+    std::vector<std::string> Captions;
+    std::vector<bool> BusyCursor;
+    int PendingEventCalls = 0;
+    int CommandChanges = 0;
+    // Called from ProcessPendingEvents, so a test can act "while" the core waits.
+    std::function<void()> OnPendingEvents;
+
+    void SetStatus(std::string_view text, StatusColour colour) override {
+        Statuses.push_back({std::string(text), colour});
+    }
+    void Beep(BeepKind kind) override { Beeps.push_back(kind); }
+    MessageAnswer MessageBox(std::string_view text, std::string_view caption, MessageIcon icon,
+                             MessageButtons buttons) override {
+        Messages.push_back({std::string(text), std::string(caption), icon, buttons});
+        if (!Answers.empty()) {
+            MessageAnswer a = Answers.front();
+            Answers.pop_front();
+            return a;
+        }
+        return buttons == MessageButtons::Ok || buttons == MessageButtons::OkCancel
+                   ? MessageAnswer::Ok
+                   : MessageAnswer::Yes;
+    }
+    bool IsShowing(View view) const override { return Showing.count(view) != 0; }
+    void Show(View view) override { Showing.insert(view); }
+    void Hide(View view) override { Showing.erase(view); }
+    void Repaint(View view) override { Repaints.push_back(view); }
+    void SetCaption(std::string_view caption) override { Captions.emplace_back(caption); }
+    void SetBusyCursor(bool busy) override { BusyCursor.push_back(busy); }
+    void ProcessPendingEvents() override {
+        ++PendingEventCalls;
+        if (OnPendingEvents)
+            OnPendingEvents();
+    }
+    void CommandsChanged() override { ++CommandChanges; }
+
+    const std::string& LastStatus() const {
+        static const std::string none;
+        return Statuses.empty() ? none : Statuses.back().Text;
+    }
+};
+
+} // namespace orb::testing
