@@ -3,6 +3,7 @@
 // pending window events. The Qt layer implements it; tests use RecordingUiPort.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,17 @@ enum class BeepKind {
 };
 
 enum class MessageIcon { Error, Warning, Information, Confirmation };
+
+// The seven fields of the communication error dialog, each shown as a signed decimal.
+struct CommErrorFields {
+    int Command = 0;  // command code of the failed transaction
+    int Param1 = 0;   // 0 when unused
+    int Param2 = 0;   // 0 when unused
+    int Expected = 0; // expected reply length E
+    int Received = 0; // reply bytes received
+    int Ack = 0;      // failure stage: 1 request not written, 2 reply short
+    int CommErr = 0;  // the line's error flags (16384 = receive timeout)
+};
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 
@@ -70,6 +82,13 @@ public:
     virtual void ProcessPendingEvents() = 0;
     // The command-state model changed; mirror it onto menus and buttons.
     virtual void CommandsChanged() = 0;
+    // The debug information was loaded again: the Goto Label list now has `count` items
+    // (the labels of LabelTable up to its end mark) and repaints.
+    virtual void SetGotoLabelCount(std::size_t count) { (void)count; }
+    // Shows the communication error dialog modally with these fields; returns when closed.
+    virtual void ShowCommError(const CommErrorFields& fields) { (void)fields; }
+    // Gives a showing view the keyboard focus (the views take it in turn after a stop).
+    virtual void Focus(View view) { (void)view; }
 };
 
 } // namespace orb

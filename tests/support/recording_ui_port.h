@@ -35,6 +35,9 @@ public:
     std::vector<bool> BusyCursor;
     int PendingEventCalls = 0;
     int CommandChanges = 0;
+    std::vector<std::size_t> GotoLabelCounts; // each count given to the Goto Label list
+    std::vector<CommErrorFields> CommErrors;  // each communication error dialog shown
+    std::vector<View> Focuses;                // each view given the focus, in order
     // Called from ProcessPendingEvents, so a test can act "while" the core waits.
     std::function<void()> OnPendingEvents;
 
@@ -66,6 +69,9 @@ public:
             OnPendingEvents();
     }
     void CommandsChanged() override { ++CommandChanges; }
+    void Focus(View view) override { Focuses.push_back(view); }
+    void SetGotoLabelCount(std::size_t count) override { GotoLabelCounts.push_back(count); }
+    void ShowCommError(const CommErrorFields& fields) override { CommErrors.push_back(fields); }
 
     const std::string& LastStatus() const {
         static const std::string none;

@@ -87,9 +87,7 @@ public:
     CommandStates(); // the initial states of a fresh main window
 
     CommandState& operator[](Command c) { return states_[static_cast<std::size_t>(c)]; }
-    const CommandState& operator[](Command c) const {
-        return states_[static_cast<std::size_t>(c)];
-    }
+    const CommandState& operator[](Command c) const { return states_[static_cast<std::size_t>(c)]; }
 
 private:
     std::array<CommandState, static_cast<std::size_t>(Command::Count)> states_{};

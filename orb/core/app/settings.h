@@ -8,11 +8,11 @@
 namespace orb::app {
 
 struct Settings {
-    std::uint8_t ComPort = 1;   // COM: 1..4
-    std::uint8_t BaudIndex = 0; // BAUD: 0 = 19200, 1 = 38400
-    std::uint8_t ProductId = 0; // PRODID: 0 none, 37 = 5X, 85 = XX, 69 = Halvard
-    std::string DeviceName = "0"; // DEVICE: name without the "PIC16C" prefix
-    std::uint8_t Osc = 0;         // OSC: 0 LP, 1 XT, 2 HS, 3 RC
+    std::uint8_t ComPort = 1;      // COM: 1..4
+    std::uint8_t BaudIndex = 0;    // BAUD: 0 = 19200, 1 = 38400
+    std::uint8_t ProductId = 0;    // PRODID: 0 none, 37 = 5X, 85 = XX, 69 = Halvard
+    std::string DeviceName = "0";  // DEVICE: name without the "PIC16C" prefix
+    std::uint8_t Osc = 0;          // OSC: 0 LP, 1 XT, 2 HS, 3 RC
     std::string Freq = "10000000"; // FREQ: Halvard oscillator frequency text
     bool Wdt = false;              // WDT
     std::uint8_t Reset = 0;        // RESET: 0 randomise, 1 keep

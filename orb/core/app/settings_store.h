@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "orb/core/app/result.h"
 #include "orb/core/app/settings.h"
 
 namespace orb::app {
@@ -23,11 +24,16 @@ public:
 
     const std::string& Path() const { return path_; }
 
-    int ReadInt(std::string_view key) const;          // MissingInt when absent or unreadable
-    std::string ReadText(std::string_view key) const; // at most 80 characters; MissingText
-    void WriteText(std::string_view key, std::string_view value); // up to 255 characters
+    // Keys compare without regard to case. An unreadable file counts as empty.
+    int ReadInt(std::string_view key) const; // MissingInt when absent or not a 16-bit number
+    std::string ReadText(std::string_view key) const;     // at most 80 characters; MissingText
+    std::string ReadLongText(std::string_view key) const; // at most 255 characters; MissingText
+    // Stores value (cut to 255 characters, and at a line break) under key in section ORB.
+    Result WriteText(std::string_view key, std::string_view value);
 
-    void EnsureDefaults();
+    // Writes the first-run defaults of absent keys; returns the first write failure.
+    Result EnsureDefaults();
+    // Absent or out-of-range values load as their first-run defaults.
     void LoadSettings(Settings& settings) const;
 
 private:
@@ -40,6 +46,10 @@ struct Placement {
     int Width = 0;
     int Height = 0;
 };
+
+// COM port number 1..4 -> its device path (COMDEVn, default /dev/ttyS0../dev/ttyS3);
+// empty for another number.
+std::string ComDevicePath(const SettingsStore& store, int comPort);
 
 Placement ParsePlacement(std::string_view text);
 std::string FormatPlacement(int left, int top, int width, int height);

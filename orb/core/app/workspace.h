@@ -100,7 +100,11 @@ struct Workspace {
     std::uint8_t CoreFamily = 0; // 0 = 12-bit, 2 = 14-bit
     bool TraceAvailable = false;
     bool TraceSuppressed = false;
-    std::string FirmwareVersion; // "d.d" once known, else empty
+    std::string FirmwareVersion;    // "d.d" once known, else empty
+    std::uint8_t FirmwareMajor = 0; // identify reply byte 10
+    std::uint8_t FirmwareMinor = 0; // identify reply byte 9
+    std::uint8_t FamilyPod = 0;     // Halvard: 0..3 (3 = no family POD)
+    std::uint8_t MemberPod = 0;     // Halvard: 0..15 (15 = no member POD)
 
     // Run control
     bool Busy = false;
@@ -112,6 +116,34 @@ struct Workspace {
     bool ResetRequested = false;
     int DebugFocus = 2; // 1 = code window, 2 = editor
     std::int32_t SelectedCodeAddress = 0;
+
+    // Debugging state kept for the editor and the views
+    std::int32_t EditorLine = -1;           // the editor's current line (1-based), -1 = none
+    std::int32_t EditorLineCount = 0;       // lines of the source in the editor
+    std::uint16_t StepOverBreakAddress = 0; // temporary breakpoint of a running Step Over
+    bool DiscountBreakCycle = false;        // the next trace status follows a Go or Step Over
+    bool SkipTraceTransfer = false;         // a register edit refreshes without the trace
+    std::string CyclesText;                 // editor panel "Cycles": "20 : 20.00us"
+    std::string CycleTotalText;             // editor panel "CycleTotal"
+    std::string EditorCaption;              // the editor window's caption
+
+    // Register views whose next paint rebuilds from TargetState (set after every stop).
+    struct StaleViews {
+        bool SpecialRegisters = false;
+        bool FileRegisters = false;
+        bool Watch = false;
+        bool Eeprom = false;
+    } ValuesStale;
+
+    // Views the project had open, reopened once the emulator holds the program.
+    struct ReopenFlags {
+        bool Code = false;
+        bool SpecialRegisters = false;
+        bool FileRegisters = false;
+        bool Watch = false;
+        bool Eeprom = false;
+        bool Trace = false;
+    } WindowReopenFlags;
 
     // Project
     bool Modified = false;

@@ -1,0 +1,190 @@
+#include "devprog/hex_file.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "devprog/chip_image.h"
+#include "devprog/chip_list.h"
+#include "devprog/host_files.h"
+
+namespace devprog {
+
+namespace {
+
+constexpr const char* FormatError = "INTEL FORMAT ERROR!";
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Reads records from the text; every byte is two hexadecimal digits.
+class RecordReader {
+public:
+    explicit RecordReader(std::string_view text) : text_(text) {}
+
+    // Moves past everything up to and including the next ":"; false at the end of the text.
+    bool NextRecord() {
+        while (pos_ < text_.size())
+            if (text_[pos_++] == ':')
+                return true;
+        return false;
+    }
+    std::optional<uint8_t> Byte() {
+        if (pos_ + 2 > text_.size())
+            return std::nullopt;
+        int hi = HexDigit(text_[pos_]);
+        int lo = HexDigit(text_[pos_ + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        pos_ += 2;
+        return static_cast<uint8_t>(hi * 16 + lo);
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+void SetByte(uint16_t& word, uint16_t address, uint8_t value) {
+    if (address & 1)
+        word = static_cast<uint16_t>((word & 0x00FF) | (value << 8));
+    else
+        word = static_cast<uint16_t>((word & 0xFF00) | value);
+}
+
+struct LoadState {
+    std::array<uint16_t, DataEepromWords> Eeprom{};
+    int DeviceCodeBytes = 0;
+};
+
+void StoreByte(Session& session, LoadState& state, uint16_t address, uint8_t value) {
+    ChipImage& image = session.Image;
+    if (address <= 0x1FFF)
+        SetByte(image.ImageWords[address / 2], address, value);
+    else if (address >= 0x4000 && address <= 0x4007)
+        SetByte(image.ImageIds[(address - 0x4000) / 2], address, value);
+    else if (address == 0x400E || address == 0x400F)
+        SetByte(image.ImageFuses, address, value);
+    else if (address >= 0x4200 && address <= 0x427F)
+        SetByte(state.Eeprom[(address - 0x4200) / 2], address, value);
+    else if (address >= 0xFFFE) {
+        SetByte(image.ImageChipCode, address, value);
+        ++state.DeviceCodeBytes;
+    }
+}
+
+std::string HexByte(unsigned value) {
+    static const char digits[] = "0123456789ABCDEF";
+    return {digits[(value >> 4) & 0xF], digits[value & 0xF]};
+}
+
+// One data record of words written low byte first, each byte masked.
+void AppendRecord(std::string& out, uint16_t address, const uint16_t* words, std::size_t count,
+                  uint8_t lowMask, uint8_t highMask) {
+    unsigned sum = static_cast<unsigned>(count * 2) + (address >> 8) + (address & 0xFF);
+    out += ':' + HexByte(static_cast<unsigned>(count * 2)) + HexByte(address >> 8) +
+           HexByte(address & 0xFF) + "00";
+    for (std::size_t i = 0; i < count; ++i) {
+        unsigned lo = words[i] & lowMask;
+        unsigned hi = (words[i] >> 8) & highMask;
+        out += HexByte(lo) + HexByte(hi);
+        sum += lo + hi;
+    }
+    out += HexByte((0x100 - (sum & 0xFF)) & 0xFF) + "\r\n";
+}
+
+} // namespace
+
+Outcome ParseHexText(Session& session, std::string_view text) {
+    uint16_t remembered = session.Image.ImageChipCode;
+    ClearImage(session);
+    session.MemoryCursor = 0;
+    session.MemoryTop = 0;
+    session.DeviceCodeLoaded = false;
+    LoadState state;
+    RecordReader reader(text);
+    auto fail = [&session]() {
+        ClearImage(session);
+        return Outcome::Failure(FormatError);
+    };
+
+    while (reader.NextRecord()) {
+        std::array<uint8_t, 4> head{};
+        for (auto& b : head) {
+            auto v = reader.Byte();
+            if (!v)
+                return fail();
+            b = *v;
+        }
+        unsigned sum = head[0] + head[1] + head[2] + head[3];
+        std::array<uint8_t, 255> data{};
+        for (unsigned i = 0; i < head[0]; ++i) {
+            auto v = reader.Byte();
+            if (!v)
+                return fail();
+            data[i] = *v;
+            sum += *v;
+        }
+        auto checksum = reader.Byte();
+        if (!checksum || ((sum + *checksum) & 0xFF) != 0)
+            return fail();
+        if (head[3] == 1)
+            break;
+        if (head[3] != 0)
+            continue;
+        uint16_t address = static_cast<uint16_t>((head[1] << 8) | head[2]);
+        for (unsigned i = 0; i < head[0]; ++i, ++address)
+            StoreByte(session, state, address, data[i]);
+    }
+
+    session.DeviceCodeLoaded = state.DeviceCodeBytes == 2;
+    if (!session.DeviceCodeLoaded)
+        session.Image.ImageChipCode = remembered;
+    SelectChip(session, session.Image.ImageChipCode);
+    if (session.Chip.Has(DataEeprom))
+        for (std::size_t i = 0; i < DataEepromWords; ++i)
+            session.Image.ImageWords[session.Chip.ChipWords + i] = state.Eeprom[i];
+    return Outcome::Success();
+}
+
+std::string FormatHexText(const Session& session) {
+    const ChipImage& image = session.Image;
+    const CurrentChip& chip = session.Chip;
+    std::string out;
+    uint8_t highMask = chip.Has(Core14) ? 0x3F : 0x0F;
+    for (uint16_t w = 0; w + 8 <= chip.ChipWords; w += 8)
+        AppendRecord(out, static_cast<uint16_t>(w * 2), &image.ImageWords[w], 8, 0xFF, highMask);
+    AppendRecord(out, 0x4000, image.ImageIds.data(), 4, 0x7F, 0x00);
+    AppendRecord(out, 0x400E, &image.ImageFuses, 1, chip.ChipFuseMask & 0xFF,
+                 chip.ChipFuseMask >> 8);
+    if (chip.Has(DataEeprom))
+        for (uint16_t w = 0; w < DataEepromWords; w += 8)
+            AppendRecord(out, static_cast<uint16_t>(0x4200 + w * 2),
+                         &image.ImageWords[chip.ChipWords + w], 8, 0xFF, 0x00);
+    AppendRecord(out, 0xFFFE, &image.ImageChipCode, 1, 0xFF, 0xFF);
+    out += ":00000001FF\r\n";
+    return out;
+}
+
+Outcome ReadHexFile(Session& session) {
+    std::string text;
+    Outcome read = ReadWholeFile(ResolveName(session.FileName()), text);
+    if (!read.Ok) {
+        ClearImage(session);
+        return read;
+    }
+    return ParseHexText(session, text);
+}
+
+Outcome WriteHexFile(const Session& session) {
+    return ReplaceFile(ResolveName(session.FileName()), FormatHexText(session));
+}
+
+} // namespace devprog

@@ -1,0 +1,352 @@
+#include "devprog/sim_chip.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+#include "devprog/chip_list.h"
+#include "devprog/host_files.h"
+#include "devprog/json_value.h"
+
+namespace devprog {
+
+uint16_t SimChip::WidthMask(uint16_t location) const {
+    if (location >= SimDataBase)
+        return 0x00FF;
+    bool twelveBit = Family == SimFamily::Parallel12 || Family == SimFamily::Serial12;
+    return twelveBit ? 0x0FFF : 0x3FFF;
+}
+
+uint16_t* SimChip::Cell(uint16_t location) {
+    if (location < SimProgramSize)
+        return &Program[location];
+    if (location >= SimConfigBase && location < SimConfigBase + Config.size())
+        return &Config[location - SimConfigBase];
+    if (location >= SimDataBase && location < SimDataBase + SimDataSize)
+        return &Data[location - SimDataBase];
+    return nullptr;
+}
+
+void SimChip::SetSerial12Words(uint16_t words) {
+    if (Words != 0 || words == 0 || words > SimProgramSize)
+        return;
+    Words = words;
+    if ((Program[words - 1] & 0x0FFF) == 0x0FFF)
+        Program[words - 1] = static_cast<uint16_t>(0xF000 | (Calibration & 0x0FFF));
+}
+
+bool SimChip::SetDevice(std::string_view name) {
+    auto index = FindChipByName(name);
+    if (!index)
+        return false;
+    const ChipEntry& entry = ChipList[*index];
+    Device = entry.ChipName;
+    Erasable = (entry.ChipFlags & DataEeprom) != 0;
+    if (entry.ChipFlags & Core14) {
+        Family = SimFamily::Serial14;
+    } else if (entry.ChipFlags & Serial12) {
+        Family = SimFamily::Serial12;
+        SetSerial12Words(entry.ChipWords);
+    } else {
+        Family = SimFamily::Parallel12;
+    }
+    return true;
+}
+
+void SimSwitches::OverrideWith(const SimSwitches& later) {
+    Absent = Absent || later.Absent;
+    if (later.FailAt)
+        FailAt = later.FailAt;
+    if (later.StopAfter)
+        StopAfter = later.StopAfter;
+    if (later.Device)
+        Device = later.Device;
+}
+
+namespace {
+
+std::optional<uint32_t> ParseNumber(std::string_view text, int base) {
+    uint32_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<uint16_t> ParseHexWord(std::string_view text) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
+    auto v = ParseNumber(text, 16);
+    if (!v || *v > 0xFFFF)
+        return std::nullopt;
+    return static_cast<uint16_t>(*v);
+}
+
+std::string Hex4(uint16_t v) {
+    static const char digits[] = "0123456789ABCDEF";
+    return {digits[v >> 12], digits[(v >> 8) & 0xF], digits[(v >> 4) & 0xF], digits[v & 0xF]};
+}
+
+const char* FamilyName(SimFamily family) {
+    switch (family) {
+    case SimFamily::Parallel12:
+        return "parallel12";
+    case SimFamily::Serial12:
+        return "serial12";
+    case SimFamily::Serial14:
+        return "serial14";
+    default:
+        return "unknown";
+    }
+}
+
+// Words written as hexadecimal numbers separated by spaces.
+bool ParseWordList(std::string_view text, uint16_t* out, std::size_t max, std::size_t& count) {
+    count = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] == ' ') {
+            ++pos;
+            continue;
+        }
+        std::size_t end = text.find(' ', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        auto word = ParseHexWord(text.substr(pos, end - pos));
+        if (!word || count >= max)
+            return false;
+        out[count++] = *word;
+        pos = end;
+    }
+    return true;
+}
+
+class ChipFileReader {
+public:
+    ChipFileReader(const JsonValue& root, SimChip& chip, SimSwitches& switches)
+        : root_(root), chip_(chip), switches_(switches) {}
+
+    Outcome Read() {
+        if (root_.Kind != JsonValue::Type::Object)
+            return Outcome::Failure("the file does not hold a JSON object");
+        if (!Family() || !Erasable() || !Words() || !Calibration() || !Device() || !Program() ||
+            !Fixed("config", chip_.Config.data(), chip_.Config.size()) ||
+            !Fixed("data", chip_.Data.data(), chip_.Data.size()) || !Switches())
+            return Outcome::Failure(error_);
+        return Outcome::Success();
+    }
+
+private:
+    bool Fail(std::string message) {
+        error_ = std::move(message);
+        return false;
+    }
+    const JsonValue* Member(const char* key, JsonValue::Type type, bool& ok) {
+        const JsonValue* v = root_.Find(key);
+        ok = true;
+        if (v == nullptr || v->Kind == JsonValue::Type::Null)
+            return nullptr;
+        if (v->Kind != type) {
+            ok = Fail(std::string("\"") + key + "\" has the wrong type");
+            return nullptr;
+        }
+        return v;
+    }
+    bool Family() {
+        bool ok;
+        const JsonValue* v = Member("family", JsonValue::Type::String, ok);
+        if (!v)
+            return ok;
+        for (SimFamily f : {SimFamily::Unknown, SimFamily::Parallel12, SimFamily::Serial12,
+                            SimFamily::Serial14})
+            if (v->String == FamilyName(f)) {
+                chip_.Family = f;
+                return true;
+            }
+        return Fail("\"family\" must be unknown, parallel12, serial12 or serial14");
+    }
+    bool Erasable() {
+        bool ok;
+        if (const JsonValue* v = Member("erasable", JsonValue::Type::Bool, ok))
+            chip_.Erasable = v->Bool;
+        return ok;
+    }
+    bool Words() {
+        bool ok;
+        if (const JsonValue* v = Member("words", JsonValue::Type::Number, ok)) {
+            if (v->Number < 0 || v->Number > SimProgramSize || v->Number != std::floor(v->Number))
+                return Fail("\"words\" must be a whole number from 0 to 8192");
+            chip_.Words = static_cast<uint16_t>(v->Number);
+        }
+        return ok;
+    }
+    bool Calibration() {
+        bool ok;
+        if (const JsonValue* v = Member("calibration", JsonValue::Type::String, ok)) {
+            auto word = ParseHexWord(v->String);
+            if (!word)
+                return Fail("\"calibration\" must be a hexadecimal word");
+            chip_.Calibration = *word;
+        }
+        return ok;
+    }
+    bool Device() {
+        bool ok;
+        const JsonValue* v = Member("device", JsonValue::Type::String, ok);
+        if (!v)
+            return ok;
+        chip_.Device = v->String;
+        // A device name describes a part whose family the file does not give yet.
+        if (chip_.Family == SimFamily::Unknown && !chip_.SetDevice(v->String))
+            return Fail("\"device\" names no device of the list: " + v->String);
+        return true;
+    }
+    bool Program() {
+        bool ok;
+        const JsonValue* v = Member("program", JsonValue::Type::Object, ok);
+        if (!v)
+            return ok;
+        for (const auto& [key, row] : v->Members) {
+            auto address = ParseHexWord(key);
+            std::size_t count = 0;
+            if (!address || *address >= SimProgramSize || row.Kind != JsonValue::Type::String)
+                return Fail("\"program\" row \"" + key + "\" is not an address below 2000");
+            std::size_t room = SimProgramSize - *address;
+            if (!ParseWordList(row.String, &chip_.Program[*address], room, count))
+                return Fail("\"program\" row \"" + key + "\" holds a bad word");
+        }
+        return true;
+    }
+    bool Fixed(const char* key, uint16_t* out, std::size_t size) {
+        bool ok;
+        const JsonValue* v = Member(key, JsonValue::Type::String, ok);
+        if (!v)
+            return ok;
+        std::size_t count = 0;
+        if (!ParseWordList(v->String, out, size, count))
+            return Fail(std::string("\"") + key + "\" holds a bad word or too many words");
+        return true;
+    }
+    bool Switches() {
+        bool ok;
+        if (const JsonValue* v = Member("absent", JsonValue::Type::Bool, ok))
+            switches_.Absent = v->Bool;
+        if (!ok)
+            return false;
+        if (const JsonValue* v = Member("fail", JsonValue::Type::String, ok)) {
+            switches_.FailAt = ParseHexWord(v->String);
+            if (!switches_.FailAt)
+                return Fail("\"fail\" must be a hexadecimal location");
+        }
+        if (!ok)
+            return false;
+        if (const JsonValue* v = Member("stop_after", JsonValue::Type::Number, ok)) {
+            if (v->Number < 0 || v->Number > 4e9)
+                return Fail("\"stop_after\" must be a word count");
+            switches_.StopAfter = static_cast<uint32_t>(v->Number);
+        }
+        return ok;
+    }
+
+    const JsonValue& root_;
+    SimChip& chip_;
+    SimSwitches& switches_;
+    std::string error_;
+};
+
+std::string WordList(const uint16_t* words, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i)
+        out += (i ? " " : "") + Hex4(words[i]);
+    return out;
+}
+
+} // namespace
+
+Outcome ParseSimSwitches(std::string_view text, SimSwitches& switches) {
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find(':', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view item = text.substr(pos, end - pos);
+        std::string_view value = item.substr(item.find('=') == std::string_view::npos
+                                                 ? item.size()
+                                                 : item.find('=') + 1);
+        if (item == "absent") {
+            switches.Absent = true;
+        } else if (item.starts_with("fail=")) {
+            switches.FailAt = ParseHexWord(value);
+            if (!switches.FailAt)
+                return Outcome::Failure("fail= takes a hexadecimal location");
+        } else if (item.starts_with("stop=")) {
+            switches.StopAfter = ParseNumber(value, 10);
+            if (!switches.StopAfter)
+                return Outcome::Failure("stop= takes a number of words");
+        } else if (item.starts_with("device=")) {
+            if (!FindChipByName(value))
+                return Outcome::Failure("device= names no device of the list");
+            switches.Device = std::string(value);
+        } else if (!item.empty()) {
+            return Outcome::Failure("unknown switch " + std::string(item));
+        }
+        pos = end + 1;
+    }
+    return Outcome::Success();
+}
+
+Outcome LoadChipFile(const std::string& path, SimChip& chip, SimSwitches& switches) {
+    std::string text;
+    Outcome read = ReadWholeFile(path, text);
+    if (!read.Ok)
+        return Outcome::Failure(path + ": " + read.Message);
+    JsonValue root;
+    Outcome parsed = ParseJson(text, root);
+    if (!parsed.Ok)
+        return Outcome::Failure(path + ": " + parsed.Message);
+    Outcome loaded = ChipFileReader(root, chip, switches).Read();
+    if (!loaded.Ok)
+        return Outcome::Failure(path + ": " + loaded.Message);
+    return loaded;
+}
+
+Outcome SaveChipFile(const std::string& path, const SimChip& chip, const SimSwitches& switches) {
+    std::ostringstream out;
+    out << "{\n";
+    if (!chip.Device.empty())
+        out << "  \"device\": \"" << chip.Device << "\",\n";
+    out << "  \"family\": \"" << FamilyName(chip.Family) << "\",\n";
+    out << "  \"erasable\": "
+        << (chip.Erasable ? (*chip.Erasable ? "true" : "false") : "null") << ",\n";
+    out << "  \"words\": " << chip.Words << ",\n";
+    out << "  \"calibration\": \"" << Hex4(chip.Calibration) << "\",\n";
+    out << "  \"config\": \"" << WordList(chip.Config.data(), chip.Config.size()) << "\",\n";
+    out << "  \"data\": \"" << WordList(chip.Data.data(), chip.Data.size()) << "\",\n";
+    out << "  \"program\": {";
+    bool first = true;
+    for (std::size_t row = 0; row < SimProgramSize; row += 8) {
+        bool blank = true;
+        for (std::size_t i = row; i < row + 8; ++i)
+            blank = blank && chip.Program[i] == 0xFFFF;
+        if (blank)
+            continue;
+        out << (first ? "\n" : ",\n") << "    \"" << Hex4(static_cast<uint16_t>(row))
+            << "\": \"" << WordList(&chip.Program[row], 8) << "\"";
+        first = false;
+    }
+    out << (first ? "},\n" : "\n  },\n");
+    out << "  \"absent\": " << (switches.Absent ? "true" : "false") << ",\n";
+    out << "  \"fail\": "
+        << (switches.FailAt ? "\"" + Hex4(*switches.FailAt) + "\"" : std::string("null"))
+        << ",\n";
+    out << "  \"stop_after\": "
+        << (switches.StopAfter ? std::to_string(*switches.StopAfter) : std::string("null"))
+        << "\n}\n";
+    Outcome saved = ReplaceFile(path, out.str());
+    if (!saved.Ok)
+        return Outcome::Failure(path + ": " + saved.Message);
+    return saved;
+}
+
+} // namespace devprog

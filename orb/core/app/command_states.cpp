@@ -1,0 +1,33 @@
+#include "orb/core/app/command_states.h"
+
+#include <initializer_list>
+
+namespace orb::app {
+
+CommandStates::CommandStates() {
+    // Items are enabled unless stated; a disabled menu keeps its items out of reach.
+    for (CommandState& s : states_)
+        s.Enabled = true;
+
+    for (Command c :
+         {Command::FileSaveProject, Command::FileSaveProjectAs, Command::FileCloseProject,
+          Command::FileProjectInfo, Command::FilePrint, Command::FileResetTarnwick,
+          Command::EditMenu, Command::RunMenu, Command::RunHalt, Command::ViewMenu,
+          Command::ViewEdit, Command::ViewList, Command::ViewErrors, Command::ViewCode,
+          Command::ViewSpecialRegisters, Command::ViewFileRegisters, Command::ViewEeprom,
+          Command::ViewWatchList, Command::ViewTrace})
+        (*this)[c].Enabled = false;
+
+    // Every speed button but Open starts disabled.
+    for (auto c = static_cast<std::size_t>(Command::ButtonSave);
+         c < static_cast<std::size_t>(Command::Count); ++c)
+        states_[c].Enabled = false;
+
+    // Trace appears only with trace hardware, EEPROM only for devices with data EEPROM;
+    // the help items other than About are not offered.
+    for (Command c : {Command::ViewTrace, Command::ViewEeprom, Command::HelpContents,
+                      Command::HelpProblems, Command::HelpTechnicalSupport})
+        (*this)[c].Visible = false;
+}
+
+} // namespace orb::app

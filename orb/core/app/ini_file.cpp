@@ -1,0 +1,188 @@
+#include "orb/core/app/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "orb/core/app/text.h"
+
+namespace orb::app {
+
+namespace {
+
+std::optional<std::string_view> SectionName(std::string_view line) {
+    std::string_view t = Trim(line);
+    if (t.empty() || t.front() != '[')
+        return std::nullopt;
+    std::size_t close = t.find(']');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return Trim(t.substr(1, close - 1));
+}
+
+bool IsComment(std::string_view line) {
+    std::string_view t = Trim(line);
+    return !t.empty() && (t.front() == ';' || t.front() == '#');
+}
+
+// The key of a "key=value" line, or nothing for any other line.
+std::optional<std::string_view> KeyOf(std::string_view line) {
+    if (IsComment(line) || SectionName(line))
+        return std::nullopt;
+    std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return std::nullopt;
+    std::string_view key = Trim(line.substr(0, eq));
+    if (key.empty())
+        return std::nullopt;
+    return key;
+}
+
+std::string ErrnoText(int err) {
+    return std::strerror(err);
+}
+
+// Writes all of text to fd; false on a short write.
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+IniFile IniFile::Load(const std::string& path) {
+    IniFile ini;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    bool first = true;
+    while (in && std::getline(in, line)) {
+        bool cr = !line.empty() && line.back() == '\r';
+        if (cr)
+            line.pop_back();
+        if (first)
+            ini.crlf_ = cr;
+        first = false;
+        ini.lines_.push_back(std::move(line));
+    }
+    return ini;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> IniFile::Section(std::string_view name) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        auto header = SectionName(lines_[i]);
+        if (!header || !EqualsNoCase(*header, name))
+            continue;
+        std::size_t end = i + 1;
+        while (end < lines_.size() && !SectionName(lines_[end]))
+            ++end;
+        return std::pair{i + 1, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> IniFile::KeyLine(std::size_t begin, std::size_t end,
+                                            std::string_view key) const {
+    for (std::size_t i = begin; i < end; ++i) {
+        auto k = KeyOf(lines_[i]);
+        if (k && EqualsNoCase(*k, key))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
+    auto range = Section(section);
+    if (!range)
+        return std::nullopt;
+    auto at = KeyLine(range->first, range->second, key);
+    if (!at)
+        return std::nullopt;
+    std::string_view line = lines_[*at];
+    return std::string(Trim(line.substr(line.find('=') + 1)));
+}
+
+void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+    // A line break would end the entry early and let the rest pose as further lines.
+    value = value.substr(0, value.find_first_of("\r\n"));
+    std::string entry = std::string(key) + "=" + std::string(value);
+
+    auto range = Section(section);
+    if (!range) {
+        lines_.push_back("[" + std::string(section) + "]");
+        lines_.push_back(std::move(entry));
+        return;
+    }
+    if (auto at = KeyLine(range->first, range->second, key)) {
+        lines_[*at] = std::move(entry);
+        return;
+    }
+    // After the last non-blank line of the section, so a blank separator stays in place.
+    std::size_t insertAt = range->second;
+    while (insertAt > range->first && Trim(lines_[insertAt - 1]).empty())
+        --insertAt;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(entry));
+}
+
+Result IniFile::Save(const std::string& path) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Write through a symbolic link to the file it names, keeping the link.
+    fs::path target = path;
+    if (fs::is_symlink(target, ec)) {
+        fs::path resolved = fs::canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    fs::path dir = target.parent_path();
+    if (!dir.empty()) {
+        fs::create_directories(dir, ec);
+        if (ec)
+            return Result::Failure("Cannot create " + dir.string() + ": " + ec.message());
+    }
+
+    std::string text;
+    for (const std::string& line : lines_) {
+        text += line;
+        text += crlf_ ? "\r\n" : "\n";
+    }
+
+    std::string tmp = target.string() + ".XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        return Result::Failure("Cannot write " + target.string() + ": " + ErrnoText(errno));
+    struct stat old {};
+    mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    int err = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return Result::Failure("Cannot write " + target.string() + ": " + ErrnoText(err));
+    }
+    // Make the rename itself durable.
+    int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return Result::Success();
+}
+
+} // namespace orb::app

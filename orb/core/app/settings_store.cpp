@@ -1,0 +1,230 @@
+#include "orb/core/app/settings_store.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "orb/core/app/device_table.h"
+#include "orb/core/app/ini_file.h"
+#include "orb/core/app/text.h"
+
+namespace orb::app {
+
+namespace {
+
+constexpr std::string_view Section = "ORB";
+constexpr std::size_t ReadTextLimit = 80;
+constexpr std::size_t StoredTextLimit = 255;
+
+using KeyValue = std::pair<std::string_view, std::string_view>;
+
+constexpr std::string_view DefaultFreq = "10000000";
+
+// Step 3 of the first-run defaults, in the order they are written.
+constexpr KeyValue FirstRunKeys[] = {
+    {"PRODID", "0"},
+    {"COM", "1"},
+    {"BAUD", "0"},
+    {"TAB", "9"},
+    {"DEVICE", "0"},
+    {"OSC", "0"},
+    {"WDT", "0"},
+    {"FONT", "8"},
+    {"LASTFILE", "0"},
+    {"BUILD", "0"},
+    {"TRACEEN", "0"},
+    {"STACK", "0"},
+    {"COMPOP1", ""},
+    {"COMPOP2", ""},
+    {"COMPOP3", ""},
+    {"RESET", "0"},
+    {"FINDEX", "1"},
+    {"HINTS", "1"},
+    {"MAIN", "1,1,640,80"},
+    {"EDIT", "1,82,467,269"},
+    {"ERROR", "289,355,347,74"},
+    {"WATCH", "17,353,448,119"},
+    {"RAM", "17,353,448,119"},
+    {"EEPROM", "17,353,448,119"},
+    {"CODE", "471,82,116,164"},
+    {"REG", "469,254,130,222"},
+    {"TRACE", "17,353,448,119"},
+    {"EXTBREAKEDGE", "0"},
+    {"EXTBREAK", "0"},
+};
+
+// Keys added by later releases: completed in any ORB.INI that lacks them.
+constexpr KeyValue LaterKeys[] = {
+    {"TRACE", "17,353,448,119"}, {"TRACEEN", "0"},      {"STACK", "0"},
+    {"EXTBREAK", "0"},           {"EXTBREAKEDGE", "0"},
+};
+
+constexpr int ComPortCount = 4;
+
+std::string ComDeviceKey(int comPort) {
+    return "COMDEV" + std::to_string(comPort);
+}
+std::string DefaultComDevice(int comPort) {
+    return "/dev/ttyS" + std::to_string(comPort - 1);
+}
+
+int IntOf(const IniFile& ini, std::string_view key) {
+    auto value = ini.Value(Section, key);
+    if (!value)
+        return MissingInt;
+    auto number = ParseDecimal(*value);
+    if (!number || *number < -32768 || *number > 32767)
+        return MissingInt;
+    return static_cast<int>(*number);
+}
+
+std::string TextOf(const IniFile& ini, std::string_view key, std::size_t limit) {
+    auto value = ini.Value(Section, key);
+    if (!value)
+        return std::string(MissingText);
+    value->resize(std::min(value->size(), limit));
+    return *value;
+}
+
+std::string EnvText(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+std::string HomeDir() {
+    std::string home = EnvText("HOME");
+    if (!home.empty())
+        return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
+    return ".";
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(std::string iniPath) : path_(std::move(iniPath)) {}
+
+std::string SettingsStore::DefaultIniPath() {
+    std::string overridePath = EnvText("ORB_INI");
+    if (!overridePath.empty())
+        return overridePath;
+    // A relative XDG_CONFIG_HOME is invalid and ignored.
+    std::string config = EnvText("XDG_CONFIG_HOME");
+    if (config.empty() || config.front() != '/')
+        config = HomeDir() + "/.config";
+    return config + "/orb/ORB.INI";
+}
+
+int SettingsStore::ReadInt(std::string_view key) const {
+    return IntOf(IniFile::Load(path_), key);
+}
+
+std::string SettingsStore::ReadText(std::string_view key) const {
+    return TextOf(IniFile::Load(path_), key, ReadTextLimit);
+}
+
+std::string SettingsStore::ReadLongText(std::string_view key) const {
+    return TextOf(IniFile::Load(path_), key, StoredTextLimit);
+}
+
+Result SettingsStore::WriteText(std::string_view key, std::string_view value) {
+    IniFile ini = IniFile::Load(path_);
+    ini.Set(Section, key, value.substr(0, StoredTextLimit));
+    return ini.Save(path_);
+}
+
+Result SettingsStore::EnsureDefaults() {
+    // All steps work on one copy of the file, written once at the end.
+    IniFile ini = IniFile::Load(path_);
+    bool changed = false;
+    auto write = [&](std::string_view key, std::string_view value) {
+        ini.Set(Section, key, value);
+        changed = true;
+    };
+
+    if (IntOf(ini, "PRODID") == MissingInt)
+        write("PRODID", "0");
+    if (IntOf(ini, "BAUD") == MissingInt) {
+        write("BAUD", "0");
+        write("FREQ", DefaultFreq);
+    }
+    if (IntOf(ini, "COM") == MissingInt) {
+        for (const auto& [key, value] : FirstRunKeys)
+            write(key, value);
+    }
+    for (const auto& [key, value] : LaterKeys) {
+        if (TextOf(ini, key, ReadTextLimit) == MissingText)
+            write(key, value);
+    }
+    for (int port = 1; port <= ComPortCount; ++port) {
+        std::string key = ComDeviceKey(port);
+        if (TextOf(ini, key, StoredTextLimit) == MissingText)
+            write(key, DefaultComDevice(port));
+    }
+    return changed ? ini.Save(path_) : Result::Success();
+}
+
+void SettingsStore::LoadSettings(Settings& settings) const {
+    IniFile ini = IniFile::Load(path_);
+    const Settings defaults;
+    auto byteKey = [&](std::string_view key, int low, int high, std::uint8_t fallback) {
+        int value = IntOf(ini, key);
+        return value >= low && value <= high ? static_cast<std::uint8_t>(value) : fallback;
+    };
+    auto boolKey = [&](std::string_view key, bool fallback) {
+        int value = IntOf(ini, key);
+        return value == MissingInt ? fallback : value != 0;
+    };
+    auto textKey = [&](std::string_view key, const std::string& fallback) {
+        std::string value = TextOf(ini, key, ReadTextLimit);
+        return value == MissingText ? fallback : value;
+    };
+
+    settings.ComPort = byteKey("COM", 1, ComPortCount, defaults.ComPort);
+    settings.BaudIndex = byteKey("BAUD", 0, 1, defaults.BaudIndex);
+    settings.Tab = byteKey("TAB", 3, 9, defaults.Tab);
+    settings.DeviceName = textKey("DEVICE", defaults.DeviceName);
+    settings.Osc = byteKey("OSC", 0, 3, defaults.Osc);
+    settings.Wdt = boolKey("WDT", defaults.Wdt);
+    settings.Font = byteKey("FONT", 8, 14, defaults.Font);
+    settings.Reset = byteKey("RESET", 0, 1, defaults.Reset);
+    settings.SourceType = byteKey("LASTFILE", 0, 3, defaults.SourceType);
+    settings.ProductId = byteKey("PRODID", 0, 255, defaults.ProductId);
+    settings.Freq = textKey("FREQ", defaults.Freq);
+    settings.TraceEn = boolKey("TRACEEN", defaults.TraceEn);
+    settings.Hints = boolKey("HINTS", defaults.Hints);
+    settings.ExtBreak = boolKey("EXTBREAK", defaults.ExtBreak);
+    settings.ExtBreakEdge = boolKey("EXTBREAKEDGE", defaults.ExtBreakEdge);
+}
+
+std::string ComDevicePath(const SettingsStore& store, int comPort) {
+    if (comPort < 1 || comPort > ComPortCount)
+        return {};
+    std::string path = store.ReadLongText(ComDeviceKey(comPort));
+    return path == MissingText || path.empty() ? DefaultComDevice(comPort) : path;
+}
+
+Placement ParsePlacement(std::string_view text) {
+    Placement p;
+    if (text.size() < 7)
+        return p;
+    std::string rest(text);
+    auto number = [](const std::string& field) {
+        auto value = ParseDecimal(field);
+        return value && *value >= INT32_MIN && *value <= INT32_MAX ? static_cast<int>(*value) : 0;
+    };
+    p.Left = number(SplitField(rest, ','));
+    p.Top = number(SplitField(rest, ','));
+    p.Width = number(SplitField(rest, ','));
+    p.Height = number(rest);
+    return p;
+}
+
+std::string FormatPlacement(int left, int top, int width, int height) {
+    return std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(width) + "," +
+           std::to_string(height);
+}
+
+} // namespace orb::app

@@ -1,0 +1,20 @@
+// Small text helpers of the application core: trimming spaces, comparing without regard
+// to case and strict decimal conversion (the whole text must be the number).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace orb::app {
+
+// Without leading and trailing spaces, tabs and line-end characters.
+std::string_view Trim(std::string_view text);
+
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// An optionally signed decimal integer filling the trimmed text; nothing otherwise or
+// when it does not fit in an int64.
+std::optional<std::int64_t> ParseDecimal(std::string_view text);
+
+} // namespace orb::app

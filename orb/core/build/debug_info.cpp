@@ -1,0 +1,142 @@
+#include "orb/core/build/debug_info.h"
+
+#include "orb/core/build/text_file.h"
+
+namespace orb::build {
+
+namespace {
+
+constexpr std::uint8_t SourceKota = 0;
+constexpr std::uint8_t SourceCcs = 3;
+
+void AppendDeviceRegisters(app::Workspace& ws, std::size_t& symbolCount) {
+    for (const app::SpecialRegister& reg : ws.Device.Registers) {
+        if (reg.Name.empty())
+            break;
+        if (reg.Name.front() != '+')
+            AddSymbol(ws, symbolCount, reg.Name, reg.DisplayCode, reg.Address);
+    }
+}
+
+// Watch entries resolved from the previous symbols lose that mark; every entry whose name
+// is a symbol takes the symbol's value and further words and is marked resolved again.
+void ResolveWatchList(app::Workspace& ws) {
+    for (std::size_t i = 0; i < MaxTableEntries && !ws.WatchTable[i].Name.empty(); ++i)
+        if (ws.WatchTable[i].Flag == 1)
+            ws.WatchTable[i].Flag = 0;
+    for (std::size_t i = 0; i < MaxTableEntries && !ws.WatchTable[i].Name.empty(); ++i) {
+        app::WatchEntry& watch = ws.WatchTable[i];
+        for (std::size_t j = 0; j < MaxTableEntries && !ws.SymbolTable[j].Name.empty(); ++j) {
+            const app::SymbolRecord& symbol = ws.SymbolTable[j];
+            if (symbol.Name == watch.Name) {
+                watch.Value = symbol.Value;
+                watch.Word1 = symbol.Word1;
+                watch.Word2 = symbol.Word2;
+                watch.Flag = 1;
+                break;
+            }
+        }
+    }
+}
+
+bool ReadDebugFile(app::Workspace& ws, UiPort& ui, std::size_t& symbolCount,
+                   std::size_t& labelCount) {
+    const std::string path = DebugFileName(ws);
+    if (path.empty())
+        return true; // no source: nothing to read
+    const bool listing = ws.Config.SourceType == SourceKota;
+    std::ifstream in;
+    if (!OpenRegularFile(path, in, !listing))
+        return false;
+    return listing ? ReadKotaListing(in, ws, symbolCount, labelCount)
+                   : ReadCodFile(in, ws, ui, symbolCount, labelCount);
+}
+
+} // namespace
+
+std::string DebugFileName(const app::Workspace& ws) {
+    if (ws.Config.SourceType == SourceKota)
+        return SiblingFile(ws.SourceFileName, ".LST");
+    if (ws.Config.SourceType <= SourceCcs)
+        return SiblingFile(ws.SourceFileName, ".COD");
+    return {};
+}
+
+void AddSymbol(app::Workspace& ws, std::size_t& count, std::string_view name, std::uint8_t kind,
+               std::uint16_t value) {
+    if (name.empty())
+        return; // an empty name would end the table for every reader
+    app::SymbolRecord& record = ws.SymbolTable[count];
+    record = {};
+    record.Name = name.substr(0, MaxNameLength);
+    record.Kind = kind;
+    record.Value = value;
+    if (count < MaxTableEntries)
+        ++count;
+}
+
+void AddLabel(app::Workspace& ws, std::size_t& count, std::string_view name,
+              std::uint16_t address) {
+    if (name.empty())
+        return;
+    ws.LabelTable[count] = {std::string(name.substr(0, MaxNameLength)), address};
+    if (count < MaxTableEntries)
+        ++count;
+}
+
+bool LoadDebugInfo(app::Workspace& ws, UiPort& ui) {
+    for (app::ProgramWord& entry : ws.ProgramImage) {
+        entry.SourceLine = -1;
+        entry.Breakpoint = 0;
+    }
+    ws.SymbolTable.fill({});
+    ws.LabelTable.fill({});
+    std::size_t symbolCount = 0;
+    std::size_t labelCount = 0;
+
+    const bool ok = ReadDebugFile(ws, ui, symbolCount, labelCount);
+    if (ok)
+        AppendDeviceRegisters(ws, symbolCount);
+    ws.SymbolTable[symbolCount] = {};
+    ws.LabelTable[labelCount] = {};
+    if (ok)
+        ResolveWatchList(ws);
+    ui.SetGotoLabelCount(CountLabels(ws));
+    return ok;
+}
+
+bool LoadFileOnlyDebugInfo(app::Workspace& ws, UiPort& ui) {
+    ws.DebugFocus = 1;
+    ws.NeedsBuild = false;
+    ws.NeedsBringUp = true;
+    if (!LoadDebugInfo(ws, ui)) {
+        ui.Beep(BeepKind::Warning);
+        ui.SetStatus(ErrorParsingDebugFile, StatusColour::Error);
+        return false;
+    }
+    return true;
+}
+
+std::int32_t AddressOfLine(const app::Workspace& ws, std::int32_t line) {
+    if (line < 0)
+        return -1; // -1 marks addresses without a line, never a line to look for
+    for (std::size_t a = 0; a < ws.ProgramImage.size(); ++a)
+        if (ws.ProgramImage[a].SourceLine == line)
+            return static_cast<std::int32_t>(a);
+    return -1;
+}
+
+std::int32_t LineOfAddress(const app::Workspace& ws, std::int32_t address) {
+    if (address < 0 || static_cast<std::size_t>(address) >= ws.ProgramImage.size())
+        return -1;
+    return ws.ProgramImage[static_cast<std::size_t>(address)].SourceLine;
+}
+
+std::size_t CountLabels(const app::Workspace& ws) {
+    std::size_t n = 0;
+    while (n < MaxTableEntries && !ws.LabelTable[n].Name.empty())
+        ++n;
+    return n;
+}
+
+} // namespace orb::build

@@ -1,0 +1,239 @@
+// Bringing the emulator up for the current program, and the target reset.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "orb/core/app/command_groups.h"
+#include "orb/core/app/device_table.h"
+#include "orb/core/build/debug_info.h"
+#include "orb/core/build/program_image.h"
+#include "orb/core/debug/bring_up_plan.h"
+#include "orb/core/debug/debugger.h"
+#include "orb/core/link/transact.h"
+
+namespace orb::debug {
+
+namespace {
+constexpr const char* TextBondoutOscillator = "Bondout not responding! Check oscllator.";
+constexpr const char* TextResetLineHeld = "Reset line held or Osc not running!";
+constexpr int DataReply = 11; // the 12-byte reply of the register and PC reads
+
+void Require(bool ok, std::string_view message) {
+    if (!ok)
+        throw build::ErrorOut(message);
+}
+} // namespace
+
+std::string AddressMessage(std::string_view prefix, std::int32_t address) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(address) & 0xFFFF);
+    return std::string(prefix) + digits + ".";
+}
+
+Debugger::Debugger(link::Link& link, DebuggerHooks hooks)
+    : link_(link), ws_(link.Ws()), ui_(link.Ui()), hooks_(std::move(hooks)),
+      random_(std::random_device{}()) {}
+
+bool Debugger::Send(std::uint8_t command, int paramCount, std::uint16_t param1,
+                    std::uint16_t param2, int expected) {
+    if (!ws_.EmulatorFound)
+        return false;
+    return link::Transact(link_, command, paramCount, param1, param2, expected);
+}
+
+std::uint16_t Debugger::ReplyWord(int index) const {
+    return static_cast<std::uint16_t>(ws_.ReplyBuffer[index] | (ws_.ReplyBuffer[index + 1] << 8));
+}
+
+bool Debugger::Is5X() const {
+    return ws_.Config.ProductId == app::Product5X;
+}
+bool Debugger::IsXX() const {
+    return ws_.Config.ProductId == app::ProductXX;
+}
+bool Debugger::IsHalvard() const {
+    return ws_.Config.ProductId == app::ProductHalvard;
+}
+
+bool Debugger::ReadyEmulator() {
+    if (ws_.Busy || ws_.Animating || !ws_.EmulatorFound)
+        return false;
+    if (ws_.NeedsBuild) {
+        if (!hooks_.Build || !hooks_.Build())
+            return false;
+        ws_.NeedsBuild = false;
+        ws_.NeedsBringUp = true;
+    }
+    if (!ws_.NeedsBringUp)
+        return true;
+
+    ui_.SetBusyCursor(true);
+    try {
+        BringUp();
+    } catch (const build::ErrorOut& error) {
+        ui_.Beep(BeepKind::Warning);
+        ui_.SetStatus(error.what(), StatusColour::Error);
+        ui_.SetBusyCursor(false);
+        return false;
+    }
+    RefreshTargetState();
+    ws_.NeedsBringUp = false;
+    ui_.SetBusyCursor(false);
+    ui_.SetStatus("Ready.", StatusColour::Normal);
+    ws_.EditorCaption =
+        "Debugging " + std::filesystem::path(ws_.SourceFileName).filename().string();
+    ui_.Repaint(View::Editor);
+    ws_.Busy = false;
+    return true;
+}
+
+void Debugger::BringUp() {
+    ui_.SetStatus("Loading HEX file...", StatusColour::Normal);
+    const std::string deviceBefore = ws_.Config.DeviceName;
+    Require(build::LoadHexFile(ws_, link_.Store(), ui_), "Error loading HEX file!");
+    if (ws_.Config.DeviceName != deviceBefore) {
+        if (hooks_.DeviceChanged) {
+            hooks_.DeviceChanged();
+        } else {
+            const app::DeviceLoadResult lookup = app::LoadDeviceInfo(ws_, ui_);
+            Require(lookup.Ok(), lookup.Message);
+        }
+    }
+
+    ui_.SetStatus("Setting oscillator type...", StatusColour::Normal);
+    if (!IsHalvard())
+        Require(Send(link::cmdSetOscillator, 1, ws_.Config.Osc), TextBondoutOscillator);
+
+    ui_.SetStatus("Setting device type...", StatusColour::Normal);
+    SetDeviceType();
+
+    ui_.SetStatus("Clearing emulation memory...", StatusColour::Normal);
+    Require(Send(link::cmdClearMemory), "CM Error!");
+
+    DownloadProgram();
+
+    ui_.SetStatus("Setting breakpoints...", StatusColour::Normal);
+    SetBreakpoints();
+
+    ui_.SetStatus("Resetting...", StatusColour::Normal);
+    link_.DelaySeconds(IsHalvard() ? 1 : 3);
+    Require(ResetTarget(), "Device reset error!");
+
+    ws_.ResetRequested = false;
+    ReopenViews();
+}
+
+void Debugger::SetDeviceType() {
+    if (ws_.Device.WatchdogOption == 0)
+        ws_.Config.Wdt = false;
+    const bool wdt = ws_.Config.Wdt;
+    if (IsHalvard()) {
+        if (ws_.CoreFamily == 2) {
+            Require(Send(link::cmdReadRegister, 1, 0x101, 0, DataReply),
+                    "Bondout not responding! Check reset line.");
+            std::uint8_t option = ws_.ReplyBuffer[7];
+            option = wdt ? (option | 0x20) : (option & ~0x20);
+            Send(link::cmdWriteRegister, 2, 0x101, option);
+        }
+        Send(link::cmdSetDevice, 1, HalvardDeviceCode(ws_.Device, ws_.CoreFamily, wdt));
+        return;
+    }
+    if (Is5X()) {
+        Require(Send(link::cmdWriteControl, 1, 0x60), TextResetLineHeld);
+        const auto code = FiveXDeviceCode(ws_.Config.DeviceName);
+        Require(code.has_value(), "The 5X cannot emulate the PIC16C" + ws_.Config.DeviceName + "!");
+        Require(Send(link::cmdSetDevice, 1, *code), TextBondoutOscillator);
+        Send(wdt ? link::cmdWatchdogOn : link::cmdWatchdogOff);
+        return;
+    }
+    Require(Send(link::cmdWriteControl, 1, 0xFF), TextResetLineHeld);
+    const auto code = XxDeviceCode(ws_.Device.ProgramTop);
+    Require(code.has_value(), "The XX cannot emulate a program memory of this size!");
+    Require(Send(link::cmdSetDevice, 1, *code), TextBondoutOscillator);
+    Send(link::cmdWriteRegister, 2, 0x181, wdt ? 0x20 : 0x00);
+}
+
+void Debugger::DownloadProgram() {
+    const std::uint16_t top = ws_.Device.ProgramTop;
+    const DownloadPlan plan = PlanDownload(ws_.ProgramImage, top, ws_.CoreFamily);
+    if (plan.SendResetVectorAlone)
+        Send(link::cmdWriteProgram, 2, top, ws_.ProgramImage[top].Instruction);
+
+    ui_.SetStatus("Downloading code...", StatusColour::Normal);
+    // One frame carries at most 4096 words; only a larger program memory needs more than one.
+    for (int start = 0; start < plan.Count; start += link::MaxDownloadWords) {
+        const int count = std::min(link::MaxDownloadWords, plan.Count - start);
+        Require(ws_.EmulatorFound &&
+                    link::DownloadBlock(link_, static_cast<std::uint16_t>(start), count),
+                "Error downloading code!");
+    }
+    if (!IsHalvard())
+        link_.DelaySeconds(1);
+}
+
+void Debugger::ReopenViews() {
+    const auto& flags = ws_.WindowReopenFlags;
+    const std::pair<bool, View> views[] = {
+        {flags.Watch, View::Watch},
+        {flags.SpecialRegisters, View::SpecialRegisters},
+        {flags.FileRegisters, View::FileRegisters},
+        {flags.Code, View::Code},
+        {flags.Trace && ws_.TraceAvailable, View::Trace},
+        {flags.Eeprom && !IsHalvard(), View::Eeprom},
+    };
+    for (const auto& [open, view] : views)
+        if (open)
+            ui_.Show(view);
+}
+
+bool Debugger::ResetTarget() {
+    if (IsHalvard()) {
+        if (!Send(link::cmdReset) || !Send(link::cmdRestartTrace))
+            return false;
+    } else {
+        if (!Send(link::cmdHalt))
+            return false;
+        link_.DelaySeconds(1);
+    }
+    if (!Send(link::cmdReset))
+        return false;
+
+    auto randomByte = [this]() -> std::uint8_t {
+        return hooks_.RandomByte ? hooks_.RandomByte()
+                                 : static_cast<std::uint8_t>(random_() & 0xFF);
+    };
+    for (const app::SpecialRegister& reg : ws_.Device.Registers) {
+        if (reg.Name.empty())
+            break;
+        if (!ResettableRegister(reg.Address, ws_.CoreFamily))
+            continue;
+        const std::uint16_t value =
+            reg.ResetValue == app::UndefinedResetValue ? randomByte() : reg.ResetValue;
+        if (!Send(link::cmdWriteRegister, 2, reg.Address, value))
+            return false;
+    }
+    if (ws_.Config.Reset == 0) {
+        for (std::uint16_t address : RandomFillAddresses(ws_.Device, ws_.CoreFamily))
+            if (!Send(link::cmdWriteRegister, 2, address, randomByte()))
+                return false;
+    }
+    SetProgramCounter(ws_.CoreFamily == 0 ? ws_.Device.ProgramTop : 0);
+    if (!IsHalvard())
+        Send(link::cmdSetPC, 1, static_cast<std::uint16_t>(ws_.Target.ProgramCounter));
+    return true;
+}
+
+bool Debugger::LoadFileOnly() {
+    if (!build::LoadFileOnlyDebugInfo(ws_, ui_))
+        return false;
+    const bool ready = ReadyEmulator();
+    app::EnableRunCommands(ws_, ui_);
+    ui_.Show(View::Code);
+    // A failed bring-up has said why; reading a target that does not hold the program
+    // would only replace that message.
+    if (ready)
+        RefreshTargetState();
+    return true;
+}
+
+} // namespace orb::debug

@@ -1,0 +1,81 @@
+#include "orb/core/debug/bring_up_plan.h"
+
+#include <charconv>
+
+namespace orb::debug {
+
+DownloadPlan PlanDownload(const std::array<app::ProgramWord, app::ProgramImageSize>& image,
+                          std::uint16_t programTop, std::uint8_t coreFamily) {
+    DownloadPlan plan;
+    int last = std::min<int>(programTop, app::ProgramImageSize - 1);
+    if (coreFamily == 0) {
+        plan.SendResetVectorAlone = true;
+        --last;
+    }
+    while (last >= 0 && image[last].Instruction == app::NoInstruction)
+        --last;
+    plan.Count = last + 1;
+    return plan;
+}
+
+std::optional<std::uint16_t> FiveXDeviceCode(std::string_view deviceName) {
+    int number = 0;
+    const char* end = deviceName.data() + deviceName.size();
+    // Only the leading digits count: "54A" is a 54.
+    if (std::from_chars(deviceName.data(), end, number).ec != std::errc{} || number < 54 ||
+        number > 58)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(number - 54);
+}
+
+std::optional<std::uint16_t> XxDeviceCode(std::uint16_t programTop) {
+    if (programTop <= 0x1FF)
+        return 1;
+    if (programTop <= 0x3FF)
+        return 2;
+    if (programTop <= 0x7FF)
+        return 3;
+    if (programTop <= 0xFFF)
+        return 4;
+    return std::nullopt;
+}
+
+std::uint16_t HalvardDeviceCode(const app::DeviceInfo& device, std::uint8_t coreFamily,
+                                bool watchdog) {
+    auto code = static_cast<std::uint16_t>((device.TypeHigh << 8) | device.TypeLow);
+    if (coreFamily == 0) {
+        if (watchdog)
+            code &= ~std::uint16_t{1};
+        else
+            code |= 1;
+    }
+    return code;
+}
+
+bool ResettableRegister(std::uint16_t address, std::uint8_t coreFamily) {
+    return (coreFamily == 0 && address < 0x88) || (coreFamily == 2 && address < 0x201);
+}
+
+std::vector<std::uint16_t> RandomFillAddresses(const app::DeviceInfo& device,
+                                               std::uint8_t coreFamily) {
+    std::vector<std::uint16_t> addresses;
+    if (coreFamily == 0) {
+        for (unsigned a = device.RamStart; a <= device.RamEnd; ++a) {
+            if (a == 0x20 || a == 0x40 || a == 0x60)
+                a += 0x10;
+            if (a > device.RamEnd)
+                break;
+            addresses.push_back(static_cast<std::uint16_t>(a));
+        }
+        return addresses;
+    }
+    for (unsigned a = device.RamStart; a <= device.RamEnd; ++a)
+        addresses.push_back(static_cast<std::uint16_t>(a));
+    if (device.Ram1Start != 0) {
+        for (unsigned a = device.Ram1Start; a <= device.Ram1End; ++a)
+            addresses.push_back(static_cast<std::uint16_t>(a));
+    }
+    return addresses;
+}
+
+} // namespace orb::debug

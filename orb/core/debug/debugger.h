@@ -1,0 +1,127 @@
+// The debug engine: brings the emulator up for the current program, keeps the breakpoints,
+// runs, halts and steps the target, and reads its registers, EEPROM and trace back after
+// every stop. One Debugger lives beside the Link and is used only from the UI thread; the
+// waits that keep the window alive (halt wait, Animate, trace transfer) re-enter it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "orb/core/app/workspace.h"
+#include "orb/core/link/clock.h"
+#include "orb/core/link/link.h"
+
+namespace orb::debug {
+
+// Who asked for a breakpoint toggle: the code window (its selected address) or anything
+// else, which counts as the editor (its current line).
+enum class ToggleSender { Editor, CodeWindow };
+
+// Installing a breakpoint at bring-up marks the address first; a toggle writes the word first.
+enum class ArmOrder { MarkFirst, WordFirst };
+
+struct DebuggerHooks {
+    // The build of a changed source; true when it succeeded. Without it a project that
+    // needs building cannot be brought up.
+    std::function<bool()> Build;
+    // Loading the program file changed the DEVICE setting: write the project file and read
+    // it back. Without it the device is looked up again in DEVICE.TBL.
+    std::function<void()> DeviceChanged;
+    // Random register values for the reset; without it a seeded generator is used.
+    std::function<std::uint8_t()> RandomByte;
+};
+
+class Debugger {
+public:
+    explicit Debugger(link::Link& link, DebuggerHooks hooks = {});
+    Debugger(const Debugger&) = delete;
+    Debugger& operator=(const Debugger&) = delete;
+
+    // Bring-up: true when the emulator holds the current program and is ready to run.
+    bool ReadyEmulator();
+    // Reset with the register list and, with the RESET setting 0, the random fill.
+    bool ResetTarget();
+    // The open-other load: debug information, then bring-up, the code window and a refresh.
+    bool LoadFileOnly();
+
+    // Breakpoints
+    bool SetBreakpoints();
+    void ToggleBreakpoint(ToggleSender sender);
+    void mEditClearAllBreakPointsClick();
+    void mEditToggleBreakpoint1Click() { ToggleBreakpoint(ToggleSender::Editor); }
+    bool ArmBreakpoint(std::uint16_t address, ArmOrder order);
+    bool DisarmBreakpoint(std::uint16_t address);
+
+    // Run control: the Run menu items and their buttons.
+    void mRunGoClick();
+    void mRunHaltClick();
+    void mRunSingleStepClick();
+    void mRunStepOverClick();
+    void mRunAnimateClick();
+    void mRunResetClick();
+    void mRunSetPCClick();
+    void mRunShowExecutionPointClick();
+    bool SingleStep();
+    void PulseExternalBreak();
+    void ProgramClock();
+
+    // Target state and trace
+    void RefreshTargetState();
+    bool ReadFileRegisters();
+    bool ReadWatchedRegisters();
+    bool ReadEepromData();
+    void TransferTrace();
+    void ClearTrace();
+
+    // How long the halt wait sleeps between two looks at the receive queue.
+    static constexpr link::Duration HaltPollInterval = std::chrono::milliseconds(10);
+
+private:
+    // One transaction; nothing is sent to an emulator that a communication error marked
+    // lost, so one failure gives one report.
+    bool Send(std::uint8_t command, int paramCount = 0, std::uint16_t param1 = 0,
+              std::uint16_t param2 = 0, int expected = 0);
+    std::uint16_t ReplyWord(int index) const;
+
+    bool Is5X() const;
+    bool IsXX() const;
+    bool IsHalvard() const;
+
+    void BringUp();
+    void SetDeviceType();
+    void DownloadProgram();
+    void ReopenViews();
+
+    // Steps one instruction; the new PC, or nothing when the step failed.
+    std::optional<std::int32_t> StepOnce();
+    // Runs the instruction under a breakpoint with its real word; the new PC, or nothing.
+    std::optional<std::int32_t> StepOffBreakpoint();
+    void WaitForHalt();
+    std::uint16_t ReadPC();
+    // ProgramCounter := address (-1 above ProgramTop) and ExecLine := its line.
+    void SetProgramCounter(std::int32_t address);
+    void StepAndReport();
+    // Leaves a run that a failed transaction ended, without a second report.
+    void EndFailedRun();
+    // DebugFocus, forced to the editor when the code window is not showing.
+    int EffectiveFocus();
+    void RepaintBreakpointViews();
+    void StatusHaltedAt(std::int32_t address);
+
+    link::Link& link_;
+    app::Workspace& ws_;
+    UiPort& ui_;
+    DebuggerHooks hooks_;
+    std::mt19937 random_;
+    bool waitingForHalt_ = false; // a Go or Step Over waits for the halt notice
+    bool transferring_ = false;   // the trace stream is open
+};
+
+// "Halted at 01A3."-style texts: the prefix, the address in four upper-case hex digits, ".".
+std::string AddressMessage(std::string_view prefix, std::int32_t address);
+
+} // namespace orb::debug

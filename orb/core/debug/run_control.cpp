@@ -1,0 +1,356 @@
+// Run control: Go, Halt, Single Step, Step Over, Animate, Reset, Set PC and Show Execution
+// Point, with the stepping around breakpoints and the wait for the emulator's halt notice.
+#include "orb/core/app/command_groups.h"
+#include "orb/core/build/debug_info.h"
+#include "orb/core/debug/debugger.h"
+#include "orb/core/debug/program_clock.h"
+#include "orb/core/debug/stepping.h"
+#include "orb/core/link/transact.h"
+
+namespace orb::debug {
+
+namespace {
+constexpr int DataReply = 11; // the 12-byte replies of cmdStep and cmdReadPC
+constexpr std::uint16_t BreakControlArm = 0x50;
+constexpr std::uint16_t BreakControlPulse = 0x52;
+constexpr int AnimatePauseMs = 100;
+} // namespace
+
+void Debugger::SetProgramCounter(std::int32_t address) {
+    ws_.Target.ProgramCounter = address > ws_.Device.ProgramTop ? -1 : address;
+    ws_.Target.ExecLine = build::LineOfAddress(ws_, ws_.Target.ProgramCounter);
+}
+
+void Debugger::StatusHaltedAt(std::int32_t address) {
+    ui_.SetStatus(AddressMessage("Halted at ", address), StatusColour::Normal);
+}
+
+int Debugger::EffectiveFocus() {
+    if (!ui_.IsShowing(View::Code))
+        ws_.DebugFocus = 2;
+    return ws_.DebugFocus;
+}
+
+void Debugger::EndFailedRun() {
+    ws_.Busy = false;
+    ws_.SteppingOver = false;
+    // A lost emulator has had its window state set by the error report.
+    if (ws_.EmulatorFound)
+        app::EnableRunCommands(ws_, ui_);
+}
+
+std::uint16_t Debugger::ReadPC() {
+    Send(link::cmdReadPC, 0, 0, 0, DataReply);
+    return ReplyWord(7);
+}
+
+std::optional<std::int32_t> Debugger::StepOnce() {
+    if (IsHalvard()) {
+        if (!Send(link::cmdStep))
+            return std::nullopt;
+        link_.DelayMs(100);
+        if (!Send(link::cmdReadPC, 0, 0, 0, DataReply))
+            return std::nullopt;
+    } else if (!Send(link::cmdStep, 0, 0, 0, DataReply)) {
+        return std::nullopt;
+    }
+    return ReplyWord(7);
+}
+
+std::optional<std::int32_t> Debugger::StepOffBreakpoint() {
+    const std::int32_t pc = ws_.Target.ProgramCounter;
+    const auto address = static_cast<std::uint16_t>(pc);
+    if (!Send(link::cmdWriteProgram, 2, address, ws_.ProgramImage[address].Instruction))
+        return std::nullopt;
+    const auto next = StepOnce();
+    if (!next)
+        return std::nullopt;
+    Send(link::cmdWriteProgram, 2, address, 0);
+    return next;
+}
+
+void Debugger::WaitForHalt() {
+    const int noticeLength = link::HaltNoticeLength(ws_.Config.ProductId);
+    waitingForHalt_ = true;
+    // A lost emulator never sends its notice, and its Halt command is disabled.
+    while (!ws_.StopRequested && ws_.EmulatorFound) {
+        if (link_.ReceiveQueueCount() >= noticeLength)
+            break;
+        ui_.ProcessPendingEvents();
+        link_.Time().SleepFor(HaltPollInterval);
+    }
+    waitingForHalt_ = false;
+}
+
+void Debugger::PulseExternalBreak() {
+    if (!IsHalvard() || !ws_.EmulatorFound)
+        return;
+    Send(link::cmdBreakControl, 1, BreakControlArm);
+    Send(link::cmdBreakControl, 1, BreakControlPulse);
+    if (ws_.Config.ExtBreak)
+        Send(link::cmdBreakControl, 1, BreakControlArm);
+}
+
+void Debugger::ProgramClock() {
+    const std::vector<ClockShift> shifts = ClockShifts(OscillatorValue(ws_.Oscillator.OscCodes));
+    Send(link::cmdReadControl, 0, 0, 0, DataReply);
+    std::uint8_t control = ws_.ReplyBuffer[7];
+    control = ws_.Oscillator.OscFlag == 1 ? (control | 0x40) : (control & ~0x40);
+    Send(link::cmdWriteControl, 1, control);
+    for (const ClockShift& shift : shifts)
+        Send(link::cmdShiftClock, 2, shift.Data, shift.BitCount);
+}
+
+void Debugger::mRunGoClick() {
+    if (!ReadyEmulator())
+        return;
+    ws_.Busy = true;
+    ws_.DiscountBreakCycle = true;
+    app::EnterRunningState(ws_, ui_);
+    ws_.StopRequested = false;
+
+    std::int32_t stop = 0;
+    bool external = false;
+    bool runs = true;
+    if (BreakpointAt(ws_.ProgramImage, ws_.Target.ProgramCounter)) {
+        const auto next = StepOffBreakpoint();
+        if (!next) {
+            EndFailedRun();
+            return;
+        }
+        stop = *next;
+        runs = !BreakpointAt(ws_.ProgramImage, stop);
+    }
+    if (runs) {
+        ws_.Target.ProgramCounter = -1;
+        ws_.Target.ExecLine = -1;
+        RepaintBreakpointViews();
+        if (IsHalvard())
+            ProgramClock();
+        ui_.SetStatus("Running...", StatusColour::Running);
+        PulseExternalBreak();
+        Send(link::cmdGo);
+        WaitForHalt();
+        if (ws_.StopRequested || !ws_.EmulatorFound)
+            return;
+        stop = ReadPC();
+        if (ws_.TraceAvailable && !BreakpointAt(ws_.ProgramImage, stop - 1)) {
+            Send(link::cmdBreakControl, 1, BreakControlArm);
+            Send(link::cmdBreakControl, 1, BreakControlArm);
+            Send(link::cmdReadStatus, 0, 0, 0, DataReply);
+            external = (ws_.ReplyBuffer[7] & 0x04) != 0;
+            stop = ReadPC();
+        }
+        // On a breakpoint the emulator reports the address after it.
+        if (!external)
+            stop -= 1;
+        Send(link::cmdSetPC, 1, static_cast<std::uint16_t>(stop));
+        Send(link::cmdSetPC, 1, static_cast<std::uint16_t>(stop));
+    }
+    if (!ws_.EmulatorFound)
+        return;
+    SetProgramCounter(stop);
+    ui_.Beep(BeepKind::Information);
+    const std::string message =
+        AddressMessage(external ? "External break at " : "User breakpoint at ", stop);
+    RefreshTargetState();
+    ui_.SetStatus(message, StatusColour::Normal);
+    app::EnableRunCommands(ws_, ui_);
+    ws_.Busy = false;
+}
+
+void Debugger::mRunHaltClick() {
+    if (ws_.Animating || ws_.SteppingOver) {
+        ws_.StopRequested = true;
+        return;
+    }
+    // The target is already halted while its trace is read.
+    if (transferring_)
+        return;
+    const bool halted = Send(link::cmdHalt);
+    link_.DelayMs(100);
+    const bool read = halted && Send(link::cmdReadPC, 0, 0, 0, DataReply);
+    ws_.Busy = false;
+    if (!read) {
+        // The failure has been reported; the target's state is unknown.
+        ws_.Target.ProgramCounter = -1;
+        ws_.Target.ExecLine = -1;
+        EndFailedRun();
+        ws_.StopRequested = true;
+        return;
+    }
+    const std::uint16_t pc = ReplyWord(7);
+    StatusHaltedAt(pc);
+    SetProgramCounter(pc);
+    RefreshTargetState();
+    app::EnableRunCommands(ws_, ui_);
+    ws_.StopRequested = true;
+}
+
+bool Debugger::SingleStep() {
+    ui_.SetStatus("Stepping...", StatusColour::Normal);
+    const int focus = EffectiveFocus();
+    const std::uint16_t top = ws_.Device.ProgramTop;
+    const std::int32_t blockStart = ws_.Target.ProgramCounter;
+    const std::int32_t blockEnd =
+        LineBlockEnd(ws_.ProgramImage, blockStart, ws_.Target.ExecLine, top);
+    int count = StepCount(ws_.ProgramImage, blockStart, ws_.Target.ExecLine, focus, top);
+    while (count > 0) {
+        const std::int32_t pc = ws_.Target.ProgramCounter;
+        const bool onBreakpoint = BreakpointAt(ws_.ProgramImage, pc);
+        const auto address = static_cast<std::uint16_t>(pc);
+        if (onBreakpoint)
+            Send(link::cmdWriteProgram, 2, address, ws_.ProgramImage[address].Instruction);
+        const auto next = StepOnce();
+        if (!next)
+            return false;
+        if (onBreakpoint)
+            Send(link::cmdWriteProgram, 2, address, 0);
+        if (*next <= top)
+            ws_.Target.ProgramCounter = *next;
+        --count;
+        if (*next < blockStart || *next >= blockEnd)
+            break;
+    }
+    ws_.Target.ExecLine = build::LineOfAddress(ws_, ws_.Target.ProgramCounter);
+    return true;
+}
+
+void Debugger::StepAndReport() {
+    ws_.Busy = true;
+    if (!SingleStep()) {
+        ws_.Busy = false;
+        return;
+    }
+    RefreshTargetState();
+    StatusHaltedAt(ws_.Target.ProgramCounter);
+    ws_.Busy = false;
+}
+
+void Debugger::mRunSingleStepClick() {
+    if (ReadyEmulator())
+        StepAndReport();
+}
+
+void Debugger::mRunStepOverClick() {
+    if (!ReadyEmulator())
+        return;
+    const std::uint16_t top = ws_.Device.ProgramTop;
+    const std::int32_t pc = ws_.Target.ProgramCounter;
+    const std::int32_t line = ws_.Target.ExecLine;
+    if (!StepOverNeedsRun(ws_.ProgramImage, pc, line, top, ws_.CoreFamily)) {
+        StepAndReport();
+        return;
+    }
+    app::EnterRunningState(ws_, ui_);
+    ws_.Busy = true;
+    const std::uint16_t target = StepOverTarget(ws_.ProgramImage, pc, line, EffectiveFocus(), top);
+    ws_.StepOverBreakAddress = target;
+    Send(link::cmdSetBreakpoint, 1, target);
+    Send(link::cmdWriteProgram, 2, target, 0);
+    ws_.StopRequested = false;
+    ws_.SteppingOver = true;
+    ws_.DiscountBreakCycle = true;
+
+    if (BreakpointAt(ws_.ProgramImage, pc) && !StepOffBreakpoint()) {
+        EndFailedRun();
+        return;
+    }
+    Send(link::cmdGo);
+    ui_.SetStatus("Stepping over...", StatusColour::Normal);
+    WaitForHalt();
+    ws_.Busy = false;
+    ws_.SteppingOver = false;
+    if (!ws_.EmulatorFound)
+        return;
+    const bool userHalted = ws_.StopRequested;
+    if (userHalted) {
+        Send(link::cmdHalt);
+        link_.DelayMs(100);
+    }
+    std::int32_t stop = ReadPC();
+    if (!userHalted)
+        stop -= 1;
+    Send(link::cmdSetPC, 1, static_cast<std::uint16_t>(stop));
+    StatusHaltedAt(stop);
+    SetProgramCounter(stop);
+    RefreshTargetState();
+    if (ws_.ProgramImage[target].Breakpoint != 1) {
+        Send(link::cmdClearBreakpoint, 1, target);
+        Send(link::cmdWriteProgram, 2, target, ws_.ProgramImage[target].Instruction);
+    }
+    app::EnableRunCommands(ws_, ui_);
+}
+
+void Debugger::mRunAnimateClick() {
+    if (!ReadyEmulator())
+        return;
+    app::EnterRunningState(ws_, ui_);
+    ws_.Commands[app::Command::FileMenu].Enabled = false;
+    ui_.CommandsChanged();
+    ws_.StopRequested = false;
+    ws_.Busy = true;
+    ws_.Animating = true;
+    // A communication error ends the animation by clearing Animating.
+    while (!ws_.StopRequested && ws_.Animating) {
+        if (!SingleStep()) {
+            app::EnableRunCommands(ws_, ui_);
+            ws_.Animating = false;
+            ws_.Busy = false;
+            return;
+        }
+        link_.DelayMs(AnimatePauseMs);
+        RefreshTargetState();
+        link_.DelayMs(AnimatePauseMs);
+        StatusHaltedAt(ws_.Target.ProgramCounter);
+        if (BreakpointAt(ws_.ProgramImage, ws_.Target.ProgramCounter))
+            ws_.StopRequested = true;
+        ui_.ProcessPendingEvents();
+    }
+    if (BreakpointAt(ws_.ProgramImage, ws_.Target.ProgramCounter)) {
+        ui_.Beep(BeepKind::Information);
+        ui_.SetStatus(AddressMessage("User breakpoint at ", ws_.Target.ProgramCounter),
+                      StatusColour::Normal);
+    }
+    app::EnableRunCommands(ws_, ui_);
+    ws_.Animating = false;
+    ws_.Busy = false;
+}
+
+void Debugger::mRunResetClick() {
+    ws_.ResetRequested = true;
+    if (!ReadyEmulator() || !ws_.ResetRequested)
+        return;
+    ws_.ResetRequested = false;
+    ui_.SetStatus("Resetting...", StatusColour::Normal);
+    ResetTarget();
+    RefreshTargetState();
+    StatusHaltedAt(ws_.Target.ProgramCounter);
+}
+
+void Debugger::mRunSetPCClick() {
+    if (!ReadyEmulator())
+        return;
+    const std::int32_t address =
+        EffectiveFocus() == 1 ? ws_.SelectedCodeAddress : build::AddressOfLine(ws_, ws_.EditorLine);
+    if (address < 0) {
+        ui_.Beep(BeepKind::Information);
+        ui_.SetStatus("Invalid address!", StatusColour::Error);
+        return;
+    }
+    if (address > ws_.Device.ProgramTop)
+        return;
+    Send(link::cmdSetPC, 1, static_cast<std::uint16_t>(address));
+    SetProgramCounter(address);
+    RefreshTargetState();
+    StatusHaltedAt(address);
+}
+
+void Debugger::mRunShowExecutionPointClick() {
+    if (ui_.IsShowing(View::Code))
+        ui_.Repaint(View::Code);
+    ui_.Repaint(View::Editor);
+    ui_.Focus(ws_.DebugFocus == 2 ? View::Editor : View::Code);
+}
+
+} // namespace orb::debug

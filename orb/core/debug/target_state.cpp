@@ -1,0 +1,191 @@
+// Reading the target back after a stop: the register file in each reply layout, the watched
+// registers, the data EEPROM, the cycle count and the execution-history trace.
+#include <algorithm>
+
+#include "orb/core/debug/debugger.h"
+#include "orb/core/debug/trace_ring.h"
+#include "orb/core/link/transact.h"
+
+namespace orb::debug {
+
+namespace {
+constexpr int DataReply = 11; // the 12-byte replies of single register and EEPROM reads
+constexpr int TraceStatusReply = 13;
+constexpr std::uint8_t TraceWrapped = 0x08;
+constexpr std::uint8_t CountOverflow = 0x02;
+constexpr std::uint32_t WrappedTraceLast = 16382; // a wrapped trace holds 16383 records
+
+// The 12-bit core's register file in reply order: the file and its banked upper halves,
+// then the registers outside the file at 0x80-0x87.
+constexpr std::pair<unsigned, unsigned> TwelveBitReplyOrder[] = {
+    {0x00, 0x1F}, {0x30, 0x3F}, {0x50, 0x5F}, {0x70, 0x87}};
+} // namespace
+
+void Debugger::RefreshTargetState() {
+    ui_.SetBusyCursor(true);
+    if (ws_.TraceAvailable && !ws_.SkipTraceTransfer)
+        TransferTrace();
+    if (ui_.IsShowing(View::FileRegisters) || ui_.IsShowing(View::SpecialRegisters))
+        ReadFileRegisters();
+    else if (ui_.IsShowing(View::Watch))
+        ReadWatchedRegisters();
+    if (ui_.IsShowing(View::Eeprom))
+        ReadEepromData();
+    if (ui_.IsShowing(View::Code))
+        ui_.Repaint(View::Code);
+    ui_.Repaint(View::Editor);
+
+    const std::pair<bool*, View> stale[] = {
+        {&ws_.ValuesStale.SpecialRegisters, View::SpecialRegisters},
+        {&ws_.ValuesStale.FileRegisters, View::FileRegisters},
+        {&ws_.ValuesStale.Watch, View::Watch},
+        {&ws_.ValuesStale.Eeprom, View::Eeprom},
+    };
+    for (const auto& [flag, view] : stale) {
+        if (!ui_.IsShowing(view))
+            continue;
+        *flag = true;
+        ui_.Repaint(view);
+        ui_.Focus(view);
+    }
+    ui_.Focus(View::Main);
+    ui_.SetBusyCursor(false);
+}
+
+bool Debugger::ReadFileRegisters() {
+    ui_.SetBusyCursor(true);
+    bool ok = false;
+    auto& regs = ws_.Target.FileRegisters;
+    const auto& reply = ws_.ReplyBuffer;
+    if (ws_.CoreFamily == 0) {
+        // The 5X sends two bytes per register; the first one counts.
+        const int stride = Is5X() ? 2 : 1;
+        ok = Send(link::cmdReadFileRegisters, 0, 0, 0, Is5X() ? 185 : 97);
+        if (ok) {
+            int index = 7;
+            for (const auto& [first, last] : TwelveBitReplyOrder)
+                for (unsigned a = first; a <= last; ++a, index += stride)
+                    regs[a] = reply[index];
+        }
+    } else {
+        if (IsXX())
+            Send(link::cmdPrepareRead, 1, 1);
+        const bool longReply = IsXX() && ws_.FirmwareMajor == 1 && ws_.FirmwareMinor == 3;
+        const int expected = IsHalvard() ? 266 : longReply ? 520 : 265;
+        ok = Send(link::cmdReadFileRegisters, 0, 0, 0, expected);
+        if (ok) {
+            for (unsigned r = 0; r < 256; ++r)
+                regs[r] = reply[7 + r];
+            regs[app::WRegisterIndex] = reply[expected - 3]; // the last data byte
+        }
+    }
+    ui_.SetBusyCursor(false);
+    return ok;
+}
+
+bool Debugger::ReadWatchedRegisters() {
+    const unsigned limit = Is5X() ? 0x88 : 0x201;
+    for (const app::WatchEntry& entry : ws_.WatchTable) {
+        if (entry.Name.empty())
+            break;
+        if (entry.Value >= limit)
+            continue;
+        for (unsigned a = entry.Value; a <= entry.Value + 1u; ++a) {
+            if (!Send(link::cmdReadRegister, 1, static_cast<std::uint16_t>(a), 0, DataReply))
+                return false;
+            ws_.Target.FileRegisters[a] = ws_.ReplyBuffer[7];
+        }
+    }
+    return true;
+}
+
+bool Debugger::ReadEepromData() {
+    if (ws_.Device.EepromSize == 0)
+        return true;
+    const unsigned last = std::min<unsigned>(ws_.Device.EepromSize, app::EepromCapacity - 1);
+    for (unsigned a = 0; a <= last; ++a) {
+        if (!Send(link::cmdReadEeprom, 1, static_cast<std::uint16_t>(a), 0, DataReply))
+            return false;
+        ws_.Target.EepromData[a] = ws_.ReplyBuffer[7];
+    }
+    return true;
+}
+
+void Debugger::TransferTrace() {
+    if (!Send(link::cmdTraceStatus, 0, 0, 0, TraceStatusReply))
+        return;
+    const auto& reply = ws_.ReplyBuffer;
+    std::int32_t count = reply[7] | (reply[8] << 8) | (reply[9] << 16);
+    const std::uint8_t flags = reply[10];
+    // The break cycle is not the program's; a stop that ran no cycle has nothing to discount.
+    if (ws_.DiscountBreakCycle)
+        count = std::max(count - 1, 0);
+
+    if (ws_.Config.TraceEn && count != 0 && !ws_.TraceSuppressed) {
+        std::uint32_t last = WrappedTraceLast;
+        if (flags & TraceWrapped) {
+            ws_.Trace.TraceHead = 0;
+            ws_.Trace.TraceCount = 0;
+        } else {
+            if (!Send(link::cmdRestartTrace))
+                return;
+            last = static_cast<std::uint32_t>(count - 1) & 0x3FFF;
+        }
+        const bool wasBusy = ws_.Busy;
+        ws_.Busy = true;
+        transferring_ = true;
+        ui_.SetBusyCursor(true);
+        ui_.SetStatus("Transfering Trace info...", StatusColour::Normal);
+        TraceProgress progress(last);
+        for (std::uint32_t i = 0; i <= last; ++i) {
+            if (const auto percent = progress.Before(i))
+                ui_.SetStatus(TraceProgressText(*percent), StatusColour::Normal);
+            ui_.ProcessPendingEvents();
+            app::TraceRecord record;
+            if (i == 0) {
+                link_.FlushReceive();
+                link::SendTraceRequest(link_);
+                // A stream that stops answering ends the transfer after one timeout.
+                if (link_.ReceiveReply(link::TraceFirstReplyLength) < link::TraceFirstReplyLength)
+                    break;
+                record.AddressWord = static_cast<std::uint16_t>(reply[7] | (reply[8] & 0x7F) << 8);
+                record.Probes = reply[9];
+            } else {
+                link_.SendByte(link::AckByte);
+                if (link_.ReceiveReply(link::TraceNextReplyLength) < link::TraceNextReplyLength)
+                    break;
+                record.AddressWord = static_cast<std::uint16_t>(reply[0] | reply[1] << 8);
+                record.Probes = reply[2];
+            }
+            AppendTraceRecord(ws_.Trace, record);
+        }
+        link_.SendByte(link::TraceEndByte);
+        transferring_ = false;
+        ws_.Busy = wasBusy;
+        ui_.SetBusyCursor(false);
+        ui_.Repaint(View::Trace);
+    }
+    ws_.DiscountBreakCycle = false;
+
+    if (flags & CountOverflow) {
+        ws_.CyclesText = UnknownCycles;
+        ws_.CycleTotalText = UnknownCycles;
+    } else {
+        ws_.CycleTotalText = AddToCycleTotal(ws_.Target.TotalCycles, count);
+        ws_.CyclesText = CyclesText(count, ws_.Oscillator.FrequencyHz);
+    }
+    ui_.Repaint(View::Editor);
+    StatusHaltedAt(ws_.Target.ProgramCounter);
+    Send(link::cmdRestartTrace);
+}
+
+void Debugger::ClearTrace() {
+    ws_.Target.TotalCycles = 0;
+    ws_.CycleTotalText = "0";
+    ws_.Trace.TraceHead = 0;
+    ws_.Trace.TraceCount = 0;
+    ui_.Repaint(View::Trace);
+    ui_.Repaint(View::Editor);
+}
+
+} // namespace orb::debug

@@ -1,0 +1,75 @@
+#include "orb/core/link/emulator_setup.h"
+
+#include <algorithm>
+
+#include "orb/core/app/settings_store.h"
+#include "orb/core/link/detection.h"
+
+namespace orb::link {
+
+EmulatorSetup::EmulatorSetup(Link& link) : link_(link) {}
+
+void EmulatorSetup::Open() {
+    const app::Settings& config = link_.Ws().Config;
+    baudIndex_ = std::clamp<int>(config.BaudIndex, 0, 1);
+    portIndex_ = std::clamp<int>(config.ComPort - 1, 0, LastComPort - 1);
+    rememberedCom_ = config.ComPort;
+    rememberedBaud_ = config.BaudIndex;
+    rememberedProduct_ = config.ProductId;
+}
+
+std::uint8_t EmulatorSetup::ProductId() const { return link_.Ws().Config.ProductId; }
+
+bool EmulatorSetup::BaudVisible() const { return ProductId() == app::ProductHalvard; }
+
+void EmulatorSetup::ChooseModel(std::uint8_t productId) { link_.Ws().Config.ProductId = productId; }
+
+void EmulatorSetup::ChoosePort(int index) {
+    portIndex_ = std::clamp(index, 0, LastComPort - 1);
+}
+
+void EmulatorSetup::ChooseBaud(int index) { baudIndex_ = std::clamp(index, 0, 1); }
+
+std::array<PortChoice, LastComPort> EmulatorSetup::Ports() const {
+    std::array<PortChoice, LastComPort> ports;
+    for (int n = FirstComPort; n <= LastComPort; ++n) {
+        PortChoice& choice = ports[n - 1];
+        choice.ComPort = n;
+        choice.Path = link_.PortPath(n);
+        if (link_.OpenComPort() == n) {
+            // Our own lock would make a probe report it as busy.
+            choice.State = "open";
+            choice.Usable = true;
+            continue;
+        }
+        const PortStatus status = ProbePortPath(choice.Path);
+        choice.Usable = status.Ok();
+        choice.State = status.Ok() ? "ready" : status.Reason;
+    }
+    return ports;
+}
+
+std::string EmulatorSetup::LastFailure() const {
+    const PortStatus& status = link_.LastOpenStatus();
+    if (status.Ok())
+        return {};
+    return "Last search: COM" + std::to_string(link_.Ws().Config.ComPort) + " (" +
+           link_.PortPath(link_.Ws().Config.ComPort) + "): " + status.Reason;
+}
+
+bool EmulatorSetup::Accept() {
+    app::Workspace& ws = link_.Ws();
+    ws.Config.BaudIndex = static_cast<std::uint8_t>(baudIndex_);
+    (void)link_.Store().WriteText("BAUD", std::to_string(baudIndex_));
+    ws.Config.ComPort = static_cast<std::uint8_t>(portIndex_ + 1);
+    (void)link_.Store().WriteText("COM", std::to_string(portIndex_ + 1));
+    const bool changed = ws.Config.BaudIndex != rememberedBaud_ ||
+                         ws.Config.ComPort != rememberedCom_ ||
+                         ws.Config.ProductId != rememberedProduct_;
+    if (!changed && ws.EmulatorFound)
+        return false;
+    (void)LookForEmulator(link_);
+    return true;
+}
+
+} // namespace orb::link

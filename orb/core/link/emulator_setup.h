@@ -1,0 +1,56 @@
+// The rules of the Tarnwick setup dialog: model buttons (PRODID changes in memory at once),
+// port and speed choices, OK writing COM and BAUD and searching again when needed. Also the
+// description of each COM port's device path and whether it can be opened, so the user sees
+// what COM1 means on this machine and why a search failed. The dialog window only mirrors it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "orb/core/link/link.h"
+
+namespace orb::link {
+
+struct PortChoice {
+    int ComPort = 1;
+    std::string Path;
+    std::string State; // "ready", "open", or the reason it cannot be opened
+    bool Usable = false;
+};
+
+class EmulatorSetup {
+public:
+    explicit EmulatorSetup(Link& link);
+
+    // Opening the dialog: selections from COM, BAUD and PRODID, which are remembered.
+    void Open();
+
+    std::uint8_t ProductId() const;
+    int PortIndex() const { return portIndex_; } // 0..3 = COM1..COM4
+    int BaudIndex() const { return baudIndex_; } // 0 = 19.2K, 1 = 38.4K
+    bool BaudVisible() const;                    // only for the Halvard
+
+    // A model button: PRODID takes the model's id at once, kept even when cancelled.
+    void ChooseModel(std::uint8_t productId);
+    void ChoosePort(int index);
+    void ChooseBaud(int index);
+
+    // The four ports as this machine sees them, and the reason of the last failed open.
+    std::array<PortChoice, LastComPort> Ports() const;
+    std::string LastFailure() const;
+
+    // OK: writes BAUD and COM and, when something changed or no emulator is found yet,
+    // looks for the emulator. Returns whether a search ran.
+    bool Accept();
+
+private:
+    Link& link_;
+    int portIndex_ = 0;
+    int baudIndex_ = 0;
+    std::uint8_t rememberedCom_ = 1;
+    std::uint8_t rememberedBaud_ = 0;
+    std::uint8_t rememberedProduct_ = 0;
+};
+
+} // namespace orb::link

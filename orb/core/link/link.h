@@ -1,0 +1,105 @@
+// The emulator link's serial layer: the one port (COM1..COM4, each mapped to a device path),
+// single bytes and paced byte runs, replies read byte by byte against the 5-second deadline,
+// and the fixed delays. Transactions, detection and the error handling build on it
+// (transact.h, detection.h, comm_error.h). One Link lives as long as the main window and is
+// used only from the user-interface thread; it closes the port when destroyed.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "orb/core/app/workspace.h"
+#include "orb/core/link/clock.h"
+#include "orb/core/link/serial_port.h"
+#include "orb/core/ui_port.h"
+
+namespace orb::app {
+class SettingsStore;
+}
+
+namespace orb::link {
+
+inline constexpr Duration ReceiveTimeout = std::chrono::seconds(5);
+inline constexpr int PacingInterval = 256; // SendBlock pauses before every 256th byte
+inline constexpr int PacingPauseMs = 50;
+inline constexpr int FirstComPort = 1;
+inline constexpr int LastComPort = 4;
+
+class Link {
+public:
+    Link(app::Workspace& workspace, UiPort& ui, Clock& clock, app::SettingsStore& store,
+         std::unique_ptr<SerialPort> port);
+    ~Link();
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+
+    app::Workspace& Ws() { return workspace_; }
+    UiPort& Ui() { return ui_; }
+    Clock& Time() { return clock_; }
+    app::SettingsStore& Store() { return store_; }
+
+    // The device path of COM n: the path set for this run, else the COMDEVn setting.
+    std::string PortPath(int n) const;
+    // Maps COM n to path for this run only (nothing is written to ORB.INI).
+    void OverridePortPath(int n, std::string path);
+    // When false, a successful search leaves the PRODID setting in ORB.INI untouched (a
+    // simulator run chooses its model for that run only).
+    void SetPersistProductId(bool persist) { persistProductId_ = persist; }
+    bool PersistProductId() const { return persistProductId_; }
+    // The longest wait for one reply byte (ReceiveTimeout unless changed).
+    void SetReceiveTimeout(Duration timeout) { receiveTimeout_ = timeout; }
+
+    // Opens COM n (1..4) at 19200 baud; does not close a port already open.
+    bool OpenPort(int n);
+    void ClosePort();
+    bool IsOpen() const;
+    // Outcome of the last OpenPort: why it failed, for the setup dialog.
+    const PortStatus& LastOpenStatus() const { return lastOpen_; }
+    // The COM number of the open port, 0 when closed.
+    int OpenComPort() const { return IsOpen() ? openComPort_ : 0; }
+    bool SetSpeed38400();
+    // Whether the open line was switched to 38400 baud.
+    bool LineFast() const { return lineFast_; }
+
+    // Writes one byte; true when the line reports no error afterwards.
+    bool SendByte(std::uint8_t b);
+    // Writes count bytes in one write (a request frame); false when not written.
+    bool WriteFrame(const std::uint8_t* data, std::size_t count);
+    // One byte within the receive deadline; false with LastCommError set otherwise.
+    bool ReceiveByte(std::uint8_t& b);
+    // Receives n (at most ReplyBufferSize) bytes into ReplyBuffer from index 0; stops at the
+    // first failure and returns the count received.
+    int ReceiveReply(int n);
+    // Sends SendBuffer indices 1..n, pausing 50 ms before every 256th byte.
+    bool SendBlock(int n);
+    void FlushReceive();
+    int ReceiveQueueCount();
+    // Fixed delays on the monotonic clock (they sleep).
+    void DelayMs(int ms);
+    void DelaySeconds(int s);
+
+    std::uint16_t LastCommError() const { return lastCommError_; }
+    // Reads and clears the line's error flags into LastCommError.
+    void ReadCommErrors();
+
+private:
+    bool WriteChecked(const std::uint8_t* data, std::size_t count);
+
+    app::Workspace& workspace_;
+    UiPort& ui_;
+    Clock& clock_;
+    app::SettingsStore& store_;
+    std::unique_ptr<SerialPort> port_;
+    std::array<std::string, LastComPort + 1> overrides_{};
+    PortStatus lastOpen_;
+    int openComPort_ = 0;
+    std::uint16_t lastCommError_ = 0;
+    Duration receiveTimeout_ = ReceiveTimeout;
+    bool persistProductId_ = true;
+    bool lineFast_ = false;
+};
+
+} // namespace orb::link

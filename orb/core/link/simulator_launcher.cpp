@@ -1,0 +1,190 @@
+#include "orb/core/link/simulator_launcher.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "orb/core/app/startup.h"
+#include "orb/core/link/link.h"
+
+namespace orb::link {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string Upper(std::string_view text) {
+    std::string upper(text);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper;
+}
+
+std::string ExecutableDir() {
+    std::error_code error;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : exe.parent_path().string();
+}
+
+bool IsExecutable(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string EnvText(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string ExitText(int status) {
+    if (WIFEXITED(status))
+        return "ended with exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return std::string("ended by signal ") + strsignal(WTERMSIG(status));
+    return "ended";
+}
+
+} // namespace
+
+std::uint8_t ProductIdForModel(std::string_view model) {
+    const std::string upper = Upper(model);
+    if (upper == "5X")
+        return app::Product5X;
+    if (upper == "XX")
+        return app::ProductXX;
+    if (upper == "HALVARD")
+        return app::ProductHalvard;
+    return app::ProductNone;
+}
+
+std::string FindSimulator() {
+    const std::string forced = EnvText("TARNWICK_SIM");
+    if (!forced.empty())
+        return IsExecutable(forced) ? forced : std::string();
+    const std::string exeDir = ExecutableDir();
+    if (!exeDir.empty()) {
+        // Installed side by side, or in the build tree (orb/ui/orb next to sim/).
+        for (const fs::path& candidate :
+             {fs::path(exeDir) / SimulatorProgram,
+              fs::path(exeDir) / ".." / ".." / "sim" / SimulatorProgram}) {
+            if (IsExecutable(candidate))
+                return fs::weakly_canonical(candidate).string();
+        }
+    }
+    return app::FindTool(SimulatorProgram, {}, EnvText("PATH"));
+}
+
+app::Result SimulatorProcess::Start(const std::string& program, std::string_view model,
+                                    const std::vector<std::string>& extraArgs, Clock& clock,
+                                    Duration wait) {
+    Stop();
+    if (program.empty())
+        return app::Result::Failure(std::string(SimulatorProgram) + " not found");
+    std::string base = EnvText("XDG_RUNTIME_DIR");
+    if (base.empty() || !fs::is_directory(base))
+        base = fs::temp_directory_path().string();
+    std::string pattern = (fs::path(base) / "orb-sim-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return app::Result::Failure("cannot create a directory in " + base + ": " +
+                                    std::strerror(errno));
+    dir_ = pattern;
+    linkPath_ = (fs::path(dir_) / "ttyORB").string();
+
+    std::vector<std::string> args = {program, "--model", Upper(model), "--link", linkPath_};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        const int error = errno;
+        Stop();
+        return app::Result::Failure(std::string("cannot start ") + program + ": " +
+                                    std::strerror(error));
+    }
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+        const int null = open("/dev/null", O_RDONLY);
+        if (null >= 0)
+            dup2(null, STDIN_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    pid_ = pid;
+
+    const TimePoint deadline = clock.Now() + wait;
+    for (;;) {
+        std::error_code error;
+        if (fs::exists(linkPath_, error))
+            return app::Result::Success();
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            Stop();
+            return app::Result::Failure(program + " " + ExitText(status));
+        }
+        if (clock.Now() >= deadline) {
+            Stop();
+            return app::Result::Failure(program + " did not open its link in time");
+        }
+        clock.SleepFor(10ms);
+    }
+}
+
+bool SimulatorProcess::Running() {
+    if (pid_ < 0)
+        return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+    }
+    return true;
+}
+
+void SimulatorProcess::Stop() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 200 && !ended; ++i) {
+            ended = waitpid(pid_, &status, WNOHANG) == pid_;
+            if (!ended)
+                usleep(10'000);
+        }
+        if (!ended) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+    }
+    if (!dir_.empty()) {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+        dir_.clear();
+    }
+    linkPath_.clear();
+}
+
+void UseSimulator(Link& link, const SimulatorProcess& simulator, std::uint8_t productId) {
+    link.OverridePortPath(link.Ws().Config.ComPort, simulator.LinkPath());
+    link.Ws().Config.ProductId = productId;
+    link.SetPersistProductId(false);
+}
+
+} // namespace orb::link

@@ -1,0 +1,393 @@
+#include "orb/ui/main_window.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+#include <string>
+#include <vector>
+
+#include "orb/core/app/settings_store.h"
+#include "orb/core/app/startup.h"
+#include "orb/core/app/workspace.h"
+#include "orb/core/ui_port.h"
+#include "orb/ui/hint_filter.h"
+#include "orb/ui/icons.h"
+#include "orb/ui/status_line.h"
+
+namespace orb::ui {
+
+using app::Command;
+
+namespace {
+
+constexpr std::string_view PlacementKey = "MAIN";
+constexpr std::string_view SaveChangesText = "Save changes to ";
+constexpr std::string_view KeepRunningText = "Do you wish to keep Tarnwick running?";
+
+constexpr int ButtonSize = 26;
+constexpr int GroupGap = 4;
+
+std::size_t Index(Command c) { return static_cast<std::size_t>(c); }
+
+} // namespace
+
+TfMain::TfMain(const MainContext& context) : ctx_(context) {
+    setObjectName(QStringLiteral("fMain"));
+    setWindowTitle(QString::fromUtf8(app::ApplicationTitle.data(),
+                                     static_cast<qsizetype>(app::ApplicationTitle.size())));
+    new HintFilter(ctx_.Ws.Config.Hints, this);
+    CreateMenus();
+    setCentralWidget(CreateStrip());
+    ApplyCommandStates();
+    SnapToStrip();
+}
+
+void TfMain::CreateMenus() {
+    using Slot = void (TfMain::*)();
+    struct Item {
+        Command Cmd = Command::Count; // Count: a separator
+        const char* Name = "";
+        const char* Caption = "";
+        const char* Shortcut = "";
+        Slot OnClick = nullptr; // null: the item does nothing
+    };
+    struct Menu {
+        Command Cmd;
+        const char* Name;
+        const char* Caption;
+        std::vector<Item> Items;
+    };
+    const Item separator;
+    const std::vector<Menu> menus = {
+        {Command::FileMenu,
+         "mFile",
+         "&File",
+         {
+             {Command::FileNewProject, "mFileNew", "&New Project", "", &TfMain::mFileNewClick},
+             {Command::FileOpenProject, "mFileOpen", "&Open Project", "",
+              &TfMain::mFileOpenClick},
+             {Command::FileSaveProject, "mFileSave", "&Save Project", "",
+              &TfMain::mFileSaveClick},
+             {Command::FileSaveProjectAs, "mFileSaveAs", "Save Project &As...", "",
+              &TfMain::mFileSaveAsClick},
+             {Command::FileCloseProject, "mFileClose", "&Close Project", "",
+              &TfMain::mFileCloseClick},
+             separator,
+             {Command::FileProjectInfo, "mFileInfo", "Project &Info...", "",
+              &TfMain::mFileInfoClick},
+             {Command::FileOpenOther, "mFileOpenOther", "Open Other...", "",
+              &TfMain::mFileOpenOtherClick},
+             {Command::FilePrint, "mFilePrint", "&Print", "", &TfMain::mFilePrintClick},
+             separator,
+             {Command::FileTarnwickSetup, "mFilePConfig", "&Tarnwick Setup...", "",
+              &TfMain::mFilePConfigClick},
+             {Command::FileResetTarnwick, "mFileResetEmulator", "&Reset Tarnwick", "",
+              &TfMain::mFileResetEmulatorClick},
+             separator,
+             {Command::FileExit, "mFileExit", "E&xit", "", &TfMain::mFileExitClick},
+         }},
+        {Command::EditMenu,
+         "mEdit",
+         "&Edit",
+         {
+             {Command::EditUndo, "mEditUndo", "&Undo", "Ctrl+Z", &TfMain::mEditUndoClick},
+             {Command::EditRedo, "mEditRedo", "&Redo", "", &TfMain::mEditRedoClick},
+             separator,
+             {Command::EditCut, "mEditCut", "Cu&t", "Ctrl+X", &TfMain::mEditCutClick},
+             {Command::EditCopy, "mEditCopy", "&Copy", "Ctrl+C", &TfMain::mEditCopyClick},
+             {Command::EditPaste, "mEditPaste", "&Paste", "Ctrl+V", &TfMain::mEditPasteClick},
+             separator,
+             {Command::EditSearch, "mEditSearch", "&Search...", "Ctrl+F",
+              &TfMain::mEditSearchClick},
+             {Command::EditSearchAgain, "mEditSearchAgain", "Search &Again", "F3",
+              &TfMain::mEditSearchAgainClick},
+             separator,
+             {Command::EditBuild, "mEditBuild", "&Build", "F4", &TfMain::mEditBuildClick},
+         }},
+        {Command::RunMenu,
+         "mRun",
+         "&Run",
+         {
+             {Command::RunGo, "mRunGo", "&Go", "F5", &TfMain::mRunGoClick},
+             {Command::RunHalt, "mRunHalt", "&Halt", "F6", &TfMain::mRunHaltClick},
+             {Command::RunSingleStep, "mRunSingleStep", "&Single Step", "F8",
+              &TfMain::mRunSingleStepClick},
+             {Command::RunStepOver, "mRunStepOver", "Step &Over", "F7",
+              &TfMain::mRunStepOverClick},
+             {Command::RunShowExecutionPoint, "mRunShowExecutionPoint", "Show Execution &Point",
+              "", &TfMain::mRunShowExecutionPointClick},
+             {Command::RunReset, "mRunReset", "&Reset", "F10", &TfMain::mRunResetClick},
+             {Command::RunAnimate, "mRunAnimate", "&Animate", "F9", &TfMain::mRunAnimateClick},
+             {Command::RunSetPC, "mRunSetPC", "&Set PC", "", &TfMain::mRunSetPCClick},
+             separator,
+             {Command::RunToggleBreakpoint, "mEditToggleBreakpoint1", "&Toggle Breakpoint",
+              "F11", &TfMain::mEditToggleBreakpoint1Click},
+             {Command::RunClearAllBreakPoints, "mEditClearAllBreakPoints",
+              "&Clear All Break Points", "Ctrl+F9", &TfMain::mEditClearAllBreakPointsClick},
+         }},
+        {Command::ViewMenu,
+         "mView",
+         "&View",
+         {
+             {Command::ViewEdit, "mViewEdit", "&Edit", "", &TfMain::mViewEditClick},
+             {Command::ViewList, "mViewList", "&List", "", &TfMain::mViewListClick},
+             {Command::ViewErrors, "mViewErrors", "E&rrors", "", &TfMain::mViewErrorsClick},
+             separator,
+             {Command::ViewCode, "mViewCode", "&Code", "", &TfMain::mViewCodeClick},
+             {Command::ViewSpecialRegisters, "mViewSpecialRegisters", "&Special Registers", "",
+              &TfMain::mViewSpecialRegistersClick},
+             {Command::ViewFileRegisters, "mViewFileRegisters", "&File Registers", "",
+              &TfMain::mViewFileRegistersClick},
+             {Command::ViewEeprom, "mViewEEProm", "EE&Prom", "", &TfMain::mViewEEPromClick},
+             {Command::ViewWatchList, "mViewWatch", "&Watch List", "", &TfMain::mViewWatchClick},
+             {Command::ViewTrace, "mViewTrace", "&Trace", "", &TfMain::mViewTraceClick},
+         }},
+        {Command::HelpMenu,
+         "mHelp",
+         "&Help",
+         {
+             // Kept hidden: there is no help file viewer behind them.
+             {Command::HelpContents, "mHelpContents", "&Contents..."},
+             {Command::HelpProblems, "mHelpProblems", "&Problems..."},
+             {Command::HelpTechnicalSupport, "mHelpSupport", "&Obtaining Technical Support"},
+             {Command::HelpAbout, "mHelpAbout", "&About ORB", "", &TfMain::mHelpAboutClick},
+         }},
+    };
+
+    for (const Menu& m : menus) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.Caption));
+        menu->setObjectName(QString::fromUtf8(m.Name));
+        actions_[Index(m.Cmd)] = menu->menuAction();
+        for (const Item& item : m.Items) {
+            if (item.Cmd == Command::Count) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(QString::fromUtf8(item.Caption));
+            action->setObjectName(QString::fromUtf8(item.Name));
+            if (*item.Shortcut) {
+                action->setShortcut(QKeySequence(QString::fromUtf8(item.Shortcut)));
+                // Like the menu itself, the keys work from every ORB window.
+                action->setShortcutContext(Qt::ApplicationShortcut);
+            }
+            if (item.OnClick)
+                connect(action, &QAction::triggered, this, item.OnClick);
+            actions_[Index(item.Cmd)] = action;
+        }
+    }
+}
+
+QWidget* TfMain::CreateStrip() {
+    using Slot = void (TfMain::*)();
+    struct Button {
+        Command Cmd;
+        const char* Name;
+        const char* Hint;
+        Glyph Picture;
+        Slot OnClick;
+        bool GapBefore; // starts a new group of buttons
+    };
+    const Button buttons[] = {
+        {Command::ButtonOpen, "bFileOpen", "Open source file", Glyph::Open,
+         &TfMain::mFileOpenClick, false},
+        {Command::ButtonSave, "bFileSave", "Save source file", Glyph::Save,
+         &TfMain::mFileSaveClick, false},
+        {Command::ButtonBuild, "bAssemble", "Build", Glyph::Build, &TfMain::mEditBuildClick,
+         true},
+        {Command::ButtonGo, "bGo", "Go", Glyph::Go, &TfMain::mRunGoClick, true},
+        {Command::ButtonHalt, "bHalt", "Halt", Glyph::Halt, &TfMain::mRunHaltClick, false},
+        {Command::ButtonStep, "bStep", "Single step", Glyph::Step, &TfMain::mRunSingleStepClick,
+         false},
+        {Command::ButtonStepOver, "bStepOver", "Step Over", Glyph::StepOver,
+         &TfMain::mRunStepOverClick, false},
+        {Command::ButtonAnimate, "bAnimate", "Animate", Glyph::Animate, &TfMain::mRunAnimateClick,
+         false},
+        {Command::ButtonSetPC, "bSetPC", "Set PC", Glyph::SetPC, &TfMain::mRunSetPCClick, false},
+        {Command::ButtonReset, "bReset", "Reset", Glyph::Reset, &TfMain::mRunResetClick, false},
+        {Command::ButtonAddWatch, "bAddWatch", "Add symbol to Watch List", Glyph::AddWatch,
+         &TfMain::bAddWatchClick, true},
+    };
+
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("Strip"));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(0);
+    for (const Button& b : buttons) {
+        if (b.GapBefore)
+            row->addSpacing(GroupGap);
+        auto* button = new QToolButton(strip);
+        button->setObjectName(QString::fromUtf8(b.Name));
+        button->setFixedSize(ButtonSize, ButtonSize);
+        button->setIconSize(QSize(ButtonSize - 6, ButtonSize - 6));
+        button->setIcon(GlyphIcon(b.Picture));
+        button->setToolTip(QString::fromUtf8(b.Hint));
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QToolButton::clicked, this, b.OnClick);
+        buttons_[Index(b.Cmd)] = button;
+        row->addWidget(button);
+    }
+    row->addSpacing(GroupGap * 2);
+    status_ = new StatusLine(strip);
+    status_->setFixedHeight(ButtonSize);
+    row->addWidget(status_);
+    row->addStretch(1);
+    return strip;
+}
+
+void TfMain::ApplyCommandStates() {
+    for (std::size_t i = 0; i < CommandCount; ++i) {
+        const app::CommandState& state = ctx_.Ws.Commands[static_cast<Command>(i)];
+        if (QAction* action = actions_[i]) {
+            // Visibility first: a hidden action reads as disabled whatever it was given.
+            action->setVisible(state.Visible);
+            action->setEnabled(state.Enabled);
+            if (state.Checked || action->isCheckable()) {
+                action->setCheckable(true);
+                action->setChecked(state.Checked);
+            }
+        }
+        if (QToolButton* button = buttons_[i]) {
+            button->setEnabled(state.Enabled);
+            button->setVisible(state.Visible);
+            if (state.Checked || button->isCheckable()) {
+                button->setCheckable(true);
+                button->setChecked(state.Checked);
+            }
+        }
+    }
+}
+
+QAction* TfMain::MenuAction(Command command) const { return actions_[Index(command)]; }
+
+QToolButton* TfMain::SpeedButton(Command command) const { return buttons_[Index(command)]; }
+
+void TfMain::SnapToStrip() {
+    const int frameWidth = frameGeometry().width() - width();
+    const int clientWidth = OuterWidth - frameWidth;
+    const int menuHeight =
+        menuBar()->isNativeMenuBar() ? 0 : menuBar()->heightForWidth(clientWidth);
+    const QSize strip(clientWidth, menuHeight + ClientHeight);
+    // A fixed size also tells the window manager that the strip cannot be resized.
+    if (size() != strip || minimumSize() != strip || maximumSize() != strip)
+        setFixedSize(strip);
+}
+
+void TfMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    SnapToStrip();
+    if (event->spontaneous())
+        return;
+    // Only left and top of the stored placement apply: the size is fixed.
+    const app::Placement placement = app::ParsePlacement(ctx_.Settings.ReadText(PlacementKey));
+    move(placement.Left, placement.Top);
+    ctx_.Ui.SetStatus(app::StartHintText, StatusColour::Normal);
+}
+
+void TfMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    SnapToStrip();
+}
+
+void TfMain::closeEvent(QCloseEvent* event) {
+    if (!ConfirmClose()) {
+        event->ignore();
+        return;
+    }
+    // Ends the polling loops of a run in progress.
+    ctx_.Ws.StopRequested = true;
+    StorePlacement();
+    ctx_.Ui.Hide(View::Editor);
+    event->accept();
+}
+
+bool TfMain::ConfirmClose() {
+    if (!ctx_.Ws.Modified)
+        return true;
+    ctx_.Ui.Beep(BeepKind::Question);
+    const MessageAnswer answer =
+        ctx_.Ui.MessageBox(std::string(SaveChangesText) + ctx_.Ws.SourceFileName, {},
+                           MessageIcon::Confirmation, MessageButtons::YesNoCancel);
+    if (answer == MessageAnswer::Yes)
+        return SaveProject();
+    return answer == MessageAnswer::No;
+}
+
+void TfMain::StorePlacement() {
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    const QRect frame = frameGeometry();
+    // ORB is closing: a placement that cannot be written only costs the window position.
+    (void)ctx_.Settings.WriteText(
+        PlacementKey, app::FormatPlacement(frame.x(), frame.y(), frame.width(), frame.height()));
+}
+
+// Commands whose features are not in ORB yet do nothing when chosen.
+
+// File
+
+void TfMain::mFileNewClick() {}
+void TfMain::mFileOpenClick() {}
+void TfMain::mFileSaveClick() {}
+void TfMain::mFileSaveAsClick() {}
+void TfMain::mFileCloseClick() {}
+void TfMain::mFileInfoClick() {}
+void TfMain::mFileOpenOtherClick() {}
+void TfMain::mFilePrintClick() {}
+void TfMain::mFilePConfigClick() {}
+void TfMain::mFileResetEmulatorClick() {}
+
+void TfMain::mFileExitClick() {
+    if (ctx_.Ws.Busy &&
+        ctx_.Ui.MessageBox(KeepRunningText, {}, MessageIcon::Confirmation,
+                           MessageButtons::YesNo) == MessageAnswer::No)
+        HaltEmulator();
+    close();
+}
+
+// Edit
+
+void TfMain::mEditUndoClick() {}
+void TfMain::mEditRedoClick() {}
+void TfMain::mEditCutClick() {}
+void TfMain::mEditCopyClick() {}
+void TfMain::mEditPasteClick() {}
+void TfMain::mEditSearchClick() {}
+void TfMain::mEditSearchAgainClick() {}
+void TfMain::mEditBuildClick() {}
+
+// Run
+
+void TfMain::mRunGoClick() {}
+void TfMain::mRunHaltClick() {}
+void TfMain::mRunSingleStepClick() {}
+void TfMain::mRunStepOverClick() {}
+void TfMain::mRunShowExecutionPointClick() {}
+void TfMain::mRunResetClick() {}
+void TfMain::mRunAnimateClick() {}
+void TfMain::mRunSetPCClick() {}
+void TfMain::mEditToggleBreakpoint1Click() {}
+void TfMain::mEditClearAllBreakPointsClick() {}
+
+// View
+
+void TfMain::mViewEditClick() {}
+void TfMain::mViewListClick() {}
+void TfMain::mViewErrorsClick() {}
+void TfMain::mViewCodeClick() {}
+void TfMain::mViewSpecialRegistersClick() {}
+void TfMain::mViewFileRegistersClick() {}
+void TfMain::mViewEEPromClick() {}
+void TfMain::mViewWatchClick() {}
+void TfMain::mViewTraceClick() {}
+
+// Help
+
+void TfMain::mHelpAboutClick() { ctx_.Ui.Show(View::About); }
+
+void TfMain::bAddWatchClick() {}
+
+} // namespace orb::ui

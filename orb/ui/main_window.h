@@ -1,0 +1,128 @@
+// TfMain: ORB's main window, a fixed strip holding the main menu, the eleven speed buttons
+// and the status panel. Each menu item and button runs the slot named after its command;
+// the command model in the workspace decides what is enabled, visible and checked.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+
+#include "orb/core/app/command_states.h"
+
+class QToolButton;
+
+namespace orb {
+class UiPort;
+}
+
+namespace orb::app {
+struct Workspace;
+class SettingsStore;
+} // namespace orb::app
+
+namespace orb::ui {
+
+class StatusLine;
+
+// What the main window works with; all of it outlives the window.
+struct MainContext {
+    app::Workspace& Ws;
+    app::SettingsStore& Settings;
+    UiPort& Ui;
+};
+
+class TfMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int ClientHeight = 30; // the strip below the menu bar
+    static constexpr int OuterWidth = 640;  // including the window frame
+
+    explicit TfMain(const MainContext& context);
+
+    StatusLine& Status() { return *status_; }
+    // Mirrors the command model (ws.Commands) onto the menus and speed buttons.
+    void ApplyCommandStates();
+    // The menu item, menu (for the *Menu commands) or speed button of a command; null
+    // where the command has none of that kind.
+    QAction* MenuAction(app::Command command) const;
+    QToolButton* SpeedButton(app::Command command) const;
+
+    // Sends the emulator's halt command when Exit is chosen while the target runs and the
+    // user does not want it kept running. Set by the emulator link; does nothing before.
+    std::function<void()> HaltEmulator = [] {};
+    // Saves the project when closing with unsaved changes answered Yes; false when it
+    // could not be saved (the saver has said why), which stops the closing.
+    std::function<bool()> SaveProject = [] { return true; };
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    // File
+    void mFileNewClick();
+    void mFileOpenClick();
+    void mFileSaveClick();
+    void mFileSaveAsClick();
+    void mFileCloseClick();
+    void mFileInfoClick();
+    void mFileOpenOtherClick();
+    void mFilePrintClick();
+    void mFilePConfigClick();
+    void mFileResetEmulatorClick();
+    void mFileExitClick();
+    // Edit
+    void mEditUndoClick();
+    void mEditRedoClick();
+    void mEditCutClick();
+    void mEditCopyClick();
+    void mEditPasteClick();
+    void mEditSearchClick();
+    void mEditSearchAgainClick();
+    void mEditBuildClick();
+    // Run
+    void mRunGoClick();
+    void mRunHaltClick();
+    void mRunSingleStepClick();
+    void mRunStepOverClick();
+    void mRunShowExecutionPointClick();
+    void mRunResetClick();
+    void mRunAnimateClick();
+    void mRunSetPCClick();
+    void mEditToggleBreakpoint1Click();
+    void mEditClearAllBreakPointsClick();
+    // View
+    void mViewEditClick();
+    void mViewListClick();
+    void mViewErrorsClick();
+    void mViewCodeClick();
+    void mViewSpecialRegistersClick();
+    void mViewFileRegistersClick();
+    void mViewEEPromClick();
+    void mViewWatchClick();
+    void mViewTraceClick();
+    // Help
+    void mHelpAboutClick();
+    // Speed button without a menu item
+    void bAddWatchClick();
+
+private:
+    static constexpr std::size_t CommandCount = static_cast<std::size_t>(app::Command::Count);
+
+    MainContext ctx_;
+    StatusLine* status_ = nullptr;
+    std::array<QAction*, CommandCount> actions_{};
+    std::array<QToolButton*, CommandCount> buttons_{};
+
+    void CreateMenus();
+    QWidget* CreateStrip();
+    // Keeps the window a strip: outer width OuterWidth, ClientHeight below the menu bar.
+    void SnapToStrip();
+    // Asks about unsaved changes; false when the user cancels or saving fails.
+    bool ConfirmClose();
+    void StorePlacement();
+};
+
+} // namespace orb::ui

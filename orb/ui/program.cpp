@@ -1,0 +1,94 @@
+#include "orb/ui/program.h"
+
+#include <QApplication>
+#include <string>
+
+#include "orb/core/app/settings_store.h"
+#include "orb/core/app/startup.h"
+#include "orb/core/app/workspace.h"
+#include "orb/ui/about_box.h"
+#include "orb/ui/icons.h"
+#include "orb/ui/main_window.h"
+
+namespace orb::ui {
+
+namespace {
+
+constexpr int FatalExitStatus = 1;
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void ReportFatal(UiPort& ui, std::string_view text) {
+    ui.Beep(BeepKind::Warning);
+    ui.MessageBox(text, {}, MessageIcon::Error, MessageButtons::Ok);
+}
+
+} // namespace
+
+void InitialiseApplication() {
+    // Message boxes without a caption of their own carry the application's name.
+    QApplication::setApplicationName(ToQString(app::ApplicationTitle));
+    QApplication::setApplicationVersion(ToQString(app::SoftwareVersion));
+    QApplication::setWindowIcon(ProgramIcon());
+}
+
+int CheckDeviceTableAtStart(std::string_view programDir, UiPort& ui) {
+    const app::DeviceTableCheck check = app::CheckDeviceTable(programDir);
+    if (check == app::DeviceTableCheck::Ok)
+        return 0;
+    ReportFatal(ui, app::DeviceTableCheckText(check));
+    return FatalExitStatus;
+}
+
+Program::Program() = default;
+
+Program::~Program() {
+    // The windows go first; the workspace they refer to after them.
+    main_.reset();
+}
+
+int Program::Start() {
+    const std::string programDir = app::FindProgramDir(ORB_SOURCE_DATA_DIR);
+    if (int status = CheckDeviceTableAtStart(programDir, ui_); status != 0)
+        return status;
+    if (!CreateWindows(programDir))
+        return FatalExitStatus;
+    main_->show();
+    if (!settingsWrite_) {
+        ui_.Beep(BeepKind::Warning);
+        ui_.SetStatus(settingsWrite_.Message, StatusColour::Error);
+    }
+    return 0;
+}
+
+bool Program::CreateWindows(std::string_view programDir) {
+    // Order of creation: main window, About box, editor, trace list, emulator setup
+    // dialog, add-watch dialog, code window, Project Information dialog, watch list,
+    // special registers, file registers, error list, EEPROM window, register edit dialog,
+    // goto-label list, communication error dialog. Each window is parented to the main
+    // window, which owns it from then on.
+    if (!CreateMainWindow(programDir))
+        return false;
+    ui_.RegisterView(View::About, new TfAbout(*ws_, main_.get()));
+    return true;
+}
+
+bool Program::CreateMainWindow(std::string_view programDir) {
+    ws_ = std::make_unique<app::Workspace>();
+    ws_->ProgramDir = std::string(programDir);
+    // The external tools run in ProgramDir.
+    if (app::Result entered = app::EnterProgramDir(programDir); !entered) {
+        ReportFatal(ui_, entered.Message);
+        return false;
+    }
+    settings_ = std::make_unique<app::SettingsStore>(app::SettingsStore::DefaultIniPath());
+    main_ = std::make_unique<TfMain>(MainContext{*ws_, *settings_, ui_});
+    ui_.AttachMain(main_.get());
+    settingsWrite_ = app::PrepareMainWindow(*ws_, *settings_, ui_);
+    ui_.CommandsChanged();
+    return true;
+}
+
+} // namespace orb::ui

@@ -1,0 +1,59 @@
+// ORB's start-up and lifetime: the DEVICE.TBL checks, the shared workspace, ORB.INI and the
+// windows in their creation order. Everything Start creates lives until the Program is
+// destroyed; windows are shown and hidden, never created again.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "orb/core/app/result.h"
+#include "orb/ui/qt_ui_port.h"
+
+namespace orb::app {
+struct Workspace;
+class SettingsStore;
+} // namespace orb::app
+
+namespace orb::ui {
+
+class TfMain;
+
+// The application's title, version and icon; called once, right after the QApplication.
+void InitialiseApplication();
+
+// The fatal DEVICE.TBL checks of start-up. When the table is missing or not current: a
+// warning beep and the error box through ui, and the exit status is returned; 0 when ORB
+// may go on.
+int CheckDeviceTableAtStart(std::string_view programDir, UiPort& ui);
+
+class Program {
+public:
+    Program();
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Runs start-up up to the shown main window. 0 when ORB is ready for its event loop,
+    // else the exit status (the reason has been shown to the user).
+    int Start();
+
+    // Valid after a successful Start.
+    TfMain& Main() { return *main_; }
+    app::Workspace& Workspace() { return *ws_; }
+    QtUiPort& Ui() { return ui_; }
+
+private:
+    QtUiPort ui_;
+    std::unique_ptr<app::Workspace> ws_;
+    std::unique_ptr<app::SettingsStore> settings_;
+    std::unique_ptr<TfMain> main_;
+
+    // The windows in their creation order; false (reported) when the main window cannot
+    // be made because ProgramDir cannot be entered.
+    bool CreateWindows(std::string_view programDir);
+    bool CreateMainWindow(std::string_view programDir);
+    // A failure to write ORB.INI during start-up, shown once the main window is up.
+    app::Result settingsWrite_;
+};
+
+} // namespace orb::ui

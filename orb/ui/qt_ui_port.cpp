@@ -1,0 +1,184 @@
+#include "orb/ui/qt_ui_port.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+
+#include "orb/ui/main_window.h"
+#include "orb/ui/status_line.h"
+
+namespace orb::ui {
+
+namespace {
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QMessageBox::Icon ToIcon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Confirmation:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The window title of a box whose caller gave none.
+QString DefaultCaption(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Error:
+        return QStringLiteral("Error");
+    case MessageIcon::Warning:
+        return QStringLiteral("Warning");
+    case MessageIcon::Information:
+        return QStringLiteral("Information");
+    case MessageIcon::Confirmation:
+        return QStringLiteral("Confirm");
+    }
+    return {};
+}
+
+struct ButtonSet {
+    QMessageBox::StandardButtons Buttons;
+    QMessageBox::StandardButton Default;
+    QMessageBox::StandardButton Escape; // Esc answers Cancel, or No where there is no Cancel
+};
+
+ButtonSet ToButtons(MessageButtons buttons) {
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok};
+    case MessageButtons::OkCancel:
+        return {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel};
+    case MessageButtons::YesNo:
+        return {QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No};
+    case MessageButtons::YesNoCancel:
+        return {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+                QMessageBox::Cancel};
+    }
+    return {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok};
+}
+
+MessageAnswer ToAnswer(int button) {
+    switch (button) {
+    case QMessageBox::Yes:
+        return MessageAnswer::Yes;
+    case QMessageBox::No:
+        return MessageAnswer::No;
+    case QMessageBox::Ok:
+        return MessageAnswer::Ok;
+    default:
+        return MessageAnswer::Cancel;
+    }
+}
+
+} // namespace
+
+QtUiPort::~QtUiPort() {
+    if (busyCursor_)
+        QApplication::restoreOverrideCursor();
+}
+
+void QtUiPort::AttachMain(TfMain* main) {
+    main_ = main;
+    RegisterView(View::Main, main);
+}
+
+void QtUiPort::RegisterView(View view, QWidget* window, std::function<void()> repaint) {
+    windows_[view] = Window{window, std::move(repaint)};
+}
+
+QWidget* QtUiPort::Find(View view) const {
+    auto it = windows_.find(view);
+    return it == windows_.end() ? nullptr : it->second.Widget.data();
+}
+
+void QtUiPort::SetStatus(std::string_view text, StatusColour colour) {
+    if (main_)
+        main_->Status().SetStatus(text, colour);
+}
+
+void QtUiPort::Beep(BeepKind) { QApplication::beep(); }
+
+MessageAnswer QtUiPort::MessageBox(std::string_view text, std::string_view caption,
+                                   MessageIcon icon, MessageButtons buttons) {
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = QApplication::activeWindow();
+    if (!parent)
+        parent = main_;
+    const ButtonSet set = ToButtons(buttons);
+    QMessageBox box(ToIcon(icon), caption.empty() ? DefaultCaption(icon) : ToQString(caption),
+                    ToQString(text), set.Buttons, parent);
+    box.setDefaultButton(set.Default);
+    box.setEscapeButton(set.Escape);
+    return ToAnswer(box.exec());
+}
+
+bool QtUiPort::IsShowing(View view) const {
+    QWidget* w = Find(view);
+    return w && w->isVisible();
+}
+
+void QtUiPort::Show(View view) {
+    QWidget* w = Find(view);
+    if (!w)
+        return;
+    if (auto* dialog = qobject_cast<QDialog*>(w)) {
+        dialog->exec();
+        return;
+    }
+    if (w->isMinimized())
+        w->showNormal();
+    else
+        w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void QtUiPort::Hide(View view) {
+    // close() rather than hide(): the window runs its own close checks and stores its
+    // placement on the way.
+    if (QWidget* w = Find(view))
+        w->close();
+}
+
+void QtUiPort::Repaint(View view) {
+    auto it = windows_.find(view);
+    if (it == windows_.end() || !it->second.Widget)
+        return;
+    if (it->second.Repaint)
+        it->second.Repaint();
+    else
+        it->second.Widget->update();
+}
+
+void QtUiPort::SetCaption(std::string_view caption) {
+    if (main_)
+        main_->setWindowTitle(ToQString(caption));
+}
+
+void QtUiPort::SetBusyCursor(bool busy) {
+    if (busy == busyCursor_)
+        return;
+    busyCursor_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void QtUiPort::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtUiPort::CommandsChanged() {
+    if (main_)
+        main_->ApplyCommandStates();
+}
+
+} // namespace orb::ui

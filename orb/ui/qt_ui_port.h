@@ -1,0 +1,56 @@
+// The Qt form of UiPort: the status line, beeps, message boxes, the windows by View, the
+// busy cursor, pending events and the mirroring of the command model onto the main
+// window. It works before the main window exists (message boxes only).
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+
+#include "orb/core/ui_port.h"
+
+namespace orb::ui {
+
+class TfMain;
+
+class QtUiPort : public UiPort {
+public:
+    QtUiPort() = default;
+    ~QtUiPort() override;
+    QtUiPort(const QtUiPort&) = delete;
+    QtUiPort& operator=(const QtUiPort&) = delete;
+
+    // The main window: status line, caption and command mirror; also registered as Main.
+    void AttachMain(TfMain* main);
+    // Makes a window reachable through its View. repaint redraws it from the workspace;
+    // without one the window is simply updated. A QDialog is shown modally by Show.
+    void RegisterView(View view, QWidget* window, std::function<void()> repaint = {});
+
+    void SetStatus(std::string_view text, StatusColour colour) override;
+    void Beep(BeepKind kind) override;
+    MessageAnswer MessageBox(std::string_view text, std::string_view caption, MessageIcon icon,
+                             MessageButtons buttons) override;
+    bool IsShowing(View view) const override;
+    void Show(View view) override;
+    void Hide(View view) override;
+    void Repaint(View view) override;
+    void SetCaption(std::string_view caption) override;
+    void SetBusyCursor(bool busy) override;
+    void ProcessPendingEvents() override;
+    void CommandsChanged() override;
+
+private:
+    struct Window {
+        QPointer<QWidget> Widget;
+        std::function<void()> Repaint;
+    };
+
+    QPointer<TfMain> main_;
+    std::map<View, Window> windows_;
+    bool busyCursor_ = false;
+
+    QWidget* Find(View view) const;
+};
+
+} // namespace orb::ui

@@ -1,0 +1,1033 @@
+#include "sim/core.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace sim {
+
+namespace {
+
+constexpr std::uint8_t FlagC = 0x01;
+constexpr std::uint8_t FlagDC = 0x02;
+constexpr std::uint8_t FlagZ = 0x04;
+constexpr std::uint8_t StatusPD = 0x08;
+constexpr std::uint8_t StatusTO = 0x10;
+constexpr std::uint8_t AllFlags = FlagC | FlagDC | FlagZ;
+
+constexpr std::uint8_t IntcGie = 0x80;
+constexpr std::uint8_t IntcBit6 = 0x40; // EEIE or PEIE
+constexpr std::uint8_t IntcInte = 0x10;
+constexpr std::uint8_t IntcT0if = 0x04;
+constexpr std::uint8_t IntcIntf = 0x02;
+constexpr std::uint8_t IntcRbif = 0x01;
+
+constexpr std::uint8_t OptIntedg = 0x40;
+constexpr std::uint8_t OptT0cs = 0x20;
+constexpr std::uint8_t OptT0se = 0x10;
+constexpr std::uint8_t OptPsa = 0x08;
+
+constexpr std::uint8_t EeIf = 0x10;
+constexpr std::uint8_t EeWrerr = 0x08;
+constexpr std::uint8_t EeWren = 0x04;
+constexpr std::uint8_t EeWr = 0x02;
+constexpr std::uint8_t EeRd = 0x01;
+
+constexpr std::uint64_t Never = std::numeric_limits<std::uint64_t>::max();
+constexpr std::size_t TraceMask = TraceCapacity - 1;
+
+// Cycles of an interrupt entry: the forced call to the vector.
+constexpr int InterruptEntryCycles = 2;
+
+std::uint16_t MaskFor(std::uint16_t top) {
+    std::uint16_t mask = 1;
+    while (mask < top) {
+        mask = static_cast<std::uint16_t>((mask << 1) | 1);
+    }
+    return static_cast<std::uint16_t>(std::min<unsigned>(mask, ProgramCapacity - 1));
+}
+
+std::uint64_t SecondsToCycles(double seconds, double oscillatorHz) {
+    const double cycles = std::round(seconds * oscillatorHz / 4.0);
+    return cycles < 1.0 ? 1 : static_cast<std::uint64_t>(cycles);
+}
+
+} // namespace
+
+Core::Core(const DeviceModel& model, const CoreTiming& timing) : Model_(model), Timing_(timing) {
+    SetModel(model);
+    ClearProgram();
+    PowerOnReset();
+}
+
+void Core::SetModel(const DeviceModel& model) {
+    const bool kindChanged = model.Core != Model_.Core;
+    Model_ = model;
+    PcMask_ = MaskFor(model.ProgramTop);
+    ResetVector_ = model.Core == CoreKind::Core12 ? static_cast<std::uint16_t>(model.ProgramTop & PcMask_)
+                                                  : 0;
+    if (kindChanged) {
+        for (std::size_t a = 0; a < ProgramCapacity; ++a) {
+            const bool brk = Program_[a].Break;
+            Program_[a] = Decode(Model_.Core, Words_[a]);
+            Program_[a].Break = brk;
+        }
+    }
+    UpdateDirectBase();
+    Pc_ &= PcMask_;
+    RequestEventCheck();
+}
+
+void Core::SetTiming(const CoreTiming& timing) {
+    Timing_ = timing;
+    RequestEventCheck();
+}
+
+// --- reset ---------------------------------------------------------------------------
+
+void Core::ResetRegisters(bool powerOn) {
+    if (EeWriting_) {
+        EeWriting_ = false;
+        EeCon1_ |= EeWrerr;
+    }
+    EeCon1_ &= EeWrerr | EeIf;
+    EeUnlock_ = 0;
+    Sleeping_ = false;
+    Pc_ = ResetVector_;
+    Tris_.fill(0xFF);
+    if (Model_.Core == CoreKind::Core12) {
+        Status_ &= 0x1F; // page bits cleared
+        Option_ = 0x3F;
+    } else {
+        Status_ &= 0x1F; // IRP, RP1, RP0 cleared
+        Pclath_ = 0;
+        Intcon_ &= IntcRbif;
+        Option_ = 0xFF;
+        for (std::uint16_t reg : Model_.Pir) {
+            if (reg != 0) {
+                Ram_[reg] = 0;
+            }
+        }
+        for (std::uint16_t reg : Model_.Pie) {
+            if (reg != 0) {
+                Ram_[reg] = 0;
+            }
+        }
+    }
+    if (powerOn) {
+        Status_ = StatusTO | StatusPD;
+        Ram_.fill(0);
+        W_ = 0;
+        Fsr_ = 0;
+        Tmr0_ = 0;
+        Intcon_ = 0;
+        EeCon1_ = 0;
+        EeData_ = 0;
+        EeAdr_ = 0;
+        Latch_.fill(0);
+        Stack_.fill(0);
+        StackPointer_ = 0;
+    }
+    Prescaler_ = 0;
+    Tmr0Sync_ = Now();
+    ClearWatchdog();
+    UpdateDirectBase();
+    RequestEventCheck();
+}
+
+void Core::PowerOnReset() { ResetRegisters(true); }
+
+void Core::Reset() {
+    const bool wasAsleep = Sleeping_;
+    ResetRegisters(false);
+    if (wasAsleep) {
+        Status_ = static_cast<std::uint8_t>((Status_ & ~StatusPD) | StatusTO);
+    }
+}
+
+// --- program memory ---------------------------------------------------------------------
+
+void Core::WriteProgram(std::uint16_t address, std::uint16_t word) {
+    address &= ProgramCapacity - 1;
+    word &= WordMask(Model_.Core);
+    Words_[address] = word;
+    const bool brk = Program_[address].Break;
+    Program_[address] = Decode(Model_.Core, word);
+    Program_[address].Break = brk;
+}
+
+std::uint16_t Core::ReadProgram(std::uint16_t address) const {
+    return Words_[address & (ProgramCapacity - 1)];
+}
+
+void Core::ClearProgram() {
+    const std::uint16_t erased = WordMask(Model_.Core);
+    const DecodedInstruction decoded = Decode(Model_.Core, erased);
+    for (std::size_t a = 0; a < ProgramCapacity; ++a) {
+        Words_[a] = erased;
+        const bool brk = Program_[a].Break;
+        Program_[a] = decoded;
+        Program_[a].Break = brk;
+    }
+}
+
+void Core::SetBreakpoint(std::uint16_t address, bool on) {
+    Program_[address & (ProgramCapacity - 1)].Break = on;
+}
+
+bool Core::HasBreakpoint(std::uint16_t address) const {
+    return Program_[address & (ProgramCapacity - 1)].Break;
+}
+
+void Core::ClearBreakpoints() {
+    for (DecodedInstruction& instruction : Program_) {
+        instruction.Break = false;
+    }
+}
+
+void Core::SetPc(std::uint16_t pc) { Pc_ = pc & PcMask_; }
+
+// --- data memory --------------------------------------------------------------------------
+
+void Core::UpdateDirectBase() {
+    if (Model_.Core == CoreKind::Core14) {
+        DirectBase_ = static_cast<std::uint16_t>((Status_ & 0x60) << 2);
+    } else {
+        DirectBase_ = Model_.BankedFile12 ? static_cast<std::uint16_t>(Fsr_ & 0x60) : 0;
+    }
+}
+
+std::uint16_t Core::IndirectAddress() const {
+    if (Model_.Core == CoreKind::Core14) {
+        return static_cast<std::uint16_t>(((Status_ & 0x80) << 1) | Fsr_);
+    }
+    return static_cast<std::uint16_t>(Fsr_ & (Model_.BankedFile12 ? 0x7F : 0x1F));
+}
+
+std::uint8_t Core::PortValue(std::size_t port) const {
+    const std::uint8_t tris = Tris_[port];
+    return static_cast<std::uint8_t>(((Latch_[port] & ~tris) | (Pins_[port] & tris)) &
+                                     Model_.PortMask[port]);
+}
+
+std::uint8_t Core::ReadFile(std::uint16_t address) {
+    const RegisterRoute& route = Model_.Routes[address];
+    switch (route.Kind) {
+    case RegisterKind::Ram:
+    case RegisterKind::PeripheralFlags:
+        return Ram_[route.Target];
+    case RegisterKind::Unimplemented:
+        return 0;
+    case RegisterKind::Indf: {
+        const std::uint16_t target = IndirectAddress();
+        if (Model_.Routes[target].Kind == RegisterKind::Indf) {
+            return 0;
+        }
+        return ReadFile(target);
+    }
+    case RegisterKind::Tmr0:
+        return Tmr0Value();
+    case RegisterKind::Pcl:
+        return static_cast<std::uint8_t>(Pc_);
+    case RegisterKind::Status:
+        return Status_;
+    case RegisterKind::Fsr:
+        return static_cast<std::uint8_t>(Fsr_ | Model_.FsrUnusedBits);
+    case RegisterKind::Port: {
+        const std::uint8_t value = PortValue(route.Port);
+        if (route.Port == 1 && Model_.Core == CoreKind::Core14) {
+            PortBSnapshot_ = value;
+        }
+        return value;
+    }
+    case RegisterKind::Tris:
+        return Tris_[route.Port];
+    case RegisterKind::Pclath:
+        return Pclath_;
+    case RegisterKind::Intcon:
+        return Intcon_;
+    case RegisterKind::OptionReg:
+        return Option_;
+    case RegisterKind::EeData:
+        return EeData_;
+    case RegisterKind::EeAdr:
+        return EeAdr_;
+    case RegisterKind::EeCon1:
+        return EeCon1_;
+    case RegisterKind::EeCon2:
+        return 0;
+    }
+    return 0;
+}
+
+void Core::SetStatus(std::uint8_t value, std::uint8_t writable) {
+    Status_ = static_cast<std::uint8_t>((Status_ & ~writable) | (value & writable));
+    UpdateDirectBase();
+}
+
+void Core::WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow) {
+    const RegisterRoute& route = Model_.Routes[address];
+    switch (route.Kind) {
+    case RegisterKind::Ram:
+        Ram_[route.Target] = value & route.Mask;
+        return;
+    case RegisterKind::PeripheralFlags:
+        Ram_[route.Target] = value;
+        RequestEventCheck();
+        return;
+    case RegisterKind::Unimplemented:
+        return;
+    case RegisterKind::Indf: {
+        const std::uint16_t target = IndirectAddress();
+        if (Model_.Routes[target].Kind != RegisterKind::Indf) {
+            WriteFile(target, value, flagsFollow);
+        }
+        return;
+    }
+    case RegisterKind::Tmr0:
+        WriteTmr0(value);
+        return;
+    case RegisterKind::Pcl:
+        JumpPcl(value);
+        ExtraCycle();
+        return;
+    case RegisterKind::Status:
+        // /TO and /PD are read-only; an instruction that sets flags keeps them to itself.
+        SetStatus(value, flagsFollow ? 0xE0 : 0xE7);
+        return;
+    case RegisterKind::Fsr:
+        Fsr_ = value & route.Mask;
+        UpdateDirectBase();
+        return;
+    case RegisterKind::Port:
+        Latch_[route.Port] = value & route.Mask;
+        return;
+    case RegisterKind::Tris:
+        SetTris(route.Port, value);
+        return;
+    case RegisterKind::Pclath:
+        Pclath_ = value & 0x1F;
+        return;
+    case RegisterKind::Intcon:
+        Intcon_ = value;
+        RequestEventCheck();
+        return;
+    case RegisterKind::OptionReg:
+        SetOption(value);
+        return;
+    case RegisterKind::EeData:
+        EeData_ = value;
+        return;
+    case RegisterKind::EeAdr:
+        EeAdr_ = value;
+        return;
+    case RegisterKind::EeCon1:
+        WriteEecon1(value);
+        return;
+    case RegisterKind::EeCon2:
+        WriteEecon2(value);
+        return;
+    }
+}
+
+std::uint8_t Core::PeekFile(std::uint16_t address) const {
+    if (address >= DataAddressCount) {
+        return 0;
+    }
+    const RegisterRoute& route = Model_.Routes[address];
+    switch (route.Kind) {
+    case RegisterKind::Indf: {
+        const std::uint16_t target = IndirectAddress();
+        return Model_.Routes[target].Kind == RegisterKind::Indf ? 0 : PeekFile(target);
+    }
+    case RegisterKind::Port:
+        return PortValue(route.Port);
+    default:
+        // Every other read is free of side effects.
+        return const_cast<Core*>(this)->ReadFile(address);
+    }
+}
+
+void Core::PokeFile(std::uint16_t address, std::uint8_t value) {
+    if (address >= DataAddressCount) {
+        return;
+    }
+    const RegisterRoute& route = Model_.Routes[address];
+    switch (route.Kind) {
+    case RegisterKind::Indf:
+    case RegisterKind::Pcl:
+    case RegisterKind::EeCon2:
+        return;
+    case RegisterKind::Status:
+        SetStatus(value, 0xFF);
+        return;
+    case RegisterKind::Tmr0:
+        SyncTmr0();
+        Tmr0_ = value;
+        Tmr0Sync_ = Now();
+        RequestEventCheck();
+        return;
+    case RegisterKind::EeCon1:
+        EeCon1_ = static_cast<std::uint8_t>((value & (EeIf | EeWrerr | EeWren)) | (EeCon1_ & EeWr));
+        RequestEventCheck();
+        return;
+    default:
+        WriteFile(address, value, false);
+        return;
+    }
+}
+
+void Core::SetTris(std::size_t port, std::uint8_t value) {
+    Tris_[port] = value & Model_.PortMask[port];
+    if (port == 1) {
+        RaisePortBChange();
+    }
+}
+
+void Core::SetOption(std::uint8_t value) {
+    SyncTmr0();
+    if (Model_.Core == CoreKind::Core12) {
+        value &= 0x3F;
+    }
+    if ((value ^ Option_) & OptPsa) {
+        Prescaler_ = 0;
+    }
+    Option_ = value;
+    RequestEventCheck();
+}
+
+std::uint8_t Core::PeekEeprom(std::uint16_t address) const {
+    return address < Model_.EepromBytes ? Eeprom_[address] : 0;
+}
+
+void Core::PokeEeprom(std::uint16_t address, std::uint8_t value) {
+    if (address < Model_.EepromBytes) {
+        Eeprom_[address] = value;
+    }
+}
+
+// --- pins ---------------------------------------------------------------------------------
+
+bool Core::PinLevel(std::size_t port, int bit) const { return (Pins_[port] >> bit) & 1; }
+
+void Core::SetPin(std::size_t port, int bit, bool high) {
+    if (port >= PortCount || bit < 0 || bit > 7) {
+        return;
+    }
+    const std::uint8_t mask = static_cast<std::uint8_t>(1u << bit);
+    const bool was = (Pins_[port] & mask) != 0;
+    if (was == high) {
+        return;
+    }
+    SyncTmr0();
+    Pins_[port] = static_cast<std::uint8_t>(high ? (Pins_[port] | mask) : (Pins_[port] & ~mask));
+    // T0CKI: port A bit 4 clocks TMR0 when OPTION selects the external clock.
+    if (port == 0 && bit == 4 && (Option_ & OptT0cs)) {
+        const bool rising = high;
+        const bool counts = (Option_ & OptT0se) ? !rising : rising;
+        if (counts) {
+            const int shift = PrescalerShift();
+            if (++Prescaler_ >= (1u << shift)) {
+                Prescaler_ = 0;
+                if (++Tmr0_ == 0 && Model_.Core == CoreKind::Core14) {
+                    Intcon_ |= IntcT0if;
+                }
+            }
+        }
+    }
+    if (Model_.Core == CoreKind::Core14 && port == 1) {
+        if (bit == 0) {
+            const bool risingEdge = (Option_ & OptIntedg) != 0;
+            if (high == risingEdge) {
+                Intcon_ |= IntcIntf;
+            }
+        } else if (bit >= 4) {
+            RaisePortBChange();
+        }
+    }
+    RequestEventCheck();
+}
+
+void Core::RaisePortBChange() {
+    if (Model_.Core != CoreKind::Core14 || Model_.PortMask[1] == 0) {
+        return;
+    }
+    const std::uint8_t inputs = Tris_[1] & 0xF0;
+    if (((PortValue(1) ^ PortBSnapshot_) & inputs) != 0) {
+        Intcon_ |= IntcRbif;
+        RequestEventCheck();
+    }
+}
+
+// --- TMR0 ---------------------------------------------------------------------------------
+
+int Core::PrescalerShift() const { return (Option_ & OptPsa) ? 0 : (Option_ & 7) + 1; }
+
+void Core::SyncTmr0() {
+    const std::uint64_t now = Now();
+    if (now <= Tmr0Sync_) {
+        return;
+    }
+    if ((Option_ & OptT0cs) || Sleeping_) {
+        Tmr0Sync_ = now;
+        return;
+    }
+    const int shift = PrescalerShift();
+    const std::uint64_t ticks = Prescaler_ + (now - Tmr0Sync_);
+    const std::uint64_t increments = ticks >> shift;
+    if (Tmr0_ + increments >= 256 && Model_.Core == CoreKind::Core14) {
+        Intcon_ |= IntcT0if;
+    }
+    Tmr0_ = static_cast<std::uint8_t>(Tmr0_ + increments);
+    Prescaler_ = static_cast<std::uint32_t>(ticks & ((1u << shift) - 1));
+    Tmr0Sync_ = now;
+}
+
+std::uint8_t Core::Tmr0Value() const {
+    const std::uint64_t now = Now();
+    if ((Option_ & OptT0cs) || Sleeping_ || now <= Tmr0Sync_) {
+        return Tmr0_;
+    }
+    const std::uint64_t ticks = Prescaler_ + (now - Tmr0Sync_);
+    return static_cast<std::uint8_t>(Tmr0_ + (ticks >> PrescalerShift()));
+}
+
+void Core::WriteTmr0(std::uint8_t value) {
+    SyncTmr0();
+    Tmr0_ = value;
+    if (!(Option_ & OptPsa)) {
+        Prescaler_ = 0;
+    }
+    // The counter does not advance in the two cycles after a write.
+    Tmr0Sync_ = Now() + 2;
+    RequestEventCheck();
+}
+
+// --- watchdog -----------------------------------------------------------------------------
+
+std::uint64_t Core::WatchdogDeadline() const {
+    const std::uint64_t period = SecondsToCycles(Timing_.WatchdogSeconds, Timing_.OscillatorHz);
+    const std::uint64_t postscale = (Option_ & OptPsa) ? (1ull << (Option_ & 7)) : 1;
+    return WatchdogStart_ + period * postscale;
+}
+
+void Core::ClearWatchdog() {
+    WatchdogStart_ = Now();
+    if (Option_ & OptPsa) {
+        Prescaler_ = 0;
+    }
+    RequestEventCheck();
+}
+
+void Core::SetWatchdogEnabled(bool on) {
+    if (on && !WatchdogOn_) {
+        WatchdogStart_ = Now();
+    }
+    WatchdogOn_ = on;
+    RequestEventCheck();
+}
+
+void Core::WatchdogTimeout() {
+    if (Sleeping_ && Model_.Core == CoreKind::Core14) {
+        Wake();
+        Status_ &= static_cast<std::uint8_t>(~(StatusTO | StatusPD));
+        ClearWatchdog();
+        return;
+    }
+    const bool asleep = Sleeping_;
+    ResetRegisters(false);
+    Status_ = static_cast<std::uint8_t>((Status_ & ~(StatusTO | StatusPD)) | (asleep ? 0 : StatusPD));
+}
+
+// --- data EEPROM ----------------------------------------------------------------------------
+
+void Core::WriteEecon1(std::uint8_t value) {
+    std::uint8_t next = static_cast<std::uint8_t>((value & (EeIf | EeWrerr | EeWren)) | (EeCon1_ & EeWr));
+    if ((value & EeRd) && Model_.EepromBytes != 0) {
+        EeData_ = Eeprom_[EeAdr_ % Model_.EepromBytes];
+    }
+    if ((value & EeWr) && !(EeCon1_ & EeWr)) {
+        if ((next & EeWren) && EeUnlock_ == 2 && Model_.EepromBytes != 0) {
+            next |= EeWr;
+            EeWriting_ = true;
+            EeWriteAddress_ = EeAdr_;
+            EeWriteData_ = EeData_;
+            EeDone_ = Now() + SecondsToCycles(Timing_.EepromWriteSeconds, Timing_.OscillatorHz);
+            RequestEventCheck();
+        }
+        EeUnlock_ = 0;
+    }
+    EeCon1_ = next;
+    RequestEventCheck();
+}
+
+void Core::WriteEecon2(std::uint8_t value) {
+    if (value == 0x55) {
+        EeUnlock_ = 1;
+    } else if (value == 0xAA && EeUnlock_ == 1) {
+        EeUnlock_ = 2;
+    } else {
+        EeUnlock_ = 0;
+    }
+}
+
+void Core::FinishEepromWrite() {
+    EeWriting_ = false;
+    Eeprom_[EeWriteAddress_ % Model_.EepromBytes] = EeWriteData_;
+    EeCon1_ = static_cast<std::uint8_t>((EeCon1_ & ~EeWr) | EeIf);
+    RequestEventCheck();
+}
+
+// --- interrupts and sleep -------------------------------------------------------------------
+
+bool Core::InterruptPending() const {
+    if (Model_.Core != CoreKind::Core14) {
+        return false;
+    }
+    const std::uint8_t intcon = Intcon_;
+    if (intcon & (intcon >> 3) & 0x07) {
+        return true;
+    }
+    if (!(intcon & IntcBit6)) {
+        return false;
+    }
+    if (Model_.EepromInterrupt) {
+        return (EeCon1_ & EeIf) != 0;
+    }
+    for (std::size_t i = 0; i < Model_.Pir.size(); ++i) {
+        if (Model_.Pir[i] != 0 && Model_.Pie[i] != 0 && (Ram_[Model_.Pir[i]] & Ram_[Model_.Pie[i]])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Core::EnterInterrupt() {
+    Push(Pc_);
+    Intcon_ &= static_cast<std::uint8_t>(~IntcGie);
+    Pc_ = 0x0004 & PcMask_;
+    for (int i = 0; i < InterruptEntryCycles; ++i) {
+        Trace_[Cycles_ & TraceMask] = Pc_ | TraceNoInstruction | ProbeBits_;
+        ++Cycles_;
+    }
+}
+
+void Core::EnterSleep() {
+    SyncTmr0();
+    ClearWatchdog();
+    Status_ = static_cast<std::uint8_t>((Status_ | StatusTO) & ~StatusPD);
+    Sleeping_ = true;
+    RequestEventCheck();
+}
+
+void Core::Wake() {
+    Sleeping_ = false;
+    Tmr0Sync_ = Now();
+    RequestEventCheck();
+}
+
+// --- scheduling ------------------------------------------------------------------------------
+
+void Core::Reschedule() {
+    std::uint64_t next = SliceEnd_;
+    if (Model_.Core == CoreKind::Core14 && !(Option_ & OptT0cs) && !Sleeping_) {
+        const int shift = PrescalerShift();
+        const std::uint64_t needed = ((256u - Tmr0_) << shift) - Prescaler_;
+        next = std::min(next, Tmr0Sync_ + needed);
+    }
+    if (WatchdogOn_) {
+        next = std::min(next, WatchdogDeadline());
+    }
+    if (EeWriting_) {
+        next = std::min(next, EeDone_);
+    }
+    NextEvent_ = next > Epoch_ ? next - Epoch_ : 0;
+    if ((Intcon_ & IntcGie) && InterruptPending()) {
+        NextEvent_ = std::min(NextEvent_, Cycles_ + 1);
+    }
+}
+
+bool Core::HandleEvents() {
+    for (;;) {
+        const std::uint64_t now = Now();
+        SyncTmr0();
+        if (WatchdogOn_ && now >= WatchdogDeadline()) {
+            WatchdogTimeout();
+        }
+        if (EeWriting_ && now >= EeDone_) {
+            FinishEepromWrite();
+        }
+        if (InterruptPending()) {
+            if (Sleeping_) {
+                Wake(); // the instruction after SLEEP runs before the vector is taken
+            } else if (Intcon_ & IntcGie) {
+                EnterInterrupt();
+            }
+        }
+        if (!Sleeping_) {
+            Reschedule();
+            return Now() >= SliceEnd_;
+        }
+        if (now >= SliceEnd_) {
+            Reschedule();
+            return true;
+        }
+        // Asleep: the instruction clock stands still, so the cycle counter and the trace
+        // do not move; time jumps to the next thing that can wake the core.
+        std::uint64_t wake = SliceEnd_;
+        if (WatchdogOn_) {
+            wake = std::min(wake, WatchdogDeadline());
+        }
+        if (EeWriting_) {
+            wake = std::min(wake, EeDone_);
+        }
+        if (wake > now) {
+            Epoch_ += wake - now;
+        }
+    }
+}
+
+void Core::RestartTrace() {
+    Epoch_ += Cycles_;
+    Cycles_ = 0;
+    RequestEventCheck();
+}
+
+TraceEntry Core::TraceAt(std::uint64_t cycle) const {
+    const std::uint32_t record = Trace_[cycle & TraceMask];
+    return {static_cast<std::uint16_t>(record & 0xFFFF), static_cast<std::uint8_t>(record >> 16)};
+}
+
+// --- execution ----------------------------------------------------------------------------------
+
+void Core::ExtraCycle() {
+    ++Cycles_;
+    Trace_[Cycles_ & TraceMask] = InstructionPc_ | TraceNoInstruction | ProbeBits_;
+}
+
+void Core::Push(std::uint16_t value) {
+    if (Model_.Core == CoreKind::Core12) {
+        Stack_[1] = Stack_[0];
+        Stack_[0] = value;
+        return;
+    }
+    Stack_[StackPointer_] = value;
+    StackPointer_ = (StackPointer_ + 1) & 7;
+}
+
+std::uint16_t Core::Pop() {
+    if (Model_.Core == CoreKind::Core12) {
+        const std::uint16_t value = Stack_[0];
+        Stack_[0] = Stack_[1];
+        return value;
+    }
+    StackPointer_ = (StackPointer_ - 1) & 7;
+    return Stack_[StackPointer_];
+}
+
+void Core::JumpPcl(std::uint8_t low) {
+    if (Model_.Core == CoreKind::Core12) {
+        // PCL writes clear bit 8; the page bits give bits 9 and 10.
+        Pc_ = static_cast<std::uint16_t>((((Status_ & 0x60) << 4) | low) & PcMask_);
+    } else {
+        Pc_ = static_cast<std::uint16_t>(((Pclath_ << 8) | low) & PcMask_);
+    }
+}
+
+template <CoreKind K> void Core::Execute() {
+    constexpr bool core12 = K == CoreKind::Core12;
+    const std::uint16_t pc = Pc_;
+    InstructionPc_ = pc;
+    const DecodedInstruction& in = Program_[pc];
+    Trace_[Cycles_ & TraceMask] = pc | ProbeBits_;
+    Pc_ = (pc + 1) & PcMask_;
+
+    auto store = [&](std::uint16_t address, std::uint8_t value, bool flagsFollow) {
+        if (in.Bit) {
+            WriteFile(address, value, flagsFollow);
+        } else {
+            W_ = value;
+        }
+    };
+    auto setFlags = [&](std::uint8_t mask, std::uint8_t flags) {
+        Status_ = static_cast<std::uint8_t>((Status_ & ~mask) | flags);
+    };
+    auto zero = [](unsigned value) -> std::uint8_t { return (value & 0xFF) == 0 ? FlagZ : 0; };
+    auto skip = [&]() {
+        Pc_ = (Pc_ + 1) & PcMask_;
+        ExtraCycle();
+    };
+    auto target = [&](std::uint16_t k) -> std::uint16_t {
+        if constexpr (core12) {
+            return static_cast<std::uint16_t>((((Status_ & 0x60) << 4) | k) & PcMask_);
+        } else {
+            return static_cast<std::uint16_t>((((Pclath_ & 0x18) << 8) | k) & PcMask_);
+        }
+    };
+
+    switch (in.Operation) {
+    case Op::Nop:
+    case Op::Invalid:
+        break;
+    case Op::Movwf:
+        WriteFile(FileAddress(in.File), W_, false);
+        break;
+    case Op::Clrw:
+        W_ = 0;
+        setFlags(FlagZ, FlagZ);
+        break;
+    case Op::Clrf:
+        WriteFile(FileAddress(in.File), 0, true);
+        setFlags(FlagZ, FlagZ);
+        break;
+    case Op::Subwf: {
+        const std::uint16_t a = FileAddress(in.File);
+        const unsigned f = ReadFile(a);
+        const unsigned r = f - W_;
+        store(a, static_cast<std::uint8_t>(r), true);
+        setFlags(AllFlags, static_cast<std::uint8_t>((f >= W_ ? FlagC : 0) |
+                                                     ((f & 0xF) >= (W_ & 0xFu) ? FlagDC : 0) | zero(r)));
+        break;
+    }
+    case Op::Addwf: {
+        const std::uint16_t a = FileAddress(in.File);
+        const unsigned f = ReadFile(a);
+        const unsigned r = f + W_;
+        const std::uint8_t flags = static_cast<std::uint8_t>(
+            (r > 0xFF ? FlagC : 0) | (((f & 0xF) + (W_ & 0xFu)) > 0xF ? FlagDC : 0) | zero(r));
+        store(a, static_cast<std::uint8_t>(r), true);
+        setFlags(AllFlags, flags);
+        break;
+    }
+    case Op::Decf: {
+        const std::uint16_t a = FileAddress(in.File);
+        const unsigned r = ReadFile(a) - 1u;
+        store(a, static_cast<std::uint8_t>(r), true);
+        setFlags(FlagZ, zero(r));
+        break;
+    }
+    case Op::Incf: {
+        const std::uint16_t a = FileAddress(in.File);
+        const unsigned r = ReadFile(a) + 1u;
+        store(a, static_cast<std::uint8_t>(r), true);
+        setFlags(FlagZ, zero(r));
+        break;
+    }
+    case Op::Iorwf: {
+        const std::uint16_t a = FileAddress(in.File);
+        const unsigned r = ReadFile(a) | W_;
+        store(a, static_cast<std::uint8_t>(r), true);
+        setFlags(FlagZ, zero(r));
+        break;
+    }
+    case Op::Andwf: {
+        const std::uint16_t a = FileAddress(in.File);
+        const unsigned r = ReadFile(a) & W_;
+        store(a, static_cast<std::uint8_t>(r), true);
+        setFlags(FlagZ, zero(r));
+        break;
+    }
+    case Op::Xorwf: {
+        const std::uint16_t a = FileAddress(in.File);
+        const unsigned r = ReadFile(a) ^ W_;
+        store(a, static_cast<std::uint8_t>(r), true);
+        setFlags(FlagZ, zero(r));
+        break;
+    }
+    case Op::Movf: {
+        const std::uint16_t a = FileAddress(in.File);
+        const unsigned r = ReadFile(a);
+        store(a, static_cast<std::uint8_t>(r), true);
+        setFlags(FlagZ, zero(r));
+        break;
+    }
+    case Op::Comf: {
+        const std::uint16_t a = FileAddress(in.File);
+        const unsigned r = ~static_cast<unsigned>(ReadFile(a));
+        store(a, static_cast<std::uint8_t>(r), true);
+        setFlags(FlagZ, zero(r));
+        break;
+    }
+    case Op::Decfsz: {
+        const std::uint16_t a = FileAddress(in.File);
+        const std::uint8_t r = static_cast<std::uint8_t>(ReadFile(a) - 1u);
+        store(a, r, false);
+        if (r == 0) {
+            skip();
+        }
+        break;
+    }
+    case Op::Incfsz: {
+        const std::uint16_t a = FileAddress(in.File);
+        const std::uint8_t r = static_cast<std::uint8_t>(ReadFile(a) + 1u);
+        store(a, r, false);
+        if (r == 0) {
+            skip();
+        }
+        break;
+    }
+    case Op::Rrf: {
+        const std::uint16_t a = FileAddress(in.File);
+        const unsigned f = ReadFile(a);
+        const unsigned r = (f >> 1) | ((Status_ & FlagC) << 7);
+        store(a, static_cast<std::uint8_t>(r), true);
+        setFlags(FlagC, static_cast<std::uint8_t>(f & 1));
+        break;
+    }
+    case Op::Rlf: {
+        const std::uint16_t a = FileAddress(in.File);
+        const unsigned f = ReadFile(a);
+        const unsigned r = (f << 1) | (Status_ & FlagC);
+        store(a, static_cast<std::uint8_t>(r), true);
+        setFlags(FlagC, static_cast<std::uint8_t>(f >> 7));
+        break;
+    }
+    case Op::Swapf: {
+        const std::uint16_t a = FileAddress(in.File);
+        const unsigned f = ReadFile(a);
+        store(a, static_cast<std::uint8_t>((f << 4) | (f >> 4)), false);
+        break;
+    }
+    case Op::Bcf: {
+        const std::uint16_t a = FileAddress(in.File);
+        WriteFile(a, static_cast<std::uint8_t>(ReadFile(a) & ~(1u << in.Bit)), false);
+        break;
+    }
+    case Op::Bsf: {
+        const std::uint16_t a = FileAddress(in.File);
+        WriteFile(a, static_cast<std::uint8_t>(ReadFile(a) | (1u << in.Bit)), false);
+        break;
+    }
+    case Op::Btfsc:
+        if (!(ReadFile(FileAddress(in.File)) & (1u << in.Bit))) {
+            skip();
+        }
+        break;
+    case Op::Btfss:
+        if (ReadFile(FileAddress(in.File)) & (1u << in.Bit)) {
+            skip();
+        }
+        break;
+    case Op::Option:
+        SetOption(W_);
+        break;
+    case Op::Sleep:
+        EnterSleep();
+        break;
+    case Op::Clrwdt:
+        ClearWatchdog();
+        Status_ |= StatusTO | StatusPD;
+        break;
+    case Op::Tris: {
+        const std::size_t port = in.File - 5u;
+        if (Model_.PortMask[port] != 0) {
+            SetTris(port, W_);
+        }
+        break;
+    }
+    case Op::Retlw:
+        W_ = static_cast<std::uint8_t>(in.Literal);
+        Pc_ = Pop() & PcMask_;
+        ExtraCycle();
+        break;
+    case Op::Return:
+        Pc_ = Pop() & PcMask_;
+        ExtraCycle();
+        break;
+    case Op::Retfie:
+        Pc_ = Pop() & PcMask_;
+        Intcon_ |= IntcGie;
+        RequestEventCheck();
+        ExtraCycle();
+        break;
+    case Op::Call:
+        Push(Pc_);
+        Pc_ = target(in.Literal);
+        ExtraCycle();
+        break;
+    case Op::Goto:
+        Pc_ = target(in.Literal);
+        ExtraCycle();
+        break;
+    case Op::Movlw:
+        W_ = static_cast<std::uint8_t>(in.Literal);
+        break;
+    case Op::Iorlw:
+        W_ = static_cast<std::uint8_t>(W_ | in.Literal);
+        setFlags(FlagZ, zero(W_));
+        break;
+    case Op::Andlw:
+        W_ = static_cast<std::uint8_t>(W_ & in.Literal);
+        setFlags(FlagZ, zero(W_));
+        break;
+    case Op::Xorlw:
+        W_ = static_cast<std::uint8_t>(W_ ^ in.Literal);
+        setFlags(FlagZ, zero(W_));
+        break;
+    case Op::Sublw: {
+        const unsigned k = in.Literal;
+        const unsigned r = k - W_;
+        setFlags(AllFlags, static_cast<std::uint8_t>((k >= W_ ? FlagC : 0) |
+                                                     ((k & 0xF) >= (W_ & 0xFu) ? FlagDC : 0) | zero(r)));
+        W_ = static_cast<std::uint8_t>(r);
+        break;
+    }
+    case Op::Addlw: {
+        const unsigned k = in.Literal;
+        const unsigned r = k + W_;
+        setFlags(AllFlags, static_cast<std::uint8_t>((r > 0xFF ? FlagC : 0) |
+                                                     (((k & 0xF) + (W_ & 0xFu)) > 0xF ? FlagDC : 0) |
+                                                     zero(r)));
+        W_ = static_cast<std::uint8_t>(r);
+        break;
+    }
+    }
+    ++Cycles_;
+}
+
+template <CoreKind K> StopReason Core::RunLoop() {
+    for (;;) {
+        if (Cycles_ >= NextEvent_ && HandleEvents()) {
+            return StopReason::Budget;
+        }
+        const std::uint16_t pc = Pc_;
+        Execute<K>();
+        if (Program_[pc].Break) {
+            return StopReason::Breakpoint;
+        }
+    }
+}
+
+StopReason Core::Run(std::uint64_t cycles) {
+    const std::uint64_t now = Now();
+    SliceEnd_ = cycles > Never - now ? Never : now + cycles;
+    RequestEventCheck();
+    if (Model_.Core == CoreKind::Core12) {
+        return RunLoop<CoreKind::Core12>();
+    }
+    return RunLoop<CoreKind::Core14>();
+}
+
+void Core::Step() {
+    if (Sleeping_) {
+        return;
+    }
+    SliceEnd_ = Now();
+    if (Cycles_ >= NextEvent_) {
+        HandleEvents();
+    }
+    if (Sleeping_) {
+        return;
+    }
+    if (Model_.Core == CoreKind::Core12) {
+        Execute<CoreKind::Core12>();
+    } else {
+        Execute<CoreKind::Core14>();
+    }
+    SliceEnd_ = Now();
+    if (Cycles_ >= NextEvent_) {
+        HandleEvents();
+    }
+}
+
+} // namespace sim

@@ -1,0 +1,190 @@
+// The instruction-set core of the emulated PIC: 12-bit (PIC16C5x) or 14-bit (PIC16Cxx),
+// with TMR0 and its prescaler, the watchdog, SLEEP, interrupts, data EEPROM, ports and the
+// trace memory and cycle counter of the emulator. Program words are decoded once, when
+// written; running allocates nothing. Not thread-safe: one owner drives it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "sim/device_model.h"
+#include "sim/instruction_set.h"
+
+namespace sim {
+
+inline constexpr std::size_t TraceCapacity = 16384;
+inline constexpr std::uint16_t TraceNoInstruction = 0x8000; // a cycle without an instruction
+inline constexpr std::size_t ProgramCapacity = 8192;
+
+struct CoreTiming {
+    double OscillatorHz = 4'000'000.0;
+    double WatchdogSeconds = 0.018; // nominal time-out without postscaler
+    double EepromWriteSeconds = 0.010;
+};
+
+struct TraceEntry {
+    std::uint16_t AddressWord = 0; // bits 0-13 address, bit 15 TraceNoInstruction
+    std::uint8_t Probes = 0;
+};
+
+enum class StopReason { Budget, Breakpoint };
+
+class Core {
+public:
+    explicit Core(const DeviceModel& model, const CoreTiming& timing = {});
+
+    const DeviceModel& Model() const { return Model_; }
+    CoreKind Kind() const { return Model_.Core; }
+    // Changes the device; program memory, EEPROM and breakpoints are kept.
+    void SetModel(const DeviceModel& model);
+    void SetTiming(const CoreTiming& timing);
+    const CoreTiming& Timing() const { return Timing_; }
+
+    // Power-on reset: registers to their power-on state, PC to the reset vector.
+    void PowerOnReset();
+    // Reset from the MCLR input (the emulator's reset command).
+    void Reset();
+
+    void WriteProgram(std::uint16_t address, std::uint16_t word);
+    std::uint16_t ReadProgram(std::uint16_t address) const;
+    // Erased program memory: every word all ones.
+    void ClearProgram();
+    void SetBreakpoint(std::uint16_t address, bool on);
+    bool HasBreakpoint(std::uint16_t address) const;
+    void ClearBreakpoints();
+
+    // Runs until at least cycles instruction cycles have passed (time asleep counts) or an
+    // instruction at a breakpoint address has executed.
+    StopReason Run(std::uint64_t cycles);
+    // Executes one instruction and what falls due with it (an interrupt entry).
+    void Step();
+
+    std::uint16_t Pc() const { return Pc_; }
+    void SetPc(std::uint16_t pc);
+    bool Sleeping() const { return Sleeping_; }
+
+    // Register access for the host: no side effects on reads, writes land directly (PCL
+    // and INDF writes are ignored, EECON2 is not a register). Addresses are data
+    // addresses of the core: 0x00-0x7F (12-bit, bank in bits 5-6) or 0x000-0x1FF.
+    std::uint8_t PeekFile(std::uint16_t address) const;
+    void PokeFile(std::uint16_t address, std::uint8_t value);
+    std::uint8_t W() const { return W_; }
+    void SetW(std::uint8_t value) { W_ = value; }
+    std::uint8_t Option() const { return Option_; }
+    void SetOption(std::uint8_t value);
+    std::uint8_t Tris(std::size_t port) const { return Tris_[port]; }
+    void SetTris(std::size_t port, std::uint8_t value);
+    std::uint8_t PeekEeprom(std::uint16_t address) const;
+    void PokeEeprom(std::uint16_t address, std::uint8_t value);
+
+    // Levels driven onto input pins from outside.
+    void SetPin(std::size_t port, int bit, bool high);
+    bool PinLevel(std::size_t port, int bit) const;
+
+    void SetWatchdogEnabled(bool on);
+    bool WatchdogEnabled() const { return WatchdogOn_; }
+
+    // Cycle counter and trace: cycles since the last restart; one trace record per cycle,
+    // the record of cycle n at ring index n modulo TraceCapacity.
+    std::uint64_t Cycles() const { return Cycles_; }
+    // Cycles since power-up, asleep time included.
+    std::uint64_t Now() const { return Epoch_ + Cycles_; }
+    void RestartTrace();
+    TraceEntry TraceAt(std::uint64_t cycle) const;
+    void SetProbes(std::uint8_t probes) { ProbeBits_ = static_cast<std::uint32_t>(probes) << 16; }
+    std::uint8_t Probes() const { return static_cast<std::uint8_t>(ProbeBits_ >> 16); }
+
+    std::uint16_t StackEntry(std::size_t level) const { return Stack_[level]; }
+
+private:
+    template <CoreKind K> StopReason RunLoop();
+    template <CoreKind K> void Execute();
+
+    std::uint8_t ReadFile(std::uint16_t address);
+    void WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow);
+    std::uint16_t FileAddress(std::uint8_t f) const { return static_cast<std::uint16_t>(DirectBase_ | f); }
+    std::uint16_t IndirectAddress() const;
+    std::uint8_t PortValue(std::size_t port) const;
+    void SetStatus(std::uint8_t value, std::uint8_t writable);
+    void UpdateDirectBase();
+    void ExtraCycle();
+    void Push(std::uint16_t value);
+    std::uint16_t Pop();
+    void JumpPcl(std::uint8_t low);
+
+    // Time-driven peripherals.
+    bool HandleEvents();
+    void Reschedule();
+    void RequestEventCheck() { NextEvent_ = 0; }
+    int PrescalerShift() const; // TMR0 prescaler as a power of two
+    void SyncTmr0();
+    std::uint8_t Tmr0Value() const;
+    void WriteTmr0(std::uint8_t value);
+    std::uint64_t WatchdogDeadline() const;
+    void ClearWatchdog();
+    void WatchdogTimeout();
+    void WriteEecon1(std::uint8_t value);
+    void WriteEecon2(std::uint8_t value);
+    void FinishEepromWrite();
+    bool InterruptPending() const;
+    void EnterInterrupt();
+    void EnterSleep();
+    void Wake();
+    void RaisePortBChange();
+    void ResetRegisters(bool powerOn);
+
+    DeviceModel Model_;
+    CoreTiming Timing_;
+    std::uint16_t PcMask_ = 0x1FF;
+    std::uint16_t ResetVector_ = 0;
+
+    std::array<DecodedInstruction, ProgramCapacity> Program_{};
+    std::array<std::uint16_t, ProgramCapacity> Words_{};
+
+    std::array<std::uint8_t, DataAddressCount> Ram_{};
+    std::uint8_t W_ = 0;
+    std::uint8_t Status_ = 0;
+    std::uint8_t Fsr_ = 0;
+    std::uint8_t Pclath_ = 0;
+    std::uint8_t Intcon_ = 0;
+    std::uint8_t Option_ = 0xFF;
+    std::array<std::uint8_t, PortCount> Latch_{};
+    std::array<std::uint8_t, PortCount> Tris_{};
+    std::array<std::uint8_t, PortCount> Pins_{};
+    std::uint8_t PortBSnapshot_ = 0; // RB7:RB4 as last read, for the change interrupt
+    std::uint16_t DirectBase_ = 0;
+    std::uint16_t Pc_ = 0;
+    std::uint16_t InstructionPc_ = 0;
+    std::array<std::uint16_t, 8> Stack_{};
+    std::uint8_t StackPointer_ = 0;
+    bool Sleeping_ = false;
+
+    // Time: Cycles_ counts instruction cycles since the trace restart, Epoch_ the cycles
+    // before it and the time spent asleep; events are kept in Now() terms.
+    std::uint64_t Cycles_ = 0;
+    std::uint64_t Epoch_ = 0;
+    std::uint64_t NextEvent_ = 0; // in Cycles_ terms
+    std::uint64_t SliceEnd_ = 0;  // in Now() terms
+
+    std::uint8_t Tmr0_ = 0;
+    std::uint64_t Tmr0Sync_ = 0;   // Now() at which Tmr0_ and Prescaler_ were exact
+    std::uint32_t Prescaler_ = 0;  // input ticks counted towards the next increment
+    bool WatchdogOn_ = false;
+    std::uint64_t WatchdogStart_ = 0;
+    std::uint32_t WatchdogPostscale_ = 0; // postscaler count when assigned to the watchdog
+
+    std::array<std::uint8_t, MaxEepromBytes> Eeprom_{};
+    std::uint8_t EeData_ = 0;
+    std::uint8_t EeAdr_ = 0;
+    std::uint8_t EeCon1_ = 0;
+    std::uint8_t EeUnlock_ = 0; // 1 after 0x55, 2 after 0x55 0xAA written to EECON2
+    bool EeWriting_ = false;
+    std::uint64_t EeDone_ = 0;
+    std::uint8_t EeWriteAddress_ = 0;
+    std::uint8_t EeWriteData_ = 0;
+
+    std::array<std::uint32_t, TraceCapacity> Trace_{};
+    std::uint32_t ProbeBits_ = 0;
+};
+
+} // namespace sim

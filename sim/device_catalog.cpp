@@ -1,0 +1,95 @@
+#include "sim/device_catalog.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "orb/core/app/device_table.h"
+
+namespace sim {
+
+namespace {
+
+bool HasTable(const std::filesystem::path& dir) {
+    std::error_code error;
+    return !dir.empty() && std::filesystem::is_regular_file(dir / orb::app::DeviceTableFileName, error);
+}
+
+} // namespace
+
+std::string FindProgramDir(const std::string& executableDir) {
+    std::vector<std::filesystem::path> candidates;
+    if (const char* home = std::getenv("ORB_HOME"); home != nullptr && *home != '\0') {
+        candidates.emplace_back(home);
+    }
+    if (!executableDir.empty()) {
+        candidates.emplace_back(executableDir);
+        candidates.emplace_back(std::filesystem::path(executableDir) / ".." / "share" / "orb");
+    }
+#ifdef TARNWICK_SOURCE_DATA_DIR
+    candidates.emplace_back(TARNWICK_SOURCE_DATA_DIR);
+#endif
+    for (const std::filesystem::path& dir : candidates) {
+        if (HasTable(dir)) {
+            return dir.lexically_normal().string();
+        }
+    }
+    return {};
+}
+
+std::optional<DeviceModel> DeviceCatalog::Load(const std::string& name, std::string* message) const {
+    if (ProgramDir_.empty()) {
+        if (message != nullptr) {
+            *message = "no DEVICE.TBL found";
+        }
+        return std::nullopt;
+    }
+    orb::app::DeviceInfo info;
+    orb::app::OscillatorInfo osc;
+    const orb::app::DeviceLoadResult result = orb::app::LoadDeviceInfo(ProgramDir_, name, "", info, osc);
+    if (!result.Ok()) {
+        if (message != nullptr) {
+            *message = result.Message;
+        }
+        return std::nullopt;
+    }
+    if (!result.DeviceFound || info.ProgramTop == 0) {
+        if (message != nullptr) {
+            *message = "device " + name + " is not in " + orb::app::DeviceTablePath(ProgramDir_);
+        }
+        return std::nullopt;
+    }
+    return ModelFromDeviceInfo(name, info);
+}
+
+std::vector<std::string> DeviceCatalog::Names(std::uint16_t family) const {
+    std::vector<std::string> names;
+    if (ProgramDir_.empty()) {
+        return names;
+    }
+    // The device list as the 5X (12-bit) or XX (14-bit) model would offer it.
+    orb::app::DeviceListQuery query;
+    query.ProductId = family == 0 ? 37 : 85;
+    query.CoreFamily = static_cast<std::uint8_t>(family);
+    const orb::app::DeviceList list =
+        orb::app::ListDevices(orb::app::DeviceTablePath(ProgramDir_), query);
+    constexpr std::string_view prefix = "PIC16C";
+    for (const std::string& text : list.Devices) {
+        if (text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0) {
+            names.push_back(text.substr(prefix.size()));
+        }
+    }
+    return names;
+}
+
+std::optional<DeviceModel> DeviceCatalog::FindByTypeCode(std::uint16_t family, std::uint32_t typeCode,
+                                                         std::uint32_t mask) const {
+    for (const std::string& name : Names(family)) {
+        std::optional<DeviceModel> model = Load(name);
+        if (model && (model->TypeCode & mask) == (typeCode & mask)) {
+            return model;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace sim

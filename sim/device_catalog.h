@@ -1,0 +1,40 @@
+// Where the simulated emulator finds its devices: DEVICE.TBL in the directory ORB uses,
+// read through ORB's own device-table reader, turned into core device models. Without a
+// table the generic devices of the 12-bit and 14-bit cores stand in.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/device_model.h"
+
+namespace sim {
+
+// The directory holding DEVICE.TBL: $ORB_HOME, else the executable's directory, else
+// ../share/orb beside it, else the source tree's data folder. Empty when none has one.
+std::string FindProgramDir(const std::string& executableDir);
+
+class DeviceCatalog {
+public:
+    explicit DeviceCatalog(std::string programDir) : ProgramDir_(std::move(programDir)) {}
+
+    const std::string& ProgramDir() const { return ProgramDir_; }
+
+    // The device named as in DEVICE.TBL after "PIC16C" (e.g. "54", "84"); nullopt when the
+    // table is missing, damaged (message says why) or has no such device.
+    std::optional<DeviceModel> Load(const std::string& name, std::string* message = nullptr) const;
+
+    // Device names of one core family (0 = 12-bit, 2 = 14-bit) in table order.
+    std::vector<std::string> Names(std::uint16_t family) const;
+
+    // The first device of the family whose type code equals typeCode in the bits of mask.
+    std::optional<DeviceModel> FindByTypeCode(std::uint16_t family, std::uint32_t typeCode,
+                                              std::uint32_t mask) const;
+
+private:
+    std::string ProgramDir_;
+};
+
+} // namespace sim

@@ -1,0 +1,335 @@
+#include "orb/core/app/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace orb::app {
+namespace {
+
+using orb::testing::TempDir;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+const std::vector<std::string> ComDeviceDefaults = {"COMDEV1=/dev/ttyS0", "COMDEV2=/dev/ttyS1",
+                                                    "COMDEV3=/dev/ttyS2", "COMDEV4=/dev/ttyS3"};
+
+TEST(SettingsStoreDefaults, FirstRunWritesTheFirstRunKeysInOrderPlusFreq) {
+    TempDir dir;
+    // The directory does not exist yet: it is created on the first write.
+    SettingsStore store(dir.File("config/orb/ORB.INI"));
+    ASSERT_TRUE(store.EnsureDefaults());
+
+    std::vector<std::string> expected = {"[ORB]",
+                                         "PRODID=0",
+                                         "BAUD=0",
+                                         "FREQ=10000000",
+                                         "COM=1",
+                                         "TAB=9",
+                                         "DEVICE=0",
+                                         "OSC=0",
+                                         "WDT=0",
+                                         "FONT=8",
+                                         "LASTFILE=0",
+                                         "BUILD=0",
+                                         "TRACEEN=0",
+                                         "STACK=0",
+                                         "COMPOP1=",
+                                         "COMPOP2=",
+                                         "COMPOP3=",
+                                         "RESET=0",
+                                         "FINDEX=1",
+                                         "HINTS=1",
+                                         "MAIN=1,1,640,80",
+                                         "EDIT=1,82,467,269",
+                                         "ERROR=289,355,347,74",
+                                         "WATCH=17,353,448,119",
+                                         "RAM=17,353,448,119",
+                                         "EEPROM=17,353,448,119",
+                                         "CODE=471,82,116,164",
+                                         "REG=469,254,130,222",
+                                         "TRACE=17,353,448,119",
+                                         "EXTBREAKEDGE=0",
+                                         "EXTBREAK=0"};
+    expected.insert(expected.end(), ComDeviceDefaults.begin(), ComDeviceDefaults.end());
+    EXPECT_EQ(Lines(store.Path()), expected);
+
+    // A second start finds nothing to add and leaves the file as it is.
+    std::string before = ReadAll(store.Path());
+    ASSERT_TRUE(store.EnsureDefaults());
+    EXPECT_EQ(ReadAll(store.Path()), before);
+}
+
+TEST(SettingsStoreDefaults, OlderIniGetsExactlyTheNewerKeysAndKeepsEverythingElse) {
+    TempDir dir;
+    const std::string head = "; my settings\n"
+                             "[Other]\n"
+                             "Key=Value\n"
+                             "\n"
+                             "[orb]\n"
+                             "com=2\n"
+                             "BAUD=1\n"
+                             "PRODID=85\n"
+                             "DEVICE=84\n"
+                             "COMDEV2=/dev/ttyUSB0\n";
+    const std::string tail = "\n"
+                             "[Later]\n"
+                             "X=1\n";
+    const std::string path = dir.Write("ORB.INI", head + tail);
+    SettingsStore store(path);
+    ASSERT_TRUE(store.EnsureDefaults());
+    // The new keys join the end of the section, before its blank separator line.
+    EXPECT_EQ(ReadAll(path), head +
+                                 "TRACE=17,353,448,119\n"
+                                 "TRACEEN=0\n"
+                                 "STACK=0\n"
+                                 "EXTBREAK=0\n"
+                                 "EXTBREAKEDGE=0\n"
+                                 "COMDEV1=/dev/ttyS0\n"
+                                 "COMDEV3=/dev/ttyS2\n"
+                                 "COMDEV4=/dev/ttyS3\n" +
+                                 tail);
+}
+
+TEST(SettingsStoreRead, IntegersAreStrict16BitDecimals) {
+    TempDir dir;
+    SettingsStore store(dir.Write("ORB.INI", "[ORB]\n"
+                                             "A=12\n"
+                                             "B=  -5  \n"
+                                             "C=1x\n"
+                                             "D=\n"
+                                             "E=40000\n"
+                                             "F=-32768\n"
+                                             "G=0x10\n"));
+    EXPECT_EQ(store.ReadInt("A"), 12);
+    EXPECT_EQ(store.ReadInt("a"), 12) << "keys compare without regard to case";
+    EXPECT_EQ(store.ReadInt("B"), -5);
+    EXPECT_EQ(store.ReadInt("C"), MissingInt);
+    EXPECT_EQ(store.ReadInt("D"), MissingInt);
+    EXPECT_EQ(store.ReadInt("E"), MissingInt);
+    EXPECT_EQ(store.ReadInt("F"), -32768);
+    EXPECT_EQ(store.ReadInt("G"), MissingInt);
+    EXPECT_EQ(store.ReadInt("ABSENT"), MissingInt);
+    EXPECT_EQ(store.ReadText("ABSENT"), MissingText);
+    EXPECT_EQ(store.ReadText("D"), "");
+}
+
+TEST(SettingsStoreRead, TextIsCutTo80AndWritesTo255) {
+    TempDir dir;
+    const std::string ninety(90, 'x');
+    SettingsStore store(dir.Write("ORB.INI", "[ORB]\nCOMPOP1=" + ninety + "\n"));
+    EXPECT_EQ(store.ReadText("COMPOP1"), ninety.substr(0, 80));
+    EXPECT_EQ(store.ReadLongText("COMPOP1"), ninety);
+
+    ASSERT_TRUE(store.WriteText("COMPOP2", std::string(300, 'y')));
+    EXPECT_EQ(store.ReadLongText("COMPOP2"), std::string(255, 'y'));
+}
+
+TEST(SettingsStoreWrite, ReplacesInPlaceAndNeverLetsAValueAddLines) {
+    TempDir dir;
+    const std::string path = dir.Write("ORB.INI", "[ORB]\r\nCOM=1\r\nTAB=9\r\n");
+    SettingsStore store(path);
+    ASSERT_TRUE(store.WriteText("com", "3"));
+    ASSERT_TRUE(store.WriteText("DIR", "/home/user/work\nCOM=4"));
+    // CR LF endings are kept; the value ends at its line break.
+    EXPECT_EQ(ReadAll(path), "[ORB]\r\ncom=3\r\nTAB=9\r\nDIR=/home/user/work\r\n");
+    EXPECT_EQ(store.ReadInt("COM"), 3);
+
+    // No temporary file is left beside ORB.INI.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST(SettingsStoreWrite, WritesThroughASymbolicLink) {
+    TempDir dir;
+    const std::string real = dir.Write("real.ini", "[ORB]\nCOM=1\n");
+    std::filesystem::create_symlink(real, dir.File("ORB.INI"));
+    SettingsStore store(dir.File("ORB.INI"));
+    ASSERT_TRUE(store.WriteText("COM", "2"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("ORB.INI")));
+    EXPECT_EQ(ReadAll(real), "[ORB]\nCOM=2\n");
+}
+
+TEST(SettingsStoreDamage, GarbageAndStrayKeysAreIgnoredButKept) {
+    TempDir dir;
+    const std::string damaged = "COM=3\n"            // before any section: not ORB's
+                                "\x01\xff garbage\n" // not a key line
+                                "[ORB\n"             // broken header
+                                "[ORB]\n"
+                                "=7\n"     // no key
+                                "TAB=12\n" // out of range
+                                "FONT=10\n"
+                                "OSC=2 \n"
+                                "WDT=5\n"
+                                "HINTS=0\n"
+                                "PRODID=300\n"
+                                "DEVICE=  54  \n";
+    const std::string path = dir.Write("ORB.INI", damaged);
+    SettingsStore store(path);
+
+    Settings s;
+    s.ComPort = 4;
+    s.DeviceName = "stale";
+    store.LoadSettings(s);
+    EXPECT_EQ(s.ComPort, 1) << "absent: first-run default";
+    EXPECT_EQ(s.Tab, 9) << "out of range: first-run default";
+    EXPECT_EQ(s.Font, 10);
+    EXPECT_EQ(s.Osc, 2);
+    EXPECT_TRUE(s.Wdt) << "any nonzero value is true";
+    EXPECT_FALSE(s.Hints);
+    EXPECT_EQ(s.ProductId, 0);
+    EXPECT_EQ(s.DeviceName, "54");
+    EXPECT_EQ(s.Freq, "10000000");
+    EXPECT_EQ(s.BaudIndex, 0);
+
+    ASSERT_TRUE(store.WriteText("FONT", "12"));
+    std::string expected = damaged;
+    expected.replace(expected.find("FONT=10"), 7, "FONT=12");
+    EXPECT_EQ(ReadAll(path), expected);
+}
+
+TEST(SettingsStoreDamage, AnUnreadableFileCountsAsAbsentAndAFailedWriteIsReported) {
+    TempDir dir;
+    // A directory in the file's place can be neither read nor replaced.
+    std::filesystem::create_directory(dir.File("ORB.INI"));
+    SettingsStore store(dir.File("ORB.INI"));
+    EXPECT_EQ(store.ReadInt("COM"), MissingInt);
+    Settings s;
+    store.LoadSettings(s);
+    EXPECT_EQ(s.ComPort, 1);
+
+    Result r = store.WriteText("COM", "2");
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.Message.find(dir.File("ORB.INI")), std::string::npos) << r.Message;
+    EXPECT_FALSE(store.EnsureDefaults());
+}
+
+TEST(SettingsStoreLoad, ReadsEveryDrivingKey) {
+    TempDir dir;
+    SettingsStore store(dir.Write("ORB.INI", "[ORB]\nCOM=3\nBAUD=1\nTAB=4\nDEVICE=71\nOSC=3\n"
+                                             "WDT=1\nFONT=14\nRESET=1\nLASTFILE=3\n"
+                                             "PRODID=69\nFREQ=4 MHz\nTRACEEN=1\nHINTS=1\n"
+                                             "EXTBREAK=1\nEXTBREAKEDGE=1\n"));
+    Settings s;
+    store.LoadSettings(s);
+    EXPECT_EQ(s.ComPort, 3);
+    EXPECT_EQ(s.BaudIndex, 1);
+    EXPECT_EQ(s.Tab, 4);
+    EXPECT_EQ(s.DeviceName, "71");
+    EXPECT_EQ(s.Osc, 3);
+    EXPECT_TRUE(s.Wdt);
+    EXPECT_EQ(s.Font, 14);
+    EXPECT_EQ(s.Reset, 1);
+    EXPECT_EQ(s.SourceType, 3);
+    EXPECT_EQ(s.ProductId, ProductHalvard);
+    EXPECT_EQ(s.Freq, "4 MHz");
+    EXPECT_TRUE(s.TraceEn);
+    EXPECT_TRUE(s.Hints);
+    EXPECT_TRUE(s.ExtBreak);
+    EXPECT_TRUE(s.ExtBreakEdge);
+}
+
+TEST(SettingsStoreComDevices, PathPerPortWithDefaults) {
+    TempDir dir;
+    SettingsStore store(dir.Write("ORB.INI", "[ORB]\nCOMDEV2=/dev/ttyUSB0\nCOMDEV3=\n"));
+    EXPECT_EQ(ComDevicePath(store, 1), "/dev/ttyS0");
+    EXPECT_EQ(ComDevicePath(store, 2), "/dev/ttyUSB0");
+    EXPECT_EQ(ComDevicePath(store, 3), "/dev/ttyS2");
+    EXPECT_EQ(ComDevicePath(store, 4), "/dev/ttyS3");
+    EXPECT_EQ(ComDevicePath(store, 5), "");
+}
+
+struct PlacementCase {
+    const char* Text;
+    Placement Expected;
+};
+
+TEST(Placement, ParsesFourFieldsAndZeroesWhatDoesNotRead) {
+    const PlacementCase cases[] = {
+        {"1,1,640,80", {1, 1, 640, 80}},
+        {"10,20,300", {10, 20, 300, 0}},
+        {"1,2,3,4", {1, 2, 3, 4}}, // exactly seven characters
+        {"1,2,3", {0, 0, 0, 0}},   // five characters
+        {"", {0, 0, 0, 0}},
+        {"a,20,30,40", {0, 20, 30, 40}},
+        {"-5,3,100,200", {-5, 3, 100, 200}},
+        {"1,2,3,4,5", {1, 2, 3, 0}},
+        {"99999999999,2,3,4", {0, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        Placement p = ParsePlacement(c.Text);
+        EXPECT_EQ(p.Left, c.Expected.Left) << c.Text;
+        EXPECT_EQ(p.Top, c.Expected.Top) << c.Text;
+        EXPECT_EQ(p.Width, c.Expected.Width) << c.Text;
+        EXPECT_EQ(p.Height, c.Expected.Height) << c.Text;
+    }
+    EXPECT_EQ(FormatPlacement(1, 82, 467, 269), "1,82,467,269");
+    EXPECT_EQ(FormatPlacement(-3, 0, 5, 6), "-3,0,5,6");
+}
+
+// Sets an environment variable for one test and restores it afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(SettingsStorePath, OrbIniOverridesThenXdgThenHome) {
+    ScopedEnv home("HOME", "/home/tester");
+    {
+        ScopedEnv ini("ORB_INI", "/tmp/x/ORB.INI");
+        EXPECT_EQ(SettingsStore::DefaultIniPath(), "/tmp/x/ORB.INI");
+    }
+    ScopedEnv ini("ORB_INI", nullptr);
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", "/cfg");
+        EXPECT_EQ(SettingsStore::DefaultIniPath(), "/cfg/orb/ORB.INI");
+    }
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", "relative");
+        EXPECT_EQ(SettingsStore::DefaultIniPath(), "/home/tester/.config/orb/ORB.INI");
+    }
+    ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(SettingsStore::DefaultIniPath(), "/home/tester/.config/orb/ORB.INI");
+}
+
+} // namespace
+} // namespace orb::app

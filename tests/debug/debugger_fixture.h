@@ -1,0 +1,66 @@
+// The pieces every debug engine test needs: a workspace with a device, a recording window
+// port, a fake clock, a temporary ORB.INI, and a Link over whatever serial port the test
+// supplies (the scripted emulator or a pseudo-terminal to the simulator).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "orb/core/app/settings_store.h"
+#include "orb/core/app/workspace.h"
+#include "orb/core/debug/debugger.h"
+#include "orb/core/link/link.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/recording_ui_port.h"
+#include "tests/support/temp_dir.h"
+
+namespace orb::testing {
+
+struct DebuggerParts {
+    explicit DebuggerParts(bool followRealTime = false)
+        : clock(followRealTime), store(temp.File("ORB.INI")) {}
+
+    // Builds the Link and the Debugger over port, opened as COM1 at path.
+    void Connect(std::unique_ptr<link::SerialPort> port, const std::string& path) {
+        link = std::make_unique<link::Link>(*ws, ui, clock, store, std::move(port));
+        link->OverridePortPath(1, path);
+        link->OpenPort(1);
+        debug::DebuggerHooks hooks;
+        hooks.RandomByte = [this] { return static_cast<std::uint8_t>(nextRandom++); };
+        debugger = std::make_unique<debug::Debugger>(*link, hooks);
+    }
+
+    // A found emulator of the model, with a program ready to be brought up.
+    void Emulator(std::uint8_t productId, std::uint8_t coreFamily) {
+        ws->Config.ProductId = productId;
+        ws->CoreFamily = coreFamily;
+        ws->EmulatorFound = true;
+        ws->NeedsBuild = false;
+        ws->NeedsBringUp = true;
+    }
+
+    // Lines map to addresses one to one from `first`: line first + i at address i.
+    void MapLines(int from, int to, int firstLine) {
+        for (int a = from; a <= to; ++a)
+            ws->ProgramImage[a].SourceLine = firstLine + (a - from);
+    }
+
+    TempDir temp;
+    std::unique_ptr<app::Workspace> ws = std::make_unique<app::Workspace>();
+    RecordingUiPort ui;
+    FakeClock clock;
+    app::SettingsStore store;
+    std::unique_ptr<link::Link> link;
+    std::unique_ptr<debug::Debugger> debugger;
+    unsigned nextRandom = 0x40;
+};
+
+inline std::vector<std::string> StatusTexts(const RecordingUiPort& ui) {
+    std::vector<std::string> texts;
+    for (const auto& s : ui.Statuses)
+        texts.push_back(s.Text);
+    return texts;
+}
+
+} // namespace orb::testing
