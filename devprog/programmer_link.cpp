@@ -16,17 +16,18 @@ ParallelPort* PortTable::Port(std::size_t index) {
 
 ProgrammerLink::Frame ProgrammerLink::RunFrame(Shape shape, uint8_t commandByte, bool testAck,
                                                uint16_t word) {
+    // Slots count from the moment the first access has been made, so no later access can come
+    // earlier than its slot.
+    port_->WriteData(commandByte);
     const Nanoseconds start = clock_.Now();
     auto at = [&](int slot) { clock_.WaitUntil(start + slot * Slot); };
     // A transaction returns one slot after its last port access.
     auto finish = [&](int lastSlot) {
-        clock_.WaitUntil(start + (lastSlot + 1) * Slot);
+        clock_.WaitUntil(clock_.Now() + Slot);
         slots_ += static_cast<uint64_t>(lastSlot + 1);
     };
 
     Frame frame;
-    at(0);
-    port_->WriteData(commandByte);
     at(1);
     port_->WriteData(0xFF);
     at(2);

@@ -79,7 +79,7 @@ private:
     uint8_t data_ = 0xFF;
     int slot_ = 0;
     Nanoseconds start_{};
-    Nanoseconds lastAccess_{};
+    Nanoseconds lastSlot_{}; // the due time of the last access of a transaction
     uint16_t shift_ = 0;
     int bits_ = 0;
 

@@ -355,8 +355,10 @@ void Core::PokeFile(std::uint16_t address, std::uint8_t value) {
     const RegisterRoute& route = Model_.Routes[address];
     switch (route.Kind) {
     case RegisterKind::Indf:
-    case RegisterKind::Pcl:
     case RegisterKind::EeCon2:
+        return;
+    case RegisterKind::Pcl:
+        Pc_ = static_cast<std::uint16_t>(((Pc_ & ~0xFF) | value) & PcMask_);
         return;
     case RegisterKind::Status:
         SetStatus(value, 0xFF);

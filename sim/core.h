@@ -63,8 +63,8 @@ public:
     void SetPc(std::uint16_t pc);
     bool Sleeping() const { return Sleeping_; }
 
-    // Register access for the host: no side effects on reads, writes land directly (PCL
-    // and INDF writes are ignored, EECON2 is not a register). Addresses are data
+    // Register access for the host: no side effects on reads, writes land directly (a PCL
+    // write replaces the low byte of the PC only, INDF and EECON2 writes are ignored). Addresses are data
     // addresses of the core: 0x00-0x7F (12-bit, bank in bits 5-6) or 0x000-0x1FF.
     std::uint8_t PeekFile(std::uint16_t address) const;
     void PokeFile(std::uint16_t address, std::uint8_t value);

@@ -138,13 +138,13 @@ void PlaceRam(DeviceModel& model, std::uint16_t first, std::uint16_t last) {
     }
 }
 
-// On the banked 12-bit parts the low 16 addresses of banks 1 to 3 reach bank 0.
-void MirrorLowHalves12(DeviceModel& model) {
-    if (!model.BankedFile12) {
-        return;
-    }
+// On the banked 12-bit parts the low 16 addresses of banks 1 to 3 reach bank 0; on the
+// parts without banks FSR bits 5-6 are not decoded, so every bank reaches bank 0.
+void MirrorBanks12(DeviceModel& model) {
     for (std::uint16_t a = 0x20; a < 0x80; ++a) {
-        if ((a & 0x1F) < 0x10) {
+        if (!model.BankedFile12) {
+            model.Routes[a] = model.Routes[a & 0x1F];
+        } else if ((a & 0x1F) < 0x10) {
             model.Routes[a] = model.Routes[a & 0x0F];
         }
     }
@@ -186,7 +186,7 @@ DeviceModel GenericCore12(std::uint16_t programTop) {
     model.FsrUnusedBits = model.BankedFile12 ? 0x80 : 0xE0;
     PlaceCore12(model);
     PlaceRam(model, 0x07, model.BankedFile12 ? 0x7F : 0x1F);
-    MirrorLowHalves12(model);
+    MirrorBanks12(model);
     return model;
 }
 
@@ -270,7 +270,7 @@ DeviceModel ModelFromDeviceInfo(const std::string& name, const orb::app::DeviceI
     PlaceRam(model, info.RamStart, info.RamEnd);
     PlaceRam(model, info.Ram1Start, info.Ram1End);
     if (core12) {
-        MirrorLowHalves12(model);
+        MirrorBanks12(model);
         return model;
     }
     if (features.MirrorGpr && info.RamStart != 0) {

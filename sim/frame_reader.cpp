@@ -31,10 +31,10 @@ std::optional<HostEvent> FrameReader::Feed(std::uint8_t byte, std::uint64_t nowM
     case State::Idle:
         if (byte == StartByte) {
             State_ = State::Start;
-        } else if (byte == AckByte) {
-            return HostEvent{HostEvent::Kind::Ack};
-        } else if (byte == EndStreamByte) {
-            return HostEvent{HostEvent::Kind::EndStream};
+        } else if (byte == AckByte || byte == EndStreamByte) {
+            HostEvent event;
+            event.Type = byte == AckByte ? HostEvent::Kind::Ack : HostEvent::Kind::EndStream;
+            return event;
         }
         return std::nullopt;
     case State::Start:

@@ -19,6 +19,7 @@ constexpr PeripheralFeatures Features[] = {
     {"56", {A4, 0xFF, 0, 0, 0}, 1, false, false},
     {"57", {A4, 0xFF, 0xFF, 0, 0}, 1, false, false},
     {"58A", {A4, 0xFF, 0, 0, 0}, 1, false, false},
+    {"505", {0, 0x3F, 0x3F, 0, 0}, 1, false, false},
     // 14-bit core
     {"61", {A5, 0xFF, 0, 0, 0}, 2, true, false},
     {"62", {A6, 0xFF, 0xFF, 0, 0}, 2, false, false},
@@ -37,6 +38,8 @@ constexpr PeripheralFeatures Features[] = {
     {"84", {A5, 0xFF, 0, 0, 0}, 2, true, true},
     {"F83", {A5, 0xFF, 0, 0, 0}, 2, true, true},
     {"F84", {A5, 0xFF, 0, 0, 0}, 2, true, true},
+    {"CR83", {A5, 0xFF, 0, 0, 0}, 2, true, true},
+    {"CR84", {A5, 0xFF, 0, 0, 0}, 2, true, true},
     {"554", {A5, 0xFF, 0, 0, 0}, 2, false, false},
     {"556", {A5, 0xFF, 0, 0, 0}, 2, false, false},
     {"558", {A5, 0xFF, 0, 0, 0}, 2, false, false},
@@ -45,6 +48,7 @@ constexpr PeripheralFeatures Features[] = {
     {"622", {A5, 0xFF, 0, 0, 0}, 2, false, false},
     {"710", {A5, 0xFF, 0, 0, 0}, 2, true, false},
     {"711", {A5, 0xFF, 0, 0, 0}, 2, true, false},
+    {"715", {A6, 0xFF, 0, 0, 0}, 2, false, false},
     {"923", {A6, 0xFF, 0xFF, 0xFF, 0xFF}, 4, false, false},
     {"924", {A6, 0xFF, 0xFF, 0xFF, 0xFF}, 4, false, false},
 };
@@ -65,10 +69,6 @@ bool SameName(std::string_view a, std::string_view b) {
 } // namespace
 
 const PeripheralFeatures* FindPeripheralFeatures(std::string_view name) {
-    // "CF84" (as in a header [PIC16CF84]) names the same part as "F84".
-    if (name.size() > 2 && (name[0] == 'C' || name[0] == 'c') && (name[1] == 'F' || name[1] == 'f')) {
-        name.remove_prefix(1);
-    }
     for (const PeripheralFeatures& entry : Features) {
         if (SameName(entry.Name, name)) {
             return &entry;

@@ -17,8 +17,8 @@ struct PeripheralFeatures {
     bool EepromInterrupt;              // INTCON bit 6 enables the EEPROM write interrupt
 };
 
-// The entry for name, or nullptr when the device is not in the table. Names are compared
-// without regard to case; a leading "F" or "CF" both find the flash parts.
+// The entry for name (compared without regard to case), or nullptr when the device is not
+// in the table.
 const PeripheralFeatures* FindPeripheralFeatures(std::string_view name);
 
 // Defaults for a device missing from the table: ports A and B, two banks.

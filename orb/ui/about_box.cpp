@@ -10,14 +10,11 @@
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
 #include "orb/ui/icons.h"
+#include "orb/ui/qt_text.h"
 
 namespace orb::ui {
 
 namespace {
-
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 constexpr const char* NoticeText =
     "ORB develops and debugs programs for PIC16C5x and PIC16Cxx microcontrollers. It "
@@ -38,7 +35,7 @@ TfAbout::TfAbout(const app::Workspace& ws, QWidget* parent) : QDialog(parent), w
     picture->setPixmap(ProgramIcon().pixmap(48, 48));
     picture->setAlignment(Qt::AlignTop);
 
-    auto* title = new QLabel(Text(app::ApplicationTitle), this);
+    auto* title = new QLabel(ToQString(app::ApplicationTitle), this);
     title->setObjectName(QStringLiteral("ProductName"));
     QFont titleFont = title->font();
     titleFont.setBold(true);
@@ -47,7 +44,7 @@ TfAbout::TfAbout(const app::Workspace& ws, QWidget* parent) : QDialog(parent), w
 
     auto* versionRow = new QHBoxLayout;
     versionRow->addWidget(new QLabel(QStringLiteral("Pre-release:"), this));
-    auto* version = new QLabel(Text(app::SoftwareVersion), this);
+    auto* version = new QLabel(ToQString(app::SoftwareVersion), this);
     version->setObjectName(QStringLiteral("Version"));
     versionRow->addWidget(version);
     versionRow->addStretch();

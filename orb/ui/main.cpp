@@ -2,19 +2,78 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
+#include "orb/core/app/device_table.h"
+#include "orb/core/app/workspace.h"
+#include "orb/core/debug/debugger.h"
+#include "orb/core/debug/open_program.h"
+#include "orb/core/link/simulator_launcher.h"
+#include "orb/ui/main_window.h"
 #include "orb/ui/program.h"
+#include "orb/ui/simulator_run.h"
 
 namespace {
 
+struct CommandLine {
+    orb::ui::SimulatorOptions Simulator;
+    QString Load;                      // a COD, HEX or OBJ file to load after start-up
+    std::vector<std::uint16_t> Breaks; // breakpoint addresses in the loaded program
+    bool Go = false;                   // run the loaded program once the window is up
+};
+
+const QString LoadOption = QStringLiteral("load");
+const QString BreakOption = QStringLiteral("break");
+const QString GoOption = QStringLiteral("go");
+
 // Reads ORB's command line; --help and --version are answered here and end the program.
-void ParseCommandLine(const QApplication& app) {
+CommandLine ParseCommandLine(const QApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Development and debugging environment for PIC microcontrollers."));
     parser.addHelpOption();
     parser.addVersionOption();
+    orb::ui::AddSimulatorOptions(parser);
+    parser.addOption({LoadOption,
+                      QStringLiteral("Load a program without its source (COD, HEX or OBJ) and "
+                                     "bring the emulator up for it."),
+                      QStringLiteral("FILE")});
+    parser.addOption({BreakOption,
+                      QStringLiteral("Set a breakpoint at a hexadecimal program address of the "
+                                     "loaded program (repeatable)."),
+                      QStringLiteral("ADDR")});
+    parser.addOption({GoOption, QStringLiteral("Run the loaded program (Run > Go) at start.")});
     parser.process(app);
+    CommandLine line;
+    line.Simulator = orb::ui::ReadSimulatorOptions(parser);
+    line.Load = parser.value(LoadOption);
+    for (const QString& text : parser.values(BreakOption)) {
+        const orb::app::HexValue address = orb::app::ParseHex(text.toStdString());
+        if (address.Error) {
+            std::fprintf(stderr, "orb: --break wants a hexadecimal address, not %s\n",
+                         qPrintable(text));
+            std::exit(2);
+        }
+        line.Breaks.push_back(address.Value);
+    }
+    line.Go = parser.isSet(GoOption);
+    return line;
+}
+
+// --load, --break and --go: the program is loaded as File > Open Other would, its
+// breakpoints set as from the code window, and Go chosen once the event loop runs.
+void LoadFromCommandLine(orb::debug::Debugger& debugger, const CommandLine& line) {
+    if (line.Load.isEmpty() || !orb::debug::OpenProgramFile(debugger, line.Load.toStdString()))
+        return;
+    for (std::uint16_t address : line.Breaks) {
+        debugger.Ws().SelectedCodeAddress = address;
+        debugger.ToggleBreakpoint(orb::debug::ToggleSender::CodeWindow);
+    }
+    if (line.Go)
+        QTimer::singleShot(0, [&debugger] { debugger.mRunGoClick(); });
 }
 
 } // namespace
@@ -22,9 +81,17 @@ void ParseCommandLine(const QApplication& app) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     orb::ui::InitialiseApplication();
-    ParseCommandLine(app);
+    const CommandLine line = ParseCommandLine(app);
     orb::ui::Program program;
     if (const int status = program.Start(); status != 0)
         return status;
+    // Ended before the program (and its port) when ORB exits.
+    orb::link::SimulatorProcess simulator;
+    if (const int status = orb::ui::StartSimulatorRun(program, simulator, line.Simulator);
+        status != 0)
+        return status;
+    orb::debug::Debugger debugger(program.Link());
+    program.Main().Debug = &debugger;
+    LoadFromCommandLine(debugger, line);
     return QApplication::exec();
 }

@@ -12,6 +12,8 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
+#include "orb/core/debug/debugger.h"
+#include "orb/core/link/comm_error.h"
 #include "orb/core/ui_port.h"
 #include "orb/ui/hint_filter.h"
 #include "orb/ui/icons.h"
@@ -30,14 +32,14 @@ constexpr std::string_view KeepRunningText = "Do you wish to keep Tarnwick runni
 constexpr int ButtonSize = 26;
 constexpr int GroupGap = 4;
 
-std::size_t Index(Command c) { return static_cast<std::size_t>(c); }
+std::size_t Index(Command c) {
+    return static_cast<std::size_t>(c);
+}
 
 } // namespace
 
 TfMain::TfMain(const MainContext& context) : ctx_(context) {
     setObjectName(QStringLiteral("fMain"));
-    setWindowTitle(QString::fromUtf8(app::ApplicationTitle.data(),
-                                     static_cast<qsizetype>(app::ApplicationTitle.size())));
     new HintFilter(ctx_.Ws.Config.Hints, this);
     CreateMenus();
     setCentralWidget(CreateStrip());
@@ -67,10 +69,8 @@ void TfMain::CreateMenus() {
          "&File",
          {
              {Command::FileNewProject, "mFileNew", "&New Project", "", &TfMain::mFileNewClick},
-             {Command::FileOpenProject, "mFileOpen", "&Open Project", "",
-              &TfMain::mFileOpenClick},
-             {Command::FileSaveProject, "mFileSave", "&Save Project", "",
-              &TfMain::mFileSaveClick},
+             {Command::FileOpenProject, "mFileOpen", "&Open Project", "", &TfMain::mFileOpenClick},
+             {Command::FileSaveProject, "mFileSave", "&Save Project", "", &TfMain::mFileSaveClick},
              {Command::FileSaveProjectAs, "mFileSaveAs", "Save Project &As...", "",
               &TfMain::mFileSaveAsClick},
              {Command::FileCloseProject, "mFileClose", "&Close Project", "",
@@ -115,16 +115,15 @@ void TfMain::CreateMenus() {
              {Command::RunHalt, "mRunHalt", "&Halt", "F6", &TfMain::mRunHaltClick},
              {Command::RunSingleStep, "mRunSingleStep", "&Single Step", "F8",
               &TfMain::mRunSingleStepClick},
-             {Command::RunStepOver, "mRunStepOver", "Step &Over", "F7",
-              &TfMain::mRunStepOverClick},
-             {Command::RunShowExecutionPoint, "mRunShowExecutionPoint", "Show Execution &Point",
-              "", &TfMain::mRunShowExecutionPointClick},
+             {Command::RunStepOver, "mRunStepOver", "Step &Over", "F7", &TfMain::mRunStepOverClick},
+             {Command::RunShowExecutionPoint, "mRunShowExecutionPoint", "Show Execution &Point", "",
+              &TfMain::mRunShowExecutionPointClick},
              {Command::RunReset, "mRunReset", "&Reset", "F10", &TfMain::mRunResetClick},
              {Command::RunAnimate, "mRunAnimate", "&Animate", "F9", &TfMain::mRunAnimateClick},
              {Command::RunSetPC, "mRunSetPC", "&Set PC", "", &TfMain::mRunSetPCClick},
              separator,
-             {Command::RunToggleBreakpoint, "mEditToggleBreakpoint1", "&Toggle Breakpoint",
-              "F11", &TfMain::mEditToggleBreakpoint1Click},
+             {Command::RunToggleBreakpoint, "mEditToggleBreakpoint1", "&Toggle Breakpoint", "F11",
+              &TfMain::mEditToggleBreakpoint1Click},
              {Command::RunClearAllBreakPoints, "mEditClearAllBreakPoints",
               "&Clear All Break Points", "Ctrl+F9", &TfMain::mEditClearAllBreakPointsClick},
          }},
@@ -191,12 +190,11 @@ QWidget* TfMain::CreateStrip() {
         bool GapBefore; // starts a new group of buttons
     };
     const Button buttons[] = {
-        {Command::ButtonOpen, "bFileOpen", "Open source file", Glyph::Open,
-         &TfMain::mFileOpenClick, false},
-        {Command::ButtonSave, "bFileSave", "Save source file", Glyph::Save,
-         &TfMain::mFileSaveClick, false},
-        {Command::ButtonBuild, "bAssemble", "Build", Glyph::Build, &TfMain::mEditBuildClick,
-         true},
+        {Command::ButtonOpen, "bFileOpen", "Open source file", Glyph::Open, &TfMain::mFileOpenClick,
+         false},
+        {Command::ButtonSave, "bFileSave", "Save source file", Glyph::Save, &TfMain::mFileSaveClick,
+         false},
+        {Command::ButtonBuild, "bAssemble", "Build", Glyph::Build, &TfMain::mEditBuildClick, true},
         {Command::ButtonGo, "bGo", "Go", Glyph::Go, &TfMain::mRunGoClick, true},
         {Command::ButtonHalt, "bHalt", "Halt", Glyph::Halt, &TfMain::mRunHaltClick, false},
         {Command::ButtonStep, "bStep", "Single step", Glyph::Step, &TfMain::mRunSingleStepClick,
@@ -261,9 +259,13 @@ void TfMain::ApplyCommandStates() {
     }
 }
 
-QAction* TfMain::MenuAction(Command command) const { return actions_[Index(command)]; }
+QAction* TfMain::MenuAction(Command command) const {
+    return actions_[Index(command)];
+}
 
-QToolButton* TfMain::SpeedButton(Command command) const { return buttons_[Index(command)]; }
+QToolButton* TfMain::SpeedButton(Command command) const {
+    return buttons_[Index(command)];
+}
 
 void TfMain::SnapToStrip() {
     const int frameWidth = frameGeometry().width() - width();
@@ -337,13 +339,16 @@ void TfMain::mFileCloseClick() {}
 void TfMain::mFileInfoClick() {}
 void TfMain::mFileOpenOtherClick() {}
 void TfMain::mFilePrintClick() {}
-void TfMain::mFilePConfigClick() {}
-void TfMain::mFileResetEmulatorClick() {}
+void TfMain::mFilePConfigClick() { ctx_.Ui.Show(View::EmulatorSetup); }
+
+void TfMain::mFileResetEmulatorClick() {
+    if (ctx_.Link)
+        link::ResetEmulator(*ctx_.Link);
+}
 
 void TfMain::mFileExitClick() {
-    if (ctx_.Ws.Busy &&
-        ctx_.Ui.MessageBox(KeepRunningText, {}, MessageIcon::Confirmation,
-                           MessageButtons::YesNo) == MessageAnswer::No)
+    if (ctx_.Ws.Busy && ctx_.Ui.MessageBox(KeepRunningText, {}, MessageIcon::Confirmation,
+                                           MessageButtons::YesNo) == MessageAnswer::No)
         HaltEmulator();
     close();
 }
@@ -361,16 +366,46 @@ void TfMain::mEditBuildClick() {}
 
 // Run
 
-void TfMain::mRunGoClick() {}
-void TfMain::mRunHaltClick() {}
-void TfMain::mRunSingleStepClick() {}
-void TfMain::mRunStepOverClick() {}
-void TfMain::mRunShowExecutionPointClick() {}
-void TfMain::mRunResetClick() {}
-void TfMain::mRunAnimateClick() {}
-void TfMain::mRunSetPCClick() {}
-void TfMain::mEditToggleBreakpoint1Click() {}
-void TfMain::mEditClearAllBreakPointsClick() {}
+void TfMain::mRunGoClick() {
+    if (Debug)
+        Debug->mRunGoClick();
+}
+void TfMain::mRunHaltClick() {
+    if (Debug)
+        Debug->mRunHaltClick();
+}
+void TfMain::mRunSingleStepClick() {
+    if (Debug)
+        Debug->mRunSingleStepClick();
+}
+void TfMain::mRunStepOverClick() {
+    if (Debug)
+        Debug->mRunStepOverClick();
+}
+void TfMain::mRunShowExecutionPointClick() {
+    if (Debug)
+        Debug->mRunShowExecutionPointClick();
+}
+void TfMain::mRunResetClick() {
+    if (Debug)
+        Debug->mRunResetClick();
+}
+void TfMain::mRunAnimateClick() {
+    if (Debug)
+        Debug->mRunAnimateClick();
+}
+void TfMain::mRunSetPCClick() {
+    if (Debug)
+        Debug->mRunSetPCClick();
+}
+void TfMain::mEditToggleBreakpoint1Click() {
+    if (Debug)
+        Debug->mEditToggleBreakpoint1Click();
+}
+void TfMain::mEditClearAllBreakPointsClick() {
+    if (Debug)
+        Debug->mEditClearAllBreakPointsClick();
+}
 
 // View
 
@@ -386,7 +421,9 @@ void TfMain::mViewTraceClick() {}
 
 // Help
 
-void TfMain::mHelpAboutClick() { ctx_.Ui.Show(View::About); }
+void TfMain::mHelpAboutClick() {
+    ctx_.Ui.Show(View::About);
+}
 
 void TfMain::bAddWatchClick() {}
 

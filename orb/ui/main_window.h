@@ -20,6 +20,14 @@ struct Workspace;
 class SettingsStore;
 } // namespace orb::app
 
+namespace orb::link {
+class Link;
+}
+
+namespace orb::debug {
+class Debugger;
+}
+
 namespace orb::ui {
 
 class StatusLine;
@@ -29,6 +37,7 @@ struct MainContext {
     app::Workspace& Ws;
     app::SettingsStore& Settings;
     UiPort& Ui;
+    link::Link* Link = nullptr; // the emulator link (absent in window tests without one)
 };
 
 class TfMain : public QMainWindow {
@@ -51,6 +60,8 @@ public:
     // Sends the emulator's halt command when Exit is chosen while the target runs and the
     // user does not want it kept running. Set by the emulator link; does nothing before.
     std::function<void()> HaltEmulator = [] {};
+    // The debug engine behind the Run menu and its buttons; they do nothing without one.
+    debug::Debugger* Debug = nullptr;
     // Saves the project when closing with unsaved changes answered Yes; false when it
     // could not be saved (the saver has said why), which stops the closing.
     std::function<bool()> SaveProject = [] { return true; };

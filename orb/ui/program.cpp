@@ -6,19 +6,20 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
+#include "orb/core/link/link.h"
+#include "orb/core/link/transact.h"
 #include "orb/ui/about_box.h"
+#include "orb/ui/comm_error_dialog.h"
 #include "orb/ui/icons.h"
 #include "orb/ui/main_window.h"
+#include "orb/ui/pconfig_dialog.h"
+#include "orb/ui/qt_text.h"
 
 namespace orb::ui {
 
 namespace {
 
 constexpr int FatalExitStatus = 1;
-
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void ReportFatal(UiPort& ui, std::string_view text) {
     ui.Beep(BeepKind::Warning);
@@ -28,7 +29,7 @@ void ReportFatal(UiPort& ui, std::string_view text) {
 } // namespace
 
 void InitialiseApplication() {
-    // Message boxes without a caption of their own carry the application's name.
+    // The title is the application name: window lists and --version show it.
     QApplication::setApplicationName(ToQString(app::ApplicationTitle));
     QApplication::setApplicationVersion(ToQString(app::SoftwareVersion));
     QApplication::setWindowIcon(ProgramIcon());
@@ -72,6 +73,8 @@ bool Program::CreateWindows(std::string_view programDir) {
     if (!CreateMainWindow(programDir))
         return false;
     ui_.RegisterView(View::About, new TfAbout(*ws_, main_.get()));
+    ui_.RegisterView(View::EmulatorSetup, new TfPConfig(*link_, main_.get()));
+    ui_.RegisterView(View::CommError, new TfCommError(main_.get()));
     return true;
 }
 
@@ -84,7 +87,10 @@ bool Program::CreateMainWindow(std::string_view programDir) {
         return false;
     }
     settings_ = std::make_unique<app::SettingsStore>(app::SettingsStore::DefaultIniPath());
-    main_ = std::make_unique<TfMain>(MainContext{*ws_, *settings_, ui_});
+    link_ =
+        std::make_unique<link::Link>(*ws_, ui_, clock_, *settings_, link::MakePosixSerialPort());
+    main_ = std::make_unique<TfMain>(MainContext{*ws_, *settings_, ui_, link_.get()});
+    main_->HaltEmulator = [this] { link::HaltEmulator(*link_); };
     ui_.AttachMain(main_.get());
     settingsWrite_ = app::PrepareMainWindow(*ws_, *settings_, ui_);
     ui_.CommandsChanged();

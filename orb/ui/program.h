@@ -7,12 +7,17 @@
 #include <string_view>
 
 #include "orb/core/app/result.h"
+#include "orb/core/link/clock.h"
 #include "orb/ui/qt_ui_port.h"
 
 namespace orb::app {
 struct Workspace;
 class SettingsStore;
 } // namespace orb::app
+
+namespace orb::link {
+class Link;
+}
 
 namespace orb::ui {
 
@@ -41,11 +46,14 @@ public:
     TfMain& Main() { return *main_; }
     app::Workspace& Workspace() { return *ws_; }
     QtUiPort& Ui() { return ui_; }
+    link::Link& Link() { return *link_; }
 
 private:
     QtUiPort ui_;
     std::unique_ptr<app::Workspace> ws_;
     std::unique_ptr<app::SettingsStore> settings_;
+    link::SteadyClock clock_;
+    std::unique_ptr<link::Link> link_; // the emulator's serial link, closed after the windows
     std::unique_ptr<TfMain> main_;
 
     // The windows in their creation order; false (reported) when the main window cannot

@@ -4,16 +4,14 @@
 #include <QDialog>
 #include <QMessageBox>
 
+#include "orb/ui/comm_error_dialog.h"
 #include "orb/ui/main_window.h"
+#include "orb/ui/qt_text.h"
 #include "orb/ui/status_line.h"
 
 namespace orb::ui {
 
 namespace {
-
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QMessageBox::Icon ToIcon(MessageIcon icon) {
     switch (icon) {
@@ -104,7 +102,9 @@ void QtUiPort::SetStatus(std::string_view text, StatusColour colour) {
         main_->Status().SetStatus(text, colour);
 }
 
-void QtUiPort::Beep(BeepKind) { QApplication::beep(); }
+void QtUiPort::Beep(BeepKind) {
+    QApplication::beep();
+}
 
 MessageAnswer QtUiPort::MessageBox(std::string_view text, std::string_view caption,
                                    MessageIcon icon, MessageButtons buttons) {
@@ -174,11 +174,18 @@ void QtUiPort::SetBusyCursor(bool busy) {
         QApplication::restoreOverrideCursor();
 }
 
-void QtUiPort::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtUiPort::ProcessPendingEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void QtUiPort::CommandsChanged() {
     if (main_)
         main_->ApplyCommandStates();
+}
+
+void QtUiPort::ShowCommError(const CommErrorFields& fields) {
+    if (auto* dialog = qobject_cast<TfCommError*>(Find(View::CommError)))
+        dialog->Execute(fields);
 }
 
 } // namespace orb::ui

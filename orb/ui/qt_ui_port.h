@@ -39,6 +39,8 @@ public:
     void SetBusyCursor(bool busy) override;
     void ProcessPendingEvents() override;
     void CommandsChanged() override;
+    // Shows the window registered as CommError (a TfCommError) with the fields.
+    void ShowCommError(const CommErrorFields& fields) override;
 
 private:
     struct Window {

@@ -2,6 +2,8 @@
 
 #include <QPalette>
 
+#include "orb/ui/qt_text.h"
+
 namespace orb::ui {
 
 QColor StatusPanelColour(StatusColour colour) {
@@ -29,8 +31,7 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(QStringLiteral("Status:"), pare
 }
 
 void StatusLine::SetStatus(std::string_view text, StatusColour colour) {
-    setText(QStringLiteral("Status: ") +
-            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    setText(QStringLiteral("Status: ") + ToQString(text));
     SetPanelColour(colour);
     repaint();
 }

@@ -197,16 +197,16 @@ TEST_F(DebugInfoTest, KotaLinesThatEndTheLoad) {
     const std::string code = Row({{5, "1"}, {11, "0000"}, {15, "-"}, {17, "0C05"}});
     const std::string lastLabel = Row({{6, "9"}, {11, "0001"}, {38, "LATE"}});
     const std::string bad[] = {
-        Row({{5, "2"}, {11, "00G5"}, {15, "-"}, {17, "0C05"}}),                // address
+        Row({{5, "2"}, {11, "00G5"}, {15, "-"}, {17, "0C05"}}),               // address
         Row({{5, "2"}, {11, "2001"}, {15, "-"}, {17, "0C05"}, {22, "0C06"}}), // past 0x2001
-        Row({{5, "2"}, {11, "=0003"}, {130, "LATE"}}),                         // name too far
-        Row({{5, "2"}, {11, "=0003"}, {120, "LONGNAME"}}),                     // ends too late
+        Row({{5, "2"}, {11, "=0003"}, {130, "LATE"}}),                        // name too far
+        Row({{5, "2"}, {11, "=0003"}, {120, "LONGNAME"}}),                    // ends too late
         Row({{5, "2"}, {12, "00C"}, {15, "-"}, {128, "DS"}, {131, ";"}}),     // DS, no name
     };
     for (const std::string& line : bad) {
         SCOPED_TRACE(line);
-        EXPECT_FALSE(LoadListing(Row({{6, "1"}, {11, "0000"}, {38, "START"}}) + code + line +
-                                 lastLabel));
+        EXPECT_FALSE(
+            LoadListing(Row({{6, "1"}, {11, "0000"}, {38, "START"}}) + code + line + lastLabel));
         EXPECT_EQ(LineOfAddress(ws, 0), 1); // what was read before stays
         EXPECT_EQ(CountLabels(ws), 1u);
         EXPECT_TRUE(ws.LabelTable[1].Name.empty());
@@ -240,15 +240,23 @@ TEST_F(DebugInfoTest, CodSymbolTypesAndLineEntries) {
                       {"skipped", 5, 4},
                       {"A_VERY_LONG_NAME", 47, 5}}); // cut to the 12 name bytes
     cod.Lines({
-        {0, 0x00, 10, 0x10}, {0, 0x10, 11, 0x11}, {0, 0x40, 12, 0x12}, {0, 0x80, 13, 0x13},
-        {0, 0xC0, 14, 0x14}, {1, 0x80, 15, 0x15}, {0, 0x04, 16, 0x16}, {0, 0x90, 17, 0x17},
-        {0, 0x80, 0, 0x18},  {0, 0x80, 19, 0x19}, {0, 0x80, 20, 0x19}, // the later entry wins
-        {0, 0x80, 21, 0x2100},                                          // data EEPROM: skipped
+        {0, 0x00, 10, 0x10},
+        {0, 0x10, 11, 0x11},
+        {0, 0x40, 12, 0x12},
+        {0, 0x80, 13, 0x13},
+        {0, 0xC0, 14, 0x14},
+        {1, 0x80, 15, 0x15},
+        {0, 0x04, 16, 0x16},
+        {0, 0x90, 17, 0x17},
+        {0, 0x80, 0, 0x18},
+        {0, 0x80, 19, 0x19},
+        {0, 0x80, 20, 0x19},   // the later entry wins
+        {0, 0x80, 21, 0x2100}, // data EEPROM: skipped
         {0, 0x80, 22, 0x2001},
     });
     EXPECT_TRUE(LoadCod(cod));
-    EXPECT_EQ(SymbolNames(), (std::vector<std::string>{"R0", "R13", "R139", "A_VERY_LONG_",
-                                                       "STATUS", "PORTB"}));
+    EXPECT_EQ(SymbolNames(),
+              (std::vector<std::string>{"R0", "R13", "R139", "A_VERY_LONG_", "STATUS", "PORTB"}));
     EXPECT_EQ(Symbol("R139")->Kind, 139);
     EXPECT_EQ(Symbol("R139")->Value, 3);
     ASSERT_EQ(CountLabels(ws), 2u);
@@ -318,11 +326,11 @@ TEST_F(DebugInfoTest, NoSourceGivesTheDeviceRegistersOnly) {
 
 TEST_F(DebugInfoTest, WatchListIsResolvedAgainstTheNewSymbols) {
     ws.WatchTable[0] = {"COUNT", 0, 0, 0, 0, 0};
-    ws.WatchTable[1] = {"count", 0, 0, 0, 0, 0};      // case matters
-    ws.WatchTable[2] = {"GONE", 0, 0x55, 0, 0, 1};    // resolved before, symbol gone
-    ws.WatchTable[3] = {"RAW", 0, 0x66, 0, 0, 2};     // another mark stays
-    ws.WatchTable[4] = {"STATUS", 0, 0, 0, 0, 2};     // a device register resolves
-    ws.WatchTable[6] = {"HIDDEN", 0, 0, 0, 0, 1};     // after the end mark: untouched
+    ws.WatchTable[1] = {"count", 0, 0, 0, 0, 0};   // case matters
+    ws.WatchTable[2] = {"GONE", 0, 0x55, 0, 0, 1}; // resolved before, symbol gone
+    ws.WatchTable[3] = {"RAW", 0, 0x66, 0, 0, 2};  // another mark stays
+    ws.WatchTable[4] = {"STATUS", 0, 0, 0, 0, 2};  // a device register resolves
+    ws.WatchTable[6] = {"HIDDEN", 0, 0, 0, 0, 1};  // after the end mark: untouched
     EXPECT_TRUE(LoadListing(Row({{6, "4"}, {11, "=000C"}, {17, "COUNT"}, {24, "equ 12"}}) +
                             Row({{6, "5"}, {11, "=000D"}, {17, "HIDDEN"}})));
     EXPECT_EQ(ws.WatchTable[0].Value, 0x0C);

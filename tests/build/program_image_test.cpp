@@ -106,8 +106,8 @@ TEST_F(LoadHexFileTest, DeviceRecordSetsDeviceAndOnlyKotaStoresIt) {
 
 TEST_F(LoadHexFileTest, IdLocationsEepromDataAndOtherRecordTypesChangeNothing) {
     EXPECT_TRUE(Load(HexRecord(0x4000, {1, 0, 2, 0}) + HexRecord(0x4200, {1, 0}) +
-                     HexRecord(0x1FFA, {1, 0, 2, 0}) + HexRecord(0, {0, 0}, 4) +
-                     ":00000001FF\n" + HexRecord(0x0002, {0x55, 0x00})));
+                     HexRecord(0x1FFA, {1, 0, 2, 0}) + HexRecord(0, {0, 0}, 4) + ":00000001FF\n" +
+                     HexRecord(0x0002, {0x55, 0x00})));
     EXPECT_EQ(ws.ProgramImage[1].Instruction, 0x0055); // reading goes on after the end record
     ws.ProgramImage[1].Instruction = app::NoInstruction;
     EXPECT_TRUE(ImageEmpty());
@@ -122,14 +122,14 @@ TEST_F(LoadHexFileTest, LowerCaseDigitsCrlfAndStrayLinesAreRead) {
 TEST_F(LoadHexFileTest, MalformedRecordsFailAndKeepWhatWasStored) {
     const std::string good = HexRecord(0x40, {0x0C, 0x0A});
     const char* bad[] = {
-        ":03000000010203F7\n",                  // odd byte count
-        ":0Z000000\n",                          // byte count not hexadecimal
-        ":02000G00010200\n",                    // address not hexadecimal
-        ":04000000010203\n",                    // data cut short: digits run out
-        ":0200000001\n",                        // one digit of a byte
-        ":02000000010X00\n",                    // data digit not hexadecimal
-        ":00400E0001\n",                        // configuration record without data
-        ":02FFFE000A0000\n",                     // device record "000A" is not decimal
+        ":03000000010203F7\n", // odd byte count
+        ":0Z000000\n",         // byte count not hexadecimal
+        ":02000G00010200\n",   // address not hexadecimal
+        ":04000000010203\n",   // data cut short: digits run out
+        ":0200000001\n",       // one digit of a byte
+        ":02000000010X00\n",   // data digit not hexadecimal
+        ":00400E0001\n",       // configuration record without data
+        ":02FFFE000A0000\n",   // device record "000A" is not decimal
         ":28000000000000000000000000000000000000000000000000000000000000000000000000000000000"
         "0000000000\n", // 40 bytes: the data runs past column 80
     };

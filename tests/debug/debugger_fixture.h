@@ -17,9 +17,32 @@
 
 namespace orb::testing {
 
+// Records, for each status text, how many fixed delays had passed when it was shown.
+class TimedUiPort : public RecordingUiPort {
+public:
+    explicit TimedUiPort(const FakeClock& clock) : clock_(clock) {}
+    void SetStatus(std::string_view text, StatusColour colour) override {
+        SleepsAtStatus.push_back(clock_.Sleeps.size());
+        RecordingUiPort::SetStatus(text, colour);
+    }
+    std::vector<std::size_t> SleepsAtStatus;
+
+    // The delays made between the status `from` and the next status after it.
+    std::vector<link::Duration> SleepsAfter(const std::string& from) const {
+        for (std::size_t i = 0; i + 1 < Statuses.size(); ++i)
+            if (Statuses[i].Text == from)
+                return {clock_.Sleeps.begin() + SleepsAtStatus[i],
+                        clock_.Sleeps.begin() + SleepsAtStatus[i + 1]};
+        return {};
+    }
+
+private:
+    const FakeClock& clock_;
+};
+
 struct DebuggerParts {
     explicit DebuggerParts(bool followRealTime = false)
-        : clock(followRealTime), store(temp.File("ORB.INI")) {}
+        : clock(followRealTime), ui(clock), store(temp.File("ORB.INI")) {}
 
     // Builds the Link and the Debugger over port, opened as COM1 at path.
     void Connect(std::unique_ptr<link::SerialPort> port, const std::string& path) {
@@ -48,8 +71,8 @@ struct DebuggerParts {
 
     TempDir temp;
     std::unique_ptr<app::Workspace> ws = std::make_unique<app::Workspace>();
-    RecordingUiPort ui;
     FakeClock clock;
+    TimedUiPort ui;
     app::SettingsStore store;
     std::unique_ptr<link::Link> link;
     std::unique_ptr<debug::Debugger> debugger;

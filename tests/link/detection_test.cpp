@@ -51,8 +51,9 @@ TEST_F(DetectionTest, FiveXAndXXGiveTitleCoreFamilyAndReady) {
         int Family;
         const char* Title;
     };
-    for (Case c : {Case{app::Product5X, 3, 0, "Brenmark Design Environment - Tarnwick 5X on COM3"},
-                   Case{app::ProductXX, 2, 2, "Brenmark Design Environment - Tarnwick XX on COM2"}}) {
+    for (Case c :
+         {Case{app::Product5X, 3, 0, "Brenmark Design Environment - Tarnwick 5X on COM3"},
+          Case{app::ProductXX, 2, 2, "Brenmark Design Environment - Tarnwick XX on COM2"}}) {
         ws->Config.ProductId = c.Id;
         ws->Config.ComPort = static_cast<std::uint8_t>(c.Com);
         ws->CoreFamily = 9;
@@ -94,9 +95,12 @@ TEST_F(DetectionTest, HalvardPodChecksInOrder) {
         {3, 0, {"Family POD not installed!"}, "Tarnwick Halvard/NONE", false, 9},
         {3, 15, {"Family POD not installed!"}, "Tarnwick Halvard/NONE", false, 9},
         {2, 15, {"Member POD not installed!"}, "Tarnwick Halvard/NONE", false, 9},
-        {0, 15,
+        {0,
+         15,
          {"Member POD not installed!", "Member POD not correct or missing!"},
-         "Tarnwick Halvard/NONE", false, 9},
+         "Tarnwick Halvard/NONE",
+         false,
+         9},
         {0, 4, {"Member POD not correct or missing!"}, "Tarnwick Halvard/NONE", false, 9},
         {2, 0, {"Member POD not correct or missing!"}, "Tarnwick Halvard/NONE", false, 9},
         {1, 3, {}, "", true, 9},
@@ -134,8 +138,8 @@ TEST_F(DetectionTest, HalvardTraceFlagsAndCommandOrder) {
     EXPECT_TRUE(ws->TraceAvailable);
     EXPECT_FALSE(ws->TraceSuppressed);
     EXPECT_TRUE(ws->Commands[Command::ViewTrace].Visible);
-    EXPECT_EQ(CommandsSent(),
-              (std::vector<std::uint8_t>{cmdIdentify, cmdReadPods, cmdBreakControl, cmdReadStatus}));
+    EXPECT_EQ(CommandsSent(), (std::vector<std::uint8_t>{cmdIdentify, cmdReadPods, cmdBreakControl,
+                                                         cmdReadStatus}));
     EXPECT_EQ(Frames()[2][6], 0x50); // break control parameter
 
     Emulator(2, 1, Pods(2, 3, false), 0x80);
@@ -152,9 +156,9 @@ TEST_F(DetectionTest, SpeedSwitchParameterFollowsTheFirmware) {
         port->Writes.clear();
         Emulator(2, static_cast<std::uint8_t>(minor), Pods(0, 0));
         ASSERT_TRUE(IdentifyEmulator(link));
-        EXPECT_EQ(CommandsSent(), (std::vector<std::uint8_t>{cmdIdentify, cmdSetBaud, cmdIdentify,
-                                                             cmdReadPods, cmdBreakControl,
-                                                             cmdReadStatus}));
+        EXPECT_EQ(CommandsSent(),
+                  (std::vector<std::uint8_t>{cmdIdentify, cmdSetBaud, cmdIdentify, cmdReadPods,
+                                             cmdBreakControl, cmdReadStatus}));
         EXPECT_EQ(Frames()[1][6], parameter);
         EXPECT_EQ(port->Speeds.back(), 38400);
         EXPECT_TRUE(link.LineFast());
@@ -177,8 +181,9 @@ TEST_F(DetectionTest, FailedSpeedSwitchEndsNotFound) {
 
 TEST_F(DetectionTest, NoAnswerOrNoPortGivesTheOneNotFoundMessage) {
     for (bool portOpens : {true, false}) {
-        port->OpenResult = portOpens ? link::PortStatus{}
-                                     : link::PortStatus{link::PortProblem::Missing, "no such device"};
+        port->OpenResult = portOpens
+                               ? link::PortStatus{}
+                               : link::PortStatus{link::PortProblem::Missing, "no such device"};
         ui.Statuses.clear();
         ui.Beeps.clear();
         ws->EmulatorFound = true;

@@ -21,12 +21,6 @@ protected:
         ws->Config.ProductId = app::ProductXX;
         AnswerWith({{cmdIdentify, DataReply({0, 0, 0, 1})}});
     }
-    int Searches() const {
-        int n = 0;
-        for (const auto& s : ui.Statuses)
-            n += s.Text == "Looking for Tarnwick...";
-        return n;
-    }
     EmulatorSetup setup;
 };
 
@@ -57,22 +51,22 @@ TEST_F(EmulatorSetupTest, OkWritesComAndBaudAndSearchesOnlyWhenNeeded) {
     EXPECT_FALSE(setup.Accept()); // nothing changed, emulator found
     EXPECT_EQ(store.ReadInt("COM"), 2);
     EXPECT_EQ(store.ReadInt("BAUD"), 1);
-    EXPECT_EQ(Searches(), 0);
+    EXPECT_EQ(SearchCount(), 0);
 
     ws->EmulatorFound = false;
     setup.Open();
     EXPECT_TRUE(setup.Accept()); // nothing changed, but no emulator yet
-    EXPECT_EQ(Searches(), 1);
+    EXPECT_EQ(SearchCount(), 1);
     EXPECT_TRUE(ws->EmulatorFound);
 
-    for (auto change : {+[](EmulatorSetup& s) { s.ChoosePort(0); },
-                        +[](EmulatorSetup& s) { s.ChooseBaud(0); },
-                        +[](EmulatorSetup& s) { s.ChooseModel(app::Product5X); }}) {
+    for (auto change :
+         {+[](EmulatorSetup& s) { s.ChoosePort(0); }, +[](EmulatorSetup& s) { s.ChooseBaud(0); },
+          +[](EmulatorSetup& s) { s.ChooseModel(app::Product5X); }}) {
         setup.Open();
         change(setup);
         EXPECT_TRUE(setup.Accept());
     }
-    EXPECT_EQ(Searches(), 4);
+    EXPECT_EQ(SearchCount(), 4);
     EXPECT_EQ(store.ReadInt("COM"), 1);
     EXPECT_EQ(store.ReadInt("BAUD"), 0);
     EXPECT_EQ(store.ReadInt("PRODID"), app::Product5X); // written by the successful search

@@ -30,7 +30,8 @@ protected:
     // Answers each request frame with reply[command] (a whole reply, or E + 1 zero bytes
     // when only its length is given in lengths); commands without an entry get no answer.
     void AnswerWith(std::map<int, RecordingSerialPort::Bytes> replies) {
-        port->Responder = [this, replies = std::move(replies)](const RecordingSerialPort::Bytes& w) {
+        port->Responder = [this,
+                           replies = std::move(replies)](const RecordingSerialPort::Bytes& w) {
             if (w.size() < 9 || w[0] != 0x3C || w[1] != 0x3C)
                 return;
             auto it = replies.find(w[3]);
@@ -47,6 +48,13 @@ protected:
         return r;
     }
     static RecordingSerialPort::Bytes Ack() { return {0x06}; }
+    // How many emulator searches have started (each shows "Looking for Tarnwick...").
+    int SearchCount() const {
+        int n = 0;
+        for (const auto& s : ui.Statuses)
+            n += s.Text == "Looking for Tarnwick...";
+        return n;
+    }
 
     TempDir dir;
     app::SettingsStore store;

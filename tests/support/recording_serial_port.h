@@ -23,10 +23,10 @@ public:
     explicit RecordingSerialPort(FakeClock* clock = nullptr) : clock_(clock) {}
 
     // Script
-    link::PortStatus OpenResult;            // what Open answers
-    bool FailWrites = false;                // every Write fails
-    std::uint16_t ErrorsAfterWrite = 0;     // flags raised by each write
-    std::uint16_t ErrorsOnRead = 0;         // a read fails once with these flags
+    link::PortStatus OpenResult;        // what Open answers
+    bool FailWrites = false;            // every Write fails
+    std::uint16_t ErrorsAfterWrite = 0; // flags raised by each write
+    std::uint16_t ErrorsOnRead = 0;     // a read fails once with these flags
     bool FailSetSpeed = false;
     // Called with the bytes of each write; may queue the answer with Queue.
     std::function<void(const Bytes&)> Responder;

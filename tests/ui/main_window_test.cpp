@@ -150,8 +150,8 @@ private slots:
         expectModel("initially");
 
         // The states a fresh window starts in, whatever the model's author thought.
-        for (Command c : {Command::EditMenu, Command::RunMenu, Command::ViewMenu,
-                          Command::RunHalt, Command::FileSaveProject, Command::ButtonGo})
+        for (Command c : {Command::EditMenu, Command::RunMenu, Command::ViewMenu, Command::RunHalt,
+                          Command::FileSaveProject, Command::ButtonGo})
             QVERIFY(!h.ws->Commands[c].Enabled);
         for (Command c : {Command::FileMenu, Command::FileNewProject, Command::FileOpenProject,
                           Command::FileOpenOther, Command::FileTarnwickSetup, Command::FileExit,
@@ -162,8 +162,8 @@ private slots:
                           Command::HelpTechnicalSupport})
             QVERIFY(!h.main->MenuAction(c)->isVisible());
 
-        for (Command c : {Command::RunMenu, Command::RunGo, Command::ButtonGo,
-                          Command::ViewTrace, Command::EditMenu})
+        for (Command c : {Command::RunMenu, Command::RunGo, Command::ButtonGo, Command::ViewTrace,
+                          Command::EditMenu})
             h.ws->Commands[c].Enabled = true;
         h.ws->Commands[Command::ViewTrace].Visible = true;
         h.ws->Commands[Command::ViewEeprom].Visible = false;
@@ -180,21 +180,26 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("items");
-        QTest::newRow("File") << "mFile" << "&File"
+        QTest::newRow("File") << "mFile"
+                              << "&File"
                               << "&New Project|&Open Project|&Save Project|Save Project &As...|"
                                  "&Close Project|Project &Info...|Open Other...|&Print|"
                                  "&Tarnwick Setup...|&Reset Tarnwick|E&xit";
-        QTest::newRow("Edit") << "mEdit" << "&Edit"
+        QTest::newRow("Edit") << "mEdit"
+                              << "&Edit"
                               << "&Undo=Ctrl+Z|&Redo|Cu&t=Ctrl+X|&Copy=Ctrl+C|&Paste=Ctrl+V|"
                                  "&Search...=Ctrl+F|Search &Again=F3|&Build=F4";
-        QTest::newRow("Run") << "mRun" << "&Run"
+        QTest::newRow("Run") << "mRun"
+                             << "&Run"
                              << "&Go=F5|&Halt=F6|&Single Step=F8|Step &Over=F7|"
                                 "Show Execution &Point|&Reset=F10|&Animate=F9|&Set PC|"
                                 "&Toggle Breakpoint=F11|&Clear All Break Points=Ctrl+F9";
-        QTest::newRow("View") << "mView" << "&View"
+        QTest::newRow("View") << "mView"
+                              << "&View"
                               << "&Edit|&List|E&rrors|&Code|&Special Registers|&File Registers|"
                                  "EE&Prom|&Watch List|&Trace";
-        QTest::newRow("Help") << "mHelp" << "&Help"
+        QTest::newRow("Help") << "mHelp"
+                              << "&Help"
                               << "&Contents...|&Problems...|&Obtaining Technical Support|"
                                  "&About ORB";
     }
@@ -230,11 +235,16 @@ private slots:
         const QStringList order = {"bFileOpen", "bFileSave", "bAssemble", "bGo",
                                    "bHalt",     "bStep",     "bStepOver", "bAnimate",
                                    "bSetPC",    "bReset",    "bAddWatch"};
-        const QStringList hints = {"Open source file", "Save source file",
-                                   "Build",            "Go",
-                                   "Halt",             "Single step",
-                                   "Step Over",        "Animate",
-                                   "Set PC",           "Reset",
+        const QStringList hints = {"Open source file",
+                                   "Save source file",
+                                   "Build",
+                                   "Go",
+                                   "Halt",
+                                   "Single step",
+                                   "Step Over",
+                                   "Animate",
+                                   "Set PC",
+                                   "Reset",
                                    "Add symbol to Watch List"};
         int lastX = -1;
         for (int i = 0; i < order.size(); ++i) {
@@ -344,8 +354,7 @@ private slots:
         QTest::newRow("cancel") << true << int(MessageAnswer::Cancel) << true << false << 0;
         QTest::newRow("no") << true << int(MessageAnswer::No) << true << true << 0;
         QTest::newRow("yes") << true << int(MessageAnswer::Yes) << true << true << 1;
-        QTest::newRow("yes, save fails") << true << int(MessageAnswer::Yes) << false << false
-                                         << 1;
+        QTest::newRow("yes, save fails") << true << int(MessageAnswer::Yes) << false << false << 1;
     }
     void closingAsksAboutUnsavedChanges() {
         QFETCH(bool, modified);
@@ -446,15 +455,34 @@ private slots:
         QVERIFY(!about.isVisible());
     }
 
+    void uiPortReachesWindowsByView() {
+        orb::ui::QtUiPort ui;
+        QWidget code;
+        int repaints = 0;
+        ui.RegisterView(orb::View::Code, &code, [&] { ++repaints; });
+        QVERIFY(!ui.IsShowing(orb::View::Code));
+        ui.Show(orb::View::Code);
+        QVERIFY(code.isVisible());
+        QVERIFY(ui.IsShowing(orb::View::Code));
+        ui.Repaint(orb::View::Code);
+        QCOMPARE(repaints, 1);
+        ui.Hide(orb::View::Code);
+        QVERIFY(!code.isVisible());
+        // Views that do not exist yet are simply not showing.
+        ui.Show(orb::View::Trace);
+        QVERIFY(!ui.IsShowing(orb::View::Trace));
+        ui.Repaint(orb::View::Trace);
+    }
+
     void escapeAnswersCancelOrNo_data() {
         QTest::addColumn<int>("buttons");
         QTest::addColumn<int>("answer");
         QTest::newRow("ok") << int(orb::MessageButtons::Ok) << int(MessageAnswer::Ok);
-        QTest::newRow("ok cancel") << int(orb::MessageButtons::OkCancel)
-                                   << int(MessageAnswer::Cancel);
+        QTest::newRow("ok cancel")
+            << int(orb::MessageButtons::OkCancel) << int(MessageAnswer::Cancel);
         QTest::newRow("yes no") << int(orb::MessageButtons::YesNo) << int(MessageAnswer::No);
-        QTest::newRow("yes no cancel") << int(orb::MessageButtons::YesNoCancel)
-                                       << int(MessageAnswer::Cancel);
+        QTest::newRow("yes no cancel")
+            << int(orb::MessageButtons::YesNoCancel) << int(MessageAnswer::Cancel);
     }
     void escapeAnswersCancelOrNo() {
         QFETCH(int, buttons);

@@ -18,7 +18,9 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // Closes the next modal window once it is up, keeping its class name and text.
 struct ModalCloser {
@@ -60,8 +62,8 @@ private slots:
         const QString notCurrent = QStringLiteral("ORB Fatal error: DEVICE.TBL not current!");
         QTest::newRow("missing") << false << QByteArray()
                                  << QStringLiteral("ORB Fatal error: DEVICE.TBL not found!");
-        QTest::newRow("current, CR LF") << true << QByteArray("2.10\r\n[PIC16C54]\r\n")
-                                        << QString();
+        QTest::newRow("current, CR LF")
+            << true << QByteArray("2.10\r\n[PIC16C54]\r\n") << QString();
         QTest::newRow("current, LF") << true << QByteArray("2.10\n") << QString();
         QTest::newRow("trailing space") << true << QByteArray("2.10 \r\n") << notCurrent;
         QTest::newRow("older") << true << QByteArray("2.1\r\n") << notCurrent;
@@ -129,8 +131,8 @@ private slots:
         QCOMPARE(main.Status().text(),
                  QStringLiteral("Status: Use File.New Project or File.Open Project..."));
         QVERIFY(program.Workspace().ProgramDir.ends_with('/'));
-        QVERIFY(QFile::exists(QString::fromStdString(program.Workspace().ProgramDir) +
-                              "DEVICE.TBL"));
+        QVERIFY(
+            QFile::exists(QString::fromStdString(program.Workspace().ProgramDir) + "DEVICE.TBL"));
 
         orb::app::SettingsStore store(ini.toStdString());
         QCOMPARE(store.ReadInt("COM"), 1);

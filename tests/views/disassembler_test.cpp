@@ -186,8 +186,12 @@ TEST(Disassemble14, MatchesGputilsForEveryWord) {
     // no instruction (gputils: HALT); TRIS D and E exist (0068, 0069); CLRW ignores its low
     // seven bits (gputils decodes only 0103); 3B00-3BFF are "INVALID".
     std::map<unsigned, Decoded> deliberate{
-        {0x0020, {}}, {0x0040, {}}, {0x0060, {}}, {0x0061, {}},
-        {0x0068, {"TRIS", {8}}}, {0x0069, {"TRIS", {9}}},
+        {0x0020, {}},
+        {0x0040, {}},
+        {0x0060, {}},
+        {0x0061, {}},
+        {0x0068, {"TRIS", {8}}},
+        {0x0069, {"TRIS", {9}}},
     };
     for (unsigned w = 0x0100; w <= 0x017F; ++w)
         deliberate[w] = {"CLRW", {}};

@@ -37,7 +37,9 @@ constexpr unsigned EepromDataLast = 0x21FF;
 
 constexpr std::string_view NoLineInfoCaption = "Error";
 
-unsigned Le16(const Block& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
+unsigned Le16(const Block& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8;
+}
 
 bool ReadBlock(std::istream& in, unsigned number, Block& block) {
     in.clear();
@@ -78,9 +80,9 @@ void ReadShortSymbols(const Block& b, app::Workspace& ws, std::size_t& symbolCou
         const std::size_t length = b[at];
         if (length == 0)
             break;
-        AddCodSymbol(ws, NameAt(b, at + 1, std::min(length, SymbolNameMax)),
-                     b[at + SymbolTypeAt], static_cast<std::uint16_t>(Le16(b, at + SymbolValueAt)),
-                     symbolCount, labelCount);
+        AddCodSymbol(ws, NameAt(b, at + 1, std::min(length, SymbolNameMax)), b[at + SymbolTypeAt],
+                     static_cast<std::uint16_t>(Le16(b, at + SymbolValueAt)), symbolCount,
+                     labelCount);
     }
 }
 

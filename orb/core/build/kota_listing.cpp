@@ -17,10 +17,10 @@ constexpr std::size_t HeaderLines = 3;
 constexpr std::size_t NameLimitColumn = 128; // names must start and end before it
 constexpr std::size_t LabelColumn = 38;
 constexpr std::size_t LabelLimitColumn = 127;
-constexpr std::uint8_t KindRegister = 0xF6;
-constexpr std::uint8_t KindBit = 0xF3;
 
-bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+bool IsBlankOrTab(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // One listing line with blanks beyond its end, so that every column test sees a column.
 class Columns {
@@ -80,7 +80,9 @@ bool IsDsLine(const Columns& l) {
     return part.find("DS") != std::string::npos;
 }
 
-bool IsValueLine(const Columns& l) { return l.At(11) == '=' && l.At(12) == '0'; }
+bool IsValueLine(const Columns& l) {
+    return l.At(11) == '=' && l.At(12) == '0';
+}
 
 // Credits the words of a code line to their addresses. False for a malformed address or one
 // beyond the image.
@@ -111,12 +113,12 @@ bool ReadSymbolLine(const Columns& l, bool valueLine, app::Workspace& ws, std::s
     if (start >= NameLimitColumn || end >= NameLimitColumn)
         return false;
     const std::string name = l.Text(start, end - start);
-    std::uint8_t kind = KindRegister;
+    std::uint8_t kind = SymbolKindRegister;
     app::HexValue value;
     if (valueLine) {
         value = l.Hex(12, 4);
         if (l.Text(end, 20).find('.') != std::string::npos)
-            kind = KindBit;
+            kind = SymbolKindBit;
     } else {
         value = l.Hex(12, 3);
     }
@@ -132,8 +134,7 @@ void ReadLabelLine(const Columns& l, app::Workspace& ws, std::size_t& count) {
         ++end;
     const app::HexValue address = l.Hex(11, 4);
     // A blank in column 38 gives no name; AddLabel skips it so later labels stay reachable.
-    AddLabel(ws, count, l.Text(LabelColumn, end - LabelColumn),
-             address.Error ? 0 : address.Value);
+    AddLabel(ws, count, l.Text(LabelColumn, end - LabelColumn), address.Error ? 0 : address.Value);
 }
 
 } // namespace

@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::size_t MaxHexLine = 80;
 constexpr unsigned LastDataWord = 0x0FFC;
-constexpr unsigned ConfigWord12 = 0x0FFF; // byte address 0x1FFE
-constexpr unsigned ConfigWord14 = 0x2007; // byte address 0x400E
+constexpr unsigned ConfigWord12 = 0x0FFF;     // byte address 0x1FFE
+constexpr unsigned ConfigWord14 = 0x2007;     // byte address 0x400E
 constexpr unsigned DeviceRecordWord = 0x7FFF; // byte address 0xFFFE, KOTA OBJ files
 
 // The hexadecimal field of `width` characters at 1-based `column`. A field cut short by the

@@ -8,8 +8,8 @@ namespace orb::build {
 std::string SiblingFile(std::string_view path, std::string_view extension) {
     const std::size_t slash = path.find_last_of('/');
     const std::size_t dot = path.find_last_of('.');
-    const bool hasExtension = dot != std::string_view::npos &&
-                              (slash == std::string_view::npos || dot > slash + 1);
+    const bool hasExtension =
+        dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash + 1);
     const std::string stem(hasExtension ? path.substr(0, dot) : path);
 
     std::string upper = stem + std::string(extension);

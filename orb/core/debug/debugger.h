@@ -41,6 +41,9 @@ public:
     Debugger(const Debugger&) = delete;
     Debugger& operator=(const Debugger&) = delete;
 
+    app::Workspace& Ws() { return ws_; }
+    UiPort& Ui() { return ui_; }
+
     // Bring-up: true when the emulator holds the current program and is ready to run.
     bool ReadyEmulator();
     // Reset with the register list and, with the RESET setting 0, the random fill.

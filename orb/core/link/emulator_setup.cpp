@@ -18,17 +18,25 @@ void EmulatorSetup::Open() {
     rememberedProduct_ = config.ProductId;
 }
 
-std::uint8_t EmulatorSetup::ProductId() const { return link_.Ws().Config.ProductId; }
+std::uint8_t EmulatorSetup::ProductId() const {
+    return link_.Ws().Config.ProductId;
+}
 
-bool EmulatorSetup::BaudVisible() const { return ProductId() == app::ProductHalvard; }
+bool EmulatorSetup::BaudVisible() const {
+    return ProductId() == app::ProductHalvard;
+}
 
-void EmulatorSetup::ChooseModel(std::uint8_t productId) { link_.Ws().Config.ProductId = productId; }
+void EmulatorSetup::ChooseModel(std::uint8_t productId) {
+    link_.Ws().Config.ProductId = productId;
+}
 
 void EmulatorSetup::ChoosePort(int index) {
     portIndex_ = std::clamp(index, 0, LastComPort - 1);
 }
 
-void EmulatorSetup::ChooseBaud(int index) { baudIndex_ = std::clamp(index, 0, 1); }
+void EmulatorSetup::ChooseBaud(int index) {
+    baudIndex_ = std::clamp(index, 0, 1);
+}
 
 std::array<PortChoice, LastComPort> EmulatorSetup::Ports() const {
     std::array<PortChoice, LastComPort> ports;

@@ -11,7 +11,9 @@ Link::Link(app::Workspace& workspace, UiPort& ui, Clock& clock, app::SettingsSto
            std::unique_ptr<SerialPort> port)
     : workspace_(workspace), ui_(ui), clock_(clock), store_(store), port_(std::move(port)) {}
 
-Link::~Link() { ClosePort(); }
+Link::~Link() {
+    ClosePort();
+}
 
 std::string Link::PortPath(int n) const {
     if (n >= FirstComPort && n <= LastComPort && !overrides_[n].empty())
@@ -25,6 +27,11 @@ void Link::OverridePortPath(int n, std::string path) {
 }
 
 bool Link::OpenPort(int n) {
+    if (port_->IsOpen()) {
+        // Callers close first; the open port stays as it is.
+        lastOpen_ = {PortProblem::Failed, "a port is already open"};
+        return false;
+    }
     std::string path = PortPath(n);
     if (path.empty())
         lastOpen_ = {PortProblem::Missing, "COM" + std::to_string(n) + " has no device path"};
@@ -42,14 +49,18 @@ void Link::ClosePort() {
     lineFast_ = false;
 }
 
-bool Link::IsOpen() const { return port_->IsOpen(); }
+bool Link::IsOpen() const {
+    return port_->IsOpen();
+}
 
 bool Link::SetSpeed38400() {
     lineFast_ = port_->SetSpeed(BaudFast);
     return lineFast_;
 }
 
-bool Link::SendByte(std::uint8_t b) { return WriteChecked(&b, 1); }
+bool Link::SendByte(std::uint8_t b) {
+    return WriteChecked(&b, 1);
+}
 
 bool Link::WriteChecked(const std::uint8_t* data, std::size_t count) {
     bool written = port_->Write(data, count);
@@ -116,9 +127,13 @@ bool Link::SendBlock(int n) {
     return true;
 }
 
-void Link::FlushReceive() { port_->FlushReceive(); }
+void Link::FlushReceive() {
+    port_->FlushReceive();
+}
 
-int Link::ReceiveQueueCount() { return port_->QueueCount(); }
+int Link::ReceiveQueueCount() {
+    return port_->QueueCount();
+}
 
 void Link::DelayMs(int ms) {
     const TimePoint deadline = clock_.Now() + std::chrono::milliseconds(ms);
@@ -126,8 +141,12 @@ void Link::DelayMs(int ms) {
         clock_.SleepFor(deadline - now);
 }
 
-void Link::DelaySeconds(int s) { DelayMs(s * 1000); }
+void Link::DelaySeconds(int s) {
+    DelayMs(s * 1000);
+}
 
-void Link::ReadCommErrors() { lastCommError_ = port_->TakeErrors(); }
+void Link::ReadCommErrors() {
+    lastCommError_ = port_->TakeErrors();
+}
 
 } // namespace orb::link

@@ -31,7 +31,9 @@ using namespace std::chrono_literals;
 using SteadyTime = std::chrono::steady_clock;
 
 // The time one byte (start, 8 data, stop bit) takes on the line.
-Duration ByteTime(int baud) { return std::chrono::microseconds(10'000'000 / baud); }
+Duration ByteTime(int baud) {
+    return std::chrono::microseconds(10'000'000 / baud);
+}
 
 // Whether the current user is listed as a member of group gid in the group database (then a
 // permission failure only needs a new login).
@@ -105,7 +107,9 @@ int OpenLocked(const std::string& path, PortStatus& status) {
     return fd;
 }
 
-speed_t SpeedCode(int baud) { return baud == BaudFast ? B38400 : B19200; }
+speed_t SpeedCode(int baud) {
+    return baud == BaudFast ? B38400 : B19200;
+}
 
 class PosixSerialPort final : public SerialPort {
 public:
@@ -309,7 +313,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<SerialPort> MakePosixSerialPort() { return std::make_unique<PosixSerialPort>(); }
+std::unique_ptr<SerialPort> MakePosixSerialPort() {
+    return std::make_unique<PosixSerialPort>();
+}
 
 PortStatus ProbePortPath(const std::string& path) {
     if (path.empty())

@@ -19,8 +19,8 @@ inline constexpr std::uint16_t CommErrorOverrun = 0x0002; // receiver overrun
 inline constexpr std::uint16_t CommErrorParity = 0x0004;
 inline constexpr std::uint16_t CommErrorFrame = 0x0008;
 inline constexpr std::uint16_t CommErrorBreak = 0x0010;
-inline constexpr std::uint16_t CommErrorTxFull = 0x0100; // bytes could not be queued in time
-inline constexpr std::uint16_t CommErrorIo = 0x0400;     // the device failed (e.g. unplugged)
+inline constexpr std::uint16_t CommErrorTxFull = 0x0100;    // bytes could not be queued in time
+inline constexpr std::uint16_t CommErrorIo = 0x0400;        // the device failed (e.g. unplugged)
 inline constexpr std::uint16_t ReceiveTimeoutFlag = 0x4000; // no byte within the deadline
 
 inline constexpr int BaudStandard = 19200;

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "orb/core/app/startup.h"
+#include "orb/core/link/detection.h"
 #include "orb/core/link/link.h"
 
 namespace orb::link {
@@ -185,6 +186,23 @@ void UseSimulator(Link& link, const SimulatorProcess& simulator, std::uint8_t pr
     link.OverridePortPath(link.Ws().Config.ComPort, simulator.LinkPath());
     link.Ws().Config.ProductId = productId;
     link.SetPersistProductId(false);
+}
+
+app::Result RunOnSimulator(Link& link, SimulatorProcess& simulator, std::string_view model,
+                           const std::vector<std::string>& extraArgs) {
+    const std::uint8_t productId = ProductIdForModel(model);
+    if (productId == app::ProductNone)
+        return app::Result::Failure("Unknown emulator model \"" + std::string(model) +
+                                    "\" (use 5X, XX or HALVARD).");
+    const std::string program = FindSimulator();
+    if (program.empty())
+        return app::Result::Failure(std::string(SimulatorProgram) +
+                                    " not found next to ORB or on PATH.");
+    if (app::Result started = simulator.Start(program, model, extraArgs, link.Time()); !started)
+        return started;
+    UseSimulator(link, simulator, productId);
+    (void)LookForEmulator(link);
+    return app::Result::Success();
 }
 
 } // namespace orb::link

@@ -55,4 +55,10 @@ private:
 // this run only: PRODID is not written to ORB.INI by the searches of this run.
 void UseSimulator(Link& link, const SimulatorProcess& simulator, std::uint8_t productId);
 
+// The whole of `orb --simulator MODEL`: finds and starts the simulator for the model (5X, XX
+// or HALVARD) with extraArgs passed through, points the link at it and looks for the
+// emulator (which reports in the status line and caption). A failure to start is returned.
+app::Result RunOnSimulator(Link& link, SimulatorProcess& simulator, std::string_view model,
+                           const std::vector<std::string>& extraArgs);
+
 } // namespace orb::link

@@ -38,8 +38,8 @@ bool Transact(Link& link, std::uint8_t command, int paramCount, std::uint16_t pa
     if (productId == app::ProductNone)
         return false;
     link.FlushReceive();
-    const std::size_t length = BuildRequestFrame(ws.SendBuffer.data(), productId, command,
-                                                 paramCount, param1, param2);
+    const std::size_t length =
+        BuildRequestFrame(ws.SendBuffer.data(), productId, command, paramCount, param1, param2);
     FailedTransaction failure;
     failure.Command = command;
     failure.Param1 = paramCount >= 1 ? param1 : 0;

@@ -45,13 +45,13 @@ inline constexpr std::uint8_t cmdWriteEeprom = 67;
 inline constexpr std::uint8_t cmdShiftClock = 68;
 inline constexpr std::uint8_t cmdLoadProgram = 80;
 
-inline constexpr std::uint8_t FrameStart = 0x3C; // "<<"
-inline constexpr std::uint8_t FrameEnd = 0x3E;   // ">>"
-inline constexpr std::uint8_t AckByte = 0x06;    // acknowledges a data reply; next trace record
+inline constexpr std::uint8_t FrameStart = 0x3C;   // "<<"
+inline constexpr std::uint8_t FrameEnd = 0x3E;     // ">>"
+inline constexpr std::uint8_t AckByte = 0x06;      // acknowledges a data reply; next trace record
 inline constexpr std::uint8_t TraceEndByte = 0x15; // ends the trace stream
 
 inline constexpr int MaxDownloadWords = 4096;
-inline constexpr int TraceRequestLength = 9;    // sent from SendBuffer index 1
+inline constexpr int TraceRequestLength = 9;     // sent from SendBuffer index 1
 inline constexpr int TraceFirstReplyLength = 10; // record at indices 7..9
 inline constexpr int TraceNextReplyLength = 3;
 

@@ -9,12 +9,12 @@ namespace {
 
 // How the operands of a matched word are printed after its mnemonic field.
 enum class Operands {
-    None,          // the mnemonic is the whole text
-    Register,      // f
-    RegisterDest,  // f,d
-    RegisterBit,   // f,b
-    Literal,       // k, 2 hex digits
-    Target3,       // branch target, 3 hex digits
+    None,         // the mnemonic is the whole text
+    Register,     // f
+    RegisterDest, // f,d
+    RegisterBit,  // f,b
+    Literal,      // k, 2 hex digits
+    Target3,      // branch target, 3 hex digits
 };
 
 struct Pattern {
@@ -156,9 +156,13 @@ std::string Decode(std::span<const Pattern> table, const Fields& fields, std::ui
 
 } // namespace
 
-std::string Disassemble12(std::uint16_t word) { return Decode(Core12, Fields12, word); }
+std::string Disassemble12(std::uint16_t word) {
+    return Decode(Core12, Fields12, word);
+}
 
-std::string Disassemble14(std::uint16_t word) { return Decode(Core14, Fields14, word); }
+std::string Disassemble14(std::uint16_t word) {
+    return Decode(Core14, Fields14, word);
+}
 
 std::string DisassembleWord(std::uint8_t coreFamily, std::uint16_t word) {
     return coreFamily == 0 ? Disassemble12(word) : Disassemble14(word);

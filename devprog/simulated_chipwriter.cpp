@@ -1,0 +1,397 @@
+#include "devprog/simulated_chipwriter.h"
+
+#include <sys/stat.h>
+
+#include "devprog/wire_coding.h"
+
+namespace devprog {
+
+namespace {
+
+constexpr Nanoseconds Slot{10'000};
+// Status register with BUSY high (bit 7 clear) and with BUSY low (bit 7 set); the other
+// status lines float high.
+constexpr uint8_t StatusClear = 0x78;
+constexpr uint8_t StatusSet = 0xF8;
+// The controller's identification: 0xA5 and its firmware revision.
+constexpr uint16_t IdentWord = 0xA547;
+
+uint8_t StatusFor(bool bit) { return bit ? StatusSet : StatusClear; }
+
+bool IsCommand(uint16_t word) {
+    switch (word) {
+    case CmdReadParallel:
+    case CmdProgramParallel:
+    case CmdFusesParallel:
+    case CmdReadProgram:
+    case CmdProgramWords:
+    case CmdBulkErase:
+    case CmdReadConfig:
+    case CmdProgramIds:
+    case CmdReadData:
+    case CmdProgramWordsEeprom:
+    case CmdProgramConfigEeprom:
+    case CmdFusesSerial12:
+    case CmdFusesSerial14:
+    case CmdProgramData:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+SimulatedChipwriter::SimulatedChipwriter(const Clock& clock, SimChip chip, SimSwitches switches,
+                                         std::string path, SimSwitches fileSwitches)
+    : clock_(clock), chip_(std::move(chip)), switches_(std::move(switches)),
+      fileSwitches_(std::move(fileSwitches)), path_(std::move(path)) {}
+
+std::unique_ptr<SimulatedChipwriter> SimulatedChipwriter::Open(std::string_view spec,
+                                                               const Clock& clock,
+                                                               std::string& error) {
+    std::size_t colon = spec.find(':');
+    std::string path(spec.substr(0, colon));
+    SimSwitches given;
+    if (colon != std::string_view::npos) {
+        Outcome parsed = ParseSimSwitches(spec.substr(colon + 1), given);
+        if (!parsed.Ok) {
+            error = "sim:" + std::string(spec) + ": " + parsed.Message;
+            return nullptr;
+        }
+    }
+    if (path.empty()) {
+        error = "sim: needs a chip file name";
+        return nullptr;
+    }
+    SimChip chip;
+    SimSwitches fromFile;
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        Outcome loaded = LoadChipFile(path, chip, fromFile);
+        if (!loaded.Ok) {
+            error = loaded.Message;
+            return nullptr;
+        }
+    } else {
+        if (given.Device)
+            chip.SetDevice(*given.Device);
+        // Create the file now, so a chip file that cannot be written shows at once.
+        Outcome saved = SaveChipFile(path, chip, fromFile);
+        if (!saved.Ok) {
+            error = saved.Message;
+            return nullptr;
+        }
+    }
+    SimSwitches effective = fromFile;
+    effective.OverrideWith(given);
+    return std::make_unique<SimulatedChipwriter>(clock, std::move(chip), effective, path,
+                                                 fromFile);
+}
+
+bool SimulatedChipwriter::Dead() const {
+    return switches_.Absent || (switches_.StopAfter && words_ >= *switches_.StopAfter);
+}
+
+void SimulatedChipwriter::Record(WireEvent::Kind kind, uint16_t word) {
+    if (recording_)
+        wire_.push_back({kind, word});
+}
+
+bool SimulatedChipwriter::OnTime() {
+    ++slot_;
+    lastSlot_ = start_ + slot_ * Slot;
+    if (clock_.Now() < lastSlot_) {
+        ++violations_;
+        Abort();
+        return false;
+    }
+    return true;
+}
+
+void SimulatedChipwriter::WriteData(uint8_t value) {
+    const bool d0 = value & 1;
+    const bool wasHigh = data_ & 1;
+    data_ = value;
+    if (phase_ == Phase::Idle) {
+        if (wasHigh && !d0) {
+            // A start strobe less than a slot after the last transaction's last slot goes
+            // unseen.
+            Nanoseconds now = clock_.Now();
+            if (now < lastSlot_ + Slot) {
+                ++violations_;
+            } else {
+                phase_ = Phase::Started;
+                start_ = lastSlot_ = now;
+                slot_ = 0;
+            }
+        }
+        return;
+    }
+    if (!OnTime())
+        return;
+    switch (phase_) {
+    case Phase::Started:
+        phase_ = d0 ? Phase::Strobed : Phase::Idle;
+        break;
+    case Phase::Acked:
+        pollPending_ = false;
+        shift_ = d0;
+        bits_ = 1;
+        phase_ = Phase::ShiftIn;
+        break;
+    case Phase::ShiftIn:
+        if (bits_ < 16) {
+            shift_ = static_cast<uint16_t>(shift_ | (d0 << bits_));
+            ++bits_;
+        } else {
+            Abort();
+            if (d0) {
+                ++words_;
+                Record(WireEvent::Kind::HostWord, shift_);
+                DeliverWord(shift_);
+            }
+        }
+        break;
+    default:
+        Abort();
+        break;
+    }
+}
+
+uint8_t SimulatedChipwriter::ReadStatus() {
+    if (phase_ == Phase::Idle)
+        return StatusClear;
+    if (!OnTime())
+        return StatusClear;
+    switch (phase_) {
+    case Phase::Strobed:
+        if (Dead()) {
+            Abort();
+            return StatusClear;
+        }
+        phase_ = Phase::Acked;
+        return StatusSet;
+    case Phase::Acked:
+        if (pollPending_) {
+            pollPending_ = false;
+            Abort();
+            Record(WireEvent::Kind::Status, pollFailed_ ? 1 : 0);
+            return StatusFor(pollFailed_);
+        }
+        shift_ = NextWord();
+        ++words_;
+        Record(WireEvent::Kind::ProgrammerWord, shift_);
+        bits_ = 1;
+        phase_ = Phase::ShiftOut;
+        return StatusFor(shift_ & 1);
+    case Phase::ShiftOut: {
+        bool bit = (shift_ >> bits_) & 1;
+        if (++bits_ == 16)
+            Abort();
+        return StatusFor(bit);
+    }
+    default:
+        Abort();
+        return StatusClear;
+    }
+}
+
+bool SimulatedChipwriter::ParallelCoded() const {
+    return command_ == CmdReadParallel || command_ == CmdProgramParallel ||
+           command_ == CmdFusesParallel;
+}
+
+void SimulatedChipwriter::Settle(SimFamily family) {
+    if (chip_.Family == SimFamily::Unknown) {
+        chip_.Family = family;
+        dirty_ = true;
+    }
+}
+
+uint16_t SimulatedChipwriter::Location(uint32_t position) const {
+    if (position > 0xFFFF)
+        return 0xFFFF;
+    uint16_t p = static_cast<uint16_t>(position);
+    // 12-bit parts start at the configuration word and then count up from program word 0.
+    auto twelveBit = [p]() {
+        return p == 0 ? SimConfigWord : static_cast<uint16_t>(p - 1);
+    };
+    switch (command_) {
+    case CmdReadParallel:
+    case CmdProgramParallel:
+    case CmdFusesParallel:
+    case CmdFusesSerial12:
+        return twelveBit();
+    case CmdReadProgram:
+    case CmdProgramWords:
+        return chip_.Family == SimFamily::Serial12 ? twelveBit() : p;
+    case CmdReadConfig:
+    case CmdProgramIds:
+    case CmdProgramConfigEeprom:
+    case CmdFusesSerial14:
+        return static_cast<uint16_t>(SimConfigBase + p);
+    case CmdReadData:
+    case CmdProgramData:
+        return static_cast<uint16_t>(SimDataBase + p);
+    default:
+        return p;
+    }
+}
+
+void SimulatedChipwriter::DeliverWord(uint16_t word) {
+    switch (state_) {
+    case State::Reading:
+        // The host left a read unfinished and starts something new.
+        EndCommand();
+        [[fallthrough]];
+    case State::Idle:
+        if (IsCommand(word)) {
+            command_ = word;
+            state_ = State::AwaitSecond;
+        }
+        break;
+    case State::AwaitSecond:
+        StartCommand(word);
+        break;
+    case State::Programming:
+        ProgramWord(word);
+        break;
+    }
+}
+
+uint16_t SimulatedChipwriter::NextWord() {
+    if (state_ != State::Reading) {
+        // A read where the controller expected words: the host gave up and resynchronises.
+        EndCommand();
+        return IdentWord;
+    }
+    uint16_t location = Location(position_++);
+    const uint16_t* cell = chip_.Cell(location);
+    uint16_t width = chip_.WidthMask(location);
+    uint16_t value = static_cast<uint16_t>((cell ? *cell : 0xFFFF) & width);
+    if (--remaining_ == 0)
+        EndCommand();
+    return ParallelCoded() ? EncodeParallel(value) : EncodeSerial(value);
+}
+
+void SimulatedChipwriter::StartCommand(uint16_t second) {
+    auto erasable = [this](bool value) {
+        if (!chip_.Erasable) {
+            chip_.Erasable = value;
+            dirty_ = true;
+        }
+    };
+    position_ = 0;
+    switch (command_) {
+    case CmdReadParallel:
+    case CmdReadProgram:
+    case CmdReadConfig:
+    case CmdReadData: {
+        uint32_t count = static_cast<uint16_t>(-second);
+        if (command_ == CmdReadParallel)
+            Settle(SimFamily::Parallel12);
+        else if (command_ == CmdReadProgram)
+            // The 12-bit serial read counts the configuration word and four ID words too.
+            Settle(count == 517 || count == 1029 ? SimFamily::Serial12 : SimFamily::Serial14);
+        else
+            Settle(SimFamily::Serial14);
+        if (command_ == CmdReadData)
+            erasable(true);
+        if (command_ == CmdReadProgram && chip_.Family == SimFamily::Serial12 && count > 5 &&
+            chip_.Words == 0) {
+            chip_.SetSerial12Words(static_cast<uint16_t>(count - 5));
+            dirty_ = true;
+        }
+        remaining_ = count;
+        state_ = State::Reading;
+        if (remaining_ == 0)
+            EndCommand();
+        return;
+    }
+    case CmdBulkErase:
+        Settle(SimFamily::Serial14);
+        erasable(true);
+        if (*chip_.Erasable) {
+            chip_.Erase();
+            dirty_ = true;
+        }
+        EndCommand();
+        return;
+    case CmdProgramParallel:
+    case CmdFusesParallel:
+        Settle(SimFamily::Parallel12);
+        erasable(false);
+        break;
+    case CmdFusesSerial12:
+        Settle(SimFamily::Serial12);
+        erasable(false);
+        break;
+    case CmdProgramWords:
+        Settle(second == EncodeSerial(0x0FFF) ? SimFamily::Serial12 : SimFamily::Serial14);
+        erasable(false);
+        break;
+    case CmdProgramIds:
+    case CmdFusesSerial14:
+        Settle(SimFamily::Serial14);
+        erasable(false);
+        break;
+    default: // the data EEPROM device's program commands
+        Settle(SimFamily::Serial14);
+        erasable(true);
+        break;
+    }
+    mask_ = ParallelCoded() ? DecodeParallel(second) : DecodeSerial(second);
+    state_ = State::Programming;
+}
+
+void SimulatedChipwriter::ProgramWord(uint16_t wire) {
+    const bool parallel = ParallelCoded();
+    if (wire == (parallel ? ParallelEnd : SerialEnd)) {
+        // A 12-bit serial part programmed without a read before shows its size here: the
+        // configuration location, the program words and four ID words.
+        if (command_ == CmdProgramWords && chip_.Family == SimFamily::Serial12 &&
+            chip_.Words == 0 && position_ > 5)
+            chip_.SetSerial12Words(static_cast<uint16_t>(position_ - 5));
+        EndCommand();
+        return;
+    }
+    bool data = parallel ? (wire & 0x0400) != 0 : wire != SerialSkip;
+    if (data) {
+        uint16_t value = parallel ? DecodeParallel(wire) : DecodeSerial(wire);
+        pollFailed_ = !Program(Location(position_), value);
+        pollPending_ = true;
+    }
+    ++position_;
+}
+
+bool SimulatedChipwriter::Program(uint16_t location, uint16_t value) {
+    uint16_t* cell = chip_.Cell(location);
+    if (cell == nullptr || (switches_.FailAt && *switches_.FailAt == location))
+        return false;
+    const uint16_t width = chip_.WidthMask(location);
+    const uint16_t above = static_cast<uint16_t>(~width);
+    if (chip_.Erasable.value_or(false))
+        *cell = static_cast<uint16_t>(value | above);
+    else
+        *cell = static_cast<uint16_t>(*cell & (value | above));
+    dirty_ = true;
+    return ((*cell ^ value) & mask_ & width) == 0;
+}
+
+void SimulatedChipwriter::EndCommand() {
+    state_ = State::Idle;
+    pollPending_ = false;
+    if (dirty_)
+        Save();
+}
+
+void SimulatedChipwriter::Save() {
+    dirty_ = false;
+    if (path_.empty())
+        return;
+    Outcome saved = SaveChipFile(path_, chip_, fileSwitches_);
+    saveError_ = saved.Ok ? std::string{} : saved.Message;
+}
+
+} // namespace devprog

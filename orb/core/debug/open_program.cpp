@@ -1,0 +1,63 @@
+#include "orb/core/debug/open_program.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "orb/core/app/device_table.h"
+#include "orb/core/app/startup.h"
+
+namespace orb::debug {
+
+namespace {
+void Refuse(UiPort& ui, const std::string& message) {
+    ui.Beep(BeepKind::Warning);
+    ui.SetStatus(message, StatusColour::Error);
+}
+} // namespace
+
+int OtherFileKindOf(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (ext == ".COD")
+        return 1;
+    if (ext == ".HEX")
+        return 2;
+    if (ext == ".OBJ")
+        return 3;
+    return 0;
+}
+
+bool OpenProgramFile(Debugger& debugger, const std::string& path) {
+    app::Workspace& ws = debugger.Ws();
+    UiPort& ui = debugger.Ui();
+    const int kind = OtherFileKindOf(path);
+    if (kind == 0) {
+        Refuse(ui, path + ": not a COD, HEX or OBJ file!");
+        return false;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        Refuse(ui, path + ": file not found!");
+        return false;
+    }
+    app::NewWorkSpace(ws);
+    ws.OtherFileKind = kind;
+    ws.Config.SourceType =
+        kind == 1 ? 1 : 4; // a COD file comes from MPASM; the others have no source
+    ui.SetStatus("Loading...", StatusColour::Normal);
+    if (ws.Config.DeviceName.empty()) {
+        Refuse(ui, "Enter device data.");
+        return false;
+    }
+    const app::DeviceLoadResult device = app::LoadDeviceInfo(ws, ui);
+    if (!device.Ok()) {
+        Refuse(ui, device.Message);
+        return false;
+    }
+    ws.SourceFileName = path;
+    return debugger.LoadFileOnly();
+}
+
+} // namespace orb::debug

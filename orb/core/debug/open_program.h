@@ -1,0 +1,19 @@
+// Opening a program without its source (a COD, HEX or OBJ file named on the command line):
+// a fresh workspace, the file's kind, the device looked up, then the load and bring-up of
+// LoadFileOnly. The interactive File > Open Other adds its dialogs around the same steps.
+#pragma once
+
+#include <string>
+
+#include "orb/core/debug/debugger.h"
+
+namespace orb::debug {
+
+// 1 COD, 2 HEX, 3 OBJ by the file's extension (any case); 0 for anything else.
+int OtherFileKindOf(const std::string& path);
+
+// False, with the reason in the status line, when the file is of no known kind, does not
+// exist, no device is chosen, or the load failed.
+bool OpenProgramFile(Debugger& debugger, const std::string& path);
+
+} // namespace orb::debug

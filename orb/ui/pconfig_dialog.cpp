@@ -1,0 +1,138 @@
+#include "orb/ui/pconfig_dialog.h"
+
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "orb/ui/qt_text.h"
+
+namespace orb::ui {
+
+namespace {
+
+QRadioButton* AddButton(QButtonGroup* group, QWidget* parent, const char* name,
+                        const QString& caption, int id) {
+    auto* button = new QRadioButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    group->addButton(button, id);
+    return button;
+}
+
+// Checks the button with id, or none when there is no such button.
+void Select(QButtonGroup* group, int id) {
+    group->setExclusive(false);
+    for (QAbstractButton* b : group->buttons())
+        b->setChecked(group->id(b) == id);
+    group->setExclusive(true);
+}
+
+} // namespace
+
+TfPConfig::TfPConfig(link::Link& link, QWidget* parent) : QDialog(parent), setup_(link) {
+    setObjectName(QStringLiteral("fPConfig"));
+    setWindowTitle(QStringLiteral("Tarnwick"));
+    setModal(true);
+
+    auto* emulator = new QGroupBox(QStringLiteral("&Tarnwick"), this);
+    emulator->setObjectName(QStringLiteral("EmulatorG"));
+    models_ = new QButtonGroup(this);
+    auto* modelRow = new QHBoxLayout(emulator);
+    modelRow->addWidget(AddButton(models_, emulator, "b5x", QStringLiteral("&5X"), app::Product5X));
+    modelRow->addWidget(AddButton(models_, emulator, "bxx", QStringLiteral("&XX"), app::ProductXX));
+    modelRow->addWidget(
+        AddButton(models_, emulator, "btnt", QStringLiteral("&Halvard"), app::ProductHalvard));
+    connect(models_, &QButtonGroup::idClicked, this, &TfPConfig::ModelClicked);
+
+    auto* port = new QGroupBox(QStringLiteral("&Port"), this);
+    port->setObjectName(QStringLiteral("Port"));
+    port->setToolTip(QStringLiteral("Choose COM port for Tarnwick"));
+    ports_ = new QButtonGroup(this);
+    auto* portGrid = new QGridLayout(port);
+    // Two columns of ports, each with its device path and state beside it.
+    for (int i = 0; i < link::LastComPort; ++i) {
+        const QString caption = QStringLiteral("COM&%1").arg(i + 1);
+        const std::string name = "Com" + std::to_string(i + 1);
+        auto* button = AddButton(ports_, port, name.c_str(), caption, i);
+        portStates_[i] = new QLabel(port);
+        portStates_[i]->setObjectName(QStringLiteral("ComState%1").arg(i + 1));
+        portStates_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        const int row = i % 2;
+        const int column = (i / 2) * 2;
+        portGrid->addWidget(button, row, column);
+        portGrid->addWidget(portStates_[i], row, column + 1);
+    }
+    portGrid->setColumnStretch(1, 1);
+    portGrid->setColumnStretch(3, 1);
+
+    baud_ = new QGroupBox(QStringLiteral("&BAUD"), this);
+    baud_->setObjectName(QStringLiteral("Baud"));
+    bauds_ = new QButtonGroup(this);
+    auto* baudRow = new QHBoxLayout(baud_);
+    baudRow->addWidget(AddButton(bauds_, baud_, "Baud19200", QStringLiteral("1&9.2K"), 0));
+    baudRow->addWidget(AddButton(bauds_, baud_, "Baud38400", QStringLiteral("3&8.4K"), 1));
+
+    lastFailure_ = new QLabel(this);
+    lastFailure_->setObjectName(QStringLiteral("LastFailure"));
+    lastFailure_->setWordWrap(true);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TfPConfig::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(emulator);
+    layout->addWidget(port);
+    layout->addWidget(baud_);
+    layout->addWidget(lastFailure_);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TfPConfig::showEvent(QShowEvent* event) {
+    setup_.Open();
+    Select(bauds_, setup_.BaudIndex());
+    Select(ports_, setup_.PortIndex());
+    Select(models_, setup_.ProductId());
+    baud_->setVisible(setup_.BaudVisible());
+    ShowPorts();
+    QDialog::showEvent(event);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfPConfig::ShowPorts() {
+    const auto choices = setup_.Ports();
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        const link::PortChoice& c = choices[i];
+        QLabel* label = portStates_[i];
+        label->setText(ToQString(c.Path) + QStringLiteral(" - ") + ToQString(c.State));
+        label->setStyleSheet(c.Usable ? QString() : QStringLiteral("color: #a00000"));
+    }
+    const std::string failure = setup_.LastFailure();
+    lastFailure_->setText(ToQString(failure));
+    lastFailure_->setVisible(!failure.empty());
+}
+
+void TfPConfig::ModelClicked(int productId) {
+    setup_.ChooseModel(static_cast<std::uint8_t>(productId));
+    baud_->setVisible(setup_.BaudVisible());
+}
+
+void TfPConfig::accept() {
+    setup_.ChooseBaud(std::max(0, bauds_->checkedId()));
+    setup_.ChoosePort(std::max(0, ports_->checkedId()));
+    // The search reports in the status line and caption; the dialog closes after it.
+    setup_.Accept();
+    QDialog::accept();
+}
+
+} // namespace orb::ui

@@ -1,0 +1,44 @@
+// TfPConfig: the Tarnwick setup dialog (caption "Tarnwick"): the emulator model, the COM
+// port with the device path each port stands for on this machine and whether it can be
+// opened, and the Halvard's speed. Showing it loads the current settings; OK applies them
+// and searches for the emulator when needed. The rules live in link::EmulatorSetup.
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+#include "orb/core/link/emulator_setup.h"
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QRadioButton;
+
+namespace orb::ui {
+
+class TfPConfig : public QDialog {
+    Q_OBJECT
+
+public:
+    TfPConfig(link::Link& link, QWidget* parent);
+
+    // OK: the setup's OK rules, then the dialog closes.
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    link::EmulatorSetup setup_;
+    QButtonGroup* models_ = nullptr;
+    QButtonGroup* ports_ = nullptr;
+    QButtonGroup* bauds_ = nullptr;
+    QGroupBox* baud_ = nullptr;
+    std::array<QLabel*, link::LastComPort> portStates_{};
+    QLabel* lastFailure_ = nullptr;
+
+    void ModelClicked(int productId);
+    void ShowPorts();
+};
+
+} // namespace orb::ui

@@ -1,0 +1,266 @@
+#include "sim/options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace sim {
+
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Decimal, or hexadecimal with 0x.
+bool ParseNumber(const std::string& text, std::uint64_t& value) {
+    int base = 10;
+    std::string digits = text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        base = 16;
+        digits = digits.substr(2);
+    }
+    const char* end = digits.data() + digits.size();
+    const auto [ptr, error] = std::from_chars(digits.data(), end, value, base);
+    return !digits.empty() && error == std::errc() && ptr == end;
+}
+
+// "4000000", "4MHz", "32.768kHz", "4M", "20 MHz".
+bool ParseFrequency(const std::string& text, double& hz) {
+    std::string lower = Lower(text);
+    lower.erase(std::remove(lower.begin(), lower.end(), ' '), lower.end());
+    double scale = 1.0;
+    for (auto [suffix, factor] : {std::pair{"mhz", 1e6}, {"khz", 1e3}, {"hz", 1.0}, {"m", 1e6}, {"k", 1e3}}) {
+        const std::string s = suffix;
+        if (lower.size() > s.size() && lower.compare(lower.size() - s.size(), s.size(), s) == 0) {
+            lower.erase(lower.size() - s.size());
+            scale = factor;
+            break;
+        }
+    }
+    double value = 0;
+    const char* end = lower.data() + lower.size();
+    const auto [ptr, error] = std::from_chars(lower.data(), end, value);
+    if (lower.empty() || error != std::errc() || ptr != end || value <= 0) {
+        return false;
+    }
+    hz = value * scale;
+    return hz >= 1000.0 && hz <= 100e6;
+}
+
+bool ParseModel(const std::string& text, ModelId& model) {
+    const std::string lower = Lower(text);
+    if (lower == "5x" || lower == "37" || lower == "0x25") {
+        model = ModelId::FiveX;
+    } else if (lower == "xx" || lower == "85" || lower == "0x55") {
+        model = ModelId::XX;
+    } else if (lower == "halvard" || lower == "69" || lower == "0x45") {
+        model = ModelId::Halvard;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// CODE[:AMOUNT][@N]
+bool ParseFault(const std::string& text, bool needsAmount, Fault& fault) {
+    std::string body = text;
+    if (const std::size_t at = body.find('@'); at != std::string::npos) {
+        std::uint64_t occurrence = 0;
+        if (!ParseNumber(body.substr(at + 1), occurrence) || occurrence == 0 || occurrence > 1'000'000) {
+            return false;
+        }
+        fault.Occurrence = static_cast<unsigned>(occurrence);
+        body.erase(at);
+    }
+    std::uint64_t code = 0;
+    const std::size_t colon = body.find(':');
+    if (!ParseNumber(body.substr(0, colon), code) || code > 0xFF) {
+        return false;
+    }
+    fault.Code = static_cast<std::uint8_t>(code);
+    if (needsAmount != (colon != std::string::npos)) {
+        return false;
+    }
+    if (needsAmount) {
+        std::uint64_t amount = 0;
+        if (!ParseNumber(body.substr(colon + 1), amount) || amount > 600'000) {
+            return false;
+        }
+        fault.Amount = static_cast<unsigned>(amount);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string UsageText() {
+    return "usage: tarnwick-sim [options]\n"
+           "  --model 5X|XX|HALVARD     emulator model (default XX)\n"
+           "  --firmware M.N            firmware digits reported by identify\n"
+           "  --family-pod N            Halvard family POD 0-3 (3 = not installed)\n"
+           "  --member-pod N            Halvard member POD 0-15 (15 = not installed)\n"
+           "  --no-trace                Halvard without trace hardware\n"
+           "  --trace-suppressed        Halvard status reports trace suppressed\n"
+           "  --device NAME             device at power-up, as in DEVICE.TBL (54, 84, ...)\n"
+           "  --freq HZ                 target oscillator (default 4MHz)\n"
+           "  --probes HEX              levels of the 8 trace probe inputs\n"
+           "  --ext-break-at CYCLE      external break when the target reaches CYCLE\n"
+           "  --stimulus FILE           scheduled probes, pins and breaks\n"
+           "  --hold-reset              the target's reset line is held\n"
+           "  --realtime                run at the oscillator's speed, not flat out\n"
+           "  --line-rate BAUD          pace output like a serial line of BAUD\n"
+           "  --link PATH               symlink PATH to the new pseudo-terminal\n"
+           "  --tty DEVICE              serve DEVICE instead of a pseudo-terminal\n"
+           "  --log FILE                one line per command received\n"
+           "  --no-reply CODE[@N]       never answer command CODE (or its Nth time)\n"
+           "  --short-reply CODE:BYTES[@N]  send only BYTES bytes of the answer\n"
+           "  --delay-reply CODE:MS[@N] answer MS milliseconds late\n"
+           "  --garbage CODE:COUNT[@N]  send COUNT garbage bytes after the answer\n"
+           "  --stop-after BYTES        go silent after sending BYTES bytes\n";
+}
+
+OptionsParse ParseOptions(const std::vector<std::string>& args) {
+    OptionsParse result;
+    ServerOptions& options = result.Options;
+    options.Emulator = DefaultConfig(ModelId::XX);
+    std::optional<ModelId> model;
+    std::optional<std::pair<std::uint8_t, std::uint8_t>> firmware;
+    EmulatorConfig given; // fields set by options other than the model
+    bool traceHardware = true;
+    bool traceSuppressed = false;
+    bool holdReset = false;
+    std::optional<double> freq;
+    std::uint8_t probes = 0;
+
+    auto fail = [&](const std::string& message) {
+        result.Ok = false;
+        result.Message = message;
+        return result;
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string text;
+        std::uint64_t number = 0;
+        if (option == "--help" || option == "-h") {
+            options.Help = true;
+        } else if (option == "--no-trace") {
+            traceHardware = false;
+        } else if (option == "--trace-suppressed") {
+            traceSuppressed = true;
+        } else if (option == "--hold-reset") {
+            holdReset = true;
+        } else if (option == "--realtime") {
+            options.Realtime = true;
+        } else if (!value(text)) {
+            return fail(option.rfind("--", 0) == 0 && option != "--" ? option + " needs a value (see --help)"
+                                                                     : "unknown option " + option);
+        } else if (option == "--model") {
+            ModelId id;
+            if (!ParseModel(text, id)) {
+                return fail("unknown model " + text + " (5X, XX or HALVARD)");
+            }
+            model = id;
+        } else if (option == "--firmware") {
+            if (text.size() != 3 || !std::isdigit(static_cast<unsigned char>(text[0])) || text[1] != '.' ||
+                !std::isdigit(static_cast<unsigned char>(text[2]))) {
+                return fail("--firmware wants two digits as in 1.3, not " + text);
+            }
+            firmware = std::pair{static_cast<std::uint8_t>(text[0] - '0'), static_cast<std::uint8_t>(text[2] - '0')};
+        } else if (option == "--family-pod" || option == "--member-pod") {
+            const std::uint64_t limit = option == "--family-pod" ? 3 : 15;
+            if (!ParseNumber(text, number) || number > limit) {
+                return fail(option + " wants 0 to " + std::to_string(limit) + ", not " + text);
+            }
+            (option == "--family-pod" ? given.FamilyPod : given.MemberPod) = static_cast<std::uint8_t>(number);
+        } else if (option == "--device") {
+            given.Device = text;
+        } else if (option == "--freq") {
+            double hz = 0;
+            if (!ParseFrequency(text, hz)) {
+                return fail("--freq wants a frequency from 1 kHz to 100 MHz, not " + text);
+            }
+            freq = hz;
+        } else if (option == "--probes") {
+            std::string hex = text.rfind("0x", 0) == 0 ? text : "0x" + text;
+            if (!ParseNumber(hex, number) || number > 0xFF) {
+                return fail("--probes wants a hexadecimal byte, not " + text);
+            }
+            probes = static_cast<std::uint8_t>(number);
+        } else if (option == "--ext-break-at") {
+            if (!ParseNumber(text, number)) {
+                return fail("--ext-break-at wants a cycle number, not " + text);
+            }
+            options.Stimulus.push_back({number, StimulusEvent::Kind::Break});
+        } else if (option == "--stimulus") {
+            StimulusParse stimulus = LoadStimulusFile(text);
+            if (!stimulus.Ok) {
+                return fail(stimulus.Message);
+            }
+            options.Stimulus.insert(options.Stimulus.end(), stimulus.Events.begin(), stimulus.Events.end());
+        } else if (option == "--line-rate") {
+            if (!ParseNumber(text, number) || number < 300 || number > 4'000'000) {
+                return fail("--line-rate wants a rate from 300 to 4000000 baud, not " + text);
+            }
+            options.LineRate = static_cast<unsigned>(number);
+        } else if (option == "--link") {
+            options.LinkPath = text;
+        } else if (option == "--tty") {
+            options.TtyPath = text;
+        } else if (option == "--log") {
+            options.LogPath = text;
+        } else if (option == "--no-reply" || option == "--short-reply" || option == "--delay-reply" ||
+                   option == "--garbage") {
+            Fault fault;
+            fault.Type = option == "--no-reply"      ? Fault::Kind::NoReply
+                         : option == "--short-reply" ? Fault::Kind::ShortReply
+                         : option == "--delay-reply" ? Fault::Kind::DelayReply
+                                                     : Fault::Kind::Garbage;
+            if (!ParseFault(text, fault.Type != Fault::Kind::NoReply, fault)) {
+                return fail(option + ": cannot read " + text + " (see --help)");
+            }
+            options.Faults.push_back(fault);
+        } else if (option == "--stop-after") {
+            if (!ParseNumber(text, number)) {
+                return fail("--stop-after wants a byte count, not " + text);
+            }
+            options.StopAfterBytes = number;
+        } else {
+            return fail("unknown option " + option);
+        }
+    }
+    if (!options.LinkPath.empty() && !options.TtyPath.empty()) {
+        return fail("--link and --tty exclude each other");
+    }
+
+    options.Emulator = DefaultConfig(model.value_or(ModelId::XX));
+    if (firmware) {
+        options.Emulator.FirmwareMajor = firmware->first;
+        options.Emulator.FirmwareMinor = firmware->second;
+    }
+    options.Emulator.FamilyPod = given.FamilyPod;
+    options.Emulator.MemberPod = given.MemberPod;
+    options.Emulator.Device = given.Device;
+    options.Emulator.TraceHardware = traceHardware;
+    options.Emulator.TraceSuppressed = traceSuppressed;
+    options.Emulator.HoldReset = holdReset;
+    options.Emulator.Probes = probes;
+    if (freq) {
+        options.Emulator.Timing.OscillatorHz = *freq;
+    }
+    std::stable_sort(options.Stimulus.begin(), options.Stimulus.end(),
+                     [](const StimulusEvent& a, const StimulusEvent& b) { return a.Cycle < b.Cycle; });
+    return result;
+}
+
+} // namespace sim

@@ -1,0 +1,77 @@
+// The serial side of tarnwick-sim: a pseudo-terminal (or a given tty) on which the host's
+// bytes arrive and the emulator's answers leave, optionally paced like a real line, with
+// the command log, stimulus events and fault switches applied. One thread: the target
+// runs in slices of cycles between polls of the line with a zero timeout, so Halt and
+// breakpoint commands are seen within a slice (well under a millisecond).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "orb/core/app/result.h"
+#include "sim/emulator.h"
+#include "sim/frame_reader.h"
+#include "sim/options.h"
+
+namespace sim {
+
+// Cycles the target runs between two looks at the line when running flat out.
+inline constexpr std::uint64_t RunSliceCycles = 200'000;
+
+class Server {
+public:
+    Server(const ServerOptions& options, Emulator& emulator);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Creates the pseudo-terminal and its symlink, or opens the tty, and the log file.
+    orb::app::Result Open();
+    // The tty the host opens: the pseudo-terminal's slave, or the given tty.
+    const std::string& TtyPath() const { return TtyPath_; }
+
+    // Serves until stop is set (checked at least every 200 ms).
+    void Serve(const std::atomic<bool>& stop);
+
+private:
+    void ReadLine(std::uint64_t nowMs);
+    void HandleEvent(const HostEvent& event);
+    void LogEvent(const HostEvent& event);
+    void Queue(std::vector<std::uint8_t>& bytes, std::uint64_t holdUntilNs);
+    void FlushOutput(std::uint64_t nowNs);
+    void RunSlice(std::uint64_t nowNs);
+    void ApplyStimulus();
+    std::uint64_t ByteTimeNs() const;
+    void ApplyLineSpeed();
+
+    ServerOptions Options_;
+    Emulator& Emulator_;
+    FrameReader Reader_;
+    int Fd_ = -1;
+    int SlaveFd_ = -1; // kept open so the host can close and reopen the line
+    bool IsPty_ = false;
+    std::string TtyPath_;
+    std::string LinkPath_; // created by Open, removed on destruction
+    std::FILE* Log_ = nullptr;
+
+    std::vector<std::uint8_t> Output_;
+    std::size_t OutputStart_ = 0;
+    std::uint64_t HoldUntilNs_ = 0;
+    std::uint64_t NextByteNs_ = 0;
+    std::uint64_t BytesSent_ = 0;
+    std::vector<std::uint8_t> Reply_;
+    std::array<unsigned, 256> Occurrences_{};
+    unsigned GarbageSeed_ = 0x5A17;
+    unsigned AppliedRate_ = 19200;
+
+    std::size_t NextStimulus_ = 0;
+    bool WasRunning_ = false;
+    std::uint64_t RunStartNs_ = 0;
+    std::uint64_t RunStartCycle_ = 0;
+};
+
+} // namespace sim

@@ -1,0 +1,103 @@
+#include "sim/stimulus.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace sim {
+
+namespace {
+
+bool ParseUnsigned(const std::string& text, int base, std::uint64_t& value) {
+    std::string digits = text;
+    if (base == 16 && digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits = digits.substr(2);
+    }
+    const char* end = digits.data() + digits.size();
+    const auto [ptr, error] = std::from_chars(digits.data(), end, value, base);
+    return !digits.empty() && error == std::errc() && ptr == end;
+}
+
+} // namespace
+
+bool ParsePinName(const std::string& text, std::uint8_t& port, std::uint8_t& bit) {
+    if (text.size() != 3 || std::toupper(static_cast<unsigned char>(text[0])) != 'R') {
+        return false;
+    }
+    const int portLetter = std::toupper(static_cast<unsigned char>(text[1]));
+    if (portLetter < 'A' || portLetter > 'E' || text[2] < '0' || text[2] > '7') {
+        return false;
+    }
+    port = static_cast<std::uint8_t>(portLetter - 'A');
+    bit = static_cast<std::uint8_t>(text[2] - '0');
+    return true;
+}
+
+StimulusParse ParseStimulus(const std::string& text, const std::string& fileName) {
+    StimulusParse result;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string& why) {
+        result.Ok = false;
+        result.Message = fileName + " line " + std::to_string(number) + ": " + why;
+        result.Events.clear();
+        return result;
+    };
+    while (std::getline(lines, line)) {
+        ++number;
+        if (const std::size_t hash = line.find('#'); hash != std::string::npos) {
+            line.erase(hash);
+        }
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;) {
+            fields.push_back(word);
+        }
+        if (fields.empty()) {
+            continue;
+        }
+        StimulusEvent event;
+        if (!ParseUnsigned(fields[0], 10, event.Cycle)) {
+            return fail("\"" + fields[0] + "\" is not a cycle number");
+        }
+        std::string what = fields.size() > 1 ? fields[1] : "";
+        std::transform(what.begin(), what.end(), what.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::uint64_t value = 0;
+        if (what == "break" && fields.size() == 2) {
+            event.Type = StimulusEvent::Kind::Break;
+        } else if (what == "probes" && fields.size() == 3 && ParseUnsigned(fields[2], 16, value) &&
+                   value <= 0xFF) {
+            event.Type = StimulusEvent::Kind::Probes;
+            event.Value = static_cast<std::uint8_t>(value);
+        } else if (what == "pin" && fields.size() == 4 && ParsePinName(fields[2], event.Port, event.Bit) &&
+                   (fields[3] == "0" || fields[3] == "1")) {
+            event.Type = StimulusEvent::Kind::Pin;
+            event.Value = fields[3] == "1" ? 1 : 0;
+        } else {
+            return fail("expected \"CYCLE break\", \"CYCLE probes HEX\" or \"CYCLE pin RB0 1\"");
+        }
+        result.Events.push_back(event);
+    }
+    std::stable_sort(result.Events.begin(), result.Events.end(),
+                     [](const StimulusEvent& a, const StimulusEvent& b) { return a.Cycle < b.Cycle; });
+    return result;
+}
+
+StimulusParse LoadStimulusFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        StimulusParse result;
+        result.Ok = false;
+        result.Message = "cannot read stimulus file " + path;
+        return result;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return ParseStimulus(text.str(), path);
+}
+
+} // namespace sim

@@ -1,0 +1,35 @@
+// Scheduled inputs of the emulated target: probe levels, pin levels and external breaks
+// at given cycles (cycles since the simulator started, time asleep included). Read from a
+// stimulus file or built from command-line options.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct StimulusEvent {
+    enum class Kind { Probes, Pin, Break };
+    std::uint64_t Cycle = 0;
+    Kind Type = Kind::Break;
+    std::uint8_t Value = 0; // probe byte, or pin level 0/1
+    std::uint8_t Port = 0;  // 0 = A ... 4 = E
+    std::uint8_t Bit = 0;
+};
+
+struct StimulusParse {
+    bool Ok = true;
+    std::string Message; // names the file and line on failure
+    std::vector<StimulusEvent> Events;
+};
+
+// Lines "CYCLE probes HEX", "CYCLE pin RB0 1", "CYCLE break"; '#' starts a comment.
+// The events come back sorted by cycle (file order kept for equal cycles).
+StimulusParse ParseStimulus(const std::string& text, const std::string& fileName);
+StimulusParse LoadStimulusFile(const std::string& path);
+
+// "RB0" -> port 1, bit 0; false when the text is no pin name.
+bool ParsePinName(const std::string& text, std::uint8_t& port, std::uint8_t& bit);
+
+} // namespace sim

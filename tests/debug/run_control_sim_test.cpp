@@ -1,0 +1,343 @@
+// Run control against tarnwick-sim on an XX with a PIC16F84: Go to breakpoints, Halt during
+// Go and Animate, source-level stepping, Step Over with its temporary breakpoint, Set PC,
+// and a port that disappears while the target runs.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/debug/sim_rig.h"
+
+namespace orb::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr std::uint16_t Nop = 0x0000;
+constexpr std::uint16_t Return = 0x0008;
+std::uint16_t Movlw(unsigned k) {
+    return static_cast<std::uint16_t>(0x3000 | (k & 0xFF));
+}
+std::uint16_t Goto(unsigned a) {
+    return static_cast<std::uint16_t>(0x2800 | a);
+}
+std::uint16_t Call(unsigned a) {
+    return static_cast<std::uint16_t>(0x2000 | a);
+}
+
+struct RunSim : ::testing::Test {
+    SimRig rig{"XX", "F84"};
+    app::Workspace& ws = *rig.parts.ws;
+    debug::Debugger& debugger = *rig.parts.debugger;
+    TimedUiPort& ui = rig.parts.ui;
+
+    // Loads words from address 0 with line i + 1 at address i, and brings them up.
+    void Program(const std::vector<std::uint16_t>& words,
+                 const std::vector<std::pair<std::uint16_t, std::uint16_t>>& more = {}) {
+        rig.WriteProgram(words, more);
+        rig.parts.MapLines(0, static_cast<int>(words.size()) - 1, 1);
+        ws.EditorLineCount = static_cast<std::int32_t>(words.size()) + 10;
+        rig.BringUp();
+    }
+    void ToggleLine(std::int32_t line) {
+        ws.EditorLine = line;
+        debugger.ToggleBreakpoint(debug::ToggleSender::Editor);
+        rig.Mark();
+    }
+    // Presses Halt from inside the wait after `polls` window event rounds.
+    void HaltAfter(int polls) {
+        ui.OnPendingEvents = [this, polls, count = 0]() mutable {
+            if (++count == polls)
+                debugger.mRunHaltClick();
+        };
+    }
+    // Presses Halt from inside the wait once the target has had `ms` of real time to run
+    // (the fake clock makes the waits themselves take none).
+    void HaltAfterRealTime(int ms) {
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        ui.OnPendingEvents = [this, due, done = false]() mutable {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!done && std::chrono::steady_clock::now() >= due) {
+                done = true;
+                debugger.mRunHaltClick();
+            }
+        };
+    }
+};
+
+std::vector<std::uint16_t> CountingLoop() {
+    std::vector<std::uint16_t> words;
+    for (unsigned i = 0; i <= 0x10; ++i)
+        words.push_back(Movlw(i));
+    words.push_back(Goto(0x11));
+    return words;
+}
+
+TEST_F(RunSim, GoStopsOnAUserBreakpoint) {
+    Program(CountingLoop());
+    ToggleLine(17); // address 0x10
+    debugger.mRunGoClick();
+    EXPECT_EQ(ui.LastStatus(), "User breakpoint at 0010.");
+    EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Normal);
+    EXPECT_EQ(ws.Target.ProgramCounter, 0x10);
+    EXPECT_EQ(ws.Target.ExecLine, 17);
+    EXPECT_EQ(rig.Log("36 cmdSetPC"), (Lines{"36 cmdSetPC 1 0010", "36 cmdSetPC 1 0010"}));
+    EXPECT_EQ(ui.Beeps.back(), BeepKind::Information);
+    EXPECT_FALSE(ws.Busy);
+    EXPECT_TRUE(ws.Commands[app::Command::RunGo].Enabled);
+    EXPECT_FALSE(ws.Commands[app::Command::RunHalt].Enabled);
+    const Lines statuses = StatusTexts(ui);
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Running..."), statuses.end());
+}
+
+TEST_F(RunSim, GoFromABreakpointThatStepsOntoAnother) {
+    Program(CountingLoop());
+    ToggleLine(17);
+    ToggleLine(18); // 0x11
+    ws.EditorLine = 17;
+    debugger.mRunSetPCClick(); // the target stands on the breakpoint at 0x10
+    rig.Mark();
+    debugger.mRunGoClick();
+    EXPECT_EQ(rig.Log(), (Lines{"65 cmdWriteProgram 2 0010 3010", "4 cmdStep 0",
+                                "65 cmdWriteProgram 2 0010 0000"}));
+    EXPECT_EQ(ui.LastStatus(), "User breakpoint at 0011.");
+    EXPECT_EQ(ws.Target.ProgramCounter, 0x11);
+    EXPECT_FALSE(ws.Busy);
+}
+
+TEST_F(RunSim, GoFromABreakpointRunsWithTheRealWordFirst) {
+    Program(CountingLoop());
+    ToggleLine(1);  // address 0, where the target stands after the reset
+    ToggleLine(17); // 0x10
+    debugger.mRunGoClick();
+    const Lines log = rig.Log();
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(Lines(log.begin(), log.begin() + 4),
+              (Lines{"65 cmdWriteProgram 2 0000 3000", "4 cmdStep 0",
+                     "65 cmdWriteProgram 2 0000 0000", "3 cmdGo 0"}));
+    EXPECT_EQ(ui.LastStatus(), "User breakpoint at 0010.");
+}
+
+TEST_F(RunSim, HaltDuringGo) {
+    Program(CountingLoop());
+    HaltAfterRealTime(50);
+    debugger.mRunGoClick();
+    EXPECT_EQ(ui.LastStatus(), "Halted at 0011.");
+    EXPECT_EQ(ws.Target.ProgramCounter, 0x11);
+    EXPECT_TRUE(ws.StopRequested);
+    EXPECT_FALSE(ws.Busy);
+    const Lines log = rig.Log();
+    EXPECT_EQ(Lines(log.end() - 2, log.end()), (Lines{"5 cmdHalt 0", "12 cmdReadPC 0"}));
+    EXPECT_TRUE(rig.Log("36 cmdSetPC").empty()) << "Go returned without touching the state";
+    EXPECT_TRUE(ws.Commands[app::Command::RunGo].Enabled);
+    // Each look at the queue sleeps rather than spins.
+    EXPECT_GE(std::count(rig.parts.clock.Sleeps.begin(), rig.parts.clock.Sleeps.end(),
+                         debug::Debugger::HaltPollInterval),
+              4);
+}
+
+TEST_F(RunSim, HaltDuringAnimateFinishesTheStep) {
+    Program(CountingLoop());
+    HaltAfter(3);
+    debugger.mRunAnimateClick();
+    EXPECT_EQ(ws.Target.ProgramCounter, 3);
+    EXPECT_EQ(rig.Log("4 cmdStep").size(), 3u);
+    EXPECT_EQ(ui.LastStatus(), "Halted at 0003.");
+    EXPECT_TRUE(rig.Log("5 cmdHalt").empty()) << "Halt only asks the animation to stop";
+    EXPECT_FALSE(ws.Animating);
+    EXPECT_FALSE(ws.Busy);
+    EXPECT_TRUE(ws.Commands[app::Command::FileMenu].Enabled);
+}
+
+TEST_F(RunSim, AnimateStopsOnABreakpoint) {
+    Program(CountingLoop());
+    ToggleLine(3); // address 2
+    bool fileMenuDuring = true;
+    ui.OnPendingEvents = [&] { fileMenuDuring = ws.Commands[app::Command::FileMenu].Enabled; };
+    debugger.mRunAnimateClick();
+    EXPECT_EQ(ws.Target.ProgramCounter, 2);
+    EXPECT_EQ(ui.LastStatus(), "User breakpoint at 0002.");
+    EXPECT_FALSE(fileMenuDuring);
+    // Stepping over the breakpoint word: the real word goes in and back out.
+    rig.Mark();
+    debugger.mRunSingleStepClick();
+    EXPECT_EQ(rig.Log(), (Lines{"65 cmdWriteProgram 2 0002 3002", "4 cmdStep 0",
+                                "65 cmdWriteProgram 2 0002 0000"}));
+    EXPECT_EQ(ui.LastStatus(), "Halted at 0003.");
+}
+
+TEST_F(RunSim, SourceStepRunsTheLineButNotA150WordOne) {
+    std::vector<std::uint16_t> words(150, Nop);
+    words.push_back(Goto(150));
+    rig.WriteProgram(words);
+    for (int a = 0; a < 150; ++a)
+        ws.ProgramImage[a].SourceLine = 5;
+    ws.ProgramImage[150].SourceLine = 6;
+    rig.BringUp();
+    ASSERT_EQ(ws.Target.ExecLine, 5);
+    debugger.mRunSingleStepClick();
+    EXPECT_EQ(rig.Log("4 cmdStep").size(), 1u);
+    EXPECT_EQ(ws.Target.ProgramCounter, 1);
+    EXPECT_EQ(ui.LastStatus(), "Halted at 0001.");
+
+    // Lines of four words: one source step runs the whole line.
+    for (int a = 0; a < 150; ++a)
+        ws.ProgramImage[a].SourceLine = 5 + a / 4;
+    ws.Target.ExecLine = 5;
+    rig.Mark();
+    debugger.mRunSingleStepClick();
+    EXPECT_EQ(rig.Log("4 cmdStep").size(), 3u);
+    EXPECT_EQ(ws.Target.ProgramCounter, 4);
+    EXPECT_EQ(ws.Target.ExecLine, 6);
+
+    // With the code window steering, one instruction.
+    ui.Showing.insert(View::Code);
+    ws.DebugFocus = 1;
+    rig.Mark();
+    debugger.mRunSingleStepClick();
+    EXPECT_EQ(rig.Log("4 cmdStep").size(), 1u);
+    EXPECT_EQ(ws.Target.ProgramCounter, 5);
+}
+
+TEST_F(RunSim, StepOverRunsACallToATemporaryBreakpoint) {
+    std::vector<std::uint16_t> words(0x22, Nop);
+    words[0] = Call(0x20);
+    words[1] = Goto(1);
+    words[0x20] = Movlw(7);
+    words[0x21] = Return;
+    Program(words);
+    debugger.mRunStepOverClick();
+    const Lines log = rig.Log();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(Lines(log.begin(), log.begin() + 3),
+              (Lines{"37 cmdSetBreakpoint 1 0001", "65 cmdWriteProgram 2 0001 0000", "3 cmdGo 0"}));
+    EXPECT_EQ(Lines(log.end() - 2, log.end()),
+              (Lines{"38 cmdClearBreakpoint 1 0001", "65 cmdWriteProgram 2 0001 2801"}));
+    EXPECT_EQ(rig.Log("36 cmdSetPC"), (Lines{"36 cmdSetPC 1 0001"}));
+    EXPECT_EQ(ui.LastStatus(), "Halted at 0001.");
+    EXPECT_EQ(ws.Target.ProgramCounter, 1);
+    EXPECT_EQ(ws.Target.ExecLine, 2);
+    EXPECT_FALSE(ws.SteppingOver);
+    EXPECT_FALSE(ws.Busy);
+    EXPECT_EQ(ws.ProgramImage[1].Breakpoint, 0);
+
+    // A line without a call is a plain step.
+    rig.Mark();
+    ws.EditorLine = 33; // 0x20
+    debugger.mRunSetPCClick();
+    rig.Mark();
+    debugger.mRunStepOverClick();
+    EXPECT_EQ(rig.Log(), (Lines{"4 cmdStep 0"}));
+    EXPECT_EQ(ws.Target.ProgramCounter, 0x21);
+}
+
+TEST_F(RunSim, StepOverKeepsAUserBreakpointOnItsTarget) {
+    std::vector<std::uint16_t> words(0x22, Nop);
+    words[0] = Call(0x20);
+    words[1] = Goto(1);
+    words[0x21] = Return;
+    Program(words);
+    ToggleLine(2); // address 1, where the temporary breakpoint goes too
+    debugger.mRunStepOverClick();
+    EXPECT_EQ(ui.LastStatus(), "Halted at 0001.");
+    EXPECT_TRUE(rig.Log("38 cmdClearBreakpoint").empty());
+    EXPECT_EQ(ws.ProgramImage[1].Breakpoint, 1);
+}
+
+TEST_F(RunSim, StepOverFromTheLastAddressPlantsItsBreakpointAtZero) {
+    std::vector<std::uint16_t> words(0x22, Nop);
+    words[0x21] = Return;
+    Program(words, {{0x3FF, Call(0x21)}});
+    ws.ProgramImage[0x3FF].SourceLine = 99;
+    ws.EditorLine = 99;
+    debugger.mRunSetPCClick();
+    ASSERT_EQ(ws.Target.ProgramCounter, 0x3FF);
+    rig.Mark();
+    HaltAfterRealTime(1000); // should the return not wrap to 0 on this part
+    debugger.mRunStepOverClick();
+    const Lines log = rig.Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "37 cmdSetBreakpoint 1 0000");
+    EXPECT_EQ(ui.LastStatus(), "Halted at 0000.");
+    EXPECT_EQ(log.back(), "65 cmdWriteProgram 2 0000 0000"); // the image word at 0 is a NOP
+}
+
+TEST_F(RunSim, HaltDuringStepOver) {
+    std::vector<std::uint16_t> words(0x22, Nop);
+    words[0] = Call(0x20);
+    words[0x20] = Goto(0x20); // never returns
+    Program(words);
+    HaltAfterRealTime(50);
+    debugger.mRunStepOverClick();
+    EXPECT_EQ(ui.LastStatus(), "Halted at 0020.");
+    EXPECT_EQ(rig.Log("5 cmdHalt").size(), 1u);
+    EXPECT_EQ(rig.Log("36 cmdSetPC"), (Lines{"36 cmdSetPC 1 0020"}));
+    EXPECT_EQ(rig.Log("38 cmdClearBreakpoint"), (Lines{"38 cmdClearBreakpoint 1 0001"}));
+}
+
+TEST_F(RunSim, SetPCInvalidAboveTopAndValid) {
+    Program(CountingLoop());
+    ws.EditorLine = 60; // no code
+    debugger.mRunSetPCClick();
+    EXPECT_EQ(ui.LastStatus(), "Invalid address!");
+    EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Error);
+
+    ui.Showing.insert(View::Code);
+    ws.DebugFocus = 1;
+    ws.SelectedCodeAddress = 0x400;
+    rig.Mark();
+    debugger.mRunSetPCClick();
+    EXPECT_TRUE(ui.Statuses.empty());
+    EXPECT_TRUE(rig.Log().empty());
+
+    ws.SelectedCodeAddress = 0x0C;
+    debugger.mRunSetPCClick();
+    EXPECT_EQ(rig.Log(), (Lines{"36 cmdSetPC 1 000C"}));
+    EXPECT_EQ(ui.LastStatus(), "Halted at 000C.");
+    EXPECT_EQ(ws.Target.ExecLine, 13);
+}
+
+TEST_F(RunSim, ShowExecutionPointFocusesTheSteeringView) {
+    Program(CountingLoop());
+    ui.Showing.insert(View::Code);
+    ws.DebugFocus = 1;
+    ui.Repaints.clear();
+    debugger.mRunShowExecutionPointClick();
+    EXPECT_EQ(ui.Repaints, (std::vector<View>{View::Code, View::Editor}));
+    EXPECT_EQ(ui.Focuses.back(), View::Code);
+    ws.DebugFocus = 2;
+    debugger.mRunShowExecutionPointClick();
+    EXPECT_EQ(ui.Focuses.back(), View::Editor);
+}
+
+TEST_F(RunSim, RegistersAfterAStopComeFromTheTarget) {
+    // movlw 0x2A; movwf 0x20; goto $
+    Program({Movlw(0x2A), 0x00A0, Goto(2)});
+    ToggleLine(3);
+    ui.Showing.insert(View::FileRegisters);
+    debugger.mRunGoClick();
+    EXPECT_EQ(ui.LastStatus(), "User breakpoint at 0002.");
+    EXPECT_EQ(ws.Target.FileRegisters[0x20], 0x2A);
+    EXPECT_EQ(ws.Target.FileRegisters[app::WRegisterIndex], 0x2A);
+    EXPECT_TRUE(ws.ValuesStale.FileRegisters);
+}
+
+TEST_F(RunSim, APortThatDisappearsWhileRunningNeitherCrashesNorSpins) {
+    Program(CountingLoop());
+    int polls = 0;
+    ui.OnPendingEvents = [&] {
+        ++polls;
+        if (polls == 3)
+            rig.sim.Stop(); // the emulator goes away under the running target
+        if (polls == 50)
+            debugger.mRunHaltClick();
+    };
+    rig.parts.link->SetReceiveTimeout(std::chrono::milliseconds(300));
+    debugger.mRunGoClick();
+    EXPECT_EQ(polls, 50) << "the wait went on until the user halted";
+    EXPECT_FALSE(ws.Busy);
+    EXPECT_LE(ui.CommErrors.size(), 1u) << "one report at most";
+    EXPECT_NE(ui.LastStatus().find('!'), std::string::npos) << ui.LastStatus();
+}
+
+} // namespace
+} // namespace orb::testing

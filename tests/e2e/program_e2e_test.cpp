@@ -1,0 +1,87 @@
+// A 16F84 program assembled by gpasm, opened without its source (COD and HEX), brought up
+// on the simulated XX, run to a breakpoint; the registers and W it computed are read back.
+#include <gtest/gtest.h>
+
+#include "orb/core/app/device_table.h"
+#include "orb/core/build/debug_info.h"
+#include "orb/core/debug/open_program.h"
+#include "orb/core/link/detection.h"
+#include "orb/core/link/serial_port.h"
+#include "tests/debug/debugger_fixture.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/sim_process.h"
+
+namespace orb::testing {
+namespace {
+
+// Sums 5 + 4 + 3 + 2 + 1 into TOTAL, leaves it in W and stops at DONE (line 16).
+constexpr const char* SumProgram = R"(        list    p=16f84
+        __config 0x3FF1
+count   equ     0x0C
+total   equ     0x0D
+        org     0
+start   movlw   5
+        movwf   count
+        clrf    total
+loop    movf    count, 0
+        addwf   total, 1
+        decfsz  count, 1
+        goto    loop
+        movf    total, 0
+        movwf   0x20
+        incf    0x20, 1
+done    nop
+        goto    done
+        end
+)";
+constexpr int DoneLine = 16;
+
+TEST(ProgramEndToEnd, SumRunsToItsBreakpointAndReadsBack) {
+    DebuggerParts parts(true);
+    parts.temp.Write("sum.asm", SumProgram);
+    ASSERT_EQ(RunTool({GPASM_PATH, "-p", "p16f84", "sum.asm"}, parts.temp.File("gpasm.txt"),
+                      "/dev/null", parts.temp.Path().string()),
+              0);
+
+    SimProcess sim({"--model", "XX", "--device", "F84"});
+    ASSERT_TRUE(sim.Ready()) << sim.Error();
+    app::Workspace& ws = *parts.ws;
+    ws.ProgramDir = ORB_TEST_DATA_DIR;
+    ws.Config.ProductId = app::ProductXX;
+    ws.Config.DeviceName = "F84";
+    parts.Connect(link::MakePosixSerialPort(), sim.TtyPath());
+    parts.link->SetPersistProductId(false);
+    ASSERT_TRUE(link::IdentifyEmulator(*parts.link));
+
+    ASSERT_TRUE(debug::OpenProgramFile(*parts.debugger, parts.temp.File("sum.cod")))
+        << parts.ui.LastStatus();
+    EXPECT_EQ(parts.ui.LastStatus(), "Ready.");
+    EXPECT_TRUE(parts.ui.IsShowing(View::Code));
+    EXPECT_EQ(ws.DebugFocus, 1);
+    EXPECT_EQ(ws.Target.ProgramCounter, 0);
+
+    const std::int32_t done = build::AddressOfLine(ws, DoneLine);
+    ASSERT_EQ(done, 10);
+    ws.SelectedCodeAddress = done;
+    parts.debugger->ToggleBreakpoint(debug::ToggleSender::CodeWindow);
+    EXPECT_EQ(ws.LineBreakpoints[DoneLine], 1);
+
+    parts.ui.Show(View::FileRegisters);
+    parts.debugger->mRunGoClick();
+    EXPECT_EQ(parts.ui.LastStatus(), "User breakpoint at 000A.");
+    EXPECT_EQ(ws.Target.ExecLine, DoneLine);
+    EXPECT_EQ(ws.Target.FileRegisters[0x0C], 0);  // count
+    EXPECT_EQ(ws.Target.FileRegisters[0x0D], 15); // total
+    EXPECT_EQ(ws.Target.FileRegisters[0x20], 16);
+    EXPECT_EQ(ws.Target.FileRegisters[app::WRegisterIndex], 15);
+
+    // Step on over the breakpoint: the GOTO brings it back to DONE.
+    parts.debugger->mRunSingleStepClick();
+    EXPECT_EQ(ws.Target.ProgramCounter, 11);
+    parts.debugger->mRunSingleStepClick();
+    EXPECT_EQ(ws.Target.ProgramCounter, 10);
+    EXPECT_EQ(parts.ui.LastStatus(), "Halted at 000A.");
+}
+
+} // namespace
+} // namespace orb::testing

@@ -1,0 +1,178 @@
+// Runs the built tarnwick-sim for a test: started with the given options on a fresh
+// pseudo-terminal linked as <temp dir>/tty, its command log at <temp dir>/commands.log,
+// ready once the link exists; stopped and cleaned up on destruction. Link the test with
+// the CMake target orb_sim_process (it supplies TARNWICK_SIM_PATH and builds the binary).
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace orb::testing {
+
+class SimProcess {
+public:
+    // args: tarnwick-sim options other than --link and --log, e.g. {"--model", "XX"}.
+    explicit SimProcess(const std::vector<std::string>& args = {}) { Start(args); }
+    ~SimProcess() { Stop(); }
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    static std::string BinaryPath() {
+#ifdef TARNWICK_SIM_PATH
+        return TARNWICK_SIM_PATH;
+#else
+        return "tarnwick-sim";
+#endif
+    }
+
+    // True once the simulator is serving; Error() says why not otherwise.
+    bool Ready() const { return Ready_; }
+    const std::string& Error() const { return Error_; }
+    pid_t Pid() const { return Pid_; }
+
+    // The tty to open (a symlink to the pseudo-terminal) and the command log.
+    const std::string& TtyPath() const { return TtyPath_; }
+    const std::string& LogPath() const { return LogPath_; }
+    const std::string& Dir() const { return Dir_; }
+
+    // The command log as it stands: one line per command received.
+    std::vector<std::string> LogLines() const {
+        std::vector<std::string> lines;
+        std::ifstream file(LogPath_);
+        for (std::string line; std::getline(file, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    // Waits until the log holds at least count lines; false after timeout.
+    bool WaitForLogLines(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (LogLines().size() < count) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    // What the simulator wrote to stderr so far (its error messages).
+    std::string StderrText() const {
+        std::ifstream file(Dir_ + "/stderr.txt");
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    // Stops the simulator (SIGTERM, then SIGKILL after two seconds) and removes the directory.
+    void Stop() {
+        if (Pid_ > 0) {
+            ::kill(Pid_, SIGTERM);
+            if (!WaitExit(std::chrono::seconds(2))) {
+                ::kill(Pid_, SIGKILL);
+                int status = 0;
+                ::waitpid(Pid_, &status, 0);
+            }
+            Pid_ = -1;
+        }
+        if (!Dir_.empty()) {
+            std::error_code error;
+            std::filesystem::remove_all(Dir_, error);
+            Dir_.clear();
+        }
+        Ready_ = false;
+    }
+
+private:
+    void Start(const std::vector<std::string>& args) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-sim-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            Error_ = "cannot create a temporary directory";
+            return;
+        }
+        Dir_ = pattern;
+        TtyPath_ = Dir_ + "/tty";
+        LogPath_ = Dir_ + "/commands.log";
+
+        std::vector<std::string> argv{BinaryPath(), "--link", TtyPath_, "--log", LogPath_};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> raw;
+        for (std::string& arg : argv) {
+            raw.push_back(arg.data());
+        }
+        raw.push_back(nullptr);
+
+        const std::string out = Dir_ + "/stdout.txt";
+        const std::string err = Dir_ + "/stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int spawned = posix_spawn(&Pid_, raw[0], &actions, nullptr, raw.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            Pid_ = -1;
+            Error_ = "cannot start " + BinaryPath();
+            return;
+        }
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            std::error_code error;
+            if (std::filesystem::is_symlink(TtyPath_, error)) {
+                Ready_ = true;
+                return;
+            }
+            int status = 0;
+            if (::waitpid(Pid_, &status, WNOHANG) == Pid_) {
+                Pid_ = -1;
+                Error_ = "tarnwick-sim exited: " + StderrText();
+                return;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                Error_ = "tarnwick-sim did not create " + TtyPath_;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    bool WaitExit(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            int status = 0;
+            const pid_t done = ::waitpid(Pid_, &status, WNOHANG);
+            if (done == Pid_ || done < 0) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    bool Ready_ = false;
+    std::string Error_;
+    pid_t Pid_ = -1;
+    std::string Dir_;
+    std::string TtyPath_;
+    std::string LogPath_;
+};
+
+} // namespace orb::testing
