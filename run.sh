@@ -1,7 +1,7 @@
 #!/bin/sh
-# Installs what is needed, builds everything and starts ORB.
+# Installs what is needed, builds everything and starts ORB on the simulated emulator.
 set -e
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh
-exec build/orb/ui/orb "$@"
+exec build/orb/ui/orb --simulator XX "$@"

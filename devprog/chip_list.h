@@ -43,6 +43,8 @@ std::optional<std::size_t> FindChip(uint16_t code);
 // Index of the entry with this name (as shown on the screen, case-insensitive), if any.
 std::optional<std::size_t> FindChipByName(std::string_view name);
 
-inline int ProtectStyle(uint16_t flags) { return flags & ProtectStyleMask; }
+inline int ProtectStyle(uint16_t flags) {
+    return flags & ProtectStyleMask;
+}
 
 } // namespace devprog

@@ -11,8 +11,12 @@ namespace {
 constexpr std::size_t MaxTail = 127;
 constexpr std::size_t MaxName = 60;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool IsControl(char c) {
+    return static_cast<unsigned char>(c) < 0x20;
+}
 
 // A word such as "dir/test.hex" or "/home/user/test.hex" whose directory part exists is a host
 // path, taken whole; without that test its slashes would read as options.

@@ -85,8 +85,8 @@ void CursesTerminal::Draw() {
     erase();
     if (LINES < Screen::Rows || COLS < Screen::Cols) {
         std::string message = "devprog needs a terminal of at least 60 x 25 characters";
-        std::string size = "(this one is " + std::to_string(COLS) + " x " + std::to_string(LINES) +
-                           ")";
+        std::string size =
+            "(this one is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
         mvaddnstr(0, 0, message.c_str(), COLS);
         if (LINES > 1)
             mvaddnstr(1, 0, size.c_str(), COLS);
@@ -164,6 +164,8 @@ int CursesTerminal::ReadKey() {
     }
 }
 
-void CursesTerminal::DropPendingKeys() { flushinp(); }
+void CursesTerminal::DropPendingKeys() {
+    flushinp();
+}
 
 } // namespace devprog

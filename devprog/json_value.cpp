@@ -87,8 +87,8 @@ private:
     }
     bool Number(JsonValue& v) {
         std::string digits;
-        while (pos_ < text_.size() && std::string_view("+-0123456789.eE").find(text_[pos_]) !=
-                                          std::string_view::npos)
+        while (pos_ < text_.size() &&
+               std::string_view("+-0123456789.eE").find(text_[pos_]) != std::string_view::npos)
             digits += text_[pos_++];
         char* end = nullptr;
         double number = std::strtod(digits.c_str(), &end);

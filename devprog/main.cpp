@@ -26,9 +26,12 @@ int main(int argc, char** argv) {
     }
 
     SteadyClock clock;
+    // Port problems are told on standard error, except while the screen owns the terminal.
+    bool screenActive = false;
     PortTable ports(PortEntries(std::getenv("DEVPROG_PORTS")),
-                    MakePortOpener(clock, [](const std::string& problem) {
-                        std::cerr << "devprog: " << problem << std::endl;
+                    MakePortOpener(clock, [&screenActive](const std::string& problem) {
+                        if (!screenActive)
+                            std::cerr << "devprog: " << problem << std::endl;
                     }));
     ProgrammerLink link(ports, clock);
     link.FindProgrammer();
@@ -47,8 +50,9 @@ int main(int argc, char** argv) {
     auto terminal = CursesTerminal::Start(error);
     if (!terminal) {
         std::cerr << "devprog: " << error << std::endl;
-        return 1;
+        return 2;
     }
+    screenActive = true;
     ProgrammerScreen screen(session, link, *terminal);
     screen.Run();
     return session.ErrorCount;

@@ -11,9 +11,15 @@ namespace {
 constexpr uint16_t Gap52 = 128;
 constexpr uint16_t CalibrationSkips = CalibrationBase;
 
-bool IsParallel(const CurrentChip& chip) { return !chip.Has(Core14) && !chip.Has(Serial12); }
-uint16_t GapAfterProgram(const CurrentChip& chip) { return chip.Index == 0 ? Gap52 : 0; }
-uint16_t Negated(unsigned count) { return static_cast<uint16_t>(0x10000 - count); }
+bool IsParallel(const CurrentChip& chip) {
+    return !chip.Has(Core14) && !chip.Has(Serial12);
+}
+uint16_t GapAfterProgram(const CurrentChip& chip) {
+    return chip.Index == 0 ? Gap52 : 0;
+}
+uint16_t Negated(unsigned count) {
+    return static_cast<uint16_t>(0x10000 - count);
+}
 
 // One operation's words on the link. The first word without answer, or the first word the
 // programmer reports as failed, ends the operation: everything after it is not sent.
@@ -277,7 +283,8 @@ std::vector<Difference> CompareImage(const Session& session, bool withFuses) {
     std::vector<Difference> list;
     const uint16_t fuseMask = chip.ChipFuseMask;
     if (withFuses && (image.ImageFuses & fuseMask) != (rb.Fuses & fuseMask))
-        list.push_back({Difference::Kind::Fuses, 0, static_cast<uint16_t>(image.ImageFuses & fuseMask),
+        list.push_back({Difference::Kind::Fuses, 0,
+                        static_cast<uint16_t>(image.ImageFuses & fuseMask),
                         static_cast<uint16_t>(rb.Fuses & fuseMask)});
     const uint16_t idMask = chip.Has(Core14) ? 0x7F : 0x0F;
     for (int i = 0; i < 4 && !chip.Has(CalibrationArea); ++i)

@@ -14,4 +14,15 @@ public:
     virtual uint8_t ReadStatus() = 0;
 };
 
+// A port owned elsewhere, lent to a port table (which owns the ports it opens).
+class BorrowedPort : public ParallelPort {
+public:
+    explicit BorrowedPort(ParallelPort& port) : port_(port) {}
+    void WriteData(uint8_t value) override { port_.WriteData(value); }
+    uint8_t ReadStatus() override { return port_.ReadStatus(); }
+
+private:
+    ParallelPort& port_;
+};
+
 } // namespace devprog

@@ -76,7 +76,9 @@ std::optional<ProgrammerLink::Frame> ProgrammerLink::Transact(Shape shape, uint1
     return std::nullopt;
 }
 
-bool ProgrammerLink::SendWord(uint16_t word) { return Transact(Shape::Send, word).has_value(); }
+bool ProgrammerLink::SendWord(uint16_t word) {
+    return Transact(Shape::Send, word).has_value();
+}
 
 std::optional<uint16_t> ProgrammerLink::ReceiveWord() {
     auto frame = Transact(Shape::Receive, 0);

@@ -25,7 +25,6 @@ public:
     PortTable(std::vector<std::string> entries, PortOpener opener);
     std::size_t Count() const { return entries_.size(); }
     bool EndsAt(std::size_t index) const { return entries_[index].empty(); }
-    const std::string& Entry(std::size_t index) const { return entries_[index]; }
     // The open port of an entry, or nullptr when it cannot be opened.
     ParallelPort* Port(std::size_t index);
 

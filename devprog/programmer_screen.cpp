@@ -38,7 +38,9 @@ int HexValue(int key) {
     return -1;
 }
 
-int Upper(int key) { return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key; }
+int Upper(int key) {
+    return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;
+}
 
 struct FuseField {
     std::vector<const char*> Choices;
@@ -84,7 +86,11 @@ void ProgrammerScreen::Run() {
         if (firstPass && session_.FileNameGiven) {
             firstPass = false;
             // The command-line file loads as after Enter in the LOAD field.
-            screen_.Put(20, 33, "\x07" "BUSY" "\x07", Colour::Strong);
+            screen_.Put(20, 33,
+                        "\x07"
+                        "BUSY"
+                        "\x07",
+                        Colour::Strong);
             terminal_.Present(screen_);
             Outcome loaded = ReadHexFile(session_);
             if (!loaded.Ok) {
@@ -275,8 +281,8 @@ void ProgrammerScreen::HexDigit(int digit) {
     uint16_t& word = session_.Image.ImageWords[session_.MemoryCursor];
     word = static_cast<uint16_t>((word << 4) | digit);
     int needed = session_.MemoryCursor >= session_.Chip.ChipWords ? 2
-                 : session_.Chip.Has(Core14)                        ? 4
-                                                                    : 3;
+                 : session_.Chip.Has(Core14)                      ? 4
+                                                                  : 3;
     if (++hexDigits_ >= needed)
         Move(1);
 }
@@ -451,7 +457,11 @@ void ProgrammerScreen::EditFileName(bool load) {
     DrawFileField(load ? 21 : 20);
     if (!accepted)
         return;
-    screen_.Put(row, 33, "\x07" "BUSY" "\x07", Colour::Strong);
+    screen_.Put(row, 33,
+                "\x07"
+                "BUSY"
+                "\x07",
+                Colour::Strong);
     terminal_.Present(screen_);
     Outcome done = load ? ReadHexFile(session_) : WriteHexFile(session_);
     if (!done.Ok) {
@@ -655,12 +665,16 @@ void ProgrammerScreen::DrawStatic() {
         Colour HotColour;
     };
     static const Label labels[] = {
-        {1, 3, "^D", "EVICE:", Colour::HotKey},   {17, 9, "H", "EX ENTRY", Colour::HotKey},
+        {1, 3, "^D", "EVICE:", Colour::HotKey},
+        {17, 9, "H", "EX ENTRY", Colour::HotKey},
         {17, 24, "A", "SCII ENTRY", Colour::HotKey},
         {17, 41, "F", "ILL (\x11\xC4\xD9)", Colour::HotKey},
-        {19, 3, "P", "ROGRAM", Colour::Strong},   {20, 3, "V", "ERIFY", Colour::HotKey},
-        {19, 27, "R", "EAD", Colour::HotKey},     {20, 27, "L", "OAD:", Colour::HotKey},
-        {21, 27, "S", "AVE:", Colour::HotKey},    {19, 49, "ESC", " EXIT", Colour::Strong},
+        {19, 3, "P", "ROGRAM", Colour::Strong},
+        {20, 3, "V", "ERIFY", Colour::HotKey},
+        {19, 27, "R", "EAD", Colour::HotKey},
+        {20, 27, "L", "OAD:", Colour::HotKey},
+        {21, 27, "S", "AVE:", Colour::HotKey},
+        {19, 49, "ESC", " EXIT", Colour::Strong},
     };
     for (const Label& l : labels) {
         screen_.Put(l.Row, l.Col, l.Hot, l.HotColour);
@@ -775,8 +789,9 @@ void ProgrammerScreen::DrawMemory() {
         if (first >= chip.Limit())
             continue; // past the device: nothing to show
         const bool data = first >= chip.ChipWords;
-        std::string address = data ? "      DATA " + Hex(first & 0xFF, 2)
-                                   : Hex(first + (chip.Has(CalibrationArea) ? CalibrationBase : 0), 3);
+        std::string address =
+            data ? "      DATA " + Hex(first & 0xFF, 2)
+                 : Hex(first + (chip.Has(CalibrationArea) ? CalibrationBase : 0), 3);
         screen_.Put(row, 3, address + "-", Colour::Normal);
         int col = 3 + static_cast<int>(address.size()) + 1;
         std::string chars;
@@ -787,7 +802,9 @@ void ProgrammerScreen::DrawMemory() {
             Colour colour = i == session_.MemoryCursor ? Colour::Selected
                             : i == fillStart_          ? Colour::Strong
                                                        : Colour::Normal;
-            std::string value = data ? Hex(w & 0xFF, 2) : core14 ? Hex(w & 0x3FFF, 4) : Hex(w & 0x0FFF, 3);
+            std::string value = data     ? Hex(w & 0xFF, 2)
+                                : core14 ? Hex(w & 0x3FFF, 4)
+                                         : Hex(w & 0x0FFF, 3);
             col += core14 ? 1 : 2;
             screen_.Put(row, col, value, colour);
             col += static_cast<int>(value.size());

@@ -158,8 +158,8 @@ private:
         const JsonValue* v = Member("family", JsonValue::Type::String, ok);
         if (!v)
             return ok;
-        for (SimFamily f : {SimFamily::Unknown, SimFamily::Parallel12, SimFamily::Serial12,
-                            SimFamily::Serial14})
+        for (SimFamily f :
+             {SimFamily::Unknown, SimFamily::Parallel12, SimFamily::Serial12, SimFamily::Serial14})
             if (v->String == FamilyName(f)) {
                 chip_.Family = f;
                 return true;
@@ -271,9 +271,8 @@ Outcome ParseSimSwitches(std::string_view text, SimSwitches& switches) {
         if (end == std::string_view::npos)
             end = text.size();
         std::string_view item = text.substr(pos, end - pos);
-        std::string_view value = item.substr(item.find('=') == std::string_view::npos
-                                                 ? item.size()
-                                                 : item.find('=') + 1);
+        std::string_view value = item.substr(
+            item.find('=') == std::string_view::npos ? item.size() : item.find('=') + 1);
         if (item == "absent") {
             switches.Absent = true;
         } else if (item.starts_with("fail=")) {
@@ -317,8 +316,8 @@ Outcome SaveChipFile(const std::string& path, const SimChip& chip, const SimSwit
     if (!chip.Device.empty())
         out << "  \"device\": \"" << chip.Device << "\",\n";
     out << "  \"family\": \"" << FamilyName(chip.Family) << "\",\n";
-    out << "  \"erasable\": "
-        << (chip.Erasable ? (*chip.Erasable ? "true" : "false") : "null") << ",\n";
+    out << "  \"erasable\": " << (chip.Erasable ? (*chip.Erasable ? "true" : "false") : "null")
+        << ",\n";
     out << "  \"words\": " << chip.Words << ",\n";
     out << "  \"calibration\": \"" << Hex4(chip.Calibration) << "\",\n";
     out << "  \"config\": \"" << WordList(chip.Config.data(), chip.Config.size()) << "\",\n";
@@ -331,15 +330,14 @@ Outcome SaveChipFile(const std::string& path, const SimChip& chip, const SimSwit
             blank = blank && chip.Program[i] == 0xFFFF;
         if (blank)
             continue;
-        out << (first ? "\n" : ",\n") << "    \"" << Hex4(static_cast<uint16_t>(row))
-            << "\": \"" << WordList(&chip.Program[row], 8) << "\"";
+        out << (first ? "\n" : ",\n") << "    \"" << Hex4(static_cast<uint16_t>(row)) << "\": \""
+            << WordList(&chip.Program[row], 8) << "\"";
         first = false;
     }
     out << (first ? "},\n" : "\n  },\n");
     out << "  \"absent\": " << (switches.Absent ? "true" : "false") << ",\n";
     out << "  \"fail\": "
-        << (switches.FailAt ? "\"" + Hex4(*switches.FailAt) + "\"" : std::string("null"))
-        << ",\n";
+        << (switches.FailAt ? "\"" + Hex4(*switches.FailAt) + "\"" : std::string("null")) << ",\n";
     out << "  \"stop_after\": "
         << (switches.StopAfter ? std::to_string(*switches.StopAfter) : std::string("null"))
         << "\n}\n";

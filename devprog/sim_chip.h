@@ -55,10 +55,10 @@ struct SimChip {
 
 // Faults to put into the simulation.
 struct SimSwitches {
-    bool Absent = false;                 // nothing answers on the port
-    std::optional<uint16_t> FailAt;      // this location never programs
-    std::optional<uint32_t> StopAfter;   // the programmer stops answering after N words
-    std::optional<std::string> Device;   // a device for a chip file that does not exist yet
+    bool Absent = false;               // nothing answers on the port
+    std::optional<uint16_t> FailAt;    // this location never programs
+    std::optional<uint32_t> StopAfter; // the programmer stops answering after N words
+    std::optional<std::string> Device; // a device for a chip file that does not exist yet
 
     // Switches given later (in DEVPROG_PORTS) override those of the file.
     void OverrideWith(const SimSwitches& later);

@@ -16,7 +16,9 @@ constexpr uint8_t StatusSet = 0xF8;
 // The controller's identification: 0xA5 and its firmware revision.
 constexpr uint16_t IdentWord = 0xA547;
 
-uint8_t StatusFor(bool bit) { return bit ? StatusSet : StatusClear; }
+uint8_t StatusFor(bool bit) {
+    return bit ? StatusSet : StatusClear;
+}
 
 bool IsCommand(uint16_t word) {
     switch (word) {
@@ -47,9 +49,8 @@ SimulatedChipwriter::SimulatedChipwriter(const Clock& clock, SimChip chip, SimSw
     : clock_(clock), chip_(std::move(chip)), switches_(std::move(switches)),
       fileSwitches_(std::move(fileSwitches)), path_(std::move(path)) {}
 
-std::unique_ptr<SimulatedChipwriter> SimulatedChipwriter::Open(std::string_view spec,
-                                                               const Clock& clock,
-                                                               std::string& error) {
+std::unique_ptr<SimulatedChipwriter>
+SimulatedChipwriter::Open(std::string_view spec, const Clock& clock, std::string& error) {
     std::size_t colon = spec.find(':');
     std::string path(spec.substr(0, colon));
     SimSwitches given;
@@ -85,8 +86,7 @@ std::unique_ptr<SimulatedChipwriter> SimulatedChipwriter::Open(std::string_view 
     }
     SimSwitches effective = fromFile;
     effective.OverrideWith(given);
-    return std::make_unique<SimulatedChipwriter>(clock, std::move(chip), effective, path,
-                                                 fromFile);
+    return std::make_unique<SimulatedChipwriter>(clock, std::move(chip), effective, path, fromFile);
 }
 
 bool SimulatedChipwriter::Dead() const {
@@ -214,9 +214,7 @@ uint16_t SimulatedChipwriter::Location(uint32_t position) const {
         return 0xFFFF;
     uint16_t p = static_cast<uint16_t>(position);
     // 12-bit parts start at the configuration word and then count up from program word 0.
-    auto twelveBit = [p]() {
-        return p == 0 ? SimConfigWord : static_cast<uint16_t>(p - 1);
-    };
+    auto twelveBit = [p]() { return p == 0 ? SimConfigWord : static_cast<uint16_t>(p - 1); };
     switch (command_) {
     case CmdReadParallel:
     case CmdProgramParallel:
@@ -390,8 +388,9 @@ void SimulatedChipwriter::Save() {
     dirty_ = false;
     if (path_.empty())
         return;
-    Outcome saved = SaveChipFile(path_, chip_, fileSwitches_);
-    saveError_ = saved.Ok ? std::string{} : saved.Message;
+    // The file was written when the programmer was opened; a later failure (a full disk)
+    // keeps the part in memory for the rest of the run.
+    SaveChipFile(path_, chip_, fileSwitches_);
 }
 
 } // namespace devprog

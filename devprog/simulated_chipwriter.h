@@ -42,10 +42,7 @@ public:
     const SimChip& Chip() const { return chip_; }
     void RecordWire(bool on) { recording_ = on; }
     const std::vector<WireEvent>& Wire() const { return wire_; }
-    void ClearWire() { wire_.clear(); }
     int TimingViolations() const { return violations_; }
-    // The message of the last failed save of the chip file, empty when all saves worked.
-    const std::string& SaveError() const { return saveError_; }
 
 private:
     enum class Phase { Idle, Started, Strobed, Acked, ShiftIn, ShiftOut };
@@ -95,7 +92,6 @@ private:
     int violations_ = 0;
     bool recording_ = false;
     std::vector<WireEvent> wire_;
-    std::string saveError_;
 };
 
 } // namespace devprog

@@ -11,8 +11,12 @@ uint16_t EncodeParallel(uint16_t value);
 // The value of a parallel wire word; wire bits 2, 9, 10 and 12 carry none and are ignored.
 uint16_t DecodeParallel(uint16_t wire);
 
-inline uint16_t EncodeSerial(uint16_t value) { return static_cast<uint16_t>(value << 1); }
-inline uint16_t DecodeSerial(uint16_t wire) { return static_cast<uint16_t>(wire >> 1); }
+inline uint16_t EncodeSerial(uint16_t value) {
+    return static_cast<uint16_t>(value << 1);
+}
+inline uint16_t DecodeSerial(uint16_t wire) {
+    return static_cast<uint16_t>(wire >> 1);
+}
 
 // Word kinds in a programming stream.
 constexpr uint16_t ParallelDataMark = 0x0600;

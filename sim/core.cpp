@@ -33,11 +33,17 @@ constexpr std::uint8_t EeWren = 0x04;
 constexpr std::uint8_t EeWr = 0x02;
 constexpr std::uint8_t EeRd = 0x01;
 
+// FastRoute_ entries: a RAM index below FastSpecial, else STATUS or any other register.
+constexpr std::uint16_t FastSpecial = 0xFFFE;
+constexpr std::uint16_t FastStatus = 0xFFFE;
+constexpr std::uint16_t FastSlow = 0xFFFF;
+
 constexpr std::uint64_t Never = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t TraceMask = TraceCapacity - 1;
 
-// Cycles of an interrupt entry: the forced call to the vector.
-constexpr int InterruptEntryCycles = 2;
+// Cycles between the instruction during which an interrupt is recognised and the first
+// instruction at the vector: one cycle in which the fetched instruction is discarded.
+constexpr int InterruptEntryCycles = 1;
 
 std::uint16_t MaskFor(std::uint16_t top) {
     std::uint16_t mask = 1;
@@ -71,6 +77,14 @@ void Core::SetModel(const DeviceModel& model) {
             const bool brk = Program_[a].Break;
             Program_[a] = Decode(Model_.Core, Words_[a]);
             Program_[a].Break = brk;
+        }
+    }
+    for (std::size_t a = 0; a < DataAddressCount; ++a) {
+        const RegisterRoute& route = Model_.Routes[a];
+        if (route.Kind == RegisterKind::Ram && route.Mask == 0xFF) {
+            FastRoute_[a] = route.Target;
+        } else {
+            FastRoute_[a] = route.Kind == RegisterKind::Status ? FastStatus : FastSlow;
         }
     }
     UpdateDirectBase();
@@ -736,268 +750,354 @@ void Core::JumpPcl(std::uint8_t low) {
     }
 }
 
-template <CoreKind K> void Core::Execute() {
+// The interpreter. Hot state lives in locals so that stores into the register file
+// (bytes, which may alias anything) do not force it back to memory; plain RAM and STATUS
+// are reached through FastRoute_, every other register through ReadFile and WriteFile
+// with the state saved around the call. Single executes one instruction (a step).
+template <CoreKind K, bool Single> StopReason Core::RunLoop() {
     constexpr bool core12 = K == CoreKind::Core12;
-    const std::uint16_t pc = Pc_;
-    InstructionPc_ = pc;
-    const DecodedInstruction& in = Program_[pc];
-    Trace_[Cycles_ & TraceMask] = pc | ProbeBits_;
-    Pc_ = (pc + 1) & PcMask_;
+    std::uint16_t pc = Pc_;
+    std::uint64_t cycles = Cycles_;
+    std::uint64_t nextEvent = NextEvent_;
+    std::uint8_t w = W_;
+    std::uint8_t status = Status_;
+    std::uint16_t directBase12 = DirectBase_;
+    const std::uint32_t probes = ProbeBits_;
+    const std::uint16_t pcMask = PcMask_;
+    std::uint32_t traceWord = pc | probes; // trace record of the instruction's first cycle
 
-    auto store = [&](std::uint16_t address, std::uint8_t value, bool flagsFollow) {
-        if (in.Bit) {
-            WriteFile(address, value, flagsFollow);
+    auto save = [&] {
+        Pc_ = pc;
+        InstructionPc_ = static_cast<std::uint16_t>(traceWord);
+        Cycles_ = cycles;
+        W_ = w;
+        Status_ = status;
+    };
+    auto load = [&] {
+        pc = Pc_;
+        cycles = Cycles_;
+        w = W_;
+        status = Status_;
+        nextEvent = NextEvent_;
+        directBase12 = DirectBase_;
+    };
+    auto address = [&](std::uint8_t f) -> std::uint16_t {
+        if constexpr (core12) {
+            return static_cast<std::uint16_t>(directBase12 | f);
         } else {
-            W_ = value;
+            return static_cast<std::uint16_t>(((status & 0x60) << 2) | f);
         }
+    };
+    auto read = [&](std::uint16_t a) -> std::uint8_t {
+        const std::uint16_t route = FastRoute_[a];
+        if (route < FastSpecial) [[likely]] {
+            return Ram_[route];
+        }
+        if (route == FastStatus) {
+            return status;
+        }
+        save();
+        const std::uint8_t value = ReadFile(a);
+        load();
+        return value;
+    };
+    auto write = [&](std::uint16_t a, std::uint8_t value, bool flagsFollow) {
+        const std::uint16_t route = FastRoute_[a];
+        if (route < FastSpecial) [[likely]] {
+            Ram_[route] = value;
+            return;
+        }
+        if (route == FastStatus) {
+            // /TO and /PD are read-only; an instruction that sets flags keeps them to itself.
+            const std::uint8_t writable = flagsFollow ? 0xE0 : 0xE7;
+            status = static_cast<std::uint8_t>((status & ~writable) | (value & writable));
+            return;
+        }
+        save();
+        WriteFile(a, value, flagsFollow);
+        load();
+    };
+    auto extra = [&] {
+        ++cycles;
+        Trace_[cycles & TraceMask] = traceWord | TraceNoInstruction;
     };
     auto setFlags = [&](std::uint8_t mask, std::uint8_t flags) {
-        Status_ = static_cast<std::uint8_t>((Status_ & ~mask) | flags);
+        status = static_cast<std::uint8_t>((status & ~mask) | flags);
     };
     auto zero = [](unsigned value) -> std::uint8_t { return (value & 0xFF) == 0 ? FlagZ : 0; };
-    auto skip = [&]() {
-        Pc_ = (Pc_ + 1) & PcMask_;
-        ExtraCycle();
-    };
     auto target = [&](std::uint16_t k) -> std::uint16_t {
         if constexpr (core12) {
-            return static_cast<std::uint16_t>((((Status_ & 0x60) << 4) | k) & PcMask_);
+            return static_cast<std::uint16_t>((((status & 0x60) << 4) | k) & pcMask);
         } else {
-            return static_cast<std::uint16_t>((((Pclath_ & 0x18) << 8) | k) & PcMask_);
+            return static_cast<std::uint16_t>((((Pclath_ & 0x18) << 8) | k) & pcMask);
         }
     };
+    auto events = [&]() -> bool {
+        save();
+        const bool over = HandleEvents();
+        load();
+        return over;
+    };
 
-    switch (in.Operation) {
-    case Op::Nop:
-    case Op::Invalid:
-        break;
-    case Op::Movwf:
-        WriteFile(FileAddress(in.File), W_, false);
-        break;
-    case Op::Clrw:
-        W_ = 0;
-        setFlags(FlagZ, FlagZ);
-        break;
-    case Op::Clrf:
-        WriteFile(FileAddress(in.File), 0, true);
-        setFlags(FlagZ, FlagZ);
-        break;
-    case Op::Subwf: {
-        const std::uint16_t a = FileAddress(in.File);
-        const unsigned f = ReadFile(a);
-        const unsigned r = f - W_;
-        store(a, static_cast<std::uint8_t>(r), true);
-        setFlags(AllFlags, static_cast<std::uint8_t>((f >= W_ ? FlagC : 0) |
-                                                     ((f & 0xF) >= (W_ & 0xFu) ? FlagDC : 0) | zero(r)));
-        break;
-    }
-    case Op::Addwf: {
-        const std::uint16_t a = FileAddress(in.File);
-        const unsigned f = ReadFile(a);
-        const unsigned r = f + W_;
-        const std::uint8_t flags = static_cast<std::uint8_t>(
-            (r > 0xFF ? FlagC : 0) | (((f & 0xF) + (W_ & 0xFu)) > 0xF ? FlagDC : 0) | zero(r));
-        store(a, static_cast<std::uint8_t>(r), true);
-        setFlags(AllFlags, flags);
-        break;
-    }
-    case Op::Decf: {
-        const std::uint16_t a = FileAddress(in.File);
-        const unsigned r = ReadFile(a) - 1u;
-        store(a, static_cast<std::uint8_t>(r), true);
-        setFlags(FlagZ, zero(r));
-        break;
-    }
-    case Op::Incf: {
-        const std::uint16_t a = FileAddress(in.File);
-        const unsigned r = ReadFile(a) + 1u;
-        store(a, static_cast<std::uint8_t>(r), true);
-        setFlags(FlagZ, zero(r));
-        break;
-    }
-    case Op::Iorwf: {
-        const std::uint16_t a = FileAddress(in.File);
-        const unsigned r = ReadFile(a) | W_;
-        store(a, static_cast<std::uint8_t>(r), true);
-        setFlags(FlagZ, zero(r));
-        break;
-    }
-    case Op::Andwf: {
-        const std::uint16_t a = FileAddress(in.File);
-        const unsigned r = ReadFile(a) & W_;
-        store(a, static_cast<std::uint8_t>(r), true);
-        setFlags(FlagZ, zero(r));
-        break;
-    }
-    case Op::Xorwf: {
-        const std::uint16_t a = FileAddress(in.File);
-        const unsigned r = ReadFile(a) ^ W_;
-        store(a, static_cast<std::uint8_t>(r), true);
-        setFlags(FlagZ, zero(r));
-        break;
-    }
-    case Op::Movf: {
-        const std::uint16_t a = FileAddress(in.File);
-        const unsigned r = ReadFile(a);
-        store(a, static_cast<std::uint8_t>(r), true);
-        setFlags(FlagZ, zero(r));
-        break;
-    }
-    case Op::Comf: {
-        const std::uint16_t a = FileAddress(in.File);
-        const unsigned r = ~static_cast<unsigned>(ReadFile(a));
-        store(a, static_cast<std::uint8_t>(r), true);
-        setFlags(FlagZ, zero(r));
-        break;
-    }
-    case Op::Decfsz: {
-        const std::uint16_t a = FileAddress(in.File);
-        const std::uint8_t r = static_cast<std::uint8_t>(ReadFile(a) - 1u);
-        store(a, r, false);
-        if (r == 0) {
-            skip();
+    // Threaded dispatch: every handler ends by fetching and jumping to the next one, so
+    // the branch predictor learns the program's instruction sequence per handler.
+    static const void* const handlers[] = {
+        &&op_nop,    &&op_movwf,  &&op_clrw,   &&op_clrf,   &&op_subwf,  &&op_decf,   &&op_iorwf,
+        &&op_andwf,  &&op_xorwf,  &&op_addwf,  &&op_movf,   &&op_comf,   &&op_incf,   &&op_decfsz,
+        &&op_rrf,    &&op_rlf,    &&op_swapf,  &&op_incfsz, &&op_bcf,    &&op_bsf,    &&op_btfsc,
+        &&op_btfss,  &&op_option, &&op_sleep,  &&op_clrwdt, &&op_tris,   &&op_retlw,  &&op_call,
+        &&op_goto,   &&op_movlw,  &&op_iorlw,  &&op_andlw,  &&op_xorlw,  &&op_return, &&op_retfie,
+        &&op_sublw,  &&op_addlw,  &&op_nop,
+    };
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == static_cast<std::size_t>(Op::Invalid) + 1);
+
+    DecodedInstruction in;
+    // Result of a register instruction: to W (d = 0) or back to the register.
+    auto store = [&](std::uint16_t a, std::uint8_t value, bool flagsFollow) {
+        if (in.Bit) {
+            write(a, value, flagsFollow);
+        } else {
+            w = value;
         }
-        break;
+    };
+    auto skip = [&] {
+        pc = (pc + 1) & pcMask;
+        extra();
+    };
+
+#define SIM_FETCH()                                                                                \
+    do {                                                                                           \
+        in = Program_[pc];                                                                         \
+        traceWord = pc | probes;                                                                   \
+        Trace_[cycles & TraceMask] = traceWord;                                                    \
+        pc = (pc + 1) & pcMask;                                                                    \
+        goto* handlers[static_cast<std::size_t>(in.Operation)];                                    \
+    } while (0)
+#define SIM_NEXT()                                                                                 \
+    do {                                                                                           \
+        ++cycles;                                                                                  \
+        if constexpr (Single) {                                                                    \
+            goto single_done;                                                                      \
+        }                                                                                          \
+        if (in.Break) [[unlikely]] {                                                               \
+            goto breakpoint;                                                                       \
+        }                                                                                          \
+        if (cycles >= nextEvent) [[unlikely]] {                                                    \
+            goto due;                                                                              \
+        }                                                                                          \
+        SIM_FETCH();                                                                               \
+    } while (0)
+
+due:
+    if (events() && !Single) {
+        return StopReason::Budget;
     }
-    case Op::Incfsz: {
-        const std::uint16_t a = FileAddress(in.File);
-        const std::uint8_t r = static_cast<std::uint8_t>(ReadFile(a) + 1u);
-        store(a, r, false);
-        if (r == 0) {
-            skip();
-        }
-        break;
+    if (Single && Sleeping_) {
+        return StopReason::Budget;
     }
-    case Op::Rrf: {
-        const std::uint16_t a = FileAddress(in.File);
-        const unsigned f = ReadFile(a);
-        const unsigned r = (f >> 1) | ((Status_ & FlagC) << 7);
-        store(a, static_cast<std::uint8_t>(r), true);
-        setFlags(FlagC, static_cast<std::uint8_t>(f & 1));
-        break;
-    }
-    case Op::Rlf: {
-        const std::uint16_t a = FileAddress(in.File);
-        const unsigned f = ReadFile(a);
-        const unsigned r = (f << 1) | (Status_ & FlagC);
-        store(a, static_cast<std::uint8_t>(r), true);
-        setFlags(FlagC, static_cast<std::uint8_t>(f >> 7));
-        break;
-    }
-    case Op::Swapf: {
-        const std::uint16_t a = FileAddress(in.File);
-        const unsigned f = ReadFile(a);
-        store(a, static_cast<std::uint8_t>((f << 4) | (f >> 4)), false);
-        break;
-    }
-    case Op::Bcf: {
-        const std::uint16_t a = FileAddress(in.File);
-        WriteFile(a, static_cast<std::uint8_t>(ReadFile(a) & ~(1u << in.Bit)), false);
-        break;
-    }
-    case Op::Bsf: {
-        const std::uint16_t a = FileAddress(in.File);
-        WriteFile(a, static_cast<std::uint8_t>(ReadFile(a) | (1u << in.Bit)), false);
-        break;
-    }
-    case Op::Btfsc:
-        if (!(ReadFile(FileAddress(in.File)) & (1u << in.Bit))) {
-            skip();
-        }
-        break;
-    case Op::Btfss:
-        if (ReadFile(FileAddress(in.File)) & (1u << in.Bit)) {
-            skip();
-        }
-        break;
-    case Op::Option:
-        SetOption(W_);
-        break;
-    case Op::Sleep:
-        EnterSleep();
-        break;
-    case Op::Clrwdt:
-        ClearWatchdog();
-        Status_ |= StatusTO | StatusPD;
-        break;
-    case Op::Tris: {
-        const std::size_t port = in.File - 5u;
-        if (Model_.PortMask[port] != 0) {
-            SetTris(port, W_);
-        }
-        break;
-    }
-    case Op::Retlw:
-        W_ = static_cast<std::uint8_t>(in.Literal);
-        Pc_ = Pop() & PcMask_;
-        ExtraCycle();
-        break;
-    case Op::Return:
-        Pc_ = Pop() & PcMask_;
-        ExtraCycle();
-        break;
-    case Op::Retfie:
-        Pc_ = Pop() & PcMask_;
-        Intcon_ |= IntcGie;
-        RequestEventCheck();
-        ExtraCycle();
-        break;
-    case Op::Call:
-        Push(Pc_);
-        Pc_ = target(in.Literal);
-        ExtraCycle();
-        break;
-    case Op::Goto:
-        Pc_ = target(in.Literal);
-        ExtraCycle();
-        break;
-    case Op::Movlw:
-        W_ = static_cast<std::uint8_t>(in.Literal);
-        break;
-    case Op::Iorlw:
-        W_ = static_cast<std::uint8_t>(W_ | in.Literal);
-        setFlags(FlagZ, zero(W_));
-        break;
-    case Op::Andlw:
-        W_ = static_cast<std::uint8_t>(W_ & in.Literal);
-        setFlags(FlagZ, zero(W_));
-        break;
-    case Op::Xorlw:
-        W_ = static_cast<std::uint8_t>(W_ ^ in.Literal);
-        setFlags(FlagZ, zero(W_));
-        break;
-    case Op::Sublw: {
-        const unsigned k = in.Literal;
-        const unsigned r = k - W_;
-        setFlags(AllFlags, static_cast<std::uint8_t>((k >= W_ ? FlagC : 0) |
-                                                     ((k & 0xF) >= (W_ & 0xFu) ? FlagDC : 0) | zero(r)));
-        W_ = static_cast<std::uint8_t>(r);
-        break;
-    }
-    case Op::Addlw: {
-        const unsigned k = in.Literal;
-        const unsigned r = k + W_;
-        setFlags(AllFlags, static_cast<std::uint8_t>((r > 0xFF ? FlagC : 0) |
-                                                     (((k & 0xF) + (W_ & 0xFu)) > 0xF ? FlagDC : 0) |
-                                                     zero(r)));
-        W_ = static_cast<std::uint8_t>(r);
-        break;
-    }
-    }
-    ++Cycles_;
+    SIM_FETCH();
+
+op_nop:
+    SIM_NEXT();
+op_movwf:
+    write(address(in.File), w, false);
+    SIM_NEXT();
+op_clrw:
+    w = 0;
+    setFlags(FlagZ, FlagZ);
+    SIM_NEXT();
+op_clrf:
+    write(address(in.File), 0, true);
+    setFlags(FlagZ, FlagZ);
+    SIM_NEXT();
+op_subwf: {
+    const std::uint16_t a = address(in.File);
+    const unsigned f = read(a);
+    const unsigned r = f - w;
+    const std::uint8_t flags =
+        static_cast<std::uint8_t>((f >= w ? FlagC : 0) | ((f & 0xF) >= (w & 0xFu) ? FlagDC : 0) | zero(r));
+    store(a, static_cast<std::uint8_t>(r), true);
+    setFlags(AllFlags, flags);
+    SIM_NEXT();
 }
-
-template <CoreKind K> StopReason Core::RunLoop() {
-    for (;;) {
-        if (Cycles_ >= NextEvent_ && HandleEvents()) {
-            return StopReason::Budget;
-        }
-        const std::uint16_t pc = Pc_;
-        Execute<K>();
-        if (Program_[pc].Break) {
-            return StopReason::Breakpoint;
-        }
+op_addwf: {
+    const std::uint16_t a = address(in.File);
+    const unsigned f = read(a);
+    const unsigned r = f + w;
+    const std::uint8_t flags = static_cast<std::uint8_t>(
+        (r > 0xFF ? FlagC : 0) | (((f & 0xF) + (w & 0xFu)) > 0xF ? FlagDC : 0) | zero(r));
+    store(a, static_cast<std::uint8_t>(r), true);
+    setFlags(AllFlags, flags);
+    SIM_NEXT();
+}
+#define SIM_ZERO_OP(label, expression)                                                             \
+    label : {                                                                                      \
+        const std::uint16_t a = address(in.File);                                                  \
+        const unsigned f = read(a);                                                                \
+        const unsigned r = (expression);                                                           \
+        store(a, static_cast<std::uint8_t>(r), true);                                              \
+        setFlags(FlagZ, zero(r));                                                                  \
+        SIM_NEXT();                                                                                \
     }
+    SIM_ZERO_OP(op_decf, f - 1u)
+    SIM_ZERO_OP(op_incf, f + 1u)
+    SIM_ZERO_OP(op_iorwf, f | w)
+    SIM_ZERO_OP(op_andwf, f & w)
+    SIM_ZERO_OP(op_xorwf, f ^ w)
+    SIM_ZERO_OP(op_movf, f)
+    SIM_ZERO_OP(op_comf, ~f)
+#undef SIM_ZERO_OP
+op_decfsz: {
+    const std::uint16_t a = address(in.File);
+    const std::uint8_t r = static_cast<std::uint8_t>(read(a) - 1u);
+    store(a, r, false);
+    if (r == 0) {
+        skip();
+    }
+    SIM_NEXT();
+}
+op_incfsz: {
+    const std::uint16_t a = address(in.File);
+    const std::uint8_t r = static_cast<std::uint8_t>(read(a) + 1u);
+    store(a, r, false);
+    if (r == 0) {
+        skip();
+    }
+    SIM_NEXT();
+}
+op_rrf: {
+    const std::uint16_t a = address(in.File);
+    const unsigned f = read(a);
+    const unsigned carry = status & FlagC;
+    store(a, static_cast<std::uint8_t>((f >> 1) | (carry << 7)), true);
+    setFlags(FlagC, static_cast<std::uint8_t>(f & 1));
+    SIM_NEXT();
+}
+op_rlf: {
+    const std::uint16_t a = address(in.File);
+    const unsigned f = read(a);
+    const unsigned carry = status & FlagC;
+    store(a, static_cast<std::uint8_t>((f << 1) | carry), true);
+    setFlags(FlagC, static_cast<std::uint8_t>(f >> 7));
+    SIM_NEXT();
+}
+op_swapf: {
+    const std::uint16_t a = address(in.File);
+    const unsigned f = read(a);
+    store(a, static_cast<std::uint8_t>((f << 4) | (f >> 4)), false);
+    SIM_NEXT();
+}
+op_bcf: {
+    const std::uint16_t a = address(in.File);
+    write(a, static_cast<std::uint8_t>(read(a) & ~(1u << in.Bit)), false);
+    SIM_NEXT();
+}
+op_bsf: {
+    const std::uint16_t a = address(in.File);
+    write(a, static_cast<std::uint8_t>(read(a) | (1u << in.Bit)), false);
+    SIM_NEXT();
+}
+op_btfsc:
+    if (!(read(address(in.File)) & (1u << in.Bit))) {
+        skip();
+    }
+    SIM_NEXT();
+op_btfss:
+    if (read(address(in.File)) & (1u << in.Bit)) {
+        skip();
+    }
+    SIM_NEXT();
+op_option:
+    save();
+    SetOption(w);
+    load();
+    SIM_NEXT();
+op_sleep:
+    save();
+    EnterSleep();
+    load();
+    SIM_NEXT();
+op_clrwdt:
+    save();
+    ClearWatchdog();
+    load();
+    status |= StatusTO | StatusPD;
+    SIM_NEXT();
+op_tris:
+    if (Model_.PortMask[in.File - 5u] != 0) {
+        save();
+        SetTris(in.File - 5u, w);
+        load();
+    }
+    SIM_NEXT();
+op_retlw:
+    w = static_cast<std::uint8_t>(in.Literal);
+    pc = Pop() & pcMask;
+    extra();
+    SIM_NEXT();
+op_return:
+    pc = Pop() & pcMask;
+    extra();
+    SIM_NEXT();
+op_retfie:
+    pc = Pop() & pcMask;
+    Intcon_ |= IntcGie;
+    nextEvent = 0;
+    extra();
+    SIM_NEXT();
+op_call:
+    Push(pc);
+    pc = target(in.Literal);
+    extra();
+    SIM_NEXT();
+op_goto:
+    pc = target(in.Literal);
+    extra();
+    SIM_NEXT();
+op_movlw:
+    w = static_cast<std::uint8_t>(in.Literal);
+    SIM_NEXT();
+op_iorlw:
+    w = static_cast<std::uint8_t>(w | in.Literal);
+    setFlags(FlagZ, zero(w));
+    SIM_NEXT();
+op_andlw:
+    w = static_cast<std::uint8_t>(w & in.Literal);
+    setFlags(FlagZ, zero(w));
+    SIM_NEXT();
+op_xorlw:
+    w = static_cast<std::uint8_t>(w ^ in.Literal);
+    setFlags(FlagZ, zero(w));
+    SIM_NEXT();
+op_sublw: {
+    const unsigned k = in.Literal;
+    const unsigned r = k - w;
+    setFlags(AllFlags, static_cast<std::uint8_t>((k >= w ? FlagC : 0) | ((k & 0xF) >= (w & 0xFu) ? FlagDC : 0) |
+                                                 zero(r)));
+    w = static_cast<std::uint8_t>(r);
+    SIM_NEXT();
+}
+op_addlw: {
+    const unsigned k = in.Literal;
+    const unsigned r = k + w;
+    setFlags(AllFlags, static_cast<std::uint8_t>((r > 0xFF ? FlagC : 0) |
+                                                 (((k & 0xF) + (w & 0xFu)) > 0xF ? FlagDC : 0) | zero(r)));
+    w = static_cast<std::uint8_t>(r);
+    SIM_NEXT();
+}
+#undef SIM_NEXT
+#undef SIM_FETCH
+
+breakpoint:
+    save();
+    return StopReason::Breakpoint;
+
+single_done:
+    if (cycles >= nextEvent) {
+        events();
+    }
+    save();
+    return StopReason::Budget;
 }
 
 StopReason Core::Run(std::uint64_t cycles) {
@@ -1005,9 +1105,9 @@ StopReason Core::Run(std::uint64_t cycles) {
     SliceEnd_ = cycles > Never - now ? Never : now + cycles;
     RequestEventCheck();
     if (Model_.Core == CoreKind::Core12) {
-        return RunLoop<CoreKind::Core12>();
+        return RunLoop<CoreKind::Core12, false>();
     }
-    return RunLoop<CoreKind::Core14>();
+    return RunLoop<CoreKind::Core14, false>();
 }
 
 void Core::Step() {
@@ -1015,20 +1115,10 @@ void Core::Step() {
         return;
     }
     SliceEnd_ = Now();
-    if (Cycles_ >= NextEvent_) {
-        HandleEvents();
-    }
-    if (Sleeping_) {
-        return;
-    }
     if (Model_.Core == CoreKind::Core12) {
-        Execute<CoreKind::Core12>();
+        RunLoop<CoreKind::Core12, true>();
     } else {
-        Execute<CoreKind::Core14>();
-    }
-    SliceEnd_ = Now();
-    if (Cycles_ >= NextEvent_) {
-        HandleEvents();
+        RunLoop<CoreKind::Core14, true>();
     }
 }
 

@@ -97,12 +97,10 @@ public:
     std::uint16_t StackEntry(std::size_t level) const { return Stack_[level]; }
 
 private:
-    template <CoreKind K> StopReason RunLoop();
-    template <CoreKind K> void Execute();
+    template <CoreKind K, bool Single> StopReason RunLoop();
 
     std::uint8_t ReadFile(std::uint16_t address);
     void WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow);
-    std::uint16_t FileAddress(std::uint8_t f) const { return static_cast<std::uint16_t>(DirectBase_ | f); }
     std::uint16_t IndirectAddress() const;
     std::uint8_t PortValue(std::size_t port) const;
     void SetStatus(std::uint8_t value, std::uint8_t writable);
@@ -142,6 +140,9 @@ private:
     std::array<std::uint16_t, ProgramCapacity> Words_{};
 
     std::array<std::uint8_t, DataAddressCount> Ram_{};
+    // Per data address: the RAM index of a plain register, or a marker for STATUS and for
+    // the registers that need ReadFile and WriteFile.
+    std::array<std::uint16_t, DataAddressCount> FastRoute_{};
     std::uint8_t W_ = 0;
     std::uint8_t Status_ = 0;
     std::uint8_t Fsr_ = 0;

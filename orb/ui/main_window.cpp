@@ -339,7 +339,9 @@ void TfMain::mFileCloseClick() {}
 void TfMain::mFileInfoClick() {}
 void TfMain::mFileOpenOtherClick() {}
 void TfMain::mFilePrintClick() {}
-void TfMain::mFilePConfigClick() { ctx_.Ui.Show(View::EmulatorSetup); }
+void TfMain::mFilePConfigClick() {
+    ctx_.Ui.Show(View::EmulatorSetup);
+}
 
 void TfMain::mFileResetEmulatorClick() {
     if (ctx_.Link)

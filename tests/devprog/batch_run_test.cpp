@@ -68,7 +68,9 @@ TEST(BatchRun, ReportsEachKindOfFailure) {
              "FAILED!\a\r\n\r\n"},
         {"no programmer", absent, Program54(),
          std::string(Loading) + "okay\r\n" + Erasure + "CHIPWRITER NOT FOUND!\a\r\n\r\n"},
-        {"no device record", {}, HexRecord(0x0000, {0x25, 0x0C}),
+        {"no device record",
+         {},
+         HexRecord(0x0000, {0x25, 0x0C}),
          std::string(Loading) + "DEVICE DATA MISSING!\a\r\n\r\n"},
         {"bad record", {}, ":0200000025", std::string(Loading) + "INTEL FORMAT ERROR!\a\r\n\r\n"},
     };
@@ -111,8 +113,8 @@ struct RunResult {
 };
 
 RunResult RunDevprog(const std::string& args, const std::string& ports) {
-    std::string command = "DEVPROG_PORTS='" + ports + "' '" DEVPROG_EXECUTABLE "' " + args +
-                          " </dev/null 2>&1";
+    std::string command =
+        "DEVPROG_PORTS='" + ports + "' '" DEVPROG_EXECUTABLE "' " + args + " </dev/null 2>&1";
     RunResult result{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -154,7 +156,7 @@ TEST(DevprogExecutable, HelpAndProblemsWithTheChipFile) {
     EXPECT_NE(bad.Output.find("CHIPWRITER NOT FOUND!"), std::string::npos);
 
     RunResult screen = RunDevprog("", "sim:" + dir.File("chip.json"));
-    EXPECT_EQ(screen.ExitCode, 1);
+    EXPECT_EQ(screen.ExitCode, 2);
     EXPECT_NE(screen.Output.find("needs a terminal"), std::string::npos);
 }
 

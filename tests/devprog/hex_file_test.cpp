@@ -131,8 +131,8 @@ TEST(HexFile, SaveAndLoadKeepWhatTheMasksLeave) {
         EXPECT_EQ(back.Image.ImageWords[6], s.Chip.WordMask());
         EXPECT_EQ(back.Image.ImageIds[0], 0x007F);
         EXPECT_EQ(back.Image.ImageIds[1], 0x0041);
-        EXPECT_EQ(back.Image.ImageFuses, NormaliseFuses(0xFFF0 & s.Chip.ChipFuseMask,
-                                                        ProtectStyle(s.Chip.ChipFlags)));
+        EXPECT_EQ(back.Image.ImageFuses,
+                  NormaliseFuses(0xFFF0 & s.Chip.ChipFuseMask, ProtectStyle(s.Chip.ChipFlags)));
         if (s.Chip.Has(DataEeprom)) {
             EXPECT_EQ(back.Image.ImageWords[1024 + 3], 0x0034);
         }
@@ -189,7 +189,8 @@ TEST(HexFile, FailedSaveLeavesTheOldFile) {
     ScratchDir dir;
     dir.Write("keep.hex", "old contents");
     // A file size limit makes the write fail half way, as a full disk would.
-    struct sigaction ignore {}, old {};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &old);
     rlimit saved{};

@@ -71,13 +71,14 @@ TEST(ProgrammerLink, AnEmptyFirstEntryEndsTheSearch) {
 TEST(ProgrammerLink, SearchGoesOnPastPortsThatDoNotOpenOrAnswer) {
     SimBench bench;
     JumpingClock& clock = bench.Clock;
-    PortTable ports({"missing", "silent", "sim"}, [&](const std::string& entry) -> std::unique_ptr<ParallelPort> {
-        if (entry == "missing")
-            return nullptr;
-        if (entry == "silent")
-            return std::make_unique<ReplyPort>(clock, 0xA500, false);
-        return std::make_unique<BorrowedPort>(bench.Sim);
-    });
+    PortTable ports({"missing", "silent", "sim"},
+                    [&](const std::string& entry) -> std::unique_ptr<ParallelPort> {
+                        if (entry == "missing")
+                            return nullptr;
+                        if (entry == "silent")
+                            return std::make_unique<ReplyPort>(clock, 0xA500, false);
+                        return std::make_unique<BorrowedPort>(bench.Sim);
+                    });
     ProgrammerLink link(ports, clock);
     EXPECT_TRUE(link.FindProgrammer());
 }
@@ -85,7 +86,8 @@ TEST(ProgrammerLink, SearchGoesOnPastPortsThatDoNotOpenOrAnswer) {
 TEST(ProgrammerLink, NoAcknowledgeGivesUpAfterAThousandAttempts) {
     JumpingClock clock;
     ReplyPort silent(clock, 0, false);
-    PortTable ports({"p"}, [&](const std::string&) { return std::make_unique<BorrowedPort>(silent); });
+    PortTable ports({"p"},
+                    [&](const std::string&) { return std::make_unique<BorrowedPort>(silent); });
     ProgrammerLink link(ports, clock);
     EXPECT_FALSE(link.FindProgrammer());
     EXPECT_EQ(silent.Starts, 1000);
@@ -96,7 +98,8 @@ TEST(ProgrammerLink, IdentificationWantsA5InTheHighByte) {
     for (auto [reply, found] : {std::pair{0xA500, true}, {0xA5FF, true}, {0x5AA5, false}}) {
         JumpingClock clock;
         ReplyPort port(clock, static_cast<uint16_t>(reply));
-        PortTable ports({"p"}, [&](const std::string&) { return std::make_unique<BorrowedPort>(port); });
+        PortTable ports({"p"},
+                        [&](const std::string&) { return std::make_unique<BorrowedPort>(port); });
         ProgrammerLink link(ports, clock);
         EXPECT_EQ(link.FindProgrammer(), found) << std::hex << reply;
     }
@@ -105,7 +108,8 @@ TEST(ProgrammerLink, IdentificationWantsA5InTheHighByte) {
 TEST(ProgrammerLink, SlotsAreTenMicrosecondsApart) {
     JumpingClock clock;
     ReplyPort port(clock, 0xA512);
-    PortTable ports({"p"}, [&](const std::string&) { return std::make_unique<BorrowedPort>(port); });
+    PortTable ports({"p"},
+                    [&](const std::string&) { return std::make_unique<BorrowedPort>(port); });
     ProgrammerLink link(ports, clock);
     ASSERT_TRUE(link.FindProgrammer());
     port.Times.clear();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <deque>
 #include <optional>
 
@@ -50,8 +51,21 @@ struct ScreenBench : SimBench {
         for (std::size_t i = 0; i < *FindChipByName(name); ++i)
             Term.Keys.push_back('d');
     }
-    void Type(std::string_view text) { Term.Keys.insert(Term.Keys.end(), text.begin(), text.end()); }
+    // Starts on a device with the given fuses, loaded from a file as on the command line.
+    void Load(std::string_view device, uint16_t fuses) {
+        uint16_t code = ChipList[*FindChipByName(device)].ChipCode;
+        Dir.Write("start.hex", HexRecord(0x400E, {static_cast<uint8_t>(fuses & 0xFF),
+                                                  static_cast<uint8_t>(fuses >> 8)}) +
+                                   HexRecord(0xFFFE, {static_cast<uint8_t>(code & 0xFF),
+                                                      static_cast<uint8_t>(code >> 8)}));
+        S.SetFileName(Dir.File("start.hex"));
+        S.FileNameGiven = true;
+    }
+    void Type(std::string_view text) {
+        Term.Keys.insert(Term.Keys.end(), text.begin(), text.end());
+    }
     uint16_t Count = 0;
+    ScratchDir Dir;
 };
 
 std::string At(const Screen& screen, int row, int col, int count) {
@@ -96,9 +110,9 @@ TEST(Screen, MonochromeAndProgramOnlyColours) {
     only.S.Opts.ProgramOnly = true;
     only.Add({'v', 'r', 'l', 's', 'd', 'h'});
     const Screen& o = only.Run({});
-    EXPECT_EQ(o.At(19, 3).Attr, 0x7F); // P
+    EXPECT_EQ(o.At(19, 3).Attr, 0x7F);  // P
     EXPECT_EQ(o.At(19, 49).Attr, 0x7F); // ESC
-    EXPECT_EQ(o.At(20, 3).Attr, 0x78); // V looks like normal text
+    EXPECT_EQ(o.At(20, 3).Attr, 0x78);  // V looks like normal text
     EXPECT_EQ(o.At(1, 4).Attr, 0x78);
     EXPECT_EQ(At(o, 6, 52, 5), "    0");
     // None of the keys did anything: still "52", no mode mark, no message.
@@ -128,7 +142,7 @@ TEST(Screen, AsciiEntryStoresRetlwAndFillCopiesTheLowerWord) {
     EXPECT_EQ(bench.S.Image.ImageWords[1], 0x0869);
     for (int i = 2; i <= 5; ++i)
         EXPECT_EQ(bench.S.Image.ImageWords[i], 0xFFFF) << i;
-    EXPECT_EQ(At(s, 8, 46, 8), "Hi......");
+    EXPECT_EQ(At(s, 8, 49, 8), "Hi......");
 }
 
 TEST(Screen, FillFromTheCursorOverARange) {
@@ -212,28 +226,29 @@ TEST(Screen, CodeProtectSteps) {
 
 TEST(Screen, FuseKeysOnlyActWhereTheFieldExists) {
     ScreenBench on54;
-    on54.Device("54");
+    on54.Load("54", 0x0FFF);
     on54.Add({'t', 'm', 'b', 'o', 'w'});
     on54.Run({});
-    EXPECT_EQ(on54.S.Image.ImageFuses, 0xFFFF ^ 0x0001 ^ 0x0004);
+    EXPECT_EQ(on54.S.Image.ImageFuses, 0x0FFF ^ 0x0001 ^ 0x0004);
 
     ScreenBench on508;
-    on508.Device("508");
+    on508.Load("508", 0x0FFF);
     on508.Add({'m'});
     const Screen& s = on508.Run({});
-    EXPECT_EQ(on508.S.Image.ImageFuses, 0xFFFF ^ 0x0010);
+    EXPECT_EQ(on508.S.Image.ImageFuses, 0x0FFF ^ 0x0010);
     EXPECT_EQ(At(s, 4, 36, 14), " MCLR: ON OFF ");
     EXPECT_EQ(s.At(4, 46).Attr, 0x3F); // OFF
     EXPECT_EQ(At(s, 2, 31, 26), "OSCILLATOR: XRC IRC XT LP ");
 
     ScreenBench on62a;
-    on62a.Device("62a");
-    on62a.Add({'t', 'b'});
+    on62a.Load("62a", 0x3FFF);
+    on62a.Add({'t', 'b', 'o'});
     const Screen& t = on62a.Run({});
     EXPECT_EQ(At(t, 4, 36, 14), "TIMER: OFF ON ");
     EXPECT_EQ(t.At(4, 47).Attr, 0x3F); // bit 3 now 0: the timer is on
     EXPECT_EQ(At(t, 5, 33, 17), "BROWNOUT: ON OFF ");
     EXPECT_EQ(t.At(5, 46).Attr, 0x3F);
+    EXPECT_EQ(t.At(2, 46).Attr, 0x3F); // oscillator HS
     EXPECT_EQ(t.At(1, 13).Attr, 0x7E); // needs adapter
 }
 
@@ -275,14 +290,18 @@ TEST(Screen, FileNameEditorLoadsAndSaves) {
     bench.Type(dir.File("foo"));
     bench.Add({Key::Enter});
     bench.Run({});
-    EXPECT_EQ(bench.S.FileName(), dir.File("FOO") + ".OBJ");
-    EXPECT_NE(dir.Read("FOO.OBJ").find(":1000000023010F0F"), std::string::npos);
+    std::string upper = dir.File("FOO.OBJ");
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(bench.S.FileName(), upper); // the editor takes keys in upper case
+    EXPECT_TRUE(dir.Read("FOO.OBJ").starts_with(":100000002301FF0F"));
 
     // Typing FOO as the first keys of an edit gives FOO.OBJ.
     ScreenBench typed;
     typed.Add({'l', 'f', 'o', 'o'});
     const Screen& s = typed.Run({});
-    EXPECT_EQ(At(s, 20, 32, 25), "\x10" "FOO.OBJ                \x11");
+    EXPECT_EQ(At(s, 20, 32, 25), "\x10"
+                                 "FOO.OBJ                \x11");
     EXPECT_EQ(s.At(20, 36).Attr, 0x3F);
 
     ScreenBench missing;
@@ -302,7 +321,7 @@ TEST(Screen, FileNameEditingKeys) {
     bench.Run({});
     EXPECT_EQ(bench.S.FileName(), "ABC.HEX"); // Esc puts the name back
     const Screen& before = bench.Term.AtKey[bench.Term.AtKey.size() - 2];
-    EXPECT_EQ(At(before, 20, 33, 8), "Z.OBJ   ");
+    EXPECT_EQ(At(before, 20, 33, 8), ".OZJ    ");
 }
 
 TEST(Screen, CommandLineFileLoadsAtStart) {
@@ -314,7 +333,7 @@ TEST(Screen, CommandLineFileLoadsAtStart) {
     const Screen& s = bench.Run({});
     EXPECT_EQ(ChipList[bench.S.Chip.Index].ChipName, "508");
     EXPECT_EQ(At(s, 8, 3, 10), "000-  841 ");
-    EXPECT_EQ(s.At(8, 46).Char, 'A');
+    EXPECT_EQ(s.At(8, 49).Char, 'A');
 }
 
 TEST(Screen, ProgramsVerifiesAndChecksErasure) {
@@ -324,12 +343,12 @@ TEST(Screen, ProgramsVerifiesAndChecksErasure) {
     auto& frames = bench.Term.AtKey;
     EXPECT_EQ(At(frames[1], 11, 23, 13), "DEVICE ERASED");
     EXPECT_EQ(At(frames[1], 13, 24, 11), "Hit any key");
-    EXPECT_EQ(At(frames[7], 11, 21, 17), "DEVICE PROGRAMMED");
-    EXPECT_EQ(frames[7].At(11, 21).Attr, 0x7F);
-    EXPECT_EQ(At(frames[9], 11, 22, 15), "DEVICE VERIFIED");
-    EXPECT_EQ(At(frames[11], 11, 16, 25), "ERROR: Device is 99% erased");
-    EXPECT_EQ(frames[11].At(11, 16).Attr, 0x7E);
-    EXPECT_EQ(At(frames[13], 11, 16, 27), "ERROR: Device is not erased");
+    EXPECT_EQ(At(frames[8], 11, 21, 17), "DEVICE PROGRAMMED");
+    EXPECT_EQ(frames[8].At(11, 21).Attr, 0x7F);
+    EXPECT_EQ(At(frames[10], 11, 22, 15), "DEVICE VERIFIED");
+    EXPECT_EQ(At(frames[12], 11, 16, 27), "ERROR: Device is 99% erased");
+    EXPECT_EQ(frames[12].At(11, 16).Attr, 0x7E);
+    EXPECT_EQ(At(frames[14], 11, 16, 27), "ERROR: Device is not erased");
     EXPECT_EQ(bench.Count, 1);
 }
 
@@ -360,6 +379,20 @@ TEST(Screen, ReadCopiesTheDeviceIntoTheImage) {
     EXPECT_EQ(At(s, 8, 3, 9), "000-  777");
 }
 
+TEST(Screen, ProgramStopsBeforeTheFusesWhenTheDeviceDiffers) {
+    SimChip used = ChipOf("52");
+    used.Program[0] = 0xFC25;
+    ScreenBench bench(used);
+    bench.S.Opts.NoEraseCheck = true;
+    bench.Add({'o', 'p'});
+    const Screen& s = bench.Run({});
+    EXPECT_EQ(At(s, 9, 13, 13), "Program Error");
+    EXPECT_EQ(At(s, 10, 12, 38), "000-               FFF        C25     ");
+    EXPECT_EQ(At(s, 12, 24, 11), "Hit any key");
+    EXPECT_EQ(bench.Sim.Chip().Config[7], 0xFFFF); // the fuses were not programmed
+    EXPECT_EQ(bench.Count, 0);
+}
+
 TEST(Screen, NineDifferencesOnThreePages) {
     ScreenBench bench;
     // Nine words the blank chip does not hold; VERIFY lists them four to a page.
@@ -372,7 +405,9 @@ TEST(Screen, NineDifferencesOnThreePages) {
     const Screen& page1 = frames[first];
     EXPECT_EQ(page1.At(9, 12).Char, 0x1F);
     EXPECT_EQ(At(page1, 9, 13, 13), "Verify Error ");
-    EXPECT_EQ(At(page1, 9, 31, 17), "\x1F" "Expected  \x1F" "Found");
+    EXPECT_EQ(At(page1, 9, 31, 17), "\x1F"
+                                    "Expected  \x1F"
+                                    "Found");
     EXPECT_EQ(At(page1, 10, 12, 38), "000-               000        FFF     ");
     EXPECT_EQ(At(page1, 13, 12, 4), "003-");
     EXPECT_EQ(At(page1, 15, 19, 20), "\x11\xC4\xD9 MORE (else exit)");

@@ -1,5 +1,5 @@
-// Helpers for the devprog tests: a clock that jumps instead of waiting, a port that forwards
-// to a simulated programmer the test keeps, a scratch directory, and a session on a device.
+// Helpers for the devprog tests: a clock that jumps instead of waiting, a simulated programmer
+// on a port table with a session, a scratch directory, and HEX records.
 #pragma once
 
 #include <cstdlib>
@@ -29,17 +29,6 @@ private:
     Nanoseconds now_{1'000'000'000};
 };
 
-// Lends a test-owned port to a PortTable.
-class BorrowedPort : public ParallelPort {
-public:
-    explicit BorrowedPort(ParallelPort& port) : port_(port) {}
-    void WriteData(uint8_t value) override { port_.WriteData(value); }
-    uint8_t ReadStatus() override { return port_.ReadStatus(); }
-
-private:
-    ParallelPort& port_;
-};
-
 // A simulated programmer on a one-entry port table, driven through the real link.
 struct SimBench {
     JumpingClock Clock;
@@ -50,7 +39,8 @@ struct SimBench {
 
     explicit SimBench(SimChip chip = {}, SimSwitches switches = {})
         : Sim(Clock, std::move(chip), std::move(switches), ""),
-          Ports({"sim"}, [this](const std::string&) { return std::make_unique<BorrowedPort>(Sim); }),
+          Ports({"sim"},
+                [this](const std::string&) { return std::make_unique<BorrowedPort>(Sim); }),
           Link(Ports, Clock) {
         ClearImage(S);
     }

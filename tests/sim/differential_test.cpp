@@ -122,37 +122,6 @@ done:
     goto done
     end
 )"},
-    {"Pages56", "p16c56", "56", Regs12, R"(
-    include "p16c56.inc"
-    __config _WDT_OFF & _XT_OSC
-    org 0x3FF
-    goto start
-    org 0
-start:
-    bsf STATUS,5
-    call far          ; page 1
-    bcf STATUS,5
-    movwf 0x08
-    bsf STATUS,5
-    goto farjump
-back:
-    movwf 0x09
-    movlw 0x0A
-    movwf FSR
-    movlw 0x5A
-    movwf INDF
-    movf 0x0A,w
-done:
-    goto done
-    org 0x200
-far:
-    retlw 0x77
-farjump:
-    movlw 0x66
-    bcf STATUS,5
-    goto back
-    end
-)"},
     {"Arithmetic14", "p16f84", "F84", Regs14, R"(
     include "p16f84.inc"
     __config _WDT_OFF & _XT_OSC

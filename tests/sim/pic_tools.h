@@ -155,12 +155,13 @@ struct GpsimRun {
     std::map<std::uint16_t, std::uint8_t> Registers; // from gpsim's register dump
 };
 
-// Runs the program on gpsim until it reaches the label done.
+// Runs the program on gpsim until it reaches the label done (giving up after 5 million
+// cycles, so that a program gpsim runs differently cannot hang the test).
 inline GpsimRun RunOnGpsim(const Assembled& program, const std::string& dir) {
     GpsimRun run;
     {
         std::ofstream script(dir + "/run.stc");
-        script << "break e done\nrun\ncycles\ndump r\nquit\n";
+        script << "break e done\nbreak c 5000000\nrun\ncycles\ndump r\nquit\n";
     }
     const std::string output = dir + "/gpsim.txt";
     if (RunTool({"gpsim", "-i", "-S", "disable", "-s", program.CodPath, "-c", "run.stc"}, output, dir) != 0) {

@@ -1,0 +1,273 @@
+// Measures the debug engine against the simulated emulator over pseudo-terminals: the
+// processor time spent while a target runs for 10 seconds (Go waiting for the halt notice),
+// and the time of a full 16383-record trace transfer, on a plain pseudo-terminal and on a
+// line paced at 19200 baud in both directions.
+//
+//   debug_bench SIMULATOR DATA_DIR
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "orb/core/app/device_table.h"
+#include "orb/core/app/settings_store.h"
+#include "orb/core/app/workspace.h"
+#include "orb/core/debug/debugger.h"
+#include "orb/core/link/detection.h"
+#include "orb/core/link/link.h"
+#include "orb/core/link/simulator_launcher.h"
+#include "orb/core/link/transact.h"
+
+namespace {
+
+using namespace orb;
+using namespace std::chrono_literals;
+using Seconds = std::chrono::duration<double>;
+using Steady = std::chrono::steady_clock;
+
+constexpr int LineRate = 19200;
+constexpr double TraceRecords = 16383;
+
+// A window port without windows: it notes when each status text appeared and lets the
+// benchmark act from inside the waits.
+class BenchUi : public UiPort {
+public:
+    std::function<void()> OnPendingEvents;
+    std::function<void(std::string_view)> OnStatus;
+
+    void SetStatus(std::string_view text, StatusColour) override {
+        if (OnStatus)
+            OnStatus(text);
+    }
+    void Beep(BeepKind) override {}
+    MessageAnswer MessageBox(std::string_view text, std::string_view, MessageIcon,
+                             MessageButtons) override {
+        std::fprintf(stderr, "message: %.*s\n", static_cast<int>(text.size()), text.data());
+        return MessageAnswer::Ok;
+    }
+    bool IsShowing(View) const override { return false; }
+    void Show(View) override {}
+    void Hide(View) override {}
+    void Repaint(View) override {}
+    void SetCaption(std::string_view) override {}
+    void SetBusyCursor(bool) override {}
+    void ProcessPendingEvents() override {
+        if (OnPendingEvents)
+            OnPendingEvents();
+    }
+    void CommandsChanged() override {}
+    void ShowCommError(const CommErrorFields& f) override {
+        std::fprintf(stderr, "communication error: command %d, received %d of %d\n", f.Command,
+                     f.Received, f.Expected + 1);
+    }
+};
+
+// A serial line whose own transmissions take their time: each byte reaches the emulator one
+// byte time after the previous one has, as on a real line at the given rate.
+class PacedPort : public link::SerialPort {
+public:
+    PacedPort(std::unique_ptr<link::SerialPort> port, int baud)
+        : port_(std::move(port)), byteTime_(std::chrono::nanoseconds(10'000'000'000LL / baud)) {}
+
+    link::PortStatus Open(const std::string& path) override { return port_->Open(path); }
+    bool IsOpen() const override { return port_->IsOpen(); }
+    void Close() override { port_->Close(); }
+    bool SetSpeed(int baud) override { return port_->SetSpeed(baud); }
+    bool Write(const std::uint8_t* data, std::size_t count) override {
+        for (std::size_t i = 0; i < count; ++i) {
+            nextFree_ = std::max(Steady::now(), nextFree_) + byteTime_;
+            // Sleep most of the byte time, then wait out the rest exactly: a sleep alone
+            // oversleeps by tens of microseconds, a sizeable part of 520.
+            std::this_thread::sleep_until(nextFree_ - 150us);
+            while (Steady::now() < nextFree_) {
+            }
+            if (!port_->Write(data + i, 1))
+                return false;
+        }
+        return true;
+    }
+    void DrainOutput() override { port_->DrainOutput(); }
+    int Read(std::uint8_t& byte) override { return port_->Read(byte); }
+    bool WaitReadable(link::Duration timeout) override { return port_->WaitReadable(timeout); }
+    std::uint16_t TakeErrors() override { return port_->TakeErrors(); }
+    int QueueCount() override { return port_->QueueCount(); }
+    void FlushReceive() override { port_->FlushReceive(); }
+
+private:
+    std::unique_ptr<link::SerialPort> port_;
+    Steady::duration byteTime_;
+    Steady::time_point nextFree_{};
+};
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A workspace, link and debugger on a simulator with a PIC16F84 program that loops forever.
+struct Rig {
+    Rig(const std::string& dir, const std::string& dataDir, std::unique_ptr<link::SerialPort> port)
+        : store(dir + "/ORB.INI"), ws(std::make_unique<app::Workspace>()),
+          link(*ws, ui, clock, store, std::move(port)), debugger(link) {
+        ws->ProgramDir = dataDir;
+        ws->Config.ComPort = 1;
+        ws->Config.DeviceName = "F84";
+        ws->Config.Freq = "4 MHz";
+        ws->Config.Reset = 1;
+        ws->Config.TraceEn = true;
+        ws->OtherFileKind = 2;
+        ws->Config.SourceType = 4;
+        ws->SourceFileName = dir + "/loop.asm";
+        ws->NeedsBuild = false;
+        std::ofstream(dir + "/loop.HEX") << ":020000000028D6\n:00000001FF\n"; // goto 0
+        link.SetPersistProductId(false);
+    }
+
+    bool Start(link::SimulatorProcess& sim, const std::string& program, const std::string& model,
+               const std::vector<std::string>& args) {
+        if (app::Result r = sim.Start(program, model, args, clock); !r) {
+            std::fprintf(stderr, "%s\n", r.Message.c_str());
+            return false;
+        }
+        link::UseSimulator(link, sim, link::ProductIdForModel(model));
+        if (!app::LoadDeviceInfo(*ws).Ok() || !link::IdentifyEmulator(link) ||
+            !debugger.ReadyEmulator()) {
+            std::fprintf(stderr, "the emulator could not be brought up\n");
+            return false;
+        }
+        return true;
+    }
+
+    BenchUi ui;
+    link::SteadyClock clock;
+    app::SettingsStore store;
+    std::unique_ptr<app::Workspace> ws;
+    link::Link link;
+    debug::Debugger debugger;
+};
+
+int RunningCpu(const std::string& dir, const std::string& dataDir, const std::string& program) {
+    Rig rig(dir, dataDir, link::MakePosixSerialPort());
+    link::SimulatorProcess sim;
+    if (!rig.Start(sim, program, "XX", {"--device", "F84", "--realtime"}))
+        return 1;
+    double cpu0 = 0;
+    Steady::time_point t0;
+    Seconds wall{};
+    double cpu = 0;
+    rig.ui.OnPendingEvents = [&] {
+        if (t0 == Steady::time_point{}) {
+            t0 = Steady::now();
+            cpu0 = CpuSeconds();
+        } else if (Steady::now() - t0 >= 10s && wall == Seconds::zero()) {
+            wall = Steady::now() - t0;
+            cpu = CpuSeconds() - cpu0;
+            rig.debugger.mRunHaltClick();
+        }
+    };
+    rig.debugger.mRunGoClick();
+    std::printf("target running %.1f s (Go waiting for the halt notice): %.3f s processor time "
+                "= %.2f%% of a core (target < 1%%)\n",
+                wall.count(), cpu, 100 * cpu / wall.count());
+    return 0;
+}
+
+int TraceTransfer(const std::string& dir, const std::string& dataDir, const std::string& program,
+                  bool paced) {
+    auto port = link::MakePosixSerialPort();
+    if (paced)
+        port = std::make_unique<PacedPort>(std::move(port), LineRate);
+    Rig rig(dir, dataDir, std::move(port));
+    link::SimulatorProcess sim;
+    std::vector<std::string> args{"--device", "F84"};
+    if (paced)
+        args.insert(args.end(), {"--line-rate", std::to_string(LineRate)});
+    if (!rig.Start(sim, program, "HALVARD", args))
+        return 1;
+    if (!rig.ws->TraceAvailable) {
+        std::fprintf(stderr, "the simulated Halvard reports no trace hardware\n");
+        return 1;
+    }
+    // Let the target run long enough to wrap its trace memory, then halt it: the halt's
+    // refresh transfers the whole trace.
+    auto runAndHalt = [&rig] {
+        const Steady::time_point runStart = Steady::now();
+        bool halted = false;
+        rig.ui.OnPendingEvents = [&] {
+            if (!halted && Steady::now() - runStart >= 300ms) {
+                halted = true;
+                rig.debugger.mRunHaltClick();
+            }
+        };
+        rig.debugger.mRunGoClick();
+        rig.ui.OnPendingEvents = nullptr;
+    };
+    Steady::time_point start;
+    Steady::time_point end;
+    rig.ui.OnStatus = [&](std::string_view text) {
+        if (text == "Transfering Trace info...")
+            start = Steady::now();
+        else if (text.rfind("Halted at ", 0) == 0 && start != Steady::time_point{} &&
+                 end == Steady::time_point{})
+            end = Steady::now();
+    };
+    runAndHalt();
+    const Seconds took = end - start;
+    const std::uint32_t records = rig.ws->Trace.TraceCount;
+    if (!paced) {
+        std::printf("trace transfer, plain pseudo-terminal: %u records in %.2f s (%.0f us per "
+                    "record)\n",
+                    records, took.count(), 1e6 * took.count() / records);
+        return records == TraceRecords ? 0 : 1;
+    }
+    // The same stream read by a bare loop on the same line, without the engine: what the
+    // simulated line itself allows.
+    rig.ws->Config.TraceEn = false;
+    runAndHalt();
+    const Steady::time_point bareStart = Steady::now();
+    rig.link.FlushReceive();
+    link::SendTraceRequest(rig.link);
+    rig.link.ReceiveReply(link::TraceFirstReplyLength);
+    for (int i = 1; i < TraceRecords; ++i) {
+        rig.link.SendByte(link::AckByte);
+        rig.link.ReceiveReply(link::TraceNextReplyLength);
+    }
+    rig.link.SendByte(link::TraceEndByte);
+    const Seconds bare = Steady::now() - bareStart;
+
+    const double floor = TraceRecords * 4 * 10 / LineRate;
+    std::printf("trace transfer, 19200 baud both ways: %u records in %.2f s; line-rate floor "
+                "%.2f s (4 bytes per record), %.1f%% of it (target within 5%%)\n",
+                records, took.count(), floor, 100 * took.count() / floor);
+    std::printf("  the same stream read by a bare send/receive loop on this simulated line: "
+                "%.2f s; the engine takes %.1f%% of that\n",
+                bare.count(), 100 * took.count() / bare.count());
+    return records == TraceRecords ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: debug_bench SIMULATOR DATA_DIR\n");
+        return 2;
+    }
+    const std::string program = argv[1];
+    const std::string dataDir = std::string(argv[2]) + "/";
+    std::string pattern = (std::filesystem::temp_directory_path() / "debug-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return 1;
+    int status = RunningCpu(pattern, dataDir, program);
+    status |= TraceTransfer(pattern, dataDir, program, false);
+    status |= TraceTransfer(pattern, dataDir, program, true);
+    std::filesystem::remove_all(pattern);
+    return status;
+}
