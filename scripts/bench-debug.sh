@@ -21,11 +21,11 @@ printf ':020000000028D6\r\n:00000001FF\r\n' >"$work/loop.hex"
 printf '[ORB]\r\nCOM=1\r\nDEVICE=F84\r\n' >"$work/ORB.INI"
 cat >"$work/measure.sh" <<'INNER'
 #!/bin/sh
-# Runs orb on the simulator with the looping program and Go, then reads its processor time
-# over 10 seconds from /proc.
+# Runs orb on the simulator with the looping program and Go, waits out the bring-up (about
+# five seconds of fixed waits), then reads orb's processor time over 10 seconds from /proc.
 "$1" --simulator XX --load "$2/loop.hex" --go 2>/dev/null &
 pid=$!
-sleep 4
+sleep 8
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 start=$(ticks)
 sleep 10

@@ -70,13 +70,11 @@ void Core::SetModel(const DeviceModel& model) {
     const bool kindChanged = model.Core != Model_.Core;
     Model_ = model;
     PcMask_ = MaskFor(model.ProgramTop);
-    ResetVector_ = model.Core == CoreKind::Core12 ? static_cast<std::uint16_t>(model.ProgramTop & PcMask_)
-                                                  : 0;
+    ResetVector_ =
+        model.Core == CoreKind::Core12 ? static_cast<std::uint16_t>(model.ProgramTop & PcMask_) : 0;
     if (kindChanged) {
         for (std::size_t a = 0; a < ProgramCapacity; ++a) {
-            const bool brk = Program_[a].Break;
-            Program_[a] = Decode(Model_.Core, Words_[a]);
-            Program_[a].Break = brk;
+            Place(a, Decode(Model_.Core, Words_[a]));
         }
     }
     for (std::size_t a = 0; a < DataAddressCount; ++a) {
@@ -149,7 +147,9 @@ void Core::ResetRegisters(bool powerOn) {
     RequestEventCheck();
 }
 
-void Core::PowerOnReset() { ResetRegisters(true); }
+void Core::PowerOnReset() {
+    ResetRegisters(true);
+}
 
 void Core::Reset() {
     const bool wasAsleep = Sleeping_;
@@ -165,9 +165,13 @@ void Core::WriteProgram(std::uint16_t address, std::uint16_t word) {
     address &= ProgramCapacity - 1;
     word &= WordMask(Model_.Core);
     Words_[address] = word;
-    const bool brk = Program_[address].Break;
-    Program_[address] = Decode(Model_.Core, word);
-    Program_[address].Break = brk;
+    Place(address, Decode(Model_.Core, word));
+}
+
+void Core::Place(std::size_t address, DecodedInstruction decoded) {
+    decoded.Break = Program_[address].Break;
+    decoded.Handler = decoded.Break ? BreakHandler : static_cast<std::uint8_t>(decoded.Operation);
+    Program_[address] = decoded;
 }
 
 std::uint16_t Core::ReadProgram(std::uint16_t address) const {
@@ -179,14 +183,14 @@ void Core::ClearProgram() {
     const DecodedInstruction decoded = Decode(Model_.Core, erased);
     for (std::size_t a = 0; a < ProgramCapacity; ++a) {
         Words_[a] = erased;
-        const bool brk = Program_[a].Break;
-        Program_[a] = decoded;
-        Program_[a].Break = brk;
+        Place(a, decoded);
     }
 }
 
 void Core::SetBreakpoint(std::uint16_t address, bool on) {
-    Program_[address & (ProgramCapacity - 1)].Break = on;
+    DecodedInstruction& instruction = Program_[address & (ProgramCapacity - 1)];
+    instruction.Break = on;
+    instruction.Handler = on ? BreakHandler : static_cast<std::uint8_t>(instruction.Operation);
 }
 
 bool Core::HasBreakpoint(std::uint16_t address) const {
@@ -196,10 +200,13 @@ bool Core::HasBreakpoint(std::uint16_t address) const {
 void Core::ClearBreakpoints() {
     for (DecodedInstruction& instruction : Program_) {
         instruction.Break = false;
+        instruction.Handler = static_cast<std::uint8_t>(instruction.Operation);
     }
 }
 
-void Core::SetPc(std::uint16_t pc) { Pc_ = pc & PcMask_; }
+void Core::SetPc(std::uint16_t pc) {
+    Pc_ = pc & PcMask_;
+}
 
 // --- data memory --------------------------------------------------------------------------
 
@@ -424,7 +431,9 @@ void Core::PokeEeprom(std::uint16_t address, std::uint8_t value) {
 
 // --- pins ---------------------------------------------------------------------------------
 
-bool Core::PinLevel(std::size_t port, int bit) const { return (Pins_[port] >> bit) & 1; }
+bool Core::PinLevel(std::size_t port, int bit) const {
+    return (Pins_[port] >> bit) & 1;
+}
 
 void Core::SetPin(std::size_t port, int bit, bool high) {
     if (port >= PortCount || bit < 0 || bit > 7) {
@@ -477,7 +486,9 @@ void Core::RaisePortBChange() {
 
 // --- TMR0 ---------------------------------------------------------------------------------
 
-int Core::PrescalerShift() const { return (Option_ & OptPsa) ? 0 : (Option_ & 7) + 1; }
+int Core::PrescalerShift() const {
+    return (Option_ & OptPsa) ? 0 : (Option_ & 7) + 1;
+}
 
 void Core::SyncTmr0() {
     const std::uint64_t now = Now();
@@ -552,13 +563,15 @@ void Core::WatchdogTimeout() {
     }
     const bool asleep = Sleeping_;
     ResetRegisters(false);
-    Status_ = static_cast<std::uint8_t>((Status_ & ~(StatusTO | StatusPD)) | (asleep ? 0 : StatusPD));
+    Status_ =
+        static_cast<std::uint8_t>((Status_ & ~(StatusTO | StatusPD)) | (asleep ? 0 : StatusPD));
 }
 
 // --- data EEPROM ----------------------------------------------------------------------------
 
 void Core::WriteEecon1(std::uint8_t value) {
-    std::uint8_t next = static_cast<std::uint8_t>((value & (EeIf | EeWrerr | EeWren)) | (EeCon1_ & EeWr));
+    std::uint8_t next =
+        static_cast<std::uint8_t>((value & (EeIf | EeWrerr | EeWren)) | (EeCon1_ & EeWr));
     if ((value & EeRd) && Model_.EepromBytes != 0) {
         EeData_ = Eeprom_[EeAdr_ % Model_.EepromBytes];
     }
@@ -611,7 +624,8 @@ bool Core::InterruptPending() const {
         return (EeCon1_ & EeIf) != 0;
     }
     for (std::size_t i = 0; i < Model_.Pir.size(); ++i) {
-        if (Model_.Pir[i] != 0 && Model_.Pie[i] != 0 && (Ram_[Model_.Pir[i]] & Ram_[Model_.Pie[i]])) {
+        if (Model_.Pir[i] != 0 && Model_.Pie[i] != 0 &&
+            (Ram_[Model_.Pir[i]] & Ram_[Model_.Pie[i]])) {
             return true;
         }
     }
@@ -619,6 +633,7 @@ bool Core::InterruptPending() const {
 }
 
 void Core::EnterInterrupt() {
+    ++InterruptEntries_;
     Push(Pc_);
     Intcon_ &= static_cast<std::uint8_t>(~IntcGie);
     Pc_ = 0x0004 & PcMask_;
@@ -750,10 +765,11 @@ void Core::JumpPcl(std::uint8_t low) {
     }
 }
 
-// The interpreter. Hot state lives in locals so that stores into the register file
-// (bytes, which may alias anything) do not force it back to memory; plain RAM and STATUS
-// are reached through FastRoute_, every other register through ReadFile and WriteFile
-// with the state saved around the call. Single executes one instruction (a step).
+// The interpreter. Hot state lives in locals (never address-taken, so the compiler keeps
+// it in registers): plain RAM and STATUS are reached through the bank's FastRoute_
+// entries, every other register through ReadFile and WriteFile with the state saved
+// around the call. Single executes one instruction (a step). The helpers are macros
+// because lambdas capturing the state by reference make the compiler keep it in memory.
 template <CoreKind K, bool Single> StopReason Core::RunLoop() {
     constexpr bool core12 = K == CoreKind::Core12;
     std::uint16_t pc = Pc_;
@@ -761,83 +777,115 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
     std::uint64_t nextEvent = NextEvent_;
     std::uint8_t w = W_;
     std::uint8_t status = Status_;
-    std::uint16_t directBase12 = DirectBase_;
-    const std::uint32_t probes = ProbeBits_;
+    // Routes of the bank that direct addressing reaches (bank bits of STATUS or FSR).
+    const std::uint16_t* bank = FastRoute_.data() + DirectBase_;
     const std::uint16_t pcMask = PcMask_;
-    std::uint32_t traceWord = pc | probes; // trace record of the instruction's first cycle
+    const DecodedInstruction* const base = Program_.data();
+    const DecodedInstruction* ip = base + pc; // the instruction being executed
+    StopAfter_ = false;
 
-    auto save = [&] {
-        Pc_ = pc;
-        InstructionPc_ = static_cast<std::uint16_t>(traceWord);
-        Cycles_ = cycles;
-        W_ = w;
-        Status_ = status;
-    };
-    auto load = [&] {
-        pc = Pc_;
-        cycles = Cycles_;
-        w = W_;
-        status = Status_;
-        nextEvent = NextEvent_;
-        directBase12 = DirectBase_;
-    };
-    auto address = [&](std::uint8_t f) -> std::uint16_t {
-        if constexpr (core12) {
-            return static_cast<std::uint16_t>(directBase12 | f);
-        } else {
-            return static_cast<std::uint16_t>(((status & 0x60) << 2) | f);
-        }
-    };
-    auto read = [&](std::uint16_t a) -> std::uint8_t {
-        const std::uint16_t route = FastRoute_[a];
-        if (route < FastSpecial) [[likely]] {
-            return Ram_[route];
-        }
-        if (route == FastStatus) {
-            return status;
-        }
-        save();
-        const std::uint8_t value = ReadFile(a);
-        load();
-        return value;
-    };
-    auto write = [&](std::uint16_t a, std::uint8_t value, bool flagsFollow) {
-        const std::uint16_t route = FastRoute_[a];
-        if (route < FastSpecial) [[likely]] {
-            Ram_[route] = value;
-            return;
-        }
-        if (route == FastStatus) {
-            // /TO and /PD are read-only; an instruction that sets flags keeps them to itself.
-            const std::uint8_t writable = flagsFollow ? 0xE0 : 0xE7;
-            status = static_cast<std::uint8_t>((status & ~writable) | (value & writable));
-            return;
-        }
-        save();
-        WriteFile(a, value, flagsFollow);
-        load();
-    };
-    auto extra = [&] {
-        ++cycles;
-        Trace_[cycles & TraceMask] = traceWord | TraceNoInstruction;
-    };
-    auto setFlags = [&](std::uint8_t mask, std::uint8_t flags) {
-        status = static_cast<std::uint8_t>((status & ~mask) | flags);
-    };
-    auto zero = [](unsigned value) -> std::uint8_t { return (value & 0xFF) == 0 ? FlagZ : 0; };
-    auto target = [&](std::uint16_t k) -> std::uint16_t {
-        if constexpr (core12) {
-            return static_cast<std::uint16_t>((((status & 0x60) << 4) | k) & pcMask);
-        } else {
-            return static_cast<std::uint16_t>((((Pclath_ & 0x18) << 8) | k) & pcMask);
-        }
-    };
-    auto events = [&]() -> bool {
-        save();
-        const bool over = HandleEvents();
-        load();
-        return over;
-    };
+#define SIM_SAVE()                                                                                 \
+    do {                                                                                           \
+        Pc_ = pc;                                                                                  \
+        InstructionPc_ = static_cast<std::uint16_t>(ip - base);                                    \
+        Cycles_ = cycles;                                                                          \
+        W_ = w;                                                                                    \
+        Status_ = status;                                                                          \
+    } while (0)
+#define SIM_LOAD()                                                                                 \
+    do {                                                                                           \
+        pc = Pc_;                                                                                  \
+        cycles = Cycles_;                                                                          \
+        w = W_;                                                                                    \
+        status = Status_;                                                                          \
+        nextEvent = NextEvent_;                                                                    \
+        bank = FastRoute_.data() + DirectBase_;                                                    \
+    } while (0)
+// value = register f of the current bank
+#define SIM_READ(value, f)                                                                         \
+    do {                                                                                           \
+        const std::uint16_t route_ = bank[f];                                                      \
+        if (route_ < FastSpecial) [[likely]] {                                                     \
+            value = Ram_[route_];                                                                  \
+        } else if (route_ == FastStatus) {                                                         \
+            value = status;                                                                        \
+        } else {                                                                                   \
+            SIM_SAVE();                                                                            \
+            value = ReadFile(static_cast<std::uint16_t>(DirectBase_ | (f)));                       \
+            SIM_LOAD();                                                                            \
+        }                                                                                          \
+    } while (0)
+#define SIM_WRITE(f, value, flagsFollow)                                                           \
+    do {                                                                                           \
+        const std::uint16_t route_ = bank[f];                                                      \
+        const std::uint8_t value_ = static_cast<std::uint8_t>(value);                              \
+        if (route_ < FastSpecial) [[likely]] {                                                     \
+            Ram_[route_] = value_;                                                                 \
+        } else if (route_ == FastStatus) {                                                         \
+            /* /TO and /PD are read-only; an instruction setting flags keeps them to itself */     \
+            const std::uint8_t writable_ = (flagsFollow) ? 0xE0 : 0xE7;                            \
+            status = static_cast<std::uint8_t>((status & ~writable_) | (value_ & writable_));      \
+            if constexpr (!core12) {                                                               \
+                DirectBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                    \
+                bank = FastRoute_.data() + DirectBase_;                                            \
+            }                                                                                      \
+        } else {                                                                                   \
+            SIM_SAVE();                                                                            \
+            WriteFile(static_cast<std::uint16_t>(DirectBase_ | (f)), value_, flagsFollow);         \
+            SIM_LOAD();                                                                            \
+        }                                                                                          \
+    } while (0)
+// The result of a register instruction goes to W (d = 0) or back to the register.
+#define SIM_STORE(f, value, flagsFollow)                                                           \
+    do {                                                                                           \
+        if (ip->Bit) {                                                                             \
+            SIM_WRITE(f, value, flagsFollow);                                                      \
+        } else {                                                                                   \
+            w = static_cast<std::uint8_t>(value);                                                  \
+        }                                                                                          \
+    } while (0)
+// Read-modify-write of register f: one route lookup when it is plain RAM. Computes result
+// from the register value f_.
+#define SIM_MODIFY(result, flagsFollow, expression)                                                \
+    do {                                                                                           \
+        const std::uint8_t file_ = ip->File;                                                       \
+        const std::uint16_t route_ = bank[file_];                                                  \
+        if (route_ < FastSpecial) [[likely]] {                                                     \
+            const unsigned f_ = Ram_[route_];                                                      \
+            result = (expression);                                                                 \
+            if (ip->Bit) {                                                                         \
+                Ram_[route_] = static_cast<std::uint8_t>(result);                                  \
+            } else {                                                                               \
+                w = static_cast<std::uint8_t>(result);                                             \
+            }                                                                                      \
+        } else {                                                                                   \
+            unsigned f_ = 0;                                                                       \
+            SIM_READ(f_, file_);                                                                   \
+            result = (expression);                                                                 \
+            SIM_STORE(file_, result, flagsFollow);                                                 \
+        }                                                                                          \
+    } while (0)
+#define SIM_EXTRA_CYCLE()                                                                          \
+    do {                                                                                           \
+        ++cycles;                                                                                  \
+        Trace_[cycles & TraceMask] = static_cast<std::uint32_t>(ip - base) | TraceNoInstruction | ProbeBits_; \
+    } while (0)
+#define SIM_SKIP()                                                                                 \
+    do {                                                                                           \
+        pc = (pc + 1) & pcMask;                                                                    \
+        SIM_EXTRA_CYCLE();                                                                         \
+    } while (0)
+#define SIM_FLAGS(mask, flags) status = static_cast<std::uint8_t>((status & ~(mask)) | (flags))
+#define SIM_ZERO(value) static_cast<std::uint8_t>(((value) & 0xFF) == 0 ? FlagZ : 0)
+#define SIM_TARGET(k)                                                                              \
+    (core12 ? static_cast<std::uint16_t>((((status & 0x60) << 4) | (k)) & pcMask)                  \
+            : static_cast<std::uint16_t>((((Pclath_ & 0x18) << 8) | (k)) & pcMask))
+#define SIM_CALL_OUT(call)                                                                         \
+    do {                                                                                           \
+        SIM_SAVE();                                                                                \
+        call;                                                                                      \
+        SIM_LOAD();                                                                                \
+    } while (0)
 
     // Threaded dispatch: every handler ends by fetching and jumping to the next one, so
     // the branch predictor learns the program's instruction sequence per handler.
@@ -847,40 +895,22 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
         &&op_rrf,    &&op_rlf,    &&op_swapf,  &&op_incfsz, &&op_bcf,    &&op_bsf,    &&op_btfsc,
         &&op_btfss,  &&op_option, &&op_sleep,  &&op_clrwdt, &&op_tris,   &&op_retlw,  &&op_call,
         &&op_goto,   &&op_movlw,  &&op_iorlw,  &&op_andlw,  &&op_xorlw,  &&op_return, &&op_retfie,
-        &&op_sublw,  &&op_addlw,  &&op_nop,
+        &&op_sublw,  &&op_addlw,  &&op_nop,    &&op_break,
     };
-    static_assert(sizeof(handlers) / sizeof(handlers[0]) == static_cast<std::size_t>(Op::Invalid) + 1);
-
-    DecodedInstruction in;
-    // Result of a register instruction: to W (d = 0) or back to the register.
-    auto store = [&](std::uint16_t a, std::uint8_t value, bool flagsFollow) {
-        if (in.Bit) {
-            write(a, value, flagsFollow);
-        } else {
-            w = value;
-        }
-    };
-    auto skip = [&] {
-        pc = (pc + 1) & pcMask;
-        extra();
-    };
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == static_cast<std::size_t>(Op::Invalid) + 2);
 
 #define SIM_FETCH()                                                                                \
     do {                                                                                           \
-        in = Program_[pc];                                                                         \
-        traceWord = pc | probes;                                                                   \
-        Trace_[cycles & TraceMask] = traceWord;                                                    \
+        ip = base + pc;                                                                            \
+        Trace_[cycles & TraceMask] = pc | ProbeBits_;                                              \
         pc = (pc + 1) & pcMask;                                                                    \
-        goto* handlers[static_cast<std::size_t>(in.Operation)];                                    \
+        goto* handlers[ip->Handler];                                                               \
     } while (0)
 #define SIM_NEXT()                                                                                 \
     do {                                                                                           \
         ++cycles;                                                                                  \
-        if constexpr (Single) {                                                                    \
+        if (Single) {                                                                              \
             goto single_done;                                                                      \
-        }                                                                                          \
-        if (in.Break) [[unlikely]] {                                                               \
-            goto breakpoint;                                                                       \
         }                                                                                          \
         if (cycles >= nextEvent) [[unlikely]] {                                                    \
             goto due;                                                                              \
@@ -889,215 +919,232 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
     } while (0)
 
 due:
-    if (events() && !Single) {
-        return StopReason::Budget;
+    if (StopAfter_) {
+        SIM_SAVE();
+        return StopReason::Breakpoint;
     }
-    if (Single && Sleeping_) {
-        return StopReason::Budget;
+    {
+        const std::uint64_t entries = InterruptEntries_;
+        bool over = false;
+        SIM_CALL_OUT(over = HandleEvents());
+        if (over && !Single) {
+            return StopReason::Budget;
+        }
+        // A step that finds an interrupt pending takes the entry as its step.
+        if (Single && (Sleeping_ || InterruptEntries_ != entries)) {
+            return StopReason::Budget;
+        }
     }
     SIM_FETCH();
 
+op_break:
+    // A breakpoint address: run its instruction, then stop through the event check.
+    StopAfter_ = !Single;
+    nextEvent = 0;
+    goto* handlers[static_cast<std::size_t>(ip->Operation)];
 op_nop:
     SIM_NEXT();
 op_movwf:
-    write(address(in.File), w, false);
+    SIM_WRITE(ip->File, w, false);
     SIM_NEXT();
 op_clrw:
     w = 0;
-    setFlags(FlagZ, FlagZ);
+    SIM_FLAGS(FlagZ, FlagZ);
     SIM_NEXT();
 op_clrf:
-    write(address(in.File), 0, true);
-    setFlags(FlagZ, FlagZ);
+    SIM_WRITE(ip->File, 0, true);
+    SIM_FLAGS(FlagZ, FlagZ);
     SIM_NEXT();
 op_subwf: {
-    const std::uint16_t a = address(in.File);
-    const unsigned f = read(a);
-    const unsigned r = f - w;
-    const std::uint8_t flags =
-        static_cast<std::uint8_t>((f >= w ? FlagC : 0) | ((f & 0xF) >= (w & 0xFu) ? FlagDC : 0) | zero(r));
-    store(a, static_cast<std::uint8_t>(r), true);
-    setFlags(AllFlags, flags);
+    unsigned r = 0;
+    unsigned f = 0;
+    const unsigned wBefore = w; // d = 0 replaces W with the result
+    SIM_MODIFY(r, true, (f = f_, f_ - wBefore));
+    SIM_FLAGS(AllFlags, static_cast<std::uint8_t>((f >= wBefore ? FlagC : 0) |
+                                                  ((f & 0xF) >= (wBefore & 0xF) ? FlagDC : 0) | SIM_ZERO(r)));
     SIM_NEXT();
 }
 op_addwf: {
-    const std::uint16_t a = address(in.File);
-    const unsigned f = read(a);
-    const unsigned r = f + w;
-    const std::uint8_t flags = static_cast<std::uint8_t>(
-        (r > 0xFF ? FlagC : 0) | (((f & 0xF) + (w & 0xFu)) > 0xF ? FlagDC : 0) | zero(r));
-    store(a, static_cast<std::uint8_t>(r), true);
-    setFlags(AllFlags, flags);
+    unsigned r = 0;
+    unsigned f = 0;
+    const unsigned wBefore = w; // d = 0 replaces W with the result
+    SIM_MODIFY(r, true, (f = f_, f_ + wBefore));
+    SIM_FLAGS(AllFlags, static_cast<std::uint8_t>((r > 0xFF ? FlagC : 0) |
+                                                  (((f & 0xF) + (wBefore & 0xF)) > 0xF ? FlagDC : 0) | SIM_ZERO(r)));
     SIM_NEXT();
 }
 #define SIM_ZERO_OP(label, expression)                                                             \
     label : {                                                                                      \
-        const std::uint16_t a = address(in.File);                                                  \
-        const unsigned f = read(a);                                                                \
-        const unsigned r = (expression);                                                           \
-        store(a, static_cast<std::uint8_t>(r), true);                                              \
-        setFlags(FlagZ, zero(r));                                                                  \
+        unsigned r = 0;                                                                            \
+        SIM_MODIFY(r, true, (expression));                                                         \
+        SIM_FLAGS(FlagZ, SIM_ZERO(r));                                                             \
         SIM_NEXT();                                                                                \
     }
-    SIM_ZERO_OP(op_decf, f - 1u)
-    SIM_ZERO_OP(op_incf, f + 1u)
-    SIM_ZERO_OP(op_iorwf, f | w)
-    SIM_ZERO_OP(op_andwf, f & w)
-    SIM_ZERO_OP(op_xorwf, f ^ w)
-    SIM_ZERO_OP(op_movf, f)
-    SIM_ZERO_OP(op_comf, ~f)
+    SIM_ZERO_OP(op_decf, f_ - 1u)
+    SIM_ZERO_OP(op_incf, f_ + 1u)
+    SIM_ZERO_OP(op_iorwf, f_ | w)
+    SIM_ZERO_OP(op_andwf, f_ & w)
+    SIM_ZERO_OP(op_xorwf, f_ ^ w)
+    SIM_ZERO_OP(op_movf, f_)
+    SIM_ZERO_OP(op_comf, ~f_)
 #undef SIM_ZERO_OP
 op_decfsz: {
-    const std::uint16_t a = address(in.File);
-    const std::uint8_t r = static_cast<std::uint8_t>(read(a) - 1u);
-    store(a, r, false);
-    if (r == 0) {
-        skip();
+    unsigned r = 0;
+    SIM_MODIFY(r, false, f_ - 1u);
+    if ((r & 0xFF) == 0) {
+        SIM_SKIP();
     }
     SIM_NEXT();
 }
 op_incfsz: {
-    const std::uint16_t a = address(in.File);
-    const std::uint8_t r = static_cast<std::uint8_t>(read(a) + 1u);
-    store(a, r, false);
-    if (r == 0) {
-        skip();
+    unsigned r = 0;
+    SIM_MODIFY(r, false, f_ + 1u);
+    if ((r & 0xFF) == 0) {
+        SIM_SKIP();
     }
     SIM_NEXT();
 }
 op_rrf: {
-    const std::uint16_t a = address(in.File);
-    const unsigned f = read(a);
     const unsigned carry = status & FlagC;
-    store(a, static_cast<std::uint8_t>((f >> 1) | (carry << 7)), true);
-    setFlags(FlagC, static_cast<std::uint8_t>(f & 1));
+    unsigned r = 0;
+    unsigned out = 0;
+    SIM_MODIFY(r, true, (out = f_ & 1, (f_ >> 1) | (carry << 7)));
+    SIM_FLAGS(FlagC, static_cast<std::uint8_t>(out));
     SIM_NEXT();
 }
 op_rlf: {
-    const std::uint16_t a = address(in.File);
-    const unsigned f = read(a);
     const unsigned carry = status & FlagC;
-    store(a, static_cast<std::uint8_t>((f << 1) | carry), true);
-    setFlags(FlagC, static_cast<std::uint8_t>(f >> 7));
+    unsigned r = 0;
+    unsigned out = 0;
+    SIM_MODIFY(r, true, (out = (f_ >> 7) & 1, (f_ << 1) | carry));
+    SIM_FLAGS(FlagC, static_cast<std::uint8_t>(out));
     SIM_NEXT();
 }
 op_swapf: {
-    const std::uint16_t a = address(in.File);
-    const unsigned f = read(a);
-    store(a, static_cast<std::uint8_t>((f << 4) | (f >> 4)), false);
+    unsigned r = 0;
+    SIM_MODIFY(r, false, (f_ << 4) | (f_ >> 4));
     SIM_NEXT();
 }
 op_bcf: {
-    const std::uint16_t a = address(in.File);
-    write(a, static_cast<std::uint8_t>(read(a) & ~(1u << in.Bit)), false);
+    unsigned f = 0;
+    SIM_READ(f, ip->File);
+    SIM_WRITE(ip->File, f & ~(1u << ip->Bit), false);
     SIM_NEXT();
 }
 op_bsf: {
-    const std::uint16_t a = address(in.File);
-    write(a, static_cast<std::uint8_t>(read(a) | (1u << in.Bit)), false);
+    unsigned f = 0;
+    SIM_READ(f, ip->File);
+    SIM_WRITE(ip->File, f | (1u << ip->Bit), false);
     SIM_NEXT();
 }
-op_btfsc:
-    if (!(read(address(in.File)) & (1u << in.Bit))) {
-        skip();
+op_btfsc: {
+    unsigned f = 0;
+    SIM_READ(f, ip->File);
+    if (!(f & (1u << ip->Bit))) {
+        SIM_SKIP();
     }
     SIM_NEXT();
-op_btfss:
-    if (read(address(in.File)) & (1u << in.Bit)) {
-        skip();
+}
+op_btfss: {
+    unsigned f = 0;
+    SIM_READ(f, ip->File);
+    if (f & (1u << ip->Bit)) {
+        SIM_SKIP();
     }
     SIM_NEXT();
+}
 op_option:
-    save();
-    SetOption(w);
-    load();
+    SIM_CALL_OUT(SetOption(w));
     SIM_NEXT();
 op_sleep:
-    save();
-    EnterSleep();
-    load();
+    SIM_CALL_OUT(EnterSleep());
     SIM_NEXT();
 op_clrwdt:
-    save();
-    ClearWatchdog();
-    load();
+    SIM_CALL_OUT(ClearWatchdog());
     status |= StatusTO | StatusPD;
     SIM_NEXT();
 op_tris:
-    if (Model_.PortMask[in.File - 5u] != 0) {
-        save();
-        SetTris(in.File - 5u, w);
-        load();
+    if (Model_.PortMask[ip->File - 5u] != 0) {
+        SIM_CALL_OUT(SetTris(ip->File - 5u, w));
     }
     SIM_NEXT();
 op_retlw:
-    w = static_cast<std::uint8_t>(in.Literal);
+    w = static_cast<std::uint8_t>(ip->Literal);
     pc = Pop() & pcMask;
-    extra();
+    SIM_EXTRA_CYCLE();
     SIM_NEXT();
 op_return:
     pc = Pop() & pcMask;
-    extra();
+    SIM_EXTRA_CYCLE();
     SIM_NEXT();
 op_retfie:
     pc = Pop() & pcMask;
     Intcon_ |= IntcGie;
     nextEvent = 0;
-    extra();
+    SIM_EXTRA_CYCLE();
     SIM_NEXT();
 op_call:
     Push(pc);
-    pc = target(in.Literal);
-    extra();
+    pc = SIM_TARGET(ip->Literal);
+    SIM_EXTRA_CYCLE();
     SIM_NEXT();
 op_goto:
-    pc = target(in.Literal);
-    extra();
+    pc = SIM_TARGET(ip->Literal);
+    SIM_EXTRA_CYCLE();
     SIM_NEXT();
 op_movlw:
-    w = static_cast<std::uint8_t>(in.Literal);
+    w = static_cast<std::uint8_t>(ip->Literal);
     SIM_NEXT();
 op_iorlw:
-    w = static_cast<std::uint8_t>(w | in.Literal);
-    setFlags(FlagZ, zero(w));
+    w = static_cast<std::uint8_t>(w | ip->Literal);
+    SIM_FLAGS(FlagZ, SIM_ZERO(w));
     SIM_NEXT();
 op_andlw:
-    w = static_cast<std::uint8_t>(w & in.Literal);
-    setFlags(FlagZ, zero(w));
+    w = static_cast<std::uint8_t>(w & ip->Literal);
+    SIM_FLAGS(FlagZ, SIM_ZERO(w));
     SIM_NEXT();
 op_xorlw:
-    w = static_cast<std::uint8_t>(w ^ in.Literal);
-    setFlags(FlagZ, zero(w));
+    w = static_cast<std::uint8_t>(w ^ ip->Literal);
+    SIM_FLAGS(FlagZ, SIM_ZERO(w));
     SIM_NEXT();
 op_sublw: {
-    const unsigned k = in.Literal;
+    const unsigned k = ip->Literal;
     const unsigned r = k - w;
-    setFlags(AllFlags, static_cast<std::uint8_t>((k >= w ? FlagC : 0) | ((k & 0xF) >= (w & 0xFu) ? FlagDC : 0) |
-                                                 zero(r)));
+    SIM_FLAGS(AllFlags, static_cast<std::uint8_t>((k >= w ? FlagC : 0) | ((k & 0xF) >= (w & 0xFu) ? FlagDC : 0) |
+                                                  SIM_ZERO(r)));
     w = static_cast<std::uint8_t>(r);
     SIM_NEXT();
 }
 op_addlw: {
-    const unsigned k = in.Literal;
+    const unsigned k = ip->Literal;
     const unsigned r = k + w;
-    setFlags(AllFlags, static_cast<std::uint8_t>((r > 0xFF ? FlagC : 0) |
-                                                 (((k & 0xF) + (w & 0xFu)) > 0xF ? FlagDC : 0) | zero(r)));
+    SIM_FLAGS(AllFlags, static_cast<std::uint8_t>((r > 0xFF ? FlagC : 0) |
+                                                  (((k & 0xF) + (w & 0xFu)) > 0xF ? FlagDC : 0) | SIM_ZERO(r)));
     w = static_cast<std::uint8_t>(r);
     SIM_NEXT();
 }
-#undef SIM_NEXT
-#undef SIM_FETCH
-
-breakpoint:
-    save();
-    return StopReason::Breakpoint;
 
 single_done:
     if (cycles >= nextEvent) {
-        events();
+        SIM_CALL_OUT(HandleEvents());
     }
-    save();
+    SIM_SAVE();
     return StopReason::Budget;
+
+#undef SIM_NEXT
+#undef SIM_FETCH
+#undef SIM_CALL_OUT
+#undef SIM_TARGET
+#undef SIM_ZERO
+#undef SIM_FLAGS
+#undef SIM_SKIP
+#undef SIM_EXTRA_CYCLE
+#undef SIM_MODIFY
+#undef SIM_STORE
+#undef SIM_WRITE
+#undef SIM_READ
+#undef SIM_LOAD
+#undef SIM_SAVE
 }
 
 StopReason Core::Run(std::uint64_t cycles) {

@@ -64,8 +64,8 @@ public:
     bool Sleeping() const { return Sleeping_; }
 
     // Register access for the host: no side effects on reads, writes land directly (a PCL
-    // write replaces the low byte of the PC only, INDF and EECON2 writes are ignored). Addresses are data
-    // addresses of the core: 0x00-0x7F (12-bit, bank in bits 5-6) or 0x000-0x1FF.
+    // write replaces the low byte of the PC only, INDF and EECON2 writes are ignored). Addresses
+    // are data addresses of the core: 0x00-0x7F (12-bit, bank in bits 5-6) or 0x000-0x1FF.
     std::uint8_t PeekFile(std::uint16_t address) const;
     void PokeFile(std::uint16_t address, std::uint8_t value);
     std::uint8_t W() const { return W_; }
@@ -98,6 +98,8 @@ public:
 
 private:
     template <CoreKind K, bool Single> StopReason RunLoop();
+    // Stores a decoded word, keeping the address's breakpoint.
+    void Place(std::size_t address, DecodedInstruction decoded);
 
     std::uint8_t ReadFile(std::uint16_t address);
     void WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow);
@@ -159,6 +161,8 @@ private:
     std::array<std::uint16_t, 8> Stack_{};
     std::uint8_t StackPointer_ = 0;
     bool Sleeping_ = false;
+    std::uint64_t InterruptEntries_ = 0;
+    bool StopAfter_ = false; // the instruction being executed is at a breakpoint
 
     // Time: Cycles_ counts instruction cycles since the trace restart, Epoch_ the cycles
     // before it and the time spent asleep; events are kept in Now() terms.
@@ -168,8 +172,8 @@ private:
     std::uint64_t SliceEnd_ = 0;  // in Now() terms
 
     std::uint8_t Tmr0_ = 0;
-    std::uint64_t Tmr0Sync_ = 0;   // Now() at which Tmr0_ and Prescaler_ were exact
-    std::uint32_t Prescaler_ = 0;  // input ticks counted towards the next increment
+    std::uint64_t Tmr0Sync_ = 0;  // Now() at which Tmr0_ and Prescaler_ were exact
+    std::uint32_t Prescaler_ = 0; // input ticks counted towards the next increment
     bool WatchdogOn_ = false;
     std::uint64_t WatchdogStart_ = 0;
     std::uint32_t WatchdogPostscale_ = 0; // postscaler count when assigned to the watchdog

@@ -11,7 +11,8 @@ namespace {
 
 bool HasTable(const std::filesystem::path& dir) {
     std::error_code error;
-    return !dir.empty() && std::filesystem::is_regular_file(dir / orb::app::DeviceTableFileName, error);
+    return !dir.empty() &&
+           std::filesystem::is_regular_file(dir / orb::app::DeviceTableFileName, error);
 }
 
 } // namespace
@@ -36,7 +37,8 @@ std::string FindProgramDir(const std::string& executableDir) {
     return {};
 }
 
-std::optional<DeviceModel> DeviceCatalog::Load(const std::string& name, std::string* message) const {
+std::optional<DeviceModel> DeviceCatalog::Load(const std::string& name,
+                                               std::string* message) const {
     if (ProgramDir_.empty()) {
         if (message != nullptr) {
             *message = "no DEVICE.TBL found";
@@ -45,7 +47,8 @@ std::optional<DeviceModel> DeviceCatalog::Load(const std::string& name, std::str
     }
     orb::app::DeviceInfo info;
     orb::app::OscillatorInfo osc;
-    const orb::app::DeviceLoadResult result = orb::app::LoadDeviceInfo(ProgramDir_, name, "", info, osc);
+    const orb::app::DeviceLoadResult result =
+        orb::app::LoadDeviceInfo(ProgramDir_, name, "", info, osc);
     if (!result.Ok()) {
         if (message != nullptr) {
             *message = result.Message;
@@ -81,7 +84,8 @@ std::vector<std::string> DeviceCatalog::Names(std::uint16_t family) const {
     return names;
 }
 
-std::optional<DeviceModel> DeviceCatalog::FindByTypeCode(std::uint16_t family, std::uint32_t typeCode,
+std::optional<DeviceModel> DeviceCatalog::FindByTypeCode(std::uint16_t family,
+                                                         std::uint32_t typeCode,
                                                          std::uint32_t mask) const {
     for (const std::string& name : Names(family)) {
         std::optional<DeviceModel> model = Load(name);

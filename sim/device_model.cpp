@@ -18,21 +18,35 @@ struct NamedKind {
 };
 
 constexpr NamedKind KnownRegisters[] = {
-    {"INDF", RegisterKind::Indf, 0},       {"TMR0", RegisterKind::Tmr0, 0},
-    {"RTCC", RegisterKind::Tmr0, 0},       {"PCL", RegisterKind::Pcl, 0},
-    {"STATUS", RegisterKind::Status, 0},   {"FSR", RegisterKind::Fsr, 0},
-    {"PORTA", RegisterKind::Port, 0},      {"PORTB", RegisterKind::Port, 1},
-    {"PORTC", RegisterKind::Port, 2},      {"PORTD", RegisterKind::Port, 3},
-    {"PORTE", RegisterKind::Port, 4},      {"TRISA", RegisterKind::Tris, 0},
-    {"TRISB", RegisterKind::Tris, 1},      {"TRISC", RegisterKind::Tris, 2},
-    {"TRISD", RegisterKind::Tris, 3},      {"TRISE", RegisterKind::Tris, 4},
-    {"PCLATH", RegisterKind::Pclath, 0},   {"INTCON", RegisterKind::Intcon, 0},
-    {"OPTION", RegisterKind::OptionReg, 0}, {"OPTION_REG", RegisterKind::OptionReg, 0},
-    {"EEDATA", RegisterKind::EeData, 0},   {"EEADR", RegisterKind::EeAdr, 0},
-    {"EECON1", RegisterKind::EeCon1, 0},   {"EECON2", RegisterKind::EeCon2, 0},
+    {"INDF", RegisterKind::Indf, 0},
+    {"TMR0", RegisterKind::Tmr0, 0},
+    {"RTCC", RegisterKind::Tmr0, 0},
+    {"PCL", RegisterKind::Pcl, 0},
+    {"STATUS", RegisterKind::Status, 0},
+    {"FSR", RegisterKind::Fsr, 0},
+    {"PORTA", RegisterKind::Port, 0},
+    {"PORTB", RegisterKind::Port, 1},
+    {"PORTC", RegisterKind::Port, 2},
+    {"PORTD", RegisterKind::Port, 3},
+    {"PORTE", RegisterKind::Port, 4},
+    {"TRISA", RegisterKind::Tris, 0},
+    {"TRISB", RegisterKind::Tris, 1},
+    {"TRISC", RegisterKind::Tris, 2},
+    {"TRISD", RegisterKind::Tris, 3},
+    {"TRISE", RegisterKind::Tris, 4},
+    {"PCLATH", RegisterKind::Pclath, 0},
+    {"INTCON", RegisterKind::Intcon, 0},
+    {"OPTION", RegisterKind::OptionReg, 0},
+    {"OPTION_REG", RegisterKind::OptionReg, 0},
+    {"EEDATA", RegisterKind::EeData, 0},
+    {"EEADR", RegisterKind::EeAdr, 0},
+    {"EECON1", RegisterKind::EeCon1, 0},
+    {"EECON2", RegisterKind::EeCon2, 0},
     // Port numbers the PIR/PIE pair: PIR1, PIR2, PIE1, PIE2.
-    {"PIR1", RegisterKind::PeripheralFlags, 0}, {"PIR2", RegisterKind::PeripheralFlags, 1},
-    {"PIE1", RegisterKind::PeripheralFlags, 2}, {"PIE2", RegisterKind::PeripheralFlags, 3},
+    {"PIR1", RegisterKind::PeripheralFlags, 0},
+    {"PIR2", RegisterKind::PeripheralFlags, 1},
+    {"PIE1", RegisterKind::PeripheralFlags, 2},
+    {"PIE2", RegisterKind::PeripheralFlags, 3},
 };
 
 std::string Upper(std::string_view text) {
@@ -131,7 +145,8 @@ void PlaceRam(DeviceModel& model, std::uint16_t first, std::uint16_t last) {
         return;
     }
     for (std::uint32_t a = first; a <= last && a < DataAddressCount; ++a) {
-        if (model.Core == CoreKind::Core12 && model.BankedFile12 && a >= 0x20 && (a & 0x1F) < 0x10) {
+        if (model.Core == CoreKind::Core12 && model.BankedFile12 && a >= 0x20 &&
+            (a & 0x1F) < 0x10) {
             continue; // the low half of banks 1 to 3 mirrors bank 0
         }
         model.Routes[a] = Route(RegisterKind::Ram, static_cast<std::uint16_t>(a));
@@ -199,10 +214,10 @@ DeviceModel ModelFromDeviceInfo(const std::string& name, const orb::app::DeviceI
     const PeripheralFeatures features = found ? *found : DefaultPeripheralFeatures(core12);
     model.PortMask = features.Ports;
     FinishCommon(model, info);
-    model.EepromBytes = info.EepromSize == 0 ? 0
-                                              : static_cast<std::uint16_t>(
-                                                    std::min<unsigned>(info.EepromSize + 1u,
-                                                                       MaxEepromBytes));
+    model.EepromBytes =
+        info.EepromSize == 0
+            ? 0
+            : static_cast<std::uint16_t>(std::min<unsigned>(info.EepromSize + 1u, MaxEepromBytes));
     model.EepromInterrupt = features.EepromInterrupt;
     const int banks = features.Banks == 4 ? 4 : 2;
 

@@ -23,8 +23,8 @@ enum class RegisterKind : std::uint8_t {
     Pcl,
     Status,
     Fsr,
-    Port,    // Port names the port (0 = A ... 4 = E)
-    Tris,    // 14-bit core TRIS register in the file
+    Port, // Port names the port (0 = A ... 4 = E)
+    Tris, // 14-bit core TRIS register in the file
     Pclath,
     Intcon,
     OptionReg, // 14-bit core OPTION register in the file
@@ -37,9 +37,9 @@ enum class RegisterKind : std::uint8_t {
 
 struct RegisterRoute {
     RegisterKind Kind = RegisterKind::Unimplemented;
-    std::uint8_t Mask = 0xFF;  // implemented bits
-    std::uint8_t Port = 0;     // for Port and Tris
-    std::uint16_t Target = 0;  // the canonical address the route leads to
+    std::uint8_t Mask = 0xFF; // implemented bits
+    std::uint8_t Port = 0;    // for Port and Tris
+    std::uint16_t Target = 0; // the canonical address the route leads to
 };
 
 inline constexpr std::size_t DataAddressCount = 512;
@@ -64,7 +64,7 @@ struct DeviceModel {
     std::uint16_t Ram1End = 0;
     std::array<RegisterRoute, DataAddressCount> Routes{};
     std::array<std::uint8_t, PortCount> PortMask{}; // pins present per port (0 = no port)
-    bool BankedFile12 = false; // FSR bits 5-6 select the bank of 0x10-0x1F (2 KB 12-bit parts)
+    bool BankedFile12 = false;      // FSR bits 5-6 select the bank of 0x10-0x1F (2 KB 12-bit parts)
     std::uint8_t FsrUnusedBits = 0; // bits of FSR that read as 1 (12-bit core)
     bool EepromInterrupt = false;   // INTCON bit 6 enables the EEPROM write interrupt
     // PIR1/PIR2 and PIE1/PIE2 addresses (0 = none): their flags request an interrupt when

@@ -140,7 +140,8 @@ Emulator::Emulator(const EmulatorConfig& config, const DeviceCatalog& catalog)
         return;
     }
     if (!Config_.FamilyPod) {
-        Config_.FamilyPod = static_cast<std::uint8_t>(PowerUpDevice_.Core == CoreKind::Core12 ? 0 : 2);
+        Config_.FamilyPod =
+            static_cast<std::uint8_t>(PowerUpDevice_.Core == CoreKind::Core12 ? 0 : 2);
     }
     if (!Config_.MemberPod) {
         Config_.MemberPod = static_cast<std::uint8_t>(PowerUpDevice_.MemberCode & 0x0F);
@@ -173,15 +174,17 @@ std::uint8_t Emulator::StatusByte() const {
 }
 
 std::uint8_t Emulator::PodByte() const {
-    std::uint8_t pods = static_cast<std::uint8_t>((*Config_.FamilyPod & 0x03) |
-                                                  ((*Config_.MemberPod & 0x0F) << 2));
+    std::uint8_t pods =
+        static_cast<std::uint8_t>((*Config_.FamilyPod & 0x03) | ((*Config_.MemberPod & 0x0F) << 2));
     if (!Config_.TraceHardware) {
         pods |= 0x40;
     }
     return pods;
 }
 
-void Emulator::ShortAck(std::vector<std::uint8_t>& out) const { out.push_back(AckByte); }
+void Emulator::ShortAck(std::vector<std::uint8_t>& out) const {
+    out.push_back(AckByte);
+}
 
 // A data reply: "<<", model id, command, data count (low, high), status byte, the data,
 // the checksum over everything after "<<", and ">>"; 7 + count + 3 bytes.
@@ -212,7 +215,8 @@ void Emulator::HaltNotice(std::vector<std::uint8_t>& out) const {
         return;
     }
     const std::uint16_t pc = Core_.Pc();
-    const std::uint8_t data[2] = {static_cast<std::uint8_t>(pc), static_cast<std::uint8_t>(pc >> 8)};
+    const std::uint8_t data[2] = {static_cast<std::uint8_t>(pc),
+                                  static_cast<std::uint8_t>(pc >> 8)};
     DataReply(HaltNoticeCode, data, 2, out);
 }
 
@@ -360,8 +364,9 @@ void Emulator::SendTraceRecord(bool first, std::vector<std::uint8_t>& out) {
     const TraceEntry entry = Core_.TraceAt(StreamCycle_++);
     if (first) {
         // The first record comes at the data position of a reply: 7 bytes before it.
-        const std::uint8_t header[7] = {0x3C, 0x3C, static_cast<std::uint8_t>(Config_.Model),
-                                        ReadTraceCommand, 3, 0, StatusByte()};
+        const std::uint8_t header[7] = {
+            0x3C, 0x3C,        static_cast<std::uint8_t>(Config_.Model), ReadTraceCommand, 3,
+            0,    StatusByte()};
         out.insert(out.end(), header, header + 7);
     }
     out.push_back(static_cast<std::uint8_t>(entry.AddressWord));
@@ -369,7 +374,8 @@ void Emulator::SendTraceRecord(bool first, std::vector<std::uint8_t>& out) {
     out.push_back(entry.Probes);
 }
 
-void Emulator::Handle(const HostEvent& event, const std::array<std::uint16_t, MaxDownloadWords>& words,
+void Emulator::Handle(const HostEvent& event,
+                      const std::array<std::uint16_t, MaxDownloadWords>& words,
                       std::vector<std::uint8_t>& out) {
     switch (event.Type) {
     case HostEvent::Kind::Ack:

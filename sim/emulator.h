@@ -74,7 +74,7 @@ struct EmulatorConfig {
     std::uint8_t FirmwareMinor = 2;
     std::optional<std::uint8_t> FamilyPod; // Halvard; default from the power-up device
     std::optional<std::uint8_t> MemberPod;
-    bool TraceHardware = true;  // Halvard
+    bool TraceHardware = true; // Halvard
     bool TraceSuppressed = false;
     std::string Device; // power-up device (name after "PIC16C"); empty = the model's default
     std::uint8_t Probes = 0;
@@ -149,8 +149,8 @@ private:
     std::uint8_t BreakControl_ = BreakControlDisable;
     std::uint8_t Control_ = 0;
     std::uint8_t Oscillator_ = 1;
-    std::uint8_t XxWatchdogRegister_ = 0;       // XX register 0x181
-    std::uint8_t HalvardConfigRegister_ = 0;    // Halvard 14-bit register 0x101
+    std::uint8_t XxWatchdogRegister_ = 0;    // XX register 0x181
+    std::uint8_t HalvardConfigRegister_ = 0; // Halvard 14-bit register 0x101
     std::uint64_t ClockShift_ = 0;
     unsigned LineRate_ = 19200;
     bool Streaming_ = false;

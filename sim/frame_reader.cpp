@@ -111,8 +111,8 @@ std::optional<HostEvent> FrameReader::Complete() {
         event.WordCount = (payload - 2) / 2;
         const std::uint8_t highMask = Halvard_ ? 0x7F : 0xFF;
         for (std::size_t i = 0; i < event.WordCount; ++i) {
-            Words_[i] = static_cast<std::uint16_t>(Body_[2 + 2 * i] |
-                                                   ((Body_[3 + 2 * i] & highMask) << 8));
+            Words_[i] =
+                static_cast<std::uint16_t>(Body_[2 + 2 * i] | ((Body_[3 + 2 * i] & highMask) << 8));
         }
         return event;
     }

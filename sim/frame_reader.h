@@ -17,11 +17,11 @@ inline constexpr std::size_t MaxDownloadWords = 4096;
 
 struct HostEvent {
     enum class Kind {
-        Command,  // Code, ParamCount, Param1, Param2
-        Download, // Address, WordCount words in Words
-        Ack,      // a single 0x06
+        Command,   // Code, ParamCount, Param1, Param2
+        Download,  // Address, WordCount words in Words
+        Ack,       // a single 0x06
         EndStream, // a single 0x15
-        Rejected, // a frame the emulator ignores; Reason says why
+        Rejected,  // a frame the emulator ignores; Reason says why
     };
     Kind Type = Kind::Command;
     std::uint8_t ModelId = 0;

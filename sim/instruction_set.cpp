@@ -116,6 +116,7 @@ DecodedInstruction Decode(CoreKind core, std::uint16_t word) {
     }
     const bool core12 = core == CoreKind::Core12;
     decoded.Operation = pattern->Operation;
+    decoded.Handler = static_cast<std::uint8_t>(pattern->Operation);
     switch (pattern->Operands) {
     case K::None:
         break;

@@ -56,12 +56,12 @@ enum class Op : std::uint8_t {
 
 enum class OperandKind : std::uint8_t {
     None,
-    File,        // f
-    FileDest,    // f,d
-    FileBit,     // f,b
-    Literal,     // k (8 bits)
-    Target,      // branch target (9 bits on the 12-bit core, 11 bits on the 14-bit core)
-    TrisPort,    // TRIS f with f the port register
+    File,     // f
+    FileDest, // f,d
+    FileBit,  // f,b
+    Literal,  // k (8 bits)
+    Target,   // branch target (9 bits on the 12-bit core, 11 bits on the 14-bit core)
+    TrisPort, // TRIS f with f the port register
 };
 
 struct InstructionPattern {
@@ -77,9 +77,14 @@ struct DecodedInstruction {
     Op Operation = Op::Invalid;
     std::uint8_t File = 0; // f
     std::uint8_t Bit = 0;  // b, or d (1 = result to f)
-    bool Break = false;        // the emulator halts after executing this address
-    std::uint16_t Literal = 0; // k or branch target
+    bool Break = false;    // the emulator halts after executing this address
+    std::uint8_t Handler =
+        static_cast<std::uint8_t>(Op::Invalid); // dispatch: Operation, or BreakHandler
+    std::uint16_t Literal = 0;                  // k or branch target
 };
+
+// The dispatch index of an instruction at a breakpoint address.
+inline constexpr std::uint8_t BreakHandler = static_cast<std::uint8_t>(Op::Invalid) + 1;
 
 std::span<const InstructionPattern> InstructionTable(CoreKind core);
 

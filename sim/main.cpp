@@ -16,7 +16,9 @@ namespace {
 
 std::atomic<bool> StopRequested{false};
 
-void OnSignal(int) { StopRequested.store(true); }
+void OnSignal(int) {
+    StopRequested.store(true);
+}
 
 std::string ExecutableDir() {
     std::error_code error;
@@ -52,7 +54,8 @@ int main(int argc, char** argv) {
 
     const sim::DeviceCatalog catalog(sim::FindProgramDir(ExecutableDir()));
     if (catalog.ProgramDir().empty()) {
-        std::fprintf(stderr, "tarnwick-sim: no DEVICE.TBL found (set ORB_HOME); using generic devices\n");
+        std::fprintf(stderr,
+                     "tarnwick-sim: no DEVICE.TBL found (set ORB_HOME); using generic devices\n");
     }
     sim::Emulator emulator(parsed.Options.Emulator, catalog);
     if (!emulator.Ok()) {

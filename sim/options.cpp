@@ -32,7 +32,8 @@ bool ParseFrequency(const std::string& text, double& hz) {
     std::string lower = Lower(text);
     lower.erase(std::remove(lower.begin(), lower.end(), ' '), lower.end());
     double scale = 1.0;
-    for (auto [suffix, factor] : {std::pair{"mhz", 1e6}, {"khz", 1e3}, {"hz", 1.0}, {"m", 1e6}, {"k", 1e3}}) {
+    for (auto [suffix, factor] :
+         {std::pair{"mhz", 1e6}, {"khz", 1e3}, {"hz", 1.0}, {"m", 1e6}, {"k", 1e3}}) {
         const std::string s = suffix;
         if (lower.size() > s.size() && lower.compare(lower.size() - s.size(), s.size(), s) == 0) {
             lower.erase(lower.size() - s.size());
@@ -69,7 +70,8 @@ bool ParseFault(const std::string& text, bool needsAmount, Fault& fault) {
     std::string body = text;
     if (const std::size_t at = body.find('@'); at != std::string::npos) {
         std::uint64_t occurrence = 0;
-        if (!ParseNumber(body.substr(at + 1), occurrence) || occurrence == 0 || occurrence > 1'000'000) {
+        if (!ParseNumber(body.substr(at + 1), occurrence) || occurrence == 0 ||
+            occurrence > 1'000'000) {
             return false;
         }
         fault.Occurrence = static_cast<unsigned>(occurrence);
@@ -163,8 +165,9 @@ OptionsParse ParseOptions(const std::vector<std::string>& args) {
         } else if (option == "--realtime") {
             options.Realtime = true;
         } else if (!value(text)) {
-            return fail(option.rfind("--", 0) == 0 && option != "--" ? option + " needs a value (see --help)"
-                                                                     : "unknown option " + option);
+            return fail(option.rfind("--", 0) == 0 && option != "--"
+                            ? option + " needs a value (see --help)"
+                            : "unknown option " + option);
         } else if (option == "--model") {
             ModelId id;
             if (!ParseModel(text, id)) {
@@ -172,17 +175,19 @@ OptionsParse ParseOptions(const std::vector<std::string>& args) {
             }
             model = id;
         } else if (option == "--firmware") {
-            if (text.size() != 3 || !std::isdigit(static_cast<unsigned char>(text[0])) || text[1] != '.' ||
-                !std::isdigit(static_cast<unsigned char>(text[2]))) {
+            if (text.size() != 3 || !std::isdigit(static_cast<unsigned char>(text[0])) ||
+                text[1] != '.' || !std::isdigit(static_cast<unsigned char>(text[2]))) {
                 return fail("--firmware wants two digits as in 1.3, not " + text);
             }
-            firmware = std::pair{static_cast<std::uint8_t>(text[0] - '0'), static_cast<std::uint8_t>(text[2] - '0')};
+            firmware = std::pair{static_cast<std::uint8_t>(text[0] - '0'),
+                                 static_cast<std::uint8_t>(text[2] - '0')};
         } else if (option == "--family-pod" || option == "--member-pod") {
             const std::uint64_t limit = option == "--family-pod" ? 3 : 15;
             if (!ParseNumber(text, number) || number > limit) {
                 return fail(option + " wants 0 to " + std::to_string(limit) + ", not " + text);
             }
-            (option == "--family-pod" ? given.FamilyPod : given.MemberPod) = static_cast<std::uint8_t>(number);
+            (option == "--family-pod" ? given.FamilyPod : given.MemberPod) =
+                static_cast<std::uint8_t>(number);
         } else if (option == "--device") {
             given.Device = text;
         } else if (option == "--freq") {
@@ -207,7 +212,8 @@ OptionsParse ParseOptions(const std::vector<std::string>& args) {
             if (!stimulus.Ok) {
                 return fail(stimulus.Message);
             }
-            options.Stimulus.insert(options.Stimulus.end(), stimulus.Events.begin(), stimulus.Events.end());
+            options.Stimulus.insert(options.Stimulus.end(), stimulus.Events.begin(),
+                                    stimulus.Events.end());
         } else if (option == "--line-rate") {
             if (!ParseNumber(text, number) || number < 300 || number > 4'000'000) {
                 return fail("--line-rate wants a rate from 300 to 4000000 baud, not " + text);
@@ -219,8 +225,8 @@ OptionsParse ParseOptions(const std::vector<std::string>& args) {
             options.TtyPath = text;
         } else if (option == "--log") {
             options.LogPath = text;
-        } else if (option == "--no-reply" || option == "--short-reply" || option == "--delay-reply" ||
-                   option == "--garbage") {
+        } else if (option == "--no-reply" || option == "--short-reply" ||
+                   option == "--delay-reply" || option == "--garbage") {
             Fault fault;
             fault.Type = option == "--no-reply"      ? Fault::Kind::NoReply
                          : option == "--short-reply" ? Fault::Kind::ShortReply
@@ -258,8 +264,9 @@ OptionsParse ParseOptions(const std::vector<std::string>& args) {
     if (freq) {
         options.Emulator.Timing.OscillatorHz = *freq;
     }
-    std::stable_sort(options.Stimulus.begin(), options.Stimulus.end(),
-                     [](const StimulusEvent& a, const StimulusEvent& b) { return a.Cycle < b.Cycle; });
+    std::stable_sort(
+        options.Stimulus.begin(), options.Stimulus.end(),
+        [](const StimulusEvent& a, const StimulusEvent& b) { return a.Cycle < b.Cycle; });
     return result;
 }
 

@@ -35,7 +35,9 @@ bool MakeRaw(int fd, speed_t speed) {
     return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
-std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string SystemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
 
 // Points link at target, replacing an existing symlink but never another kind of file.
 orb::app::Result PlaceSymlink(const std::string& link, const std::string& target) {
@@ -97,7 +99,8 @@ orb::app::Result Server::Open() {
             return orb::app::Result::Failure(SystemError("cannot open " + Options_.TtyPath));
         }
         if (!MakeRaw(Fd_, B19200)) {
-            return orb::app::Result::Failure(SystemError(Options_.TtyPath + " is not a serial line"));
+            return orb::app::Result::Failure(
+                SystemError(Options_.TtyPath + " is not a serial line"));
         }
         TtyPath_ = Options_.TtyPath;
         return orb::app::Result::Success();
@@ -144,7 +147,8 @@ void Server::LogEvent(const HostEvent& event) {
         break;
     }
     case HostEvent::Kind::Download: {
-        std::fprintf(Log_, "%u cmdLoadProgram %04X %zu", cmdLoadProgram, event.Address, event.WordCount);
+        std::fprintf(Log_, "%u cmdLoadProgram %04X %zu", cmdLoadProgram, event.Address,
+                     event.WordCount);
         for (std::size_t i = 0; i < event.WordCount; ++i) {
             std::fprintf(Log_, " %04X", Reader_.Words()[i]);
         }
@@ -152,8 +156,8 @@ void Server::LogEvent(const HostEvent& event) {
         break;
     }
     case HostEvent::Kind::Rejected:
-        std::fprintf(Log_, "# rejected %s (model %02X, command %u)\n", event.Reason.c_str(), event.ModelId,
-                     event.Code);
+        std::fprintf(Log_, "# rejected %s (model %02X, command %u)\n", event.Reason.c_str(),
+                     event.ModelId, event.Code);
         break;
     case HostEvent::Kind::Ack:
     case HostEvent::Kind::EndStream:
@@ -163,7 +167,8 @@ void Server::LogEvent(const HostEvent& event) {
 }
 
 void Server::HandleEvent(const HostEvent& event) {
-    const bool isFrame = event.Type == HostEvent::Kind::Command || event.Type == HostEvent::Kind::Download;
+    const bool isFrame =
+        event.Type == HostEvent::Kind::Command || event.Type == HostEvent::Kind::Download;
     if (isFrame && event.ModelId == static_cast<std::uint8_t>(Emulator_.Model())) {
         LogEvent(event);
     } else if (isFrame) {
@@ -180,7 +185,8 @@ void Server::HandleEvent(const HostEvent& event) {
     if (isFrame) {
         const unsigned occurrence = ++Occurrences_[event.Code];
         for (const Fault& fault : Options_.Faults) {
-            if (fault.Code != event.Code || (fault.Occurrence != 0 && fault.Occurrence != occurrence)) {
+            if (fault.Code != event.Code ||
+                (fault.Occurrence != 0 && fault.Occurrence != occurrence)) {
                 continue;
             }
             switch (fault.Type) {
@@ -211,7 +217,8 @@ void Server::Queue(std::vector<std::uint8_t>& bytes, std::uint64_t holdUntilNs) 
     }
     if (Options_.StopAfterBytes) {
         const std::uint64_t queued = BytesSent_ + (Output_.size() - OutputStart_);
-        const std::uint64_t room = *Options_.StopAfterBytes > queued ? *Options_.StopAfterBytes - queued : 0;
+        const std::uint64_t room =
+            *Options_.StopAfterBytes > queued ? *Options_.StopAfterBytes - queued : 0;
         if (bytes.size() > room) {
             bytes.resize(static_cast<std::size_t>(room));
         }
@@ -236,8 +243,9 @@ std::uint64_t Server::ByteTimeNs() const {
     if (Options_.LineRate == 0) {
         return 0;
     }
-    const unsigned rate = Emulator_.LineRate() > 19200 ? std::max(Options_.LineRate, Emulator_.LineRate())
-                                                       : Options_.LineRate;
+    const unsigned rate = Emulator_.LineRate() > 19200
+                              ? std::max(Options_.LineRate, Emulator_.LineRate())
+                              : Options_.LineRate;
     return 10'000'000'000ull / rate; // start bit, 8 data bits, stop bit
 }
 
@@ -294,7 +302,8 @@ void Server::ReadLine(std::uint64_t nowMs) {
             return;
         }
         for (ssize_t i = 0; i < got; ++i) {
-            if (std::optional<HostEvent> event = Reader_.Feed(buffer[static_cast<std::size_t>(i)], nowMs)) {
+            if (std::optional<HostEvent> event =
+                    Reader_.Feed(buffer[static_cast<std::size_t>(i)], nowMs)) {
                 HandleEvent(*event);
             }
         }
@@ -303,7 +312,8 @@ void Server::ReadLine(std::uint64_t nowMs) {
 
 void Server::ApplyStimulus() {
     Core& core = Emulator_.TargetCore();
-    while (NextStimulus_ < Options_.Stimulus.size() && Options_.Stimulus[NextStimulus_].Cycle <= core.Now()) {
+    while (NextStimulus_ < Options_.Stimulus.size() &&
+           Options_.Stimulus[NextStimulus_].Cycle <= core.Now()) {
         const StimulusEvent& event = Options_.Stimulus[NextStimulus_++];
         switch (event.Type) {
         case StimulusEvent::Kind::Probes:
@@ -330,8 +340,9 @@ void Server::RunSlice(std::uint64_t nowNs) {
     std::uint64_t budget = RunSliceCycles;
     if (Options_.Realtime) {
         const double cyclesPerNs = core.Timing().OscillatorHz / 4.0 / 1e9;
-        const auto due = RunStartCycle_ + static_cast<std::uint64_t>(static_cast<double>(nowNs - RunStartNs_) *
-                                                                     cyclesPerNs);
+        const auto due =
+            RunStartCycle_ +
+            static_cast<std::uint64_t>(static_cast<double>(nowNs - RunStartNs_) * cyclesPerNs);
         if (due <= core.Now()) {
             return;
         }

@@ -12,7 +12,8 @@ namespace {
 
 bool ParseUnsigned(const std::string& text, int base, std::uint64_t& value) {
     std::string digits = text;
-    if (base == 16 && digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    if (base == 16 && digits.size() > 2 && digits[0] == '0' &&
+        (digits[1] == 'x' || digits[1] == 'X')) {
         digits = digits.substr(2);
     }
     const char* end = digits.data() + digits.size();
@@ -73,7 +74,8 @@ StimulusParse ParseStimulus(const std::string& text, const std::string& fileName
                    value <= 0xFF) {
             event.Type = StimulusEvent::Kind::Probes;
             event.Value = static_cast<std::uint8_t>(value);
-        } else if (what == "pin" && fields.size() == 4 && ParsePinName(fields[2], event.Port, event.Bit) &&
+        } else if (what == "pin" && fields.size() == 4 &&
+                   ParsePinName(fields[2], event.Port, event.Bit) &&
                    (fields[3] == "0" || fields[3] == "1")) {
             event.Type = StimulusEvent::Kind::Pin;
             event.Value = fields[3] == "1" ? 1 : 0;
@@ -82,8 +84,9 @@ StimulusParse ParseStimulus(const std::string& text, const std::string& fileName
         }
         result.Events.push_back(event);
     }
-    std::stable_sort(result.Events.begin(), result.Events.end(),
-                     [](const StimulusEvent& a, const StimulusEvent& b) { return a.Cycle < b.Cycle; });
+    std::stable_sort(
+        result.Events.begin(), result.Events.end(),
+        [](const StimulusEvent& a, const StimulusEvent& b) { return a.Cycle < b.Cycle; });
     return result;
 }
 

@@ -23,6 +23,7 @@
 #include "orb/core/link/link.h"
 #include "orb/core/link/simulator_launcher.h"
 #include "orb/core/link/transact.h"
+#include "tests/support/recording_ui_port.h"
 
 namespace {
 
@@ -34,37 +35,16 @@ using Steady = std::chrono::steady_clock;
 constexpr int LineRate = 19200;
 constexpr double TraceRecords = 16383;
 
-// A window port without windows: it notes when each status text appeared and lets the
-// benchmark act from inside the waits.
-class BenchUi : public UiPort {
+// The tests' recording window port, also noting when each status text appears; the
+// benchmark acts from inside the waits through its OnPendingEvents.
+class BenchUi : public testing::RecordingUiPort {
 public:
-    std::function<void()> OnPendingEvents;
     std::function<void(std::string_view)> OnStatus;
 
-    void SetStatus(std::string_view text, StatusColour) override {
+    void SetStatus(std::string_view text, StatusColour colour) override {
         if (OnStatus)
             OnStatus(text);
-    }
-    void Beep(BeepKind) override {}
-    MessageAnswer MessageBox(std::string_view text, std::string_view, MessageIcon,
-                             MessageButtons) override {
-        std::fprintf(stderr, "message: %.*s\n", static_cast<int>(text.size()), text.data());
-        return MessageAnswer::Ok;
-    }
-    bool IsShowing(View) const override { return false; }
-    void Show(View) override {}
-    void Hide(View) override {}
-    void Repaint(View) override {}
-    void SetCaption(std::string_view) override {}
-    void SetBusyCursor(bool) override {}
-    void ProcessPendingEvents() override {
-        if (OnPendingEvents)
-            OnPendingEvents();
-    }
-    void CommandsChanged() override {}
-    void ShowCommError(const CommErrorFields& f) override {
-        std::fprintf(stderr, "communication error: command %d, received %d of %d\n", f.Command,
-                     f.Received, f.Expected + 1);
+        RecordingUiPort::SetStatus(text, colour);
     }
 };
 
@@ -140,7 +120,8 @@ struct Rig {
         link::UseSimulator(link, sim, link::ProductIdForModel(model));
         if (!app::LoadDeviceInfo(*ws).Ok() || !link::IdentifyEmulator(link) ||
             !debugger.ReadyEmulator()) {
-            std::fprintf(stderr, "the emulator could not be brought up\n");
+            std::fprintf(stderr, "the emulator could not be brought up: %s\n",
+                         ui.LastStatus().c_str());
             return false;
         }
         return true;

@@ -58,17 +58,21 @@ loop:
 )"},
 };
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // Wall time of gpsim running the program for cycles cycles.
-double GpsimSeconds(const sim::testing::Assembled& program, const std::string& dir, std::uint64_t cycles) {
+double GpsimSeconds(const sim::testing::Assembled& program, const std::string& dir,
+                    std::uint64_t cycles) {
     {
         std::ofstream script(dir + "/bench.stc");
         script << "break c " << cycles << "\nrun\nquit\n";
     }
     const auto start = std::chrono::steady_clock::now();
-    sim::testing::RunTool({"gpsim", "-i", "-S", "disable", "-s", program.CodPath, "-c", "bench.stc"},
-                          dir + "/bench.txt", dir);
+    sim::testing::RunTool(
+        {"gpsim", "-i", "-S", "disable", "-s", program.CodPath, "-c", "bench.stc"},
+        dir + "/bench.txt", dir);
     return Seconds(std::chrono::steady_clock::now() - start);
 }
 
@@ -80,7 +84,8 @@ int main(int argc, char** argv) {
     int status = 0;
     for (const Program& p : Programs) {
         sim::testing::TempDir dir;
-        const sim::testing::Assembled program = sim::testing::Assemble(p.Source, p.Processor, dir.Path());
+        const sim::testing::Assembled program =
+            sim::testing::Assemble(p.Source, p.Processor, dir.Path());
         std::optional<sim::DeviceModel> model = catalog.Load(p.Device);
         if (!program.Ok || !model) {
             std::fprintf(stderr, "%s: cannot prepare (%s)\n", p.Name, program.Message.c_str());
@@ -100,8 +105,9 @@ int main(int argc, char** argv) {
         const std::uint64_t gpsimCycles = cycles / 4;
         const double theirs = GpsimSeconds(program, dir.Path(), gpsimCycles) - startup;
         const double theirRate = theirs > 0 ? static_cast<double>(gpsimCycles) / theirs : 0;
-        std::printf("%-12s  tarnwick-sim %8.1f M cycles/s   gpsim %7.1f M cycles/s   ratio %5.1fx\n", p.Name,
-                    oursRate / 1e6, theirRate / 1e6, theirRate > 0 ? oursRate / theirRate : 0.0);
+        std::printf(
+            "%-12s  tarnwick-sim %8.1f M cycles/s   gpsim %7.1f M cycles/s   ratio %5.1fx\n",
+            p.Name, oursRate / 1e6, theirRate / 1e6, theirRate > 0 ? oursRate / theirRate : 0.0);
     }
     return status;
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@ namespace {
 struct CommandLine {
     orb::ui::SimulatorOptions Simulator;
     QString Load;                      // a COD, HEX or OBJ file to load after start-up
+    QString Device;                    // the device for this run, e.g. "F84" (DEVICE setting)
     std::vector<std::uint16_t> Breaks; // breakpoint addresses in the loaded program
     bool Go = false;                   // run the loaded program once the window is up
 };
@@ -28,6 +30,7 @@ struct CommandLine {
 const QString LoadOption = QStringLiteral("load");
 const QString BreakOption = QStringLiteral("break");
 const QString GoOption = QStringLiteral("go");
+const QString DeviceOption = QStringLiteral("device");
 
 // Reads ORB's command line; --help and --version are answered here and end the program.
 CommandLine ParseCommandLine(const QApplication& app) {
@@ -46,10 +49,18 @@ CommandLine ParseCommandLine(const QApplication& app) {
                                      "loaded program (repeatable)."),
                       QStringLiteral("ADDR")});
     parser.addOption({GoOption, QStringLiteral("Run the loaded program (Run > Go) at start.")});
+    parser.addOption({DeviceOption,
+                      QStringLiteral("The device of the loaded program for this run, as named in "
+                                     "DEVICE.TBL without \"PIC16C\" (e.g. F84 or 54); ORB.INI "
+                                     "is not changed."),
+                      QStringLiteral("NAME")});
     parser.process(app);
     CommandLine line;
     line.Simulator = orb::ui::ReadSimulatorOptions(parser);
-    line.Load = parser.value(LoadOption);
+    // Start-up makes the program directory current, so a relative name is resolved now.
+    if (parser.isSet(LoadOption))
+        line.Load = QFileInfo(parser.value(LoadOption)).absoluteFilePath();
+    line.Device = parser.value(DeviceOption).toUpper();
     for (const QString& text : parser.values(BreakOption)) {
         const orb::app::HexValue address = orb::app::ParseHex(text.toStdString());
         if (address.Error) {
@@ -66,7 +77,11 @@ CommandLine ParseCommandLine(const QApplication& app) {
 // --load, --break and --go: the program is loaded as File > Open Other would, its
 // breakpoints set as from the code window, and Go chosen once the event loop runs.
 void LoadFromCommandLine(orb::debug::Debugger& debugger, const CommandLine& line) {
-    if (line.Load.isEmpty() || !orb::debug::OpenProgramFile(debugger, line.Load.toStdString()))
+    if (line.Load.isEmpty())
+        return;
+    if (!line.Device.isEmpty())
+        debugger.Ws().Config.DeviceName = line.Device.toStdString();
+    if (!orb::debug::OpenProgramFile(debugger, line.Load.toStdString()))
         return;
     for (std::uint16_t address : line.Breaks) {
         debugger.Ws().SelectedCodeAddress = address;

@@ -368,45 +368,40 @@ void TfMain::mEditBuildClick() {}
 
 // Run
 
-void TfMain::mRunGoClick() {
+void TfMain::WithDebugger(void (debug::Debugger::*command)()) {
     if (Debug)
-        Debug->mRunGoClick();
+        (Debug->*command)();
+}
+
+void TfMain::mRunGoClick() {
+    WithDebugger(&debug::Debugger::mRunGoClick);
 }
 void TfMain::mRunHaltClick() {
-    if (Debug)
-        Debug->mRunHaltClick();
+    WithDebugger(&debug::Debugger::mRunHaltClick);
 }
 void TfMain::mRunSingleStepClick() {
-    if (Debug)
-        Debug->mRunSingleStepClick();
+    WithDebugger(&debug::Debugger::mRunSingleStepClick);
 }
 void TfMain::mRunStepOverClick() {
-    if (Debug)
-        Debug->mRunStepOverClick();
+    WithDebugger(&debug::Debugger::mRunStepOverClick);
 }
 void TfMain::mRunShowExecutionPointClick() {
-    if (Debug)
-        Debug->mRunShowExecutionPointClick();
+    WithDebugger(&debug::Debugger::mRunShowExecutionPointClick);
 }
 void TfMain::mRunResetClick() {
-    if (Debug)
-        Debug->mRunResetClick();
+    WithDebugger(&debug::Debugger::mRunResetClick);
 }
 void TfMain::mRunAnimateClick() {
-    if (Debug)
-        Debug->mRunAnimateClick();
+    WithDebugger(&debug::Debugger::mRunAnimateClick);
 }
 void TfMain::mRunSetPCClick() {
-    if (Debug)
-        Debug->mRunSetPCClick();
+    WithDebugger(&debug::Debugger::mRunSetPCClick);
 }
 void TfMain::mEditToggleBreakpoint1Click() {
-    if (Debug)
-        Debug->mEditToggleBreakpoint1Click();
+    WithDebugger(&debug::Debugger::mEditToggleBreakpoint1Click);
 }
 void TfMain::mEditClearAllBreakPointsClick() {
-    if (Debug)
-        Debug->mEditClearAllBreakPointsClick();
+    WithDebugger(&debug::Debugger::mEditClearAllBreakPointsClick);
 }
 
 // View

@@ -122,6 +122,9 @@ private slots:
 private:
     static constexpr std::size_t CommandCount = static_cast<std::size_t>(app::Command::Count);
 
+    // Runs a command of the debug engine, when there is one.
+    void WithDebugger(void (debug::Debugger::*command)());
+
     MainContext ctx_;
     StatusLine* status_ = nullptr;
     std::array<QAction*, CommandCount> actions_{};

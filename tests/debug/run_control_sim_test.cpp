@@ -50,13 +50,18 @@ struct RunSim : ::testing::Test {
                 debugger.mRunHaltClick();
         };
     }
-    // Presses Halt from inside the wait once the target has had `ms` of real time to run
-    // (the fake clock makes the waits themselves take none).
-    void HaltAfterRealTime(int ms) {
-        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        ui.OnPendingEvents = [this, due, done = false]() mutable {
+    // Presses Halt from inside the wait once the simulator has taken the Go: it runs the
+    // target for a whole slice before it reads the next command, so the Halt finds the
+    // target where a slice of millions of cycles takes it. giveUp bounds the wait for a
+    // target expected to stop by itself.
+    void HaltOnceRunning(std::chrono::milliseconds giveUp = std::chrono::milliseconds(0)) {
+        const auto due = std::chrono::steady_clock::now() + giveUp;
+        ui.OnPendingEvents = [this, due, giveUp, done = false]() mutable {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (!done && std::chrono::steady_clock::now() >= due) {
+            if (done)
+                return;
+            const bool going = !rig.Log("3 cmdGo").empty();
+            if (giveUp.count() == 0 ? going : std::chrono::steady_clock::now() >= due) {
                 done = true;
                 debugger.mRunHaltClick();
             }
@@ -119,7 +124,7 @@ TEST_F(RunSim, GoFromABreakpointRunsWithTheRealWordFirst) {
 
 TEST_F(RunSim, HaltDuringGo) {
     Program(CountingLoop());
-    HaltAfterRealTime(50);
+    HaltOnceRunning();
     debugger.mRunGoClick();
     EXPECT_EQ(ui.LastStatus(), "Halted at 0011.");
     EXPECT_EQ(ws.Target.ProgramCounter, 0x11);
@@ -129,10 +134,10 @@ TEST_F(RunSim, HaltDuringGo) {
     EXPECT_EQ(Lines(log.end() - 2, log.end()), (Lines{"5 cmdHalt 0", "12 cmdReadPC 0"}));
     EXPECT_TRUE(rig.Log("36 cmdSetPC").empty()) << "Go returned without touching the state";
     EXPECT_TRUE(ws.Commands[app::Command::RunGo].Enabled);
-    // Each look at the queue sleeps rather than spins.
-    EXPECT_GE(std::count(rig.parts.clock.Sleeps.begin(), rig.parts.clock.Sleeps.end(),
+    // Each look at the queue is followed by a sleep: the wait does not spin.
+    EXPECT_EQ(std::count(rig.parts.clock.Sleeps.begin(), rig.parts.clock.Sleeps.end(),
                          debug::Debugger::HaltPollInterval),
-              4);
+              ui.PendingEventCalls);
 }
 
 TEST_F(RunSim, HaltDuringAnimateFinishesTheStep) {
@@ -252,7 +257,7 @@ TEST_F(RunSim, StepOverFromTheLastAddressPlantsItsBreakpointAtZero) {
     debugger.mRunSetPCClick();
     ASSERT_EQ(ws.Target.ProgramCounter, 0x3FF);
     rig.Mark();
-    HaltAfterRealTime(1000); // should the return not wrap to 0 on this part
+    HaltOnceRunning(std::chrono::seconds(5)); // should the return not wrap to 0
     debugger.mRunStepOverClick();
     const Lines log = rig.Log();
     ASSERT_FALSE(log.empty());
@@ -266,7 +271,7 @@ TEST_F(RunSim, HaltDuringStepOver) {
     words[0] = Call(0x20);
     words[0x20] = Goto(0x20); // never returns
     Program(words);
-    HaltAfterRealTime(50);
+    HaltOnceRunning();
     debugger.mRunStepOverClick();
     EXPECT_EQ(ui.LastStatus(), "Halted at 0020.");
     EXPECT_EQ(rig.Log("5 cmdHalt").size(), 1u);
@@ -337,6 +342,32 @@ TEST_F(RunSim, APortThatDisappearsWhileRunningNeitherCrashesNorSpins) {
     EXPECT_FALSE(ws.Busy);
     EXPECT_LE(ui.CommErrors.size(), 1u) << "one report at most";
     EXPECT_NE(ui.LastStatus().find('!'), std::string::npos) << ui.LastStatus();
+}
+
+} // namespace
+} // namespace orb::testing
+
+namespace orb::testing {
+namespace {
+
+TEST(ExternalBreakSim, HalvardReportsTheAddressWhereItStopped) {
+    SimRig rig("HALVARD", "F84", {"--ext-break-at", "1000"});
+    app::Workspace& ws = *rig.parts.ws;
+    ASSERT_TRUE(ws.TraceAvailable);
+    ws.Config.ExtBreak = true;
+    rig.WriteProgram({Movlw(1), Movlw(2), Goto(0)});
+    rig.BringUp();
+    rig.parts.debugger->mRunGoClick();
+    const std::string& status = rig.parts.ui.LastStatus();
+    ASSERT_EQ(status.rfind("External break at 000", 0), 0u) << status;
+    const auto reported = static_cast<std::int32_t>(std::stoul(status.substr(18, 4), nullptr, 16));
+    EXPECT_EQ(ws.Target.ProgramCounter, reported);
+    EXPECT_EQ(rig.Log("45 cmdBreakControl"),
+              (Lines{"45 cmdBreakControl 1 0050", "45 cmdBreakControl 1 0052",
+                     "45 cmdBreakControl 1 0050", "45 cmdBreakControl 1 0050",
+                     "45 cmdBreakControl 1 0050"}));
+    EXPECT_EQ(rig.Log("68 cmdShiftClock").size(), 9u);
+    EXPECT_EQ(rig.Log("36 cmdSetPC").size(), 2u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // its cycle texts) and the Halvard's clock and external break, against a scripted emulator.
 #include <gtest/gtest.h>
 
+#include "orb/core/debug/open_program.h"
 #include "tests/debug/debugger_fixture.h"
 #include "tests/debug/scripted_emulator.h"
 
@@ -150,6 +151,52 @@ TEST(Refresh, ReadsOnlyWhatTheShowingViewsNeed) {
     EXPECT_EQ(s.emu->Log[1].Command, link::cmdReadFileRegisters);
     EXPECT_EQ(s.ui.Focuses,
               (std::vector<View>{View::SpecialRegisters, View::Watch, View::Eeprom, View::Main}));
+}
+
+TEST(ReadyEmulator, RefusesWhileBusyAndBuildsAChangedSourceFirst) {
+    Scripted s(app::ProductXX, 2);
+    s.ws->NeedsBringUp = false;
+    s.ws->Busy = true;
+    EXPECT_FALSE(s.debugger->ReadyEmulator());
+    s.ws->Busy = false;
+    s.ws->Animating = true;
+    EXPECT_FALSE(s.debugger->ReadyEmulator());
+    s.ws->Animating = false;
+    s.ws->EmulatorFound = false;
+    EXPECT_FALSE(s.debugger->ReadyEmulator());
+    s.ws->EmulatorFound = true;
+    EXPECT_TRUE(s.debugger->ReadyEmulator());
+    EXPECT_TRUE(s.emu->Log.empty());
+
+    s.ws->NeedsBuild = true;
+    EXPECT_FALSE(s.debugger->ReadyEmulator()) << "nothing can build it";
+    int builds = 0;
+    debug::DebuggerHooks hooks;
+    hooks.Build = [&] { return ++builds > 1; }; // fails once, then succeeds
+    debug::Debugger withBuild(*s.link, hooks);
+    EXPECT_FALSE(withBuild.ReadyEmulator());
+    EXPECT_TRUE(s.ws->NeedsBuild);
+    EXPECT_FALSE(s.ws->NeedsBringUp);
+    EXPECT_FALSE(withBuild.ReadyEmulator()); // built, but there is no program file to load
+    EXPECT_EQ(builds, 2);
+    EXPECT_FALSE(s.ws->NeedsBuild);
+    EXPECT_TRUE(s.ws->NeedsBringUp);
+    EXPECT_EQ(s.ui.LastStatus(), "Error loading HEX file!");
+}
+
+TEST(OpenProgram, KindsByExtensionAndRefusals) {
+    EXPECT_EQ(debug::OtherFileKindOf("/p/sum.cod"), 1);
+    EXPECT_EQ(debug::OtherFileKindOf("/p/SUM.HEX"), 2);
+    EXPECT_EQ(debug::OtherFileKindOf("/p/sum.Obj"), 3);
+    EXPECT_EQ(debug::OtherFileKindOf("/p/sum.asm"), 0);
+    Scripted s(app::ProductXX, 2);
+    EXPECT_FALSE(debug::OpenProgramFile(*s.debugger, "/p/sum.asm"));
+    EXPECT_EQ(s.ui.LastStatus(), "/p/sum.asm: not a COD, HEX or OBJ file!");
+    const std::string missing = s.temp.File("none.cod");
+    EXPECT_FALSE(debug::OpenProgramFile(*s.debugger, missing));
+    EXPECT_EQ(s.ui.LastStatus(), missing + ": file not found!");
+    EXPECT_EQ(s.ui.Statuses.back().Colour, StatusColour::Error);
+    EXPECT_TRUE(s.emu->Log.empty());
 }
 
 // --- Trace and cycles ---

@@ -11,8 +11,8 @@ namespace {
 
 struct DifferentialCase {
     const char* Name;
-    const char* Processor; // gpasm's name
-    const char* Device;    // DEVICE.TBL name
+    const char* Processor;               // gpasm's name
+    const char* Device;                  // DEVICE.TBL name
     std::vector<std::uint16_t> Compared; // registers compared besides W
     const char* Source;
 };
@@ -31,7 +31,8 @@ std::vector<std::uint16_t> Join(std::vector<std::uint16_t> a, const std::vector<
 }
 
 const std::vector<std::uint16_t> Regs12 = Join({0x01, 0x03, 0x04}, Range(0x07, 0x1F));
-const std::vector<std::uint16_t> Regs14 = Join({0x01, 0x03, 0x04, 0x0A, 0x0B, 0x81}, Range(0x0C, 0x4F));
+const std::vector<std::uint16_t> Regs14 =
+    Join({0x01, 0x03, 0x04, 0x0A, 0x0B, 0x81}, Range(0x0C, 0x4F));
 
 const DifferentialCase Cases[] = {
     {"Arithmetic12", "p16c54", "54", Regs12, R"(
@@ -253,7 +254,9 @@ TEST_P(DifferentialTest, AgreesWithGpsim) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, DifferentialTest, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<DifferentialCase>& info) { return info.param.Name; });
+                         [](const ::testing::TestParamInfo<DifferentialCase>& info) {
+                             return info.param.Name;
+                         });
 
 } // namespace
 } // namespace sim

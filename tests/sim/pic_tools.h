@@ -62,7 +62,8 @@ inline int RunTool(const std::vector<std::string>& argv, const std::string& outp
     raw.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
     pid_t pid = -1;
@@ -86,7 +87,8 @@ struct Assembled {
 };
 
 // Assembles source for processor (gpasm's -p name, e.g. "p16c54") in dir as prog.asm.
-inline Assembled Assemble(const std::string& source, const std::string& processor, const std::string& dir) {
+inline Assembled Assemble(const std::string& source, const std::string& processor,
+                          const std::string& dir) {
     Assembled result;
     {
         std::ofstream file(dir + "/prog.asm");
@@ -164,7 +166,8 @@ inline GpsimRun RunOnGpsim(const Assembled& program, const std::string& dir) {
         script << "break e done\nbreak c 5000000\nrun\ncycles\ndump r\nquit\n";
     }
     const std::string output = dir + "/gpsim.txt";
-    if (RunTool({"gpsim", "-i", "-S", "disable", "-s", program.CodPath, "-c", "run.stc"}, output, dir) != 0) {
+    if (RunTool({"gpsim", "-i", "-S", "disable", "-s", program.CodPath, "-c", "run.stc"}, output,
+                dir) != 0) {
         run.Message = "gpsim failed: " + ReadText(output);
         return run;
     }
@@ -179,7 +182,8 @@ inline GpsimRun RunOnGpsim(const Assembled& program, const std::string& dir) {
         run.W = static_cast<std::uint8_t>(std::stoul(match[1], nullptr, 16));
     }
     const std::regex row(R"(([0-9a-f]{4}):((?:\s+(?:[0-9a-f]{2}|--)){1,16}))");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), row);
+         it != std::sregex_iterator(); ++it) {
         std::uint16_t address = static_cast<std::uint16_t>(std::stoul((*it)[1], nullptr, 16));
         std::istringstream cells((*it)[2]);
         for (std::string cell; cells >> cell; ++address) {

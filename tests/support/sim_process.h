@@ -40,14 +40,26 @@ public:
     }
 
     // True once the simulator is serving; Error() says why not otherwise.
-    bool Ready() const { return Ready_; }
-    const std::string& Error() const { return Error_; }
-    pid_t Pid() const { return Pid_; }
+    bool Ready() const {
+        return Ready_;
+    }
+    const std::string& Error() const {
+        return Error_;
+    }
+    pid_t Pid() const {
+        return Pid_;
+    }
 
     // The tty to open (a symlink to the pseudo-terminal) and the command log.
-    const std::string& TtyPath() const { return TtyPath_; }
-    const std::string& LogPath() const { return LogPath_; }
-    const std::string& Dir() const { return Dir_; }
+    const std::string& TtyPath() const {
+        return TtyPath_;
+    }
+    const std::string& LogPath() const {
+        return LogPath_;
+    }
+    const std::string& Dir() const {
+        return Dir_;
+    }
 
     // The command log as it stands: one line per command received.
     std::vector<std::string> LogLines() const {
@@ -60,7 +72,8 @@ public:
     }
 
     // Waits until the log holds at least count lines; false after timeout.
-    bool WaitForLogLines(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {
+    bool WaitForLogLines(std::size_t count,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (LogLines().size() < count) {
             if (std::chrono::steady_clock::now() > deadline) {
@@ -100,7 +113,8 @@ public:
 
 private:
     void Start(const std::vector<std::string>& args) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-sim-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tarnwick-sim-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             Error_ = "cannot create a temporary directory";
             return;
@@ -121,8 +135,10 @@ private:
         const std::string err = Dir_ + "/stderr.txt";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         const int spawned = posix_spawn(&Pid_, raw[0], &actions, nullptr, raw.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {

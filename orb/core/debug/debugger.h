@@ -1,7 +1,6 @@
-// The debug engine: brings the emulator up for the current program, keeps the breakpoints,
-// runs, halts and steps the target, and reads its registers, EEPROM and trace back after
-// every stop. One Debugger lives beside the Link and is used only from the UI thread; the
-// waits that keep the window alive (halt wait, Animate, trace transfer) re-enter it.
+// The debug engine: emulator bring-up, breakpoints, run control and the read-back of the
+// target state and trace after every stop. One Debugger lives beside the Link, on the UI
+// thread; the waits that keep the window alive (halt wait, Animate, trace) re-enter it.
 #pragma once
 
 #include <cstdint>
