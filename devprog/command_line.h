@@ -11,8 +11,8 @@
 
 namespace devprog {
 
-// The command tail built from the arguments as the original system received it: the words
-// joined by single spaces, at most 127 characters.
+// The command tail built from the arguments: the words joined by single spaces, at most 127
+// characters, as the option rules expect it.
 std::string CommandTail(const std::vector<std::string>& args);
 
 // Parses the tail into the session's options and file name. False means the help text is due

@@ -160,7 +160,7 @@ int CursesTerminal::ReadKey() {
             return Key::Backspace;
         if (ch < 0x80)
             return static_cast<int>(ch);
-        // Other characters have no key on the original keyboard layout.
+        // Other characters have no key code of their own in the screen's key set.
     }
 }
 

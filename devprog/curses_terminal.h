@@ -1,6 +1,6 @@
 // The terminal for the screen mode: ncurses (wide characters) shows the 60 x 25 window centred,
 // its code page 437 characters as Unicode and its attribute bytes as colour pairs, and turns
-// keys into the DOS key codes the screen expects. A terminal below 60 x 25 gets a message.
+// keys into the PC key codes the screen expects. A terminal below 60 x 25 gets a message.
 #pragma once
 
 #include <map>

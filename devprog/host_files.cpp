@@ -125,7 +125,7 @@ Outcome ReadWholeFile(const std::string& path, std::string& data) {
         close(fd);
         return Outcome::Failure(FileErrorMessage(EACCES));
     }
-    // Read in blocks of the original file buffer's size.
+    // Read in blocks of the file buffer's size (15872 bytes).
     std::vector<char> buffer(0x3E00);
     for (;;) {
         ssize_t n = read(fd, buffer.data(), buffer.size());

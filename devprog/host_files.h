@@ -1,5 +1,5 @@
 // File access for HEX files on the host: names resolved without regard to case (names are typed
-// in upper case, as on the original DOS system), host errors mapped onto the programmer's
+// in upper case on the screen), host errors mapped onto the programmer's
 // file-system messages, and writes that replace a file only once the new one is complete.
 #pragma once
 

@@ -1,5 +1,5 @@
-// What the screen mode needs from a terminal: show the window, read one key as the original
-// DOS key code (extended keys are their scan code plus 0x80), drop keys typed ahead. The
+// What the screen mode needs from a terminal: show the window, read one key as a PC
+// key code (extended keys are their scan code plus 0x80), drop keys typed ahead. The
 // ncurses terminal implements it for the program, a scripted one for tests.
 #pragma once
 
