@@ -13,7 +13,6 @@ constexpr std::uint8_t FlagDC = 0x02;
 constexpr std::uint8_t FlagZ = 0x04;
 constexpr std::uint8_t StatusPD = 0x08;
 constexpr std::uint8_t StatusTO = 0x10;
-constexpr std::uint8_t AllFlags = FlagC | FlagDC | FlagZ;
 
 constexpr std::uint8_t IntcGie = 0x80;
 constexpr std::uint8_t IntcBit6 = 0x40; // EEIE or PEIE
@@ -87,11 +86,6 @@ void Core::SetModel(const DeviceModel& model) {
     }
     UpdateDirectBase();
     Pc_ &= PcMask_;
-    RequestEventCheck();
-}
-
-void Core::SetTiming(const CoreTiming& timing) {
-    Timing_ = timing;
     RequestEventCheck();
 }
 
@@ -170,7 +164,7 @@ void Core::WriteProgram(std::uint16_t address, std::uint16_t word) {
 
 void Core::Place(std::size_t address, DecodedInstruction decoded) {
     decoded.Break = Program_[address].Break;
-    decoded.Handler = decoded.Break ? BreakHandler : static_cast<std::uint8_t>(decoded.Operation);
+    decoded.Handler = decoded.Break ? BreakHandler : decoded.Plain;
     Program_[address] = decoded;
 }
 
@@ -190,7 +184,7 @@ void Core::ClearProgram() {
 void Core::SetBreakpoint(std::uint16_t address, bool on) {
     DecodedInstruction& instruction = Program_[address & (ProgramCapacity - 1)];
     instruction.Break = on;
-    instruction.Handler = on ? BreakHandler : static_cast<std::uint8_t>(instruction.Operation);
+    instruction.Handler = on ? BreakHandler : instruction.Plain;
 }
 
 bool Core::HasBreakpoint(std::uint16_t address) const {
@@ -200,7 +194,7 @@ bool Core::HasBreakpoint(std::uint16_t address) const {
 void Core::ClearBreakpoints() {
     for (DecodedInstruction& instruction : Program_) {
         instruction.Break = false;
-        instruction.Handler = static_cast<std::uint8_t>(instruction.Operation);
+        instruction.Handler = instruction.Plain;
     }
 }
 
@@ -430,10 +424,6 @@ void Core::PokeEeprom(std::uint16_t address, std::uint8_t value) {
 }
 
 // --- pins ---------------------------------------------------------------------------------
-
-bool Core::PinLevel(std::size_t port, int bit) const {
-    return (Pins_[port] >> bit) & 1;
-}
 
 void Core::SetPin(std::size_t port, int bit, bool high) {
     if (port >= PortCount || bit < 0 || bit > 7) {
@@ -772,25 +762,35 @@ void Core::JumpPcl(std::uint8_t low) {
 // because lambdas capturing the state by reference make the compiler keep it in memory.
 template <CoreKind K, bool Single> StopReason Core::RunLoop() {
     constexpr bool core12 = K == CoreKind::Core12;
-    std::uint16_t pc = Pc_;
+    unsigned pc = Pc_; // full width, like W and STATUS below
+    const unsigned pcMask = PcMask_;
     std::uint64_t cycles = Cycles_;
     std::uint64_t nextEvent = NextEvent_;
-    std::uint8_t w = W_;
-    std::uint8_t status = Status_;
+    // W and STATUS as full-width values: byte-sized locals get packed into one register.
+    unsigned w = W_;
+    unsigned status = Status_; // its Z bit is kept apart in zero
+    // Z is the low byte of zero being 0: instructions store their result here and the bit
+    // is made only when STATUS is read.
+    unsigned zero = (Status_ & FlagZ) ? 0 : 1;
+    // 12-bit core: the page bits as PC bits 9-10, apart from STATUS so that a branch target
+    // does not wait for the flags of the instructions before it.
+    unsigned page = static_cast<unsigned>(Status_ & 0x60) << 4;
     // Routes of the bank that direct addressing reaches (bank bits of STATUS or FSR).
     const std::uint16_t* bank = FastRoute_.data() + DirectBase_;
-    const std::uint16_t pcMask = PcMask_;
     const DecodedInstruction* const base = Program_.data();
     const DecodedInstruction* ip = base + pc; // the instruction being executed
     StopAfter_ = false;
 
+#define SIM_STATUS()                                                                               \
+    static_cast<std::uint8_t>((status & ~static_cast<unsigned>(FlagZ)) |                           \
+                              ((zero & 0xFF) == 0 ? FlagZ : 0))
 #define SIM_SAVE()                                                                                 \
     do {                                                                                           \
-        Pc_ = pc;                                                                                  \
+        Pc_ = static_cast<std::uint16_t>(pc);                                                      \
         InstructionPc_ = static_cast<std::uint16_t>(ip - base);                                    \
         Cycles_ = cycles;                                                                          \
-        W_ = w;                                                                                    \
-        Status_ = status;                                                                          \
+        W_ = static_cast<std::uint8_t>(w);                                                         \
+        Status_ = SIM_STATUS();                                                                    \
     } while (0)
 #define SIM_LOAD()                                                                                 \
     do {                                                                                           \
@@ -798,6 +798,8 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
         cycles = Cycles_;                                                                          \
         w = W_;                                                                                    \
         status = Status_;                                                                          \
+        zero = (Status_ & FlagZ) ? 0 : 1;                                                          \
+        page = static_cast<unsigned>(Status_ & 0x60) << 4;                                         \
         nextEvent = NextEvent_;                                                                    \
         bank = FastRoute_.data() + DirectBase_;                                                    \
     } while (0)
@@ -808,7 +810,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
         if (route_ < FastSpecial) [[likely]] {                                                     \
             value = Ram_[route_];                                                                  \
         } else if (route_ == FastStatus) {                                                         \
-            value = status;                                                                        \
+            value = SIM_STATUS();                                                                  \
         } else {                                                                                   \
             SIM_SAVE();                                                                            \
             value = ReadFile(static_cast<std::uint16_t>(DirectBase_ | (f)));                       \
@@ -824,8 +826,13 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
         } else if (route_ == FastStatus) {                                                         \
             /* /TO and /PD are read-only; an instruction setting flags keeps them to itself */     \
             const std::uint8_t writable_ = (flagsFollow) ? 0xE0 : 0xE7;                            \
-            status = static_cast<std::uint8_t>((status & ~writable_) | (value_ & writable_));      \
-            if constexpr (!core12) {                                                               \
+            status = (status & ~static_cast<unsigned>(writable_)) | (value_ & writable_);          \
+            if (!(flagsFollow)) {                                                                  \
+                zero = (value_ & FlagZ) ? 0 : 1;                                                   \
+            }                                                                                      \
+            if constexpr (core12) {                                                                \
+                page = (status & 0x60) << 4;                                                       \
+            } else {                                                                               \
                 DirectBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                    \
                 bank = FastRoute_.data() + DirectBase_;                                            \
             }                                                                                      \
@@ -838,7 +845,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
 // The result of a register instruction goes to W (d = 0) or back to the register.
 #define SIM_STORE(f, value, flagsFollow)                                                           \
     do {                                                                                           \
-        if (ip->Bit) {                                                                             \
+        if (toFile) {                                                                              \
             SIM_WRITE(f, value, flagsFollow);                                                      \
         } else {                                                                                   \
             w = static_cast<std::uint8_t>(value);                                                  \
@@ -853,7 +860,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
         if (route_ < FastSpecial) [[likely]] {                                                     \
             const unsigned f_ = Ram_[route_];                                                      \
             result = (expression);                                                                 \
-            if (ip->Bit) {                                                                         \
+            if (toFile) {                                                                          \
                 Ram_[route_] = static_cast<std::uint8_t>(result);                                  \
             } else {                                                                               \
                 w = static_cast<std::uint8_t>(result);                                             \
@@ -868,18 +875,17 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
 #define SIM_EXTRA_CYCLE()                                                                          \
     do {                                                                                           \
         ++cycles;                                                                                  \
-        Trace_[cycles & TraceMask] = static_cast<std::uint32_t>(ip - base) | TraceNoInstruction | ProbeBits_; \
+        Trace_[cycles & TraceMask] =                                                               \
+            static_cast<std::uint32_t>(ip - base) | TraceNoInstruction | ProbeBits_;               \
     } while (0)
 #define SIM_SKIP()                                                                                 \
     do {                                                                                           \
         pc = (pc + 1) & pcMask;                                                                    \
         SIM_EXTRA_CYCLE();                                                                         \
     } while (0)
-#define SIM_FLAGS(mask, flags) status = static_cast<std::uint8_t>((status & ~(mask)) | (flags))
-#define SIM_ZERO(value) static_cast<std::uint8_t>(((value) & 0xFF) == 0 ? FlagZ : 0)
+#define SIM_FLAGS(mask, flags) status = (status & ~static_cast<unsigned>(mask)) | (flags)
 #define SIM_TARGET(k)                                                                              \
-    (core12 ? static_cast<std::uint16_t>((((status & 0x60) << 4) | (k)) & pcMask)                  \
-            : static_cast<std::uint16_t>((((Pclath_ & 0x18) << 8) | (k)) & pcMask))
+    (core12 ? ((page | (k)) & pcMask) : ((((Pclath_ & 0x18u) << 8) | (k)) & pcMask))
 #define SIM_CALL_OUT(call)                                                                         \
     do {                                                                                           \
         SIM_SAVE();                                                                                \
@@ -889,15 +895,23 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
 
     // Threaded dispatch: every handler ends by fetching and jumping to the next one, so
     // the branch predictor learns the program's instruction sequence per handler.
+    // Two entries per operation (result to W, result to the register), in Op order.
     static const void* const handlers[] = {
-        &&op_nop,    &&op_movwf,  &&op_clrw,   &&op_clrf,   &&op_subwf,  &&op_decf,   &&op_iorwf,
-        &&op_andwf,  &&op_xorwf,  &&op_addwf,  &&op_movf,   &&op_comf,   &&op_incf,   &&op_decfsz,
-        &&op_rrf,    &&op_rlf,    &&op_swapf,  &&op_incfsz, &&op_bcf,    &&op_bsf,    &&op_btfsc,
-        &&op_btfss,  &&op_option, &&op_sleep,  &&op_clrwdt, &&op_tris,   &&op_retlw,  &&op_call,
-        &&op_goto,   &&op_movlw,  &&op_iorlw,  &&op_andlw,  &&op_xorlw,  &&op_return, &&op_retfie,
-        &&op_sublw,  &&op_addlw,  &&op_nop,    &&op_break,
+        &&op_nop,     &&op_nop,     &&op_movwf,    &&op_movwf,    &&op_clrw,     &&op_clrw,
+        &&op_clrf,    &&op_clrf,    &&op_subwf_w,  &&op_subwf_f,  &&op_decf_w,   &&op_decf_f,
+        &&op_iorwf_w, &&op_iorwf_f, &&op_andwf_w,  &&op_andwf_f,  &&op_xorwf_w,  &&op_xorwf_f,
+        &&op_addwf_w, &&op_addwf_f, &&op_movf_w,   &&op_movf_f,   &&op_comf_w,   &&op_comf_f,
+        &&op_incf_w,  &&op_incf_f,  &&op_decfsz_w, &&op_decfsz_f, &&op_rrf_w,    &&op_rrf_f,
+        &&op_rlf_w,   &&op_rlf_f,   &&op_swapf_w,  &&op_swapf_f,  &&op_incfsz_w, &&op_incfsz_f,
+        &&op_bcf,     &&op_bcf,     &&op_bsf,      &&op_bsf,      &&op_btfsc,    &&op_btfsc,
+        &&op_btfss,   &&op_btfss,   &&op_option,   &&op_option,   &&op_sleep,    &&op_sleep,
+        &&op_clrwdt,  &&op_clrwdt,  &&op_tris,     &&op_tris,     &&op_retlw,    &&op_retlw,
+        &&op_call,    &&op_call,    &&op_goto,     &&op_goto,     &&op_movlw,    &&op_movlw,
+        &&op_iorlw,   &&op_iorlw,   &&op_andlw,    &&op_andlw,    &&op_xorlw,    &&op_xorlw,
+        &&op_return,  &&op_return,  &&op_retfie,   &&op_retfie,   &&op_sublw,    &&op_sublw,
+        &&op_addlw,   &&op_addlw,   &&op_nop,      &&op_nop,      &&op_break,
     };
-    static_assert(sizeof(handlers) / sizeof(handlers[0]) == static_cast<std::size_t>(Op::Invalid) + 2);
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == BreakHandler + 1u);
 
 #define SIM_FETCH()                                                                                \
     do {                                                                                           \
@@ -941,7 +955,7 @@ op_break:
     // A breakpoint address: run its instruction, then stop through the event check.
     StopAfter_ = !Single;
     nextEvent = 0;
-    goto* handlers[static_cast<std::size_t>(ip->Operation)];
+    goto* handlers[ip->Plain];
 op_nop:
     SIM_NEXT();
 op_movwf:
@@ -949,37 +963,51 @@ op_movwf:
     SIM_NEXT();
 op_clrw:
     w = 0;
-    SIM_FLAGS(FlagZ, FlagZ);
+    zero = 0;
     SIM_NEXT();
 op_clrf:
     SIM_WRITE(ip->File, 0, true);
-    SIM_FLAGS(FlagZ, FlagZ);
+    zero = 0;
     SIM_NEXT();
-op_subwf: {
-    unsigned r = 0;
-    unsigned f = 0;
-    const unsigned wBefore = w; // d = 0 replaces W with the result
-    SIM_MODIFY(r, true, (f = f_, f_ - wBefore));
-    SIM_FLAGS(AllFlags, static_cast<std::uint8_t>((f >= wBefore ? FlagC : 0) |
-                                                  ((f & 0xF) >= (wBefore & 0xF) ? FlagDC : 0) | SIM_ZERO(r)));
-    SIM_NEXT();
-}
-op_addwf: {
-    unsigned r = 0;
-    unsigned f = 0;
-    const unsigned wBefore = w; // d = 0 replaces W with the result
-    SIM_MODIFY(r, true, (f = f_, f_ + wBefore));
-    SIM_FLAGS(AllFlags, static_cast<std::uint8_t>((r > 0xFF ? FlagC : 0) |
-                                                  (((f & 0xF) + (wBefore & 0xF)) > 0xF ? FlagDC : 0) | SIM_ZERO(r)));
-    SIM_NEXT();
-}
-#define SIM_ZERO_OP(label, expression)                                                             \
-    label : {                                                                                      \
+// A register instruction in its two forms: result to W and result to the register.
+#define SIM_FILE_OP(name, ...)                                                                     \
+    name##_w : {                                                                                   \
+        constexpr bool toFile = false;                                                             \
+        __VA_ARGS__                                                                                \
+    }                                                                                              \
+    name##_f : {                                                                                   \
+        constexpr bool toFile = true;                                                              \
+        __VA_ARGS__                                                                                \
+    }
+    SIM_FILE_OP(op_subwf, {
+        unsigned r = 0;
+        unsigned f = 0;
+        const unsigned wBefore = w; // d = 0 replaces W with the result
+        SIM_MODIFY(r, true, (f = f_, f_ - wBefore));
+        SIM_FLAGS(FlagC | FlagDC,
+                  static_cast<std::uint8_t>((f >= wBefore ? FlagC : 0) |
+                                            ((f & 0xF) >= (wBefore & 0xF) ? FlagDC : 0)));
+        zero = r;
+        SIM_NEXT();
+    })
+    SIM_FILE_OP(op_addwf, {
+        unsigned r = 0;
+        unsigned f = 0;
+        const unsigned wBefore = w;
+        SIM_MODIFY(r, true, (f = f_, f_ + wBefore));
+        SIM_FLAGS(FlagC | FlagDC,
+                  static_cast<std::uint8_t>((r > 0xFF ? FlagC : 0) |
+                                            (((f & 0xF) + (wBefore & 0xF)) > 0xF ? FlagDC : 0)));
+        zero = r;
+        SIM_NEXT();
+    })
+#define SIM_ZERO_OP(name, expression)                                                              \
+    SIM_FILE_OP(name, {                                                                            \
         unsigned r = 0;                                                                            \
         SIM_MODIFY(r, true, (expression));                                                         \
-        SIM_FLAGS(FlagZ, SIM_ZERO(r));                                                             \
+        zero = r;                                                                                  \
         SIM_NEXT();                                                                                \
-    }
+    })
     SIM_ZERO_OP(op_decf, f_ - 1u)
     SIM_ZERO_OP(op_incf, f_ + 1u)
     SIM_ZERO_OP(op_iorwf, f_ | w)
@@ -988,56 +1016,57 @@ op_addwf: {
     SIM_ZERO_OP(op_movf, f_)
     SIM_ZERO_OP(op_comf, ~f_)
 #undef SIM_ZERO_OP
-op_decfsz: {
-    unsigned r = 0;
-    SIM_MODIFY(r, false, f_ - 1u);
-    if ((r & 0xFF) == 0) {
-        SIM_SKIP();
-    }
-    SIM_NEXT();
-}
-op_incfsz: {
-    unsigned r = 0;
-    SIM_MODIFY(r, false, f_ + 1u);
-    if ((r & 0xFF) == 0) {
-        SIM_SKIP();
-    }
-    SIM_NEXT();
-}
-op_rrf: {
-    const unsigned carry = status & FlagC;
-    unsigned r = 0;
-    unsigned out = 0;
-    SIM_MODIFY(r, true, (out = f_ & 1, (f_ >> 1) | (carry << 7)));
-    SIM_FLAGS(FlagC, static_cast<std::uint8_t>(out));
-    SIM_NEXT();
-}
-op_rlf: {
-    const unsigned carry = status & FlagC;
-    unsigned r = 0;
-    unsigned out = 0;
-    SIM_MODIFY(r, true, (out = (f_ >> 7) & 1, (f_ << 1) | carry));
-    SIM_FLAGS(FlagC, static_cast<std::uint8_t>(out));
-    SIM_NEXT();
-}
-op_swapf: {
-    unsigned r = 0;
-    SIM_MODIFY(r, false, (f_ << 4) | (f_ >> 4));
-    SIM_NEXT();
-}
-op_bcf: {
+    SIM_FILE_OP(op_decfsz, {
+        unsigned r = 0;
+        SIM_MODIFY(r, false, f_ - 1u);
+        if ((r & 0xFF) == 0) {
+            SIM_SKIP();
+        }
+        SIM_NEXT();
+    })
+    SIM_FILE_OP(op_incfsz, {
+        unsigned r = 0;
+        SIM_MODIFY(r, false, f_ + 1u);
+        if ((r & 0xFF) == 0) {
+            SIM_SKIP();
+        }
+        SIM_NEXT();
+    })
+    SIM_FILE_OP(op_rrf, {
+        const unsigned carry = status & FlagC;
+        unsigned r = 0;
+        unsigned out = 0;
+        SIM_MODIFY(r, true, (out = f_ & 1, (f_ >> 1) | (carry << 7)));
+        SIM_FLAGS(FlagC, static_cast<std::uint8_t>(out));
+        SIM_NEXT();
+    })
+    SIM_FILE_OP(op_rlf, {
+        const unsigned carry = status & FlagC;
+        unsigned r = 0;
+        unsigned out = 0;
+        SIM_MODIFY(r, true, (out = (f_ >> 7) & 1, (f_ << 1) | carry));
+        SIM_FLAGS(FlagC, static_cast<std::uint8_t>(out));
+        SIM_NEXT();
+    })
+    SIM_FILE_OP(op_swapf, {
+        unsigned r = 0;
+        SIM_MODIFY(r, false, (f_ << 4) | (f_ >> 4));
+        SIM_NEXT();
+    })
+#undef SIM_FILE_OP
+op_bcf : {
     unsigned f = 0;
     SIM_READ(f, ip->File);
     SIM_WRITE(ip->File, f & ~(1u << ip->Bit), false);
     SIM_NEXT();
 }
-op_bsf: {
+op_bsf : {
     unsigned f = 0;
     SIM_READ(f, ip->File);
     SIM_WRITE(ip->File, f | (1u << ip->Bit), false);
     SIM_NEXT();
 }
-op_btfsc: {
+op_btfsc : {
     unsigned f = 0;
     SIM_READ(f, ip->File);
     if (!(f & (1u << ip->Bit))) {
@@ -1045,7 +1074,7 @@ op_btfsc: {
     }
     SIM_NEXT();
 }
-op_btfss: {
+op_btfss : {
     unsigned f = 0;
     SIM_READ(f, ip->File);
     if (f & (1u << ip->Bit)) {
@@ -1084,7 +1113,7 @@ op_retfie:
     SIM_EXTRA_CYCLE();
     SIM_NEXT();
 op_call:
-    Push(pc);
+    Push(static_cast<std::uint16_t>(pc));
     pc = SIM_TARGET(ip->Literal);
     SIM_EXTRA_CYCLE();
     SIM_NEXT();
@@ -1097,29 +1126,32 @@ op_movlw:
     SIM_NEXT();
 op_iorlw:
     w = static_cast<std::uint8_t>(w | ip->Literal);
-    SIM_FLAGS(FlagZ, SIM_ZERO(w));
+    zero = w;
     SIM_NEXT();
 op_andlw:
     w = static_cast<std::uint8_t>(w & ip->Literal);
-    SIM_FLAGS(FlagZ, SIM_ZERO(w));
+    zero = w;
     SIM_NEXT();
 op_xorlw:
     w = static_cast<std::uint8_t>(w ^ ip->Literal);
-    SIM_FLAGS(FlagZ, SIM_ZERO(w));
+    zero = w;
     SIM_NEXT();
-op_sublw: {
+op_sublw : {
     const unsigned k = ip->Literal;
     const unsigned r = k - w;
-    SIM_FLAGS(AllFlags, static_cast<std::uint8_t>((k >= w ? FlagC : 0) | ((k & 0xF) >= (w & 0xFu) ? FlagDC : 0) |
-                                                  SIM_ZERO(r)));
+    SIM_FLAGS(FlagC | FlagDC, static_cast<std::uint8_t>((k >= w ? FlagC : 0) |
+                                                        ((k & 0xF) >= (w & 0xFu) ? FlagDC : 0)));
+    zero = r;
     w = static_cast<std::uint8_t>(r);
     SIM_NEXT();
 }
-op_addlw: {
+op_addlw : {
     const unsigned k = ip->Literal;
     const unsigned r = k + w;
-    SIM_FLAGS(AllFlags, static_cast<std::uint8_t>((r > 0xFF ? FlagC : 0) |
-                                                  (((k & 0xF) + (w & 0xFu)) > 0xF ? FlagDC : 0) | SIM_ZERO(r)));
+    SIM_FLAGS(FlagC | FlagDC,
+              static_cast<std::uint8_t>((r > 0xFF ? FlagC : 0) |
+                                        (((k & 0xF) + (w & 0xFu)) > 0xF ? FlagDC : 0)));
+    zero = r;
     w = static_cast<std::uint8_t>(r);
     SIM_NEXT();
 }
@@ -1135,7 +1167,7 @@ single_done:
 #undef SIM_FETCH
 #undef SIM_CALL_OUT
 #undef SIM_TARGET
-#undef SIM_ZERO
+#undef SIM_STATUS
 #undef SIM_FLAGS
 #undef SIM_SKIP
 #undef SIM_EXTRA_CYCLE

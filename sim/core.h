@@ -37,7 +37,6 @@ public:
     CoreKind Kind() const { return Model_.Core; }
     // Changes the device; program memory, EEPROM and breakpoints are kept.
     void SetModel(const DeviceModel& model);
-    void SetTiming(const CoreTiming& timing);
     const CoreTiming& Timing() const { return Timing_; }
 
     // Power-on reset: registers to their power-on state, PC to the reset vector.
@@ -79,7 +78,6 @@ public:
 
     // Levels driven onto input pins from outside.
     void SetPin(std::size_t port, int bit, bool high);
-    bool PinLevel(std::size_t port, int bit) const;
 
     void SetWatchdogEnabled(bool on);
     bool WatchdogEnabled() const { return WatchdogOn_; }
@@ -92,7 +90,6 @@ public:
     void RestartTrace();
     TraceEntry TraceAt(std::uint64_t cycle) const;
     void SetProbes(std::uint8_t probes) { ProbeBits_ = static_cast<std::uint32_t>(probes) << 16; }
-    std::uint8_t Probes() const { return static_cast<std::uint8_t>(ProbeBits_ >> 16); }
 
     std::uint16_t StackEntry(std::size_t level) const { return Stack_[level]; }
 
@@ -176,7 +173,6 @@ private:
     std::uint32_t Prescaler_ = 0; // input ticks counted towards the next increment
     bool WatchdogOn_ = false;
     std::uint64_t WatchdogStart_ = 0;
-    std::uint32_t WatchdogPostscale_ = 0; // postscaler count when assigned to the watchdog
 
     std::array<std::uint8_t, MaxEepromBytes> Eeprom_{};
     std::uint8_t EeData_ = 0;

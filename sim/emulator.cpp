@@ -1,7 +1,5 @@
 #include "sim/emulator.h"
 
-#include <algorithm>
-
 namespace sim {
 
 namespace {
@@ -124,12 +122,22 @@ Emulator::Emulator(const EmulatorConfig& config, const DeviceCatalog& catalog)
         }
         PowerUpDevice_ = *model;
     } else if (config.Model != ModelId::XX) {
-        // The 5X starts as a 16C54 and the Halvard as a 16C84 when the table has them;
-        // the XX knows only program sizes until a device is named.
-        const char* name = config.Model == ModelId::FiveX ? "54" : "84";
-        if (std::optional<DeviceModel> model = catalog.Load(name)) {
+        // The 5X starts as a 16C54 and the Halvard as a 16C54 or a 16C84 after its family
+        // POD, when the table has them; the XX knows only program sizes until told more.
+        const bool core12 = config.Model == ModelId::FiveX || config.FamilyPod == 0;
+        if (core12) {
+            PowerUpDevice_ = GenericCore12(0x1FF);
+        }
+        if (std::optional<DeviceModel> model = catalog.Load(core12 ? "54" : "84")) {
             PowerUpDevice_ = *model;
         }
+    }
+    const bool podCore12 = config.FamilyPod == 0;
+    if (config.Model == ModelId::Halvard && (podCore12 || config.FamilyPod == 2) &&
+        podCore12 != (PowerUpDevice_.Core == CoreKind::Core12)) {
+        Error_ = "the family POD " + std::to_string(*config.FamilyPod) + " does not take " +
+                 config.Device + " (the POD and the device have different cores)";
+        return;
     }
     if (config.Model == ModelId::FiveX && PowerUpDevice_.Core != CoreKind::Core12) {
         Error_ = "the 5X emulates 12-bit parts only; " + config.Device + " has the 14-bit core";
@@ -514,7 +522,10 @@ void Emulator::HandleCommand(const HostEvent& event, std::vector<std::uint8_t>& 
         ShortAck(out);
         return;
     case cmdSetOscillator:
-        Oscillator_ = static_cast<std::uint8_t>(p1 & 3);
+    case cmdPrepareRead:
+    case cmdShiftClock:
+        // Acknowledged only: the target is clocked by --freq, and its register file is
+        // always ready to be read.
         ShortAck(out);
         return;
     case cmdSetPC:
@@ -539,9 +550,6 @@ void Emulator::HandleCommand(const HostEvent& event, std::vector<std::uint8_t>& 
         Control_ = static_cast<std::uint8_t>(p1);
         ShortAck(out);
         return;
-    case cmdPrepareRead:
-        ShortAck(out);
-        return;
     case cmdBreakControl: {
         const std::uint8_t next = static_cast<std::uint8_t>(p1);
         // Raising the disable bit clears the latched external break.
@@ -564,12 +572,6 @@ void Emulator::HandleCommand(const HostEvent& event, std::vector<std::uint8_t>& 
         Core_.PokeEeprom(p1, static_cast<std::uint8_t>(p2));
         ShortAck(out);
         return;
-    case cmdShiftClock: {
-        const int bits = std::clamp<int>(p2, 0, 8);
-        ClockShift_ = bits == 0 ? ClockShift_ : (ClockShift_ << bits) | (p1 & ((1u << bits) - 1));
-        ShortAck(out);
-        return;
-    }
     default:
         return; // not a command of the catalogue: no answer
     }

@@ -120,11 +120,6 @@ public:
 
     std::uint8_t StatusByte() const;
     std::uint8_t PodByte() const;
-    std::uint8_t BreakControl() const { return BreakControl_; }
-    std::uint8_t Control() const { return Control_; }
-    std::uint8_t Oscillator() const { return Oscillator_; }
-    // Bits shifted in by cmdShiftClock, the latest in the low bits (the last 64).
-    std::uint64_t ShiftedClockBits() const { return ClockShift_; }
 
 private:
     void HandleCommand(const HostEvent& event, std::vector<std::uint8_t>& out);
@@ -148,10 +143,8 @@ private:
     bool ExternalBreakLatched_ = false;
     std::uint8_t BreakControl_ = BreakControlDisable;
     std::uint8_t Control_ = 0;
-    std::uint8_t Oscillator_ = 1;
     std::uint8_t XxWatchdogRegister_ = 0;    // XX register 0x181
     std::uint8_t HalvardConfigRegister_ = 0; // Halvard 14-bit register 0x101
-    std::uint64_t ClockShift_ = 0;
     unsigned LineRate_ = 19200;
     bool Streaming_ = false;
     std::uint64_t StreamCycle_ = 0;

@@ -116,7 +116,6 @@ DecodedInstruction Decode(CoreKind core, std::uint16_t word) {
     }
     const bool core12 = core == CoreKind::Core12;
     decoded.Operation = pattern->Operation;
-    decoded.Handler = static_cast<std::uint8_t>(pattern->Operation);
     switch (pattern->Operands) {
     case K::None:
         break;
@@ -145,6 +144,9 @@ DecodedInstruction Decode(CoreKind core, std::uint16_t word) {
         decoded.File = static_cast<std::uint8_t>(word & 0x07);
         break;
     }
+    decoded.Plain =
+        DispatchIndex(decoded.Operation, pattern->Operands == K::FileDest && decoded.Bit != 0);
+    decoded.Handler = decoded.Plain;
     return decoded;
 }
 

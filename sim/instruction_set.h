@@ -72,19 +72,24 @@ struct InstructionPattern {
     std::string_view Mnemonic;
 };
 
+// The core's dispatch index of an operation: two per operation, the second for a register
+// instruction whose result goes back to the register (d = 1).
+constexpr std::uint8_t DispatchIndex(Op op, bool toFile) {
+    return static_cast<std::uint8_t>(static_cast<unsigned>(op) * 2 + (toFile ? 1 : 0));
+}
+// The dispatch index of an instruction at a breakpoint address.
+inline constexpr std::uint8_t BreakHandler = DispatchIndex(Op::Invalid, true) + 1;
+
 // A program word in the form the core executes: fields already extracted.
 struct DecodedInstruction {
     Op Operation = Op::Invalid;
     std::uint8_t File = 0; // f
     std::uint8_t Bit = 0;  // b, or d (1 = result to f)
     bool Break = false;    // the emulator halts after executing this address
-    std::uint8_t Handler =
-        static_cast<std::uint8_t>(Op::Invalid); // dispatch: Operation, or BreakHandler
-    std::uint16_t Literal = 0;                  // k or branch target
+    std::uint8_t Plain = DispatchIndex(Op::Invalid, false);   // dispatch index of the operation
+    std::uint8_t Handler = DispatchIndex(Op::Invalid, false); // Plain, or BreakHandler
+    std::uint16_t Literal = 0;                                // k or branch target
 };
-
-// The dispatch index of an instruction at a breakpoint address.
-inline constexpr std::uint8_t BreakHandler = static_cast<std::uint8_t>(Op::Invalid) + 1;
 
 std::span<const InstructionPattern> InstructionTable(CoreKind core);
 

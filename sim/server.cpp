@@ -169,20 +169,19 @@ void Server::LogEvent(const HostEvent& event) {
 void Server::HandleEvent(const HostEvent& event) {
     const bool isFrame =
         event.Type == HostEvent::Kind::Command || event.Type == HostEvent::Kind::Download;
-    if (isFrame && event.ModelId == static_cast<std::uint8_t>(Emulator_.Model())) {
+    const bool ours = isFrame && event.ModelId == static_cast<std::uint8_t>(Emulator_.Model());
+    if (ours || !isFrame) {
         LogEvent(event);
-    } else if (isFrame) {
+    } else {
         HostEvent other = event;
         other.Type = HostEvent::Kind::Rejected;
         other.Reason = "frame for another model";
         LogEvent(other);
-    } else {
-        LogEvent(event);
     }
     Reply_.clear();
     Emulator_.Handle(event, Reader_.Words(), Reply_);
     std::uint64_t holdUntil = 0;
-    if (isFrame) {
+    if (ours) {
         const unsigned occurrence = ++Occurrences_[event.Code];
         for (const Fault& fault : Options_.Faults) {
             if (fault.Code != event.Code ||

@@ -1,6 +1,8 @@
 // Measures simulated instruction cycles per second of the 12-bit and the 14-bit core on a
 // counting loop with trace recording (always on in this core), and gpsim's speed on the
-// same program in the same run. Prints one line per core and the ratio.
+// same program in the same run (best of three runs each). Prints one line per core and the
+// ratio.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -62,6 +64,17 @@ double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// The process's resident memory in kB (VmRSS), 0 when it cannot be read.
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return 0;
+}
+
 // Wall time of gpsim running the program for cycles cycles.
 double GpsimSeconds(const sim::testing::Assembled& program, const std::string& dir,
                     std::uint64_t cycles) {
@@ -70,9 +83,9 @@ double GpsimSeconds(const sim::testing::Assembled& program, const std::string& d
         script << "break c " << cycles << "\nrun\nquit\n";
     }
     const auto start = std::chrono::steady_clock::now();
-    sim::testing::RunTool(
-        {"gpsim", "-i", "-S", "disable", "-s", program.CodPath, "-c", "bench.stc"},
-        dir + "/bench.txt", dir);
+    sim::testing::RunTool("gpsim",
+                          {"-i", "-S", "disable", "-s", program.CodPath, "-c", "bench.stc"},
+                          dir + "/bench.txt", dir);
     return Seconds(std::chrono::steady_clock::now() - start);
 }
 
@@ -83,31 +96,44 @@ int main(int argc, char** argv) {
     const sim::DeviceCatalog catalog(TARNWICK_TEST_DATA_DIR);
     int status = 0;
     for (const Program& p : Programs) {
-        sim::testing::TempDir dir;
-        const sim::testing::Assembled program =
-            sim::testing::Assemble(p.Source, p.Processor, dir.Path());
-        std::optional<sim::DeviceModel> model = catalog.Load(p.Device);
-        if (!program.Ok || !model) {
-            std::fprintf(stderr, "%s: cannot prepare (%s)\n", p.Name, program.Message.c_str());
+        const sim::testing::TempDir dir;
+        const sim::testing::Prepared prepared =
+            sim::testing::Prepare(p.Source, p.Processor, p.Device, catalog, dir);
+        if (!prepared.Target) {
+            std::fprintf(stderr, "%s: cannot prepare (%s)\n", p.Name, prepared.Error.c_str());
             status = 1;
             continue;
         }
-        sim::Core core(*model);
-        sim::testing::LoadProgram(core, program);
-        core.PowerOnReset();
-        const auto start = std::chrono::steady_clock::now();
-        core.Run(cycles);
-        const double ours = Seconds(std::chrono::steady_clock::now() - start);
-        const double oursRate = static_cast<double>(core.Cycles()) / ours;
+        const sim::testing::Assembled& program = prepared.Program;
+        // Best of three runs each, so that a busy machine disturbs both figures alike.
+        double oursRate = 0;
+        double theirRate = 0;
+        long rssBefore = 0;
+        long rssAfter = 0;
+        for (int run = 0; run < 3; ++run) {
+            sim::Core core(prepared.Target->Model());
+            sim::testing::LoadProgram(core, program);
+            core.PowerOnReset();
+            rssBefore = ResidentKb();
+            const auto start = std::chrono::steady_clock::now();
+            core.Run(cycles);
+            const double ours = Seconds(std::chrono::steady_clock::now() - start);
+            rssAfter = ResidentKb();
+            oursRate = std::max(oursRate, static_cast<double>(core.Cycles()) / ours);
 
-        // gpsim's start-up (loading the program) is measured apart and taken off.
-        const double startup = GpsimSeconds(program, dir.Path(), 1);
-        const std::uint64_t gpsimCycles = cycles / 4;
-        const double theirs = GpsimSeconds(program, dir.Path(), gpsimCycles) - startup;
-        const double theirRate = theirs > 0 ? static_cast<double>(gpsimCycles) / theirs : 0;
+            // gpsim's start-up (loading the program) is measured apart and taken off.
+            const double startup = GpsimSeconds(program, dir.Path().string(), 1);
+            const std::uint64_t gpsimCycles = cycles / 4;
+            const double theirs = GpsimSeconds(program, dir.Path().string(), gpsimCycles) - startup;
+            if (theirs > 0) {
+                theirRate = std::max(theirRate, static_cast<double>(gpsimCycles) / theirs);
+            }
+        }
         std::printf(
-            "%-12s  tarnwick-sim %8.1f M cycles/s   gpsim %7.1f M cycles/s   ratio %5.1fx\n",
-            p.Name, oursRate / 1e6, theirRate / 1e6, theirRate > 0 ? oursRate / theirRate : 0.0);
+            "%-12s  tarnwick-sim %6.1f M cycles/s   gpsim %6.1f M cycles/s   ratio %5.1fx   "
+            "memory %ld kB before the run, %ld kB after\n",
+            p.Name, oursRate / 1e6, theirRate / 1e6, theirRate > 0 ? oursRate / theirRate : 0.0,
+            rssBefore, rssAfter);
     }
     return status;
 }

@@ -137,6 +137,9 @@ TEST(InstructionTable, EveryWordDecodesToTheFirstMatchingPattern) {
     EXPECT_EQ(Decode(K12, 0x002).Operation, Op::Option);
     EXPECT_EQ(Decode(K12, 0x006).Operation, Op::Tris);
     EXPECT_EQ(Decode(K12, 0x041).Operation, Op::Invalid);
+    EXPECT_EQ(FindPattern(K14, 0x3E05)->Mnemonic, "ADDLW");
+    EXPECT_EQ(FindPattern(K12, 0x9FF)->Mnemonic, "CALL");
+    EXPECT_EQ(FindPattern(K12, 0x041), nullptr);
     int count12 = 0;
     for (std::uint16_t word = 0; word < 0x1000; ++word) {
         count12 += Decode(K12, word).Operation != Op::Invalid;

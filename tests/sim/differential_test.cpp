@@ -224,25 +224,18 @@ class DifferentialTest : public ::testing::TestWithParam<DifferentialCase> {};
 
 TEST_P(DifferentialTest, AgreesWithGpsim) {
     const DifferentialCase& c = GetParam();
-    testing::TempDir dir;
-    const testing::Assembled program = testing::Assemble(c.Source, c.Processor, dir.Path());
-    ASSERT_TRUE(program.Ok) << program.Message;
-
+    const testing::TempDir dir;
     const DeviceCatalog catalog(TARNWICK_TEST_DATA_DIR);
-    std::string message;
-    const std::optional<DeviceModel> model = catalog.Load(c.Device, &message);
-    ASSERT_TRUE(model) << message;
-    Core core(*model);
-    testing::LoadProgram(core, program);
-    core.PowerOnReset();
-    const std::optional<std::uint16_t> done = testing::DoneAddress(core);
-    ASSERT_TRUE(done);
-    for (int i = 0; i < 1'000'000 && core.Pc() != *done; ++i) {
+    testing::Prepared prepared = testing::Prepare(c.Source, c.Processor, c.Device, catalog, dir);
+    ASSERT_TRUE(prepared.Target) << prepared.Error;
+    ASSERT_TRUE(prepared.Done) << "the program has no \"goto $\"";
+    Core& core = *prepared.Target;
+    for (int i = 0; i < 1'000'000 && core.Pc() != *prepared.Done; ++i) {
         core.Step();
     }
-    ASSERT_EQ(core.Pc(), *done);
+    ASSERT_EQ(core.Pc(), *prepared.Done);
 
-    const testing::GpsimRun reference = testing::RunOnGpsim(program, dir.Path());
+    const testing::GpsimRun reference = testing::RunOnGpsim(prepared.Program, dir.Path().string());
     ASSERT_TRUE(reference.Ok) << reference.Message;
     EXPECT_EQ(core.Cycles(), reference.Cycles);
     EXPECT_EQ(core.W(), reference.W);

@@ -2,6 +2,7 @@
 // builds request frames the way the host does and reads replies with a deadline.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>

@@ -1,48 +1,28 @@
 // Test helpers around the installed PIC tools: assemble a source with gpasm into a
 // temporary directory, read its Intel HEX into words, run the program on gpsim to a label
 // and read back gpsim's cycle count and registers. Tools are started with an argument
-// vector and their output goes to files in the directory.
+// vector (tests/support/run_tool.h) and their output goes to files in the directory.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include "sim/core.h"
-
-extern char** environ;
+#include "sim/device_catalog.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_dir.h"
 
 namespace sim::testing {
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sim-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            Path_ = pattern;
-        }
-    }
-    ~TempDir() {
-        std::error_code error;
-        std::filesystem::remove_all(Path_, error);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return Path_; }
-
-private:
-    std::string Path_;
-};
 
 inline std::string ReadText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -51,32 +31,32 @@ inline std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-// Runs argv (searched on PATH) with stdout and stderr to outputPath; the exit status, or -1.
-inline int RunTool(const std::vector<std::string>& argv, const std::string& outputPath,
-                   const std::string& workDir) {
-    std::vector<std::string> args = argv;
-    std::vector<char*> raw;
-    for (std::string& arg : args) {
-        raw.push_back(arg.data());
+// The tool's path: the first directory of $PATH that holds it, else the name itself.
+inline std::string FindOnPath(const std::string& tool) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::filesystem::path candidate =
+            std::filesystem::path(dir.empty() ? "." : dir) / tool;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
     }
-    raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
+    return tool;
+}
+
+// Runs tool (found on PATH) with args in workDir, its stdout and stderr to outputPath and
+// outputPath + ".err"; the exit status, or -1.
+inline int RunTool(const std::string& tool, const std::vector<std::string>& args,
+                   const std::string& outputPath, const std::string& workDir) {
+    std::vector<std::string> argv{FindOnPath(tool)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return orb::testing::RunTool(argv, outputPath, outputPath + ".err", workDir);
+}
+
+// What a tool run by RunTool wrote to stdout and stderr.
+inline std::string ToolOutput(const std::string& outputPath) {
+    return ReadText(outputPath) + ReadText(outputPath + ".err");
 }
 
 struct Assembled {
@@ -95,8 +75,8 @@ inline Assembled Assemble(const std::string& source, const std::string& processo
         file << source;
     }
     const std::string output = dir + "/gpasm.txt";
-    if (RunTool({"gpasm", "-p", processor, "-w", "2", "prog.asm"}, output, dir) != 0) {
-        result.Message = "gpasm failed: " + ReadText(output);
+    if (RunTool("gpasm", {"-p", processor, "-w", "2", "prog.asm"}, output, dir) != 0) {
+        result.Message = "gpasm failed: " + ToolOutput(output);
         return result;
     }
     std::ifstream hex(dir + "/prog.hex");
@@ -149,6 +129,40 @@ inline std::optional<std::uint16_t> DoneAddress(const Core& core) {
     return std::nullopt;
 }
 
+using orb::testing::TempDir;
+
+// A program assembled in dir and loaded into a fresh core of the named DEVICE.TBL device,
+// after a power-on reset; Done is its "goto $" if it has one. Without Target, Error says
+// what went wrong.
+struct Prepared {
+    Assembled Program;
+    std::unique_ptr<Core> Target;
+    std::optional<std::uint16_t> Done;
+    std::string Error;
+};
+
+inline Prepared Prepare(const std::string& source, const std::string& processor,
+                        const std::string& device, const DeviceCatalog& catalog, const TempDir& dir,
+                        const CoreTiming& timing = {}) {
+    Prepared prepared;
+    prepared.Program = Assemble(source, processor, dir.Path().string());
+    if (!prepared.Program.Ok) {
+        prepared.Error = prepared.Program.Message;
+        return prepared;
+    }
+    std::string message;
+    const std::optional<DeviceModel> model = catalog.Load(device, &message);
+    if (!model) {
+        prepared.Error = message;
+        return prepared;
+    }
+    prepared.Target = std::make_unique<Core>(*model, timing);
+    LoadProgram(*prepared.Target, prepared.Program);
+    prepared.Target->PowerOnReset();
+    prepared.Done = DoneAddress(*prepared.Target);
+    return prepared;
+}
+
 struct GpsimRun {
     bool Ok = false;
     std::string Message;
@@ -166,12 +180,12 @@ inline GpsimRun RunOnGpsim(const Assembled& program, const std::string& dir) {
         script << "break e done\nbreak c 5000000\nrun\ncycles\ndump r\nquit\n";
     }
     const std::string output = dir + "/gpsim.txt";
-    if (RunTool({"gpsim", "-i", "-S", "disable", "-s", program.CodPath, "-c", "run.stc"}, output,
+    if (RunTool("gpsim", {"-i", "-S", "disable", "-s", program.CodPath, "-c", "run.stc"}, output,
                 dir) != 0) {
-        run.Message = "gpsim failed: " + ReadText(output);
+        run.Message = "gpsim failed: " + ToolOutput(output);
         return run;
     }
-    const std::string text = ReadText(output);
+    const std::string text = ToolOutput(output);
     std::smatch match;
     if (!std::regex_search(text, match, std::regex(R"((\d+) = 0x[0-9A-Fa-f]+)"))) {
         run.Message = "no cycle count in gpsim output: " + text;

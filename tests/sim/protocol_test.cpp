@@ -5,7 +5,12 @@
 
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+
 #include "tests/sim/host_line.h"
+#include "tests/sim/pic_tools.h"
 #include "tests/support/sim_process.h"
 
 namespace sim {
@@ -220,6 +225,27 @@ TEST(Protocol, HalvardDownloadAndExternalBreak) {
     EXPECT_NE(std::find(log.begin(), log.end(), "80 cmdLoadProgram 0000 2 3001 2805"), log.end());
 }
 
+TEST(Protocol, StimulusFileDrivesProbesAndTheExternalBreak) {
+    const testing::TempDir dir;
+    const std::string stimulus =
+        dir.Write("stimulus.txt", "# levels first, then the break\n0 probes 3C\n500 break\n");
+    SimProcess sim({"--model", "XX", "--stimulus", stimulus});
+    ASSERT_TRUE(sim.Ready()) << sim.Error();
+    HostLine line(sim.TtyPath());
+    line.Send(testing::DownloadFrame(IdXX, 0, {0x0000, 0x2800})); // nop, goto 0
+    line.Read(1);
+    line.Send(testing::RequestFrame(IdXX, 3));
+    EXPECT_EQ(line.Read(12).size(), 12u); // the break stopped it
+    const Bytes status = line.Transact(IdXX, 27, {}, 14);
+    ASSERT_EQ(status.size(), 14u);
+    EXPECT_GE(status[7] | (status[8] << 8) | (status[9] << 16), 500);
+    line.Send({0x3C, 0x3C, IdXX, 0x1C, 0x01, 0x00, 0x00, 0x3E, 0x3E});
+    const Bytes first = line.Read(10);
+    ASSERT_EQ(first.size(), 10u);
+    EXPECT_EQ(first[9], 0x3C);
+    line.Send({0x15});
+}
+
 TEST(Protocol, PodsTraceAndSuppressionAreReported) {
     SimProcess sim({"--model", "HALVARD", "--family-pod", "2", "--member-pod", "5", "--no-trace",
                     "--trace-suppressed"});
@@ -283,10 +309,16 @@ TEST_P(FaultTest, ChangesTheAnswerAsAsked) {
     SimProcess sim(options);
     ASSERT_TRUE(sim.Ready()) << sim.Error();
     HostLine line(sim.TtyPath());
-    line.Send(testing::RequestFrame(IdXX, 10));
-    EXPECT_EQ(line.Drain(300ms).size(), c.FirstReply);
-    line.Send(testing::RequestFrame(IdXX, 10));
-    EXPECT_EQ(line.Drain(300ms).size(), c.SecondReply);
+    // What must come may take its time on a busy machine; what must not come is given
+    // a short while.
+    auto answer = [&](std::size_t expected) {
+        line.Send(testing::RequestFrame(IdXX, 10));
+        Bytes bytes = line.Read(expected);
+        const Bytes more = line.Drain(expected == 0 ? 300ms : 150ms);
+        return bytes.size() + more.size();
+    };
+    EXPECT_EQ(answer(c.FirstReply), c.FirstReply);
+    EXPECT_EQ(answer(c.SecondReply), c.SecondReply);
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, FaultTest, ::testing::ValuesIn(Faults),
@@ -301,6 +333,95 @@ TEST(Protocol, DelayedReplyComesLate) {
     line.Send(testing::RequestFrame(IdXX, 10));
     EXPECT_TRUE(line.Read(14, 200ms).empty());
     EXPECT_EQ(line.Read(14).size(), 14u);
+}
+
+TEST(Protocol, ServesAGivenTty) {
+    // The test holds the other end of a pseudo-terminal, as a serial cable would.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    termios tio{};
+    ::tcgetattr(master, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(master, TCSANOW, &tio);
+    SimProcess sim({"--model", "5X", "--tty", slave});
+    ASSERT_TRUE(sim.Ready()) << sim.Error();
+    const Bytes frame = testing::RequestFrame(Id5X, 10);
+    ASSERT_EQ(::write(master, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    Bytes reply;
+    for (int i = 0; i < 300 && reply.size() < 14; ++i) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 10) > 0) {
+            std::uint8_t buffer[64];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0) {
+                reply.insert(reply.end(), buffer, buffer + n);
+            }
+        }
+    }
+    EXPECT_EQ(reply.size(), 14u);
+    sim.Stop();
+    ::close(master);
+}
+
+TEST(Protocol, LineRatePacesTheOutput) {
+    SimProcess sim({"--model", "XX", "--line-rate", "1200"});
+    ASSERT_TRUE(sim.Ready()) << sim.Error();
+    HostLine line(sim.TtyPath());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(line.Transact(IdXX, 10, {}, 14).size(), 14u);
+    // 14 bytes of 10 bits at 1200 baud cannot arrive in less than 116 ms.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 110ms);
+}
+
+TEST(Protocol, RealtimeRunsNoFasterThanTheOscillator) {
+    SimProcess sim({"--model", "XX", "--realtime", "--freq", "4MHz"});
+    ASSERT_TRUE(sim.Ready()) << sim.Error();
+    HostLine line(sim.TtyPath());
+    line.Transact(IdXX, 26, {}, 1);
+    const auto start = std::chrono::steady_clock::now();
+    line.Send(testing::RequestFrame(IdXX, 3));
+    std::this_thread::sleep_for(100ms);
+    line.Transact(IdXX, 5, {}, 1);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Bytes status = line.Transact(IdXX, 27, {}, 14);
+    ASSERT_EQ(status.size(), 14u);
+    const double cycles = status[7] | (status[8] << 8) | (status[9] << 16);
+    EXPECT_GT(cycles, 0);
+    EXPECT_LE(cycles, (elapsed + 0.01) * 1e6); // one cycle per microsecond at 4 MHz
+}
+
+TEST(Protocol, RefusesToReplaceAFileWithItsLink) {
+    const testing::TempDir dir;
+    const std::string target = dir.Write("notes.txt", "keep me");
+    const std::string output = dir.File("out.txt");
+    EXPECT_EQ(orb::testing::RunTool({SimProcess::BinaryPath(), "--link", target}, output,
+                                    output + ".err"),
+              1);
+    EXPECT_NE(testing::ReadText(output + ".err").find("is not a symlink"), std::string::npos);
+    EXPECT_EQ(testing::ReadText(target), "keep me");
+}
+
+TEST(Protocol, ADamagedDeviceTableIsReportedWithItsFile) {
+    const testing::TempDir dir;
+    dir.Write("DEVICE.TBL", "2.10\r\n[PIC16C84]\r\n1023\r\nnot a number\r\n");
+    const std::string output = dir.File("out.txt");
+    const char* previous = std::getenv("ORB_HOME");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("ORB_HOME", dir.Path().c_str(), 1);
+    const int status = orb::testing::RunTool(
+        {SimProcess::BinaryPath(), "--model", "XX", "--device", "84"}, output, output + ".err");
+    if (previous != nullptr) {
+        ::setenv("ORB_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("ORB_HOME");
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(testing::ReadText(output + ".err").find("DEVICE.TBL"), std::string::npos)
+        << testing::ReadText(output + ".err");
 }
 
 TEST(Protocol, BadOptionsAreReportedAndTheProgramStops) {

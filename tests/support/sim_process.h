@@ -1,9 +1,11 @@
 // Runs the built tarnwick-sim for a test: started with the given options on a fresh
-// pseudo-terminal linked as <temp dir>/tty, its command log at <temp dir>/commands.log,
-// ready once the link exists; stopped and cleaned up on destruction. Link the test with
-// the CMake target orb_sim_process (it supplies TARNWICK_SIM_PATH and builds the binary).
+// pseudo-terminal linked as <temp dir>/tty (or on the tty given with --tty), its command log
+// at <temp dir>/commands.log, ready once it serves; stopped and cleaned up on destruction.
+// Link the test with the CMake target orb_sim_process (it supplies TARNWICK_SIM_PATH and
+// builds the binary).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -25,7 +27,8 @@ namespace orb::testing {
 
 class SimProcess {
 public:
-    // args: tarnwick-sim options other than --link and --log, e.g. {"--model", "XX"}.
+    // args: tarnwick-sim options other than --link and --log, e.g. {"--model", "XX"}. With
+    // "--tty" among them the simulator serves that tty and TtyPath() names it.
     explicit SimProcess(const std::vector<std::string>& args = {}) { Start(args); }
     ~SimProcess() { Stop(); }
     SimProcess(const SimProcess&) = delete;
@@ -86,10 +89,7 @@ public:
 
     // What the simulator wrote to stderr so far (its error messages).
     std::string StderrText() const {
-        std::ifstream file(Dir_ + "/stderr.txt");
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
+        return ReadText(Dir_ + "/stderr.txt");
     }
 
     // Stops the simulator (SIGTERM, then SIGKILL after two seconds) and removes the directory.
@@ -112,6 +112,13 @@ public:
     }
 
 private:
+    static std::string ReadText(const std::string& path) {
+        std::ifstream file(path);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
     void Start(const std::vector<std::string>& args) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "tarnwick-sim-XXXXXX").string();
@@ -123,7 +130,15 @@ private:
         TtyPath_ = Dir_ + "/tty";
         LogPath_ = Dir_ + "/commands.log";
 
-        std::vector<std::string> argv{BinaryPath(), "--link", TtyPath_, "--log", LogPath_};
+        const auto tty = std::find(args.begin(), args.end(), "--tty");
+        const bool onTty = tty != args.end() && tty + 1 != args.end();
+        if (onTty) {
+            TtyPath_ = *(tty + 1);
+        }
+        std::vector<std::string> argv{BinaryPath(), "--log", LogPath_};
+        if (!onTty) {
+            argv.insert(argv.end(), {"--link", TtyPath_});
+        }
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> raw;
         for (std::string& arg : argv) {
@@ -149,8 +164,11 @@ private:
 
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (;;) {
+            // Serving: the link exists, or (on a given tty) the start-up line is out.
             std::error_code error;
-            if (std::filesystem::is_symlink(TtyPath_, error)) {
+            const bool serving = onTty ? ReadText(out).find(" on ") != std::string::npos
+                                       : std::filesystem::is_symlink(TtyPath_, error);
+            if (serving) {
                 Ready_ = true;
                 return;
             }
