@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -66,6 +68,11 @@ Server::Server(const ServerOptions& options, Emulator& emulator)
     : Options_(options), Emulator_(emulator), Reader_(emulator.Halvard()) {
     Output_.reserve(16384);
     Reply_.reserve(1024);
+    // A paced line waits about half a millisecond per byte; the default timer slack of
+    // 50 us per wake-up would add a tenth to every byte time.
+    if (Options_.LineRate != 0) {
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    }
 }
 
 Server::~Server() {
@@ -361,22 +368,25 @@ void Server::Serve(const std::atomic<bool>& stop) {
         std::uint64_t now = MonotonicNs();
         const bool running = Emulator_.Running();
         WasRunning_ = WasRunning_ && running;
-        int timeoutMs = 200;
+        std::uint64_t timeoutNs = 200'000'000;
         if (running) {
-            timeoutMs = (Options_.Realtime || Emulator_.TargetCore().Sleeping()) ? 1 : 0;
+            timeoutNs = (Options_.Realtime || Emulator_.TargetCore().Sleeping()) ? 1'000'000 : 0;
         }
         short events = POLLIN;
         if (OutputStart_ < Output_.size()) {
             const std::uint64_t due = std::max(HoldUntilNs_, ByteTimeNs() != 0 ? NextByteNs_ : 0);
             if (due > now) {
-                const int wait = static_cast<int>((due - now + 999'999) / 1'000'000);
-                timeoutMs = std::min(timeoutMs, wait);
+                // Wait to the nanosecond: a paced line sends a byte every half millisecond
+                // at 19200 baud, so rounding the wait to milliseconds would slow it down.
+                timeoutNs = std::min(timeoutNs, due - now);
             } else {
                 events |= POLLOUT;
             }
         }
         pollfd line{Fd_, events, 0};
-        const int ready = ::poll(&line, 1, timeoutMs);
+        const timespec timeout{static_cast<time_t>(timeoutNs / 1'000'000'000),
+                               static_cast<long>(timeoutNs % 1'000'000'000)};
+        const int ready = ::ppoll(&line, 1, &timeout, nullptr);
         now = MonotonicNs();
         if (ready > 0 && (line.revents & POLLIN)) {
             ReadLine(now / 1'000'000);
