@@ -50,14 +50,14 @@ SimulatedChipwriter::SimulatedChipwriter(const Clock& clock, SimChip chip, SimSw
       fileSwitches_(std::move(fileSwitches)), path_(std::move(path)) {}
 
 std::unique_ptr<SimulatedChipwriter>
-SimulatedChipwriter::Open(std::string_view spec, const Clock& clock, std::string& error) {
-    std::size_t colon = spec.find(':');
-    std::string path(spec.substr(0, colon));
+SimulatedChipwriter::Open(std::string_view portText, const Clock& clock, std::string& error) {
+    std::size_t colon = portText.find(':');
+    std::string path(portText.substr(0, colon));
     SimSwitches given;
     if (colon != std::string_view::npos) {
-        Outcome parsed = ParseSimSwitches(spec.substr(colon + 1), given);
+        Outcome parsed = ParseSimSwitches(portText.substr(colon + 1), given);
         if (!parsed.Ok) {
-            error = "sim:" + std::string(spec) + ": " + parsed.Message;
+            error = "sim:" + std::string(portText) + ": " + parsed.Message;
             return nullptr;
         }
     }

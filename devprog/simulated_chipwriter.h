@@ -33,7 +33,7 @@ public:
 
     // Opens "FILE[:switch...]": the part from FILE (a blank part when FILE does not exist yet,
     // which is created at once), with the switches of the file and of the text.
-    static std::unique_ptr<SimulatedChipwriter> Open(std::string_view spec, const Clock& clock,
+    static std::unique_ptr<SimulatedChipwriter> Open(std::string_view portText, const Clock& clock,
                                                      std::string& error);
 
     void WriteData(uint8_t value) override;

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/paced_port.h"
 #include "orb/core/app/device_table.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
@@ -46,43 +47,6 @@ public:
             OnStatus(text);
         RecordingUiPort::SetStatus(text, colour);
     }
-};
-
-// A serial line whose own transmissions take their time: each byte reaches the emulator one
-// byte time after the previous one has, as on a real line at the given rate.
-class PacedPort : public link::SerialPort {
-public:
-    PacedPort(std::unique_ptr<link::SerialPort> port, int baud)
-        : port_(std::move(port)), byteTime_(std::chrono::nanoseconds(10'000'000'000LL / baud)) {}
-
-    link::PortStatus Open(const std::string& path) override { return port_->Open(path); }
-    bool IsOpen() const override { return port_->IsOpen(); }
-    void Close() override { port_->Close(); }
-    bool SetSpeed(int baud) override { return port_->SetSpeed(baud); }
-    bool Write(const std::uint8_t* data, std::size_t count) override {
-        for (std::size_t i = 0; i < count; ++i) {
-            nextFree_ = std::max(Steady::now(), nextFree_) + byteTime_;
-            // Sleep most of the byte time, then wait out the rest exactly: a sleep alone
-            // oversleeps by tens of microseconds, a sizeable part of 520.
-            std::this_thread::sleep_until(nextFree_ - 150us);
-            while (Steady::now() < nextFree_) {
-            }
-            if (!port_->Write(data + i, 1))
-                return false;
-        }
-        return true;
-    }
-    void DrainOutput() override { port_->DrainOutput(); }
-    int Read(std::uint8_t& byte) override { return port_->Read(byte); }
-    bool WaitReadable(link::Duration timeout) override { return port_->WaitReadable(timeout); }
-    std::uint16_t TakeErrors() override { return port_->TakeErrors(); }
-    int QueueCount() override { return port_->QueueCount(); }
-    void FlushReceive() override { port_->FlushReceive(); }
-
-private:
-    std::unique_ptr<link::SerialPort> port_;
-    Steady::duration byteTime_;
-    Steady::time_point nextFree_{};
 };
 
 double CpuSeconds() {
@@ -165,7 +129,7 @@ int TraceTransfer(const std::string& dir, const std::string& dataDir, const std:
                   bool paced) {
     auto port = link::MakePosixSerialPort();
     if (paced)
-        port = std::make_unique<PacedPort>(std::move(port), LineRate);
+        port = std::make_unique<bench::PacedPort>(std::move(port), LineRate);
     Rig rig(dir, dataDir, std::move(port));
     link::SimulatorProcess sim;
     std::vector<std::string> args{"--device", "F84"};

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/paced_port.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/link/link.h"
@@ -50,9 +51,10 @@ public:
 
 // A link with its own workspace and a throw-away ORB.INI.
 struct Bench {
-    explicit Bench(const std::string& iniDir)
+    explicit Bench(const std::string& iniDir,
+                   std::unique_ptr<link::SerialPort> port = link::MakePosixSerialPort())
         : store(iniDir + "/ORB.INI"), ws(std::make_unique<app::Workspace>()),
-          link(*ws, ui, clock, store, link::MakePosixSerialPort()) {
+          link(*ws, ui, clock, store, std::move(port)) {
         ws->Config.ProductId = app::ProductXX;
         ws->Config.ComPort = 1;
     }
@@ -106,7 +108,8 @@ int TransactionRate(const std::string& dir, const std::string& program) {
 }
 
 int DownloadTime(const std::string& dir, const std::string& program) {
-    Bench bench(dir);
+    // Both directions paced: the simulator paces its replies, the port ORB's own bytes.
+    Bench bench(dir, std::make_unique<bench::PacedPort>(link::MakePosixSerialPort(), 19200));
     link::SimulatorProcess sim;
     if (!StartOn(bench, sim, program, {"--line-rate", "19200"}))
         return 1;
@@ -128,9 +131,6 @@ int DownloadTime(const std::string& dir, const std::string& program) {
     std::printf("4096-word download at 19200 baud: %.2f s (floor %.2f s = 32 x 50 ms pauses + "
                 "%.2f s line time; %.0f%% of floor)\n",
                 download.count(), floor, lineTime, 100 * download.count() / floor);
-    if (download.count() < floor)
-        std::printf("  (the simulator paces only what it sends; a pseudo-terminal takes the "
-                    "download as fast as it is written, so only the pauses remain)\n");
     return 0;
 }
 
