@@ -117,11 +117,13 @@ std::string ResolveName(std::string_view name) {
 
 Outcome ReadWholeFile(const std::string& path, std::string& data) {
     data.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that naming a FIFO does not wait for a writer; only regular files are
+    // read (a directory, FIFO or device such as /dev/zero is refused).
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return Outcome::Failure(OpenErrorMessage(path, errno));
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return Outcome::Failure(FileErrorMessage(EACCES));
     }

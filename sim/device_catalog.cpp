@@ -7,36 +7,6 @@
 
 namespace sim {
 
-namespace {
-
-bool HasTable(const std::filesystem::path& dir) {
-    std::error_code error;
-    return !dir.empty() &&
-           std::filesystem::is_regular_file(dir / orb::app::DeviceTableFileName, error);
-}
-
-} // namespace
-
-std::string FindProgramDir(const std::string& executableDir) {
-    std::vector<std::filesystem::path> candidates;
-    if (const char* home = std::getenv("ORB_HOME"); home != nullptr && *home != '\0') {
-        candidates.emplace_back(home);
-    }
-    if (!executableDir.empty()) {
-        candidates.emplace_back(executableDir);
-        candidates.emplace_back(std::filesystem::path(executableDir) / ".." / "share" / "orb");
-    }
-#ifdef TARNWICK_SOURCE_DATA_DIR
-    candidates.emplace_back(TARNWICK_SOURCE_DATA_DIR);
-#endif
-    for (const std::filesystem::path& dir : candidates) {
-        if (HasTable(dir)) {
-            return dir.lexically_normal().string();
-        }
-    }
-    return {};
-}
-
 std::optional<DeviceModel> DeviceCatalog::Load(const std::string& name,
                                                std::string* message) const {
     if (ProgramDir_.empty()) {

@@ -12,10 +12,6 @@
 
 namespace sim {
 
-// The directory holding DEVICE.TBL: $ORB_HOME, else the executable's directory, else
-// ../share/orb beside it, else the source tree's data folder. Empty when none has one.
-std::string FindProgramDir(const std::string& executableDir);
-
 class DeviceCatalog {
 public:
     explicit DeviceCatalog(std::string programDir) : ProgramDir_(std::move(programDir)) {}

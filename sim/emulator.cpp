@@ -435,7 +435,7 @@ void Emulator::HandleCommand(const HostEvent& event, std::vector<std::uint8_t>& 
         return;
     case cmdStep: {
         Running_ = false;
-        if (Config_.HoldReset || Core_.Sleeping()) {
+        if (Stalled()) {
             return; // the instruction never completes: no answer
         }
         Core_.Step();

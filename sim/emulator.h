@@ -105,6 +105,8 @@ public:
                 std::vector<std::uint8_t>& out);
 
     bool Running() const { return Running_; }
+    // Nothing executes: the target sleeps or its reset line is held.
+    bool Stalled() const { return Config_.HoldReset || Core_.Sleeping(); }
     // Lets the running target execute at least cycles cycles (less when it stops). When it
     // stops on a breakpoint the halt notice is appended to out.
     void Run(std::uint64_t cycles, std::vector<std::uint8_t>& out);

@@ -3,10 +3,10 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "orb/core/app/startup.h"
 #include "sim/device_catalog.h"
 #include "sim/emulator.h"
 #include "sim/options.h"
@@ -20,10 +20,11 @@ void OnSignal(int) {
     StopRequested.store(true);
 }
 
-std::string ExecutableDir() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : self.parent_path().string();
+// The directory holding DEVICE.TBL, found as ORB finds it; empty when there is none.
+std::string DeviceTableDir() {
+    const std::string dir = orb::app::FindProgramDir(TARNWICK_SOURCE_DATA_DIR);
+    return orb::app::CheckDeviceTable(dir) == orb::app::DeviceTableCheck::NotFound ? std::string()
+                                                                                   : dir;
 }
 
 const char* ModelText(sim::ModelId model) {
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const sim::DeviceCatalog catalog(sim::FindProgramDir(ExecutableDir()));
+    const sim::DeviceCatalog catalog(DeviceTableDir());
     if (catalog.ProgramDir().empty()) {
         std::fprintf(stderr,
                      "tarnwick-sim: no DEVICE.TBL found (set ORB_HOME); using generic devices\n");

@@ -370,7 +370,8 @@ void Server::Serve(const std::atomic<bool>& stop) {
         WasRunning_ = WasRunning_ && running;
         std::uint64_t timeoutNs = 200'000'000;
         if (running) {
-            timeoutNs = (Options_.Realtime || Emulator_.TargetCore().Sleeping()) ? 1'000'000 : 0;
+            // Nothing to run flat out while the target sleeps or is held in reset.
+            timeoutNs = (Options_.Realtime || Emulator_.Stalled()) ? 1'000'000 : 0;
         }
         short events = POLLIN;
         if (OutputStart_ < Output_.size()) {

@@ -81,12 +81,13 @@ bool Program::CreateWindows(std::string_view programDir) {
 bool Program::CreateMainWindow(std::string_view programDir) {
     ws_ = std::make_unique<app::Workspace>();
     ws_->ProgramDir = std::string(programDir);
+    // Before the directory changes, so that a relative ORB_INI keeps its meaning.
+    settings_ = std::make_unique<app::SettingsStore>(app::SettingsStore::DefaultIniPath());
     // The external tools run in ProgramDir.
     if (app::Result entered = app::EnterProgramDir(programDir); !entered) {
         ReportFatal(ui_, entered.Message);
         return false;
     }
-    settings_ = std::make_unique<app::SettingsStore>(app::SettingsStore::DefaultIniPath());
     link_ =
         std::make_unique<link::Link>(*ws_, ui_, clock_, *settings_, link::MakePosixSerialPort());
     main_ = std::make_unique<TfMain>(MainContext{*ws_, *settings_, ui_, link_.get()});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,9 +32,6 @@ std::vector<std::string> Lines(const std::string& path) {
         lines.push_back(line);
     return lines;
 }
-
-const std::vector<std::string> ComDeviceDefaults = {"COMDEV1=/dev/ttyS0", "COMDEV2=/dev/ttyS1",
-                                                    "COMDEV3=/dev/ttyS2", "COMDEV4=/dev/ttyS3"};
 
 TEST(SettingsStoreDefaults, FirstRunWritesTheFirstRunKeysInOrderPlusFreq) {
     TempDir dir;
@@ -71,7 +70,6 @@ TEST(SettingsStoreDefaults, FirstRunWritesTheFirstRunKeysInOrderPlusFreq) {
                                          "TRACE=17,353,448,119",
                                          "EXTBREAKEDGE=0",
                                          "EXTBREAK=0"};
-    expected.insert(expected.end(), ComDeviceDefaults.begin(), ComDeviceDefaults.end());
     EXPECT_EQ(Lines(store.Path()), expected);
 
     // A second start finds nothing to add and leaves the file as it is.
@@ -104,10 +102,7 @@ TEST(SettingsStoreDefaults, OlderIniGetsExactlyTheNewerKeysAndKeepsEverythingEls
                                  "TRACEEN=0\n"
                                  "STACK=0\n"
                                  "EXTBREAK=0\n"
-                                 "EXTBREAKEDGE=0\n"
-                                 "COMDEV1=/dev/ttyS0\n"
-                                 "COMDEV3=/dev/ttyS2\n"
-                                 "COMDEV4=/dev/ttyS3\n" +
+                                 "EXTBREAKEDGE=0\n" +
                                  tail);
 }
 
@@ -226,6 +221,21 @@ TEST(SettingsStoreDamage, AnUnreadableFileCountsAsAbsentAndAFailedWriteIsReporte
     EXPECT_FALSE(store.EnsureDefaults());
 }
 
+TEST(SettingsStoreDamage, AFileWithoutReadPermissionIsNeverReplaced) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may read anything";
+    TempDir dir;
+    const std::string text = "[ORB]\nCOM=3\nDEVICE=84\n";
+    const std::string path = dir.Write("ORB.INI", text);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write);
+    SettingsStore store(path);
+    EXPECT_FALSE(store.WriteText("COM", "2"));
+    EXPECT_FALSE(store.EnsureDefaults());
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+    EXPECT_EQ(ReadAll(path), text);
+}
+
 TEST(SettingsStoreLoad, ReadsEveryDrivingKey) {
     TempDir dir;
     SettingsStore store(dir.Write("ORB.INI", "[ORB]\nCOM=3\nBAUD=1\nTAB=4\nDEVICE=71\nOSC=3\n"
@@ -317,6 +327,11 @@ TEST(SettingsStorePath, OrbIniOverridesThenXdgThenHome) {
     {
         ScopedEnv ini("ORB_INI", "/tmp/x/ORB.INI");
         EXPECT_EQ(SettingsStore::DefaultIniPath(), "/tmp/x/ORB.INI");
+    }
+    {
+        ScopedEnv ini("ORB_INI", "mine.ini");
+        EXPECT_EQ(SettingsStore::DefaultIniPath(),
+                  (std::filesystem::current_path() / "mine.ini").string());
     }
     ScopedEnv ini("ORB_INI", nullptr);
     {

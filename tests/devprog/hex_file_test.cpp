@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "devprog/hex_file.h"
 #include "devprog/host_files.h"
@@ -173,6 +174,12 @@ TEST(HexFile, FileErrorsGiveTheirMessages) {
     s.SetFileName(dir.File("adir"));
     EXPECT_EQ(ReadHexFile(s).Message, "ACCESS DENIED!");
     EXPECT_EQ(WriteHexFile(s).Message, "ACCESS DENIED!");
+    // Files that are not regular files are refused at once, not read without end.
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    for (const char* special : {"fifo", "/dev/zero"}) {
+        s.SetFileName(special[0] == '/' ? special : dir.File(special));
+        EXPECT_EQ(ReadHexFile(s).Message, "ACCESS DENIED!") << special;
+    }
 }
 
 TEST(HexFile, HostErrorsMapOntoTheMessageTable) {

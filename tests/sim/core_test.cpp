@@ -75,9 +75,30 @@ const InstructionCase Instructions[] = {
     {"Retlw14", K14, 0x3466, 0, 0, 0, 0x66, 0, 0, 0x000, 2}, // empty stack returns to 0
     {"Nop14", K14, 0x0000, 1, 2, C, 1, 2, C, 0x11, 1},
     {"Invalid14IsNop", K14, 0x0001, 1, 2, C, 1, 2, C, 0x11, 1},
+    {"Return14", K14, 0x0008, 1, 2, C, 1, 2, C, 0x000, 2},
+    {"Retfie14", K14, 0x0009, 1, 2, C, 1, 2, C, 0x000, 2},
+    {"Clrwdt14", K14, 0x0064, 1, 2, C, 1, 2, C, 0x11, 1},
+    {"Sleep14", K14, 0x0063, 1, 2, C, 1, 2, C, 0x11, 1},
     // 12-bit core
     {"Addwf12", K12, 0x1F0, 0x0F, 0x01, 0, 0x0F, 0x10, DC, 0x11, 1},
     {"Subwf12Borrow", K12, 0x090, 0x05, 0x03, C, 0xFE, 0x03, 0, 0x11, 1},
+    {"Movwf12", K12, 0x030, 0x42, 0x00, Z, 0x42, 0x42, Z, 0x11, 1},
+    {"Decf12", K12, 0x0F0, 0, 0x00, Z, 0, 0xFF, 0, 0x11, 1},
+    {"Iorwf12", K12, 0x110, 0x0F, 0xF0, Z, 0xFF, 0xF0, 0, 0x11, 1},
+    {"Andwf12Zero", K12, 0x170, 0x0F, 0xF0, 0, 0x0F, 0x00, Z, 0x11, 1},
+    {"Xorwf12", K12, 0x190, 0xFF, 0x0F, 0, 0xF0, 0x0F, 0, 0x11, 1},
+    {"Incfsz12Skips", K12, 0x3F0, 0, 0xFF, 0, 0, 0x00, 0, 0x12, 2},
+    {"Incfsz12NoSkip", K12, 0x3F0, 0, 0x01, 0, 0, 0x02, 0, 0x11, 1},
+    {"Decfsz12NoSkip", K12, 0x2F0, 0, 0x02, 0, 0, 0x01, 0, 0x11, 1},
+    {"Bcf12", K12, 0x410, 0, 0xFF, 0, 0, 0xFE, 0, 0x11, 1},
+    {"Btfsc12NoSkip", K12, 0x610, 0, 0x01, 0, 0, 0x01, 0, 0x11, 1},
+    {"Btfss12Skips", K12, 0x7F0, 0, 0x80, 0, 0, 0x80, 0, 0x12, 2},
+    {"Btfss12NoSkip", K12, 0x7F0, 0, 0x7F, 0, 0, 0x7F, 0, 0x11, 1},
+    {"Nop12", K12, 0x000, 1, 2, C, 1, 2, C, 0x11, 1},
+    {"Option12", K12, 0x002, 0x07, 2, C, 0x07, 2, C, 0x11, 1},
+    {"Tris12", K12, 0x006, 0x0F, 2, C, 0x0F, 2, C, 0x11, 1},
+    {"Clrwdt12", K12, 0x004, 1, 2, C, 1, 2, C, 0x11, 1},
+    {"Sleep12", K12, 0x003, 1, 2, C, 1, 2, C, 0x11, 1},
     {"Decfsz12Skips", K12, 0x2F0, 0, 0x01, 0, 0, 0x00, 0, 0x12, 2},
     {"Incf12", K12, 0x2B0, 0, 0x7F, 0, 0, 0x80, 0, 0x11, 1},
     {"Rlf12", K12, 0x370, 0, 0x81, C, 0, 0x03, C, 0x11, 1},
@@ -120,6 +141,12 @@ TEST_P(InstructionTest, ResultFlagsSkipsAndCycles) {
     EXPECT_EQ(core.PeekFile(0x03) & 0x07, c.FlagsAfter);
     EXPECT_EQ(core.Pc(), c.PcAfter);
     EXPECT_EQ(core.Cycles(), c.Cycles);
+    if (c.Kind == K12 && c.Word == 0x002) {
+        EXPECT_EQ(core.Option(), c.W); // OPTION loads W into the OPTION register
+    }
+    if (c.Kind == K12 && c.Word == 0x006) {
+        EXPECT_EQ(core.Tris(1), c.W); // TRIS 6 loads W into TRISB
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InstructionTest, ::testing::ValuesIn(Instructions),

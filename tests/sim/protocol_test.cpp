@@ -3,7 +3,9 @@
 // the fault switches.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -115,6 +117,45 @@ INSTANTIATE_TEST_SUITE_P(Models, ReplyLengthTest, ::testing::ValuesIn(Lengths),
                          [](const ::testing::TestParamInfo<LengthCase>& info) {
                              return info.param.Name;
                          });
+
+// Every command of the catalogue that has a reply, on each model: the bytes read per
+// model (5X, XX, Halvard with a 14-bit part).
+struct CatalogueEntry {
+    std::uint8_t Command;
+    std::vector<std::uint16_t> Params;
+    std::array<std::size_t, 3> Bytes;
+};
+
+const CatalogueEntry Catalogue[] = {
+    {2, {}, {1, 1, 1}},      {4, {}, {12, 12, 1}},       {5, {}, {1, 1, 1}},
+    {6, {}, {1, 1, 1}},      {7, {}, {1, 1, 1}},         {8, {}, {1, 1, 1}},
+    {9, {}, {1, 1, 1}},      {10, {}, {14, 14, 14}},     {11, {}, {186, 266, 267}},
+    {12, {}, {12, 12, 12}},  {18, {}, {12, 12, 12}},     {19, {}, {12, 12, 12}},
+    {22, {}, {12, 12, 12}},  {26, {}, {1, 1, 1}},        {27, {}, {14, 14, 14}},
+    {34, {0}, {1, 1, 1}},    {35, {1}, {1, 1, 1}},       {36, {0}, {1, 1, 1}},
+    {37, {5}, {1, 1, 1}},    {38, {5}, {1, 1, 1}},       {39, {0x20}, {12, 12, 12}},
+    {41, {0}, {12, 12, 12}}, {43, {0x60}, {1, 1, 1}},    {44, {1}, {1, 1, 1}},
+    {45, {0x50}, {1, 1, 1}}, {64, {0x20, 7}, {1, 1, 1}}, {65, {3, 0}, {1, 1, 1}},
+    {67, {0, 9}, {1, 1, 1}}, {68, {0x37, 8}, {1, 1, 1}},
+};
+
+TEST(Protocol, EveryCommandHasItsCatalogueLengthOnEveryModel) {
+    const std::pair<const char*, std::uint8_t> models[] = {
+        {"5X", Id5X}, {"XX", IdXX}, {"HALVARD", IdHalvard}};
+    for (std::size_t m = 0; m < 3; ++m) {
+        SimProcess sim({"--model", models[m].first});
+        ASSERT_TRUE(sim.Ready()) << sim.Error();
+        HostLine line(sim.TtyPath());
+        for (const CatalogueEntry& entry : Catalogue) {
+            EXPECT_EQ(
+                line.Transact(models[m].second, entry.Command, entry.Params, entry.Bytes[m]).size(),
+                entry.Bytes[m])
+                << models[m].first << " command " << int(entry.Command);
+        }
+        // A reply longer than its length would leave its surplus here.
+        EXPECT_TRUE(line.Drain().empty()) << models[m].first << ": more bytes than expected";
+    }
+}
 
 TEST(Protocol, RegisterFileLayoutsPutWLast) {
     SimProcess sim({"--model", "XX"});

@@ -10,9 +10,11 @@
 
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
+#include "orb/core/link/simulator_launcher.h"
 #include "orb/ui/about_box.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/program.h"
+#include "orb/ui/simulator_run.h"
 #include "orb/ui/status_line.h"
 #include "tests/support/recording_ui_port.h"
 
@@ -149,6 +151,26 @@ private slots:
         QVERIFY(main.close());
         QVERIFY(program.Workspace().StopRequested);
         QCOMPARE(Q(store.ReadText("MAIN")).section(',', 0, 2), QStringLiteral("20,30,640"));
+    }
+
+    // orb --simulator XX: the simulated emulator is found on COM1 at start.
+    void simulatorRunFindsTheEmulator() {
+#ifndef TARNWICK_SIM_PATH
+        QSKIP("the simulated emulator is not built");
+#else
+        qputenv("TARNWICK_SIM", TARNWICK_SIM_PATH);
+        QFile::remove(QString::fromLocal8Bit(qgetenv("ORB_INI")));
+        orb::ui::Program program;
+        QCOMPARE(program.Start(), 0);
+        orb::link::SimulatorProcess simulator;
+        QCOMPARE(orb::ui::StartSimulatorRun(program, simulator, {"XX", {}}), 0);
+        orb::ui::TfMain& main = program.Main();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QCOMPARE(main.windowTitle(),
+                 QStringLiteral("Brenmark Design Environment - Tarnwick XX on COM1"));
+        QCOMPARE(main.Status().text(), QStringLiteral("Status: Ready."));
+        QVERIFY(main.close());
+#endif
     }
 };
 

@@ -66,6 +66,11 @@ bool WriteAll(int fd, std::string_view text) {
 IniFile IniFile::Load(const std::string& path) {
     IniFile ini;
     std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        // A file that is there but cannot be read must not be replaced by what little is set.
+        std::error_code ec;
+        ini.unreadable_ = std::filesystem::exists(path, ec);
+    }
     std::string line;
     bool first = true;
     while (in && std::getline(in, line)) {
@@ -77,6 +82,8 @@ IniFile IniFile::Load(const std::string& path) {
         first = false;
         ini.lines_.push_back(std::move(line));
     }
+    if (in.bad())
+        ini.unreadable_ = true;
     return ini;
 }
 
@@ -138,6 +145,8 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
 
 Result IniFile::Save(const std::string& path) const {
     namespace fs = std::filesystem;
+    if (unreadable_)
+        return Result::Failure("Cannot write " + path + ": the file cannot be read, so it is kept");
     std::error_code ec;
     // Write through a symbolic link to the file it names, keeping the link.
     fs::path target = path;

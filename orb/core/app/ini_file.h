@@ -14,7 +14,8 @@ namespace orb::app {
 
 class IniFile {
 public:
-    // Reads path; a missing or unreadable file gives an empty document.
+    // Reads path; a missing or unreadable file gives an empty document. A document read from
+    // a file that exists but could not be read refuses to be saved over it.
     static IniFile Load(const std::string& path);
 
     // The trimmed value of key in section, or nothing when absent.
@@ -31,6 +32,7 @@ public:
 private:
     std::vector<std::string> lines_; // without their line endings
     bool crlf_ = false;              // the file used CR LF endings; new lines get the same
+    bool unreadable_ = false;        // the file exists but could not be read
 
     // Index range [begin, end) of the section's lines after its header; nothing if absent.
     std::optional<std::pair<std::size_t, std::size_t>> Section(std::string_view name) const;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 #include "orb/core/app/device_table.h"
@@ -108,8 +109,13 @@ SettingsStore::SettingsStore(std::string iniPath) : path_(std::move(iniPath)) {}
 
 std::string SettingsStore::DefaultIniPath() {
     std::string overridePath = EnvText("ORB_INI");
-    if (!overridePath.empty())
-        return overridePath;
+    // A relative ORB_INI names a file from the directory ORB was started in, which start-up
+    // leaves for the program directory: it is made absolute while it still can be.
+    if (!overridePath.empty()) {
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(overridePath, ec);
+        return ec ? overridePath : absolute.string();
+    }
     // A relative XDG_CONFIG_HOME is invalid and ignored.
     std::string config = EnvText("XDG_CONFIG_HOME");
     if (config.empty() || config.front() != '/')
@@ -158,11 +164,7 @@ Result SettingsStore::EnsureDefaults() {
         if (TextOf(ini, key, ReadTextLimit) == MissingText)
             write(key, value);
     }
-    for (int port = 1; port <= ComPortCount; ++port) {
-        std::string key = ComDeviceKey(port);
-        if (TextOf(ini, key, StoredTextLimit) == MissingText)
-            write(key, DefaultComDevice(port));
-    }
+    // The COMDEVn keys are not written: an absent one reads as its default device path.
     return changed ? ini.Save(path_) : Result::Success();
 }
 

@@ -19,7 +19,8 @@ public:
     // iniPath: the ORB.INI file to use (see DefaultIniPath).
     explicit SettingsStore(std::string iniPath);
 
-    // $ORB_INI, else $XDG_CONFIG_HOME/orb/ORB.INI, else ~/.config/orb/ORB.INI.
+    // $ORB_INI (made absolute against the current directory), else
+    // $XDG_CONFIG_HOME/orb/ORB.INI, else ~/.config/orb/ORB.INI.
     static std::string DefaultIniPath();
 
     const std::string& Path() const { return path_; }
