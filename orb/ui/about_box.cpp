@@ -24,6 +24,13 @@ constexpr const char* NoticeText =
     "This is a pre-release. Keep copies of your source and project files, and report "
     "anything that does not work as described to your supplier.";
 
+// A version the emulator reported: a digit, a point and a digit. Reply bytes above 9 give
+// other characters, which say nothing to the user.
+bool IsKnownVersion(const std::string& text) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return text.size() == 3 && digit(text[0]) && text[1] == '.' && digit(text[2]);
+}
+
 } // namespace
 
 TfAbout::TfAbout(const app::Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws) {
@@ -86,7 +93,7 @@ TfAbout::TfAbout(const app::Workspace& ws, QWidget* parent) : QDialog(parent), w
 void TfAbout::showEvent(QShowEvent* event) {
     // The firmware version is known only after the emulator has identified itself.
     firmwareVersion_->setText(QString::fromStdString(ws_.FirmwareVersion));
-    firmwareLine_->setVisible(!ws_.FirmwareVersion.empty());
+    firmwareLine_->setVisible(IsKnownVersion(ws_.FirmwareVersion));
     QDialog::showEvent(event);
 }
 

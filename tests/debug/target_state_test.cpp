@@ -1,5 +1,6 @@
 // Reading the target back (register reply layouts, EEPROM, watched registers, the trace and
 // its cycle texts) and the Halvard's clock and external break, against a scripted emulator.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "orb/core/debug/open_program.h"
@@ -289,6 +290,28 @@ TEST_F(TraceFixture, WrappedTraceReplacesTheRingWith16383Records) {
     EXPECT_EQ(progress[1], "Transfering Trace info...10% complete");
     EXPECT_EQ(progress[10], "Transfering Trace info...100% complete");
     EXPECT_GE(s.ui.PendingEventCalls, 16383);
+}
+
+TEST_F(TraceFixture, BreakpointCommandsWaitUntilTheStreamEnds) {
+    s.emu->TraceCount = 30;
+    s.ws->ProgramImage[0x05].Breakpoint = 1;
+    std::size_t logged = 0;
+    bool tried = false;
+    s.ui.OnPendingEvents = [&] {
+        if (tried || s.emu->RecordsSent == 0)
+            return;
+        tried = true;
+        logged = s.emu->Log.size();
+        s.debugger->ToggleBreakpoint(debug::ToggleSender::CodeWindow);
+        s.debugger->mEditClearAllBreakPointsClick();
+        EXPECT_EQ(s.emu->Log.size(), logged) << "nothing is sent into the open stream";
+    };
+    s.debugger->TransferTrace();
+    ASSERT_TRUE(tried);
+    EXPECT_EQ(s.emu->RecordsSent, 30);
+    EXPECT_EQ(s.ws->Trace.TraceCount, 30u);
+    EXPECT_EQ(s.ws->ProgramImage[0x05].Breakpoint, 1) << "Clear All was refused";
+    EXPECT_EQ(std::count(s.ui.Beeps.begin(), s.ui.Beeps.end(), BeepKind::Information), 2);
 }
 
 TEST_F(TraceFixture, FullRingTakingTenMoreMovesItsHead) {

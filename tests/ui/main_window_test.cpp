@@ -453,6 +453,12 @@ private slots:
         QCOMPARE(about.findChild<QLabel*>("FirmwareVersion")->text(), QStringLiteral("3.1"));
         QTest::keyClick(&about, Qt::Key_Return);
         QVERIFY(!about.isVisible());
+
+        // Reply bytes above 9 do not make a version.
+        ws->FirmwareVersion = std::string{static_cast<char>('0' + 12), '.', '3'};
+        about.show();
+        QVERIFY(!about.findChild<QWidget*>("FirmwareLine")->isVisible());
+        about.close();
     }
 
     void uiPortReachesWindowsByView() {

@@ -102,6 +102,11 @@ void Debugger::ToggleBreakpoint(ToggleSender sender) {
 }
 
 void Debugger::mEditClearAllBreakPointsClick() {
+    // As for a toggle: commands sent into an open trace stream would corrupt it.
+    if (transferring_) {
+        ui_.Beep(BeepKind::Information);
+        return;
+    }
     ws_.Busy = true;
     ui_.SetBusyCursor(true);
     ui_.SetStatus("Clearing Breakpoints...", StatusColour::Normal);
