@@ -1,7 +1,5 @@
 #include "devprog/command_line.h"
 
-#include <sys/stat.h>
-
 #include "devprog/host_files.h"
 
 namespace devprog {
@@ -24,9 +22,7 @@ bool IsHostPath(std::string_view word) {
     auto slash = word.rfind('/');
     if (slash == std::string_view::npos || slash == 0)
         return false;
-    std::string dir = ResolveName(word.substr(0, slash));
-    struct stat st {};
-    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return IsDirectory(ResolveName(word.substr(0, slash)));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "devprog/chip_image.h"
 #include "devprog/chip_list.h"
+#include "devprog/hex_text.h"
 #include "devprog/host_files.h"
 
 namespace devprog {
@@ -13,16 +14,6 @@ namespace devprog {
 namespace {
 
 constexpr const char* FormatError = "INTEL FORMAT ERROR!";
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // Reads records from the text; every byte is two hexadecimal digits.
 class RecordReader {
@@ -39,8 +30,8 @@ public:
     std::optional<uint8_t> Byte() {
         if (pos_ + 2 > text_.size())
             return std::nullopt;
-        int hi = HexDigit(text_[pos_]);
-        int lo = HexDigit(text_[pos_ + 1]);
+        int hi = HexValue(text_[pos_]);
+        int lo = HexValue(text_[pos_ + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         pos_ += 2;
@@ -81,8 +72,7 @@ void StoreByte(Session& session, LoadState& state, uint16_t address, uint8_t val
 }
 
 std::string HexByte(unsigned value) {
-    static const char digits[] = "0123456789ABCDEF";
-    return {digits[(value >> 4) & 0xF], digits[value & 0xF]};
+    return HexText(value, 2);
 }
 
 // One data record of words written low byte first, each byte masked.

@@ -39,16 +39,16 @@ std::string FileErrorMessage(int hostError) {
     }
 }
 
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 namespace {
 
 bool Exists(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;
-}
-
-bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The one entry of `dir` whose name equals `base` when case is ignored, or "" when none or
@@ -101,8 +101,7 @@ std::string ResolveName(std::string_view name) {
         if (!part.empty()) {
             std::string candidate = resolved + part;
             if (!Exists(candidate)) {
-                std::string dir = resolved.empty() ? "." : resolved;
-                std::string match = MatchInDirectory(dir, part);
+                std::string match = MatchInDirectory(resolved, part);
                 if (!match.empty())
                     candidate = resolved + match;
             }

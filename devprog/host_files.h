@@ -12,6 +12,8 @@ namespace devprog {
 
 // The message for a host error number (errno) from opening, reading or writing a file.
 std::string FileErrorMessage(int hostError);
+// Whether the path names a directory, following symbolic links.
+bool IsDirectory(const std::string& path);
 // The existing path that matches `name` when case is ignored (the name itself when it exists,
 // or when nothing or more than one entry matches).
 std::string ResolveName(std::string_view name);

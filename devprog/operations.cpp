@@ -1,6 +1,7 @@
 #include "devprog/operations.h"
 
 #include "devprog/chip_list.h"
+#include "devprog/hex_text.h"
 #include "devprog/wire_coding.h"
 
 namespace devprog {
@@ -30,10 +31,8 @@ public:
     bool Ok() const { return result_.Status == OpStatus::Done; }
     ProgramOutcome Result() const { return result_; }
 
-    void Sync() {
-        if (Ok() && !link_.ReceiveWord())
-            result_.Status = OpStatus::NotFound;
-    }
+    // A word read and dropped.
+    void Sync() { Receive(); }
     void Send(uint16_t word) {
         if (Ok() && !link_.SendWord(word))
             result_.Status = OpStatus::NotFound;
@@ -260,7 +259,7 @@ EraseCheck ErasedPercent(const Session& session) {
     int percent = static_cast<int>(((ones / 16) * 100) / ((n * bits) / 16));
     if (percent != 100)
         return {false, percent};
-    const uint16_t idMask = chip.Has(Core14) ? 0x7F : 0x0F;
+    const uint16_t idMask = chip.IdMask();
     uint16_t ids = idMask;
     // The calibration area entry has no ID words of its own.
     if (!chip.Has(CalibrationArea))
@@ -286,7 +285,7 @@ std::vector<Difference> CompareImage(const Session& session, bool withFuses) {
         list.push_back({Difference::Kind::Fuses, 0,
                         static_cast<uint16_t>(image.ImageFuses & fuseMask),
                         static_cast<uint16_t>(rb.Fuses & fuseMask)});
-    const uint16_t idMask = chip.Has(Core14) ? 0x7F : 0x0F;
+    const uint16_t idMask = chip.IdMask();
     for (int i = 0; i < 4 && !chip.Has(CalibrationArea); ++i)
         if ((image.ImageIds[i] & idMask) != (rb.Ids[i] & idMask)) {
             list.push_back({Difference::Kind::Ids, 0, 0, 0});
@@ -310,11 +309,10 @@ std::vector<Difference> CompareImage(const Session& session, bool withFuses) {
 }
 
 std::array<uint8_t, 4> IdCharacters(const CurrentChip& chip, const std::array<uint16_t, 4>& ids) {
-    static const char digits[] = "0123456789ABCDEF";
     std::array<uint8_t, 4> out{};
     for (int i = 0; i < 4; ++i)
         out[i] = chip.Has(Core14) ? static_cast<uint8_t>(ids[i] & 0x7F)
-                                  : static_cast<uint8_t>(digits[ids[i] & 0x0F]);
+                                  : static_cast<uint8_t>(HexChar(ids[i]));
     return out;
 }
 

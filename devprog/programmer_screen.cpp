@@ -6,6 +6,7 @@
 #include "devprog/chip_image.h"
 #include "devprog/chip_list.h"
 #include "devprog/hex_file.h"
+#include "devprog/hex_text.h"
 
 namespace devprog {
 
@@ -19,24 +20,6 @@ constexpr uint8_t MarkLeft = 0x11;
 constexpr uint8_t BusyMark = 0x04;
 constexpr uint8_t DownMark = 0x1F;
 constexpr const char* NotFoundText = "ERROR: CHIPWRITER not found on any parallel port";
-
-std::string Hex(unsigned value, int digits) {
-    static const char set[] = "0123456789ABCDEF";
-    std::string out(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4)
-        out[static_cast<std::size_t>(i)] = set[value & 0xF];
-    return out;
-}
-
-int HexValue(int key) {
-    if (key >= '0' && key <= '9')
-        return key - '0';
-    if (key >= 'A' && key <= 'F')
-        return key - 'A' + 10;
-    if (key >= 'a' && key <= 'f')
-        return key - 'a' + 10;
-    return -1;
-}
 
 int Upper(int key) {
     return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;
@@ -80,28 +63,13 @@ ProgrammerScreen::ProgrammerScreen(Session& session, ProgrammerLink& link, Termi
 void ProgrammerScreen::Run() {
     DrawStatic();
     ClearImage(session_);
-    bool firstPass = true;
+    if (session_.FileNameGiven) {
+        // The command-line file loads as after Enter in the LOAD field.
+        DrawDynamic();
+        LoadOrSave(20, true);
+    }
     while (!quit_) {
         DrawDynamic();
-        if (firstPass && session_.FileNameGiven) {
-            firstPass = false;
-            // The command-line file loads as after Enter in the LOAD field.
-            screen_.Put(20, 33,
-                        "\x07"
-                        "BUSY"
-                        "\x07",
-                        Colour::Strong);
-            terminal_.Present(screen_);
-            Outcome loaded = ReadHexFile(session_);
-            if (!loaded.Ok) {
-                screen_.Put(20, 33, loaded.Message, Colour::Error);
-                terminal_.DropPendingKeys();
-                NextKey();
-            }
-            screen_.Blank(20, 33, FieldWidth);
-            continue;
-        }
-        firstPass = false;
         int key = NextKey();
         if (!quit_)
             Dispatch(key);
@@ -455,8 +423,11 @@ void ProgrammerScreen::EditFileName(bool load) {
     }
     screen_.Blank(row, 32, 25);
     DrawFileField(load ? 21 : 20);
-    if (!accepted)
-        return;
+    if (accepted)
+        LoadOrSave(row, load);
+}
+
+void ProgrammerScreen::LoadOrSave(int row, bool load) {
     screen_.Put(row, 33,
                 "\x07"
                 "BUSY"
@@ -525,9 +496,9 @@ void ProgrammerScreen::Program() {
         if (at.Where == FailLocation::Area::Ids)
             Message(14, failure + "ID", Colour::Error);
         else if (at.Where == FailLocation::Area::DataByte)
-            Message(11, failure + "DATA " + Hex(at.Index, 2), Colour::Error);
+            Message(11, failure + "DATA " + HexText(at.Index, 2), Colour::Error);
         else
-            Message(13, failure + Hex(at.Index, 3), Colour::Error);
+            Message(13, failure + HexText(at.Index, 3), Colour::Error);
         return Wait();
     }
     if (!ReadWithMark(20, 10))
@@ -600,8 +571,8 @@ std::string ProgrammerScreen::DifferenceLine(const Difference& d) const {
     switch (d.What) {
     case Difference::Kind::Fuses:
         label = "FUSES";
-        expected = Hex(d.Expected, 4);
-        found = Hex(d.Found, 4);
+        expected = HexText(d.Expected, 4);
+        found = HexText(d.Found, 4);
         break;
     case Difference::Kind::Ids: {
         label = "ID";
@@ -612,14 +583,14 @@ std::string ProgrammerScreen::DifferenceLine(const Difference& d) const {
         break;
     }
     case Difference::Kind::ProgramWord:
-        label = Hex(d.Index, 3) + "-";
-        expected = Hex(d.Expected, chip.Has(Core14) ? 4 : 3);
-        found = Hex(d.Found, chip.Has(Core14) ? 4 : 3);
+        label = HexText(d.Index, 3) + "-";
+        expected = HexText(d.Expected, chip.Has(Core14) ? 4 : 3);
+        found = HexText(d.Found, chip.Has(Core14) ? 4 : 3);
         break;
     case Difference::Kind::DataByte:
-        label = "DATA " + Hex(d.Index, 2) + "-";
-        expected = Hex(d.Expected, 2);
-        found = Hex(d.Found, 2);
+        label = "DATA " + HexText(d.Index, 2) + "-";
+        expected = HexText(d.Expected, 2);
+        found = HexText(d.Found, 2);
         break;
     }
     line.replace(0, label.size(), label);
@@ -790,8 +761,8 @@ void ProgrammerScreen::DrawMemory() {
             continue; // past the device: nothing to show
         const bool data = first >= chip.ChipWords;
         std::string address =
-            data ? "      DATA " + Hex(first & 0xFF, 2)
-                 : Hex(first + (chip.Has(CalibrationArea) ? CalibrationBase : 0), 3);
+            data ? "      DATA " + HexText(first & 0xFF, 2)
+                 : HexText(first + (chip.Has(CalibrationArea) ? CalibrationBase : 0), 3);
         screen_.Put(row, 3, address + "-", Colour::Normal);
         int col = 3 + static_cast<int>(address.size()) + 1;
         std::string chars;
@@ -802,9 +773,9 @@ void ProgrammerScreen::DrawMemory() {
             Colour colour = i == session_.MemoryCursor ? Colour::Selected
                             : i == fillStart_          ? Colour::Strong
                                                        : Colour::Normal;
-            std::string value = data     ? Hex(w & 0xFF, 2)
-                                : core14 ? Hex(w & 0x3FFF, 4)
-                                         : Hex(w & 0x0FFF, 3);
+            std::string value = data     ? HexText(w & 0xFF, 2)
+                                : core14 ? HexText(w & 0x3FFF, 4)
+                                         : HexText(w & 0x0FFF, 3);
             col += core14 ? 1 : 2;
             screen_.Put(row, col, value, colour);
             col += static_cast<int>(value.size());

@@ -20,7 +20,6 @@ public:
 
     // Draws the window, clears the image, loads the command-line file and reads keys.
     void Run();
-    const Screen& View() const { return screen_; }
     uint16_t ProgrammedCount() const { return programmed_; }
 
 private:
@@ -39,6 +38,9 @@ private:
     void FuseKey(int key);
     void EditIds();
     void EditFileName(bool load);
+    // LOAD or SAVE of the named file, "BUSY" in the field's row meanwhile and a failure's
+    // message there until a key.
+    void LoadOrSave(int row, bool load);
 
     void Program();
     void Verify();

@@ -41,6 +41,8 @@ struct CurrentChip {
     // data EEPROM words behind them.
     uint16_t Limit() const;
     uint16_t WordMask() const { return Has(Core14) ? 0x3FFF : 0x0FFF; }
+    // The bits an ID word keeps: a character on 14-bit devices, a digit on 12-bit ones.
+    uint16_t IdMask() const { return Has(Core14) ? 0x7F : 0x0F; }
 };
 
 struct Options {

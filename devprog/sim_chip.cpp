@@ -1,11 +1,11 @@
 #include "devprog/sim_chip.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <sstream>
 
 #include "devprog/chip_list.h"
+#include "devprog/hex_text.h"
 #include "devprog/host_files.h"
 #include "devprog/json_value.h"
 
@@ -81,11 +81,6 @@ std::optional<uint16_t> ParseHexWord(std::string_view text) {
     if (!v || *v > 0xFFFF)
         return std::nullopt;
     return static_cast<uint16_t>(*v);
-}
-
-std::string Hex4(uint16_t v) {
-    static const char digits[] = "0123456789ABCDEF";
-    return {digits[v >> 12], digits[(v >> 8) & 0xF], digits[(v >> 4) & 0xF], digits[v & 0xF]};
 }
 
 const char* FamilyName(SimFamily family) {
@@ -258,7 +253,7 @@ private:
 std::string WordList(const uint16_t* words, std::size_t count) {
     std::string out;
     for (std::size_t i = 0; i < count; ++i)
-        out += (i ? " " : "") + Hex4(words[i]);
+        out += (i ? " " : "") + HexText(words[i], 4);
     return out;
 }
 
@@ -319,7 +314,7 @@ Outcome SaveChipFile(const std::string& path, const SimChip& chip, const SimSwit
     out << "  \"erasable\": " << (chip.Erasable ? (*chip.Erasable ? "true" : "false") : "null")
         << ",\n";
     out << "  \"words\": " << chip.Words << ",\n";
-    out << "  \"calibration\": \"" << Hex4(chip.Calibration) << "\",\n";
+    out << "  \"calibration\": \"" << HexText(chip.Calibration, 4) << "\",\n";
     out << "  \"config\": \"" << WordList(chip.Config.data(), chip.Config.size()) << "\",\n";
     out << "  \"data\": \"" << WordList(chip.Data.data(), chip.Data.size()) << "\",\n";
     out << "  \"program\": {";
@@ -330,14 +325,15 @@ Outcome SaveChipFile(const std::string& path, const SimChip& chip, const SimSwit
             blank = blank && chip.Program[i] == 0xFFFF;
         if (blank)
             continue;
-        out << (first ? "\n" : ",\n") << "    \"" << Hex4(static_cast<uint16_t>(row)) << "\": \""
-            << WordList(&chip.Program[row], 8) << "\"";
+        out << (first ? "\n" : ",\n") << "    \"" << HexText(static_cast<unsigned>(row), 4)
+            << "\": \"" << WordList(&chip.Program[row], 8) << "\"";
         first = false;
     }
     out << (first ? "},\n" : "\n  },\n");
     out << "  \"absent\": " << (switches.Absent ? "true" : "false") << ",\n";
     out << "  \"fail\": "
-        << (switches.FailAt ? "\"" + Hex4(*switches.FailAt) + "\"" : std::string("null")) << ",\n";
+        << (switches.FailAt ? "\"" + HexText(*switches.FailAt, 4) + "\"" : std::string("null"))
+        << ",\n";
     out << "  \"stop_after\": "
         << (switches.StopAfter ? std::to_string(*switches.StopAfter) : std::string("null"))
         << "\n}\n";

@@ -57,8 +57,8 @@ std::string Upper(std::string_view text) {
     return out;
 }
 
-const NamedKind* FindKnown(std::string_view name) {
-    const std::string upper = Upper(name);
+// upper: a register name in capitals.
+const NamedKind* FindKnown(std::string_view upper) {
     for (const NamedKind& known : KnownRegisters) {
         if (known.Name == upper) {
             return &known;

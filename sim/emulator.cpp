@@ -194,18 +194,26 @@ void Emulator::ShortAck(std::vector<std::uint8_t>& out) const {
     out.push_back(AckByte);
 }
 
-// A data reply: "<<", model id, command, data count (low, high), status byte, the data,
-// the checksum over everything after "<<", and ">>"; 7 + count + 3 bytes.
+// The 7 bytes before the data of a reply: "<<", model id, command, data count (low, high)
+// and the status byte.
+void Emulator::ReplyHeader(std::uint8_t code, std::size_t count,
+                           std::vector<std::uint8_t>& out) const {
+    const std::uint8_t header[7] = {0x3C,
+                                    0x3C,
+                                    static_cast<std::uint8_t>(Config_.Model),
+                                    code,
+                                    static_cast<std::uint8_t>(count & 0xFF),
+                                    static_cast<std::uint8_t>(count >> 8),
+                                    StatusByte()};
+    out.insert(out.end(), header, header + 7);
+}
+
+// A data reply: the header, the data, the checksum over everything after "<<", and ">>";
+// 7 + count + 3 bytes.
 void Emulator::DataReply(std::uint8_t code, const std::uint8_t* data, std::size_t count,
                          std::vector<std::uint8_t>& out) const {
     const std::size_t start = out.size();
-    out.push_back(0x3C);
-    out.push_back(0x3C);
-    out.push_back(static_cast<std::uint8_t>(Config_.Model));
-    out.push_back(code);
-    out.push_back(static_cast<std::uint8_t>(count & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(count >> 8));
-    out.push_back(StatusByte());
+    ReplyHeader(code, count, out);
     out.insert(out.end(), data, data + count);
     unsigned sum = 0;
     for (std::size_t i = start + 2; i < out.size(); ++i) {
@@ -226,6 +234,10 @@ void Emulator::HaltNotice(std::vector<std::uint8_t>& out) const {
     const std::uint8_t data[2] = {static_cast<std::uint8_t>(pc),
                                   static_cast<std::uint8_t>(pc >> 8)};
     DataReply(HaltNoticeCode, data, 2, out);
+}
+
+std::uint16_t Emulator::WatchdogRegisterAddress() const {
+    return Halvard() ? HalvardConfigAddress : XxWatchdogAddress;
 }
 
 std::uint8_t Emulator::HostReadRegister(std::uint16_t address) const {
@@ -250,11 +262,8 @@ std::uint8_t Emulator::HostReadRegister(std::uint16_t address) const {
     if (address == WRegister14) {
         return Core_.W();
     }
-    if (Config_.Model == ModelId::XX && address == XxWatchdogAddress) {
-        return XxWatchdogRegister_;
-    }
-    if (Halvard() && address == HalvardConfigAddress) {
-        return HalvardConfigRegister_;
+    if (address == WatchdogRegisterAddress()) {
+        return WatchdogRegister_;
     }
     return address < DataAddressCount ? Core_.PeekFile(address) : 0;
 }
@@ -279,11 +288,8 @@ void Emulator::HostWriteRegister(std::uint16_t address, std::uint8_t value) {
     }
     if (address == WRegister14) {
         Core_.SetW(value);
-    } else if (Config_.Model == ModelId::XX && address == XxWatchdogAddress) {
-        XxWatchdogRegister_ = value & WatchdogBit;
-        Core_.SetWatchdogEnabled((value & WatchdogBit) != 0);
-    } else if (Halvard() && address == HalvardConfigAddress) {
-        HalvardConfigRegister_ = value & WatchdogBit;
+    } else if (address == WatchdogRegisterAddress()) {
+        WatchdogRegister_ = value & WatchdogBit;
         Core_.SetWatchdogEnabled((value & WatchdogBit) != 0);
     } else if (address < DataAddressCount) {
         Core_.PokeFile(address, value);
@@ -371,11 +377,8 @@ void Emulator::SetDevice(std::uint16_t code) {
 void Emulator::SendTraceRecord(bool first, std::vector<std::uint8_t>& out) {
     const TraceEntry entry = Core_.TraceAt(StreamCycle_++);
     if (first) {
-        // The first record comes at the data position of a reply: 7 bytes before it.
-        const std::uint8_t header[7] = {
-            0x3C, 0x3C,        static_cast<std::uint8_t>(Config_.Model), ReadTraceCommand, 3,
-            0,    StatusByte()};
-        out.insert(out.end(), header, header + 7);
+        // The first record comes at the data position of a reply.
+        ReplyHeader(cmdReadTrace, 3, out);
     }
     out.push_back(static_cast<std::uint8_t>(entry.AddressWord));
     out.push_back(static_cast<std::uint8_t>(entry.AddressWord >> 8));
@@ -392,8 +395,6 @@ void Emulator::Handle(const HostEvent& event,
         }
         return;
     case HostEvent::Kind::EndStream:
-        Streaming_ = false;
-        return;
     case HostEvent::Kind::Rejected:
         Streaming_ = false;
         return;

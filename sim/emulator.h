@@ -125,6 +125,7 @@ public:
 
 private:
     void HandleCommand(const HostEvent& event, std::vector<std::uint8_t>& out);
+    void ReplyHeader(std::uint8_t code, std::size_t count, std::vector<std::uint8_t>& out) const;
     void DataReply(std::uint8_t code, const std::uint8_t* data, std::size_t count,
                    std::vector<std::uint8_t>& out) const;
     void ShortAck(std::vector<std::uint8_t>& out) const;
@@ -134,6 +135,8 @@ private:
     void UseDevice(const DeviceModel& model);
     void SendTraceRecord(bool first, std::vector<std::uint8_t>& out);
     bool Core12() const { return Core_.Kind() == CoreKind::Core12; }
+    // The 14-bit host address of the register holding the watchdog enable bit.
+    std::uint16_t WatchdogRegisterAddress() const;
 
     EmulatorConfig Config_;
     const DeviceCatalog& Catalog_;
@@ -145,8 +148,7 @@ private:
     bool ExternalBreakLatched_ = false;
     std::uint8_t BreakControl_ = BreakControlDisable;
     std::uint8_t Control_ = 0;
-    std::uint8_t XxWatchdogRegister_ = 0;    // XX register 0x181
-    std::uint8_t HalvardConfigRegister_ = 0; // Halvard 14-bit register 0x101
+    std::uint8_t WatchdogRegister_ = 0; // XX register 0x181, Halvard 14-bit register 0x101
     unsigned LineRate_ = 19200;
     bool Streaming_ = false;
     std::uint64_t StreamCycle_ = 0;

@@ -16,15 +16,8 @@ std::string Lower(std::string text) {
 
 // Decimal, or hexadecimal with 0x.
 bool ParseNumber(const std::string& text, std::uint64_t& value) {
-    int base = 10;
-    std::string digits = text;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        base = 16;
-        digits = digits.substr(2);
-    }
-    const char* end = digits.data() + digits.size();
-    const auto [ptr, error] = std::from_chars(digits.data(), end, value, base);
-    return !digits.empty() && error == std::errc() && ptr == end;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    return ParseUnsigned(text, hex ? 16 : 10, value);
 }
 
 // "4000000", "4MHz", "32.768kHz", "4M", "20 MHz".
@@ -127,7 +120,6 @@ std::string UsageText() {
 OptionsParse ParseOptions(const std::vector<std::string>& args) {
     OptionsParse result;
     ServerOptions& options = result.Options;
-    options.Emulator = DefaultConfig(ModelId::XX);
     std::optional<ModelId> model;
     std::optional<std::pair<std::uint8_t, std::uint8_t>> firmware;
     EmulatorConfig given; // fields set by options other than the model

@@ -1,6 +1,6 @@
 #include "sim/peripheral_features.h"
 
-#include <cctype>
+#include "orb/core/app/text.h"
 
 namespace sim {
 
@@ -53,24 +53,11 @@ constexpr PeripheralFeatures Features[] = {
     {"924", {A6, 0xFF, 0xFF, 0xFF, 0xFF}, 4, false, false},
 };
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 const PeripheralFeatures* FindPeripheralFeatures(std::string_view name) {
     for (const PeripheralFeatures& entry : Features) {
-        if (SameName(entry.Name, name)) {
+        if (orb::app::EqualsNoCase(entry.Name, name)) {
             return &entry;
         }
     }

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-namespace sim {
+#include "orb/core/app/text.h"
 
-namespace {
+namespace sim {
 
 bool ParseUnsigned(const std::string& text, int base, std::uint64_t& value) {
     std::string digits = text;
@@ -20,8 +20,6 @@ bool ParseUnsigned(const std::string& text, int base, std::uint64_t& value) {
     const auto [ptr, error] = std::from_chars(digits.data(), end, value, base);
     return !digits.empty() && error == std::errc() && ptr == end;
 }
-
-} // namespace
 
 bool ParsePinName(const std::string& text, std::uint8_t& port, std::uint8_t& bit) {
     if (text.size() != 3 || std::toupper(static_cast<unsigned char>(text[0])) != 'R') {
@@ -64,17 +62,15 @@ StimulusParse ParseStimulus(const std::string& text, const std::string& fileName
         if (!ParseUnsigned(fields[0], 10, event.Cycle)) {
             return fail("\"" + fields[0] + "\" is not a cycle number");
         }
-        std::string what = fields.size() > 1 ? fields[1] : "";
-        std::transform(what.begin(), what.end(), what.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string_view what = fields.size() > 1 ? std::string_view(fields[1]) : "";
         std::uint64_t value = 0;
-        if (what == "break" && fields.size() == 2) {
+        if (orb::app::EqualsNoCase(what, "break") && fields.size() == 2) {
             event.Type = StimulusEvent::Kind::Break;
-        } else if (what == "probes" && fields.size() == 3 && ParseUnsigned(fields[2], 16, value) &&
-                   value <= 0xFF) {
+        } else if (orb::app::EqualsNoCase(what, "probes") && fields.size() == 3 &&
+                   ParseUnsigned(fields[2], 16, value) && value <= 0xFF) {
             event.Type = StimulusEvent::Kind::Probes;
             event.Value = static_cast<std::uint8_t>(value);
-        } else if (what == "pin" && fields.size() == 4 &&
+        } else if (orb::app::EqualsNoCase(what, "pin") && fields.size() == 4 &&
                    ParsePinName(fields[2], event.Port, event.Bit) &&
                    (fields[3] == "0" || fields[3] == "1")) {
             event.Type = StimulusEvent::Kind::Pin;

@@ -29,6 +29,9 @@ struct StimulusParse {
 StimulusParse ParseStimulus(const std::string& text, const std::string& fileName);
 StimulusParse LoadStimulusFile(const std::string& path);
 
+// Digits of base 10 or 16 (the latter after an optional 0x) filling the whole text.
+bool ParseUnsigned(const std::string& text, int base, std::uint64_t& value);
+
 // "RB0" -> port 1, bit 0; false when the text is no pin name.
 bool ParsePinName(const std::string& text, std::uint8_t& port, std::uint8_t& bit);
 

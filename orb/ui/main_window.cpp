@@ -239,23 +239,19 @@ QWidget* TfMain::CreateStrip() {
 void TfMain::ApplyCommandStates() {
     for (std::size_t i = 0; i < CommandCount; ++i) {
         const app::CommandState& state = ctx_.Ws.Commands[static_cast<Command>(i)];
-        if (QAction* action = actions_[i]) {
+        auto apply = [&state](auto* item) {
             // Visibility first: a hidden action reads as disabled whatever it was given.
-            action->setVisible(state.Visible);
-            action->setEnabled(state.Enabled);
-            if (state.Checked || action->isCheckable()) {
-                action->setCheckable(true);
-                action->setChecked(state.Checked);
+            item->setVisible(state.Visible);
+            item->setEnabled(state.Enabled);
+            if (state.Checked || item->isCheckable()) {
+                item->setCheckable(true);
+                item->setChecked(state.Checked);
             }
-        }
-        if (QToolButton* button = buttons_[i]) {
-            button->setEnabled(state.Enabled);
-            button->setVisible(state.Visible);
-            if (state.Checked || button->isCheckable()) {
-                button->setCheckable(true);
-                button->setChecked(state.Checked);
-            }
-        }
+        };
+        if (QAction* action = actions_[i])
+            apply(action);
+        if (QToolButton* button = buttons_[i])
+            apply(button);
     }
 }
 

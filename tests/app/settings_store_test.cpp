@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,14 +15,8 @@
 namespace orb::app {
 namespace {
 
+using orb::testing::ReadFile;
 using orb::testing::TempDir;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> Lines(const std::string& path) {
     std::vector<std::string> lines;
@@ -73,9 +66,9 @@ TEST(SettingsStoreDefaults, FirstRunWritesTheFirstRunKeysInOrderPlusFreq) {
     EXPECT_EQ(Lines(store.Path()), expected);
 
     // A second start finds nothing to add and leaves the file as it is.
-    std::string before = ReadAll(store.Path());
+    std::string before = ReadFile(store.Path());
     ASSERT_TRUE(store.EnsureDefaults());
-    EXPECT_EQ(ReadAll(store.Path()), before);
+    EXPECT_EQ(ReadFile(store.Path()), before);
 }
 
 TEST(SettingsStoreDefaults, OlderIniGetsExactlyTheNewerKeysAndKeepsEverythingElse) {
@@ -97,13 +90,13 @@ TEST(SettingsStoreDefaults, OlderIniGetsExactlyTheNewerKeysAndKeepsEverythingEls
     SettingsStore store(path);
     ASSERT_TRUE(store.EnsureDefaults());
     // The new keys join the end of the section, before its blank separator line.
-    EXPECT_EQ(ReadAll(path), head +
-                                 "TRACE=17,353,448,119\n"
-                                 "TRACEEN=0\n"
-                                 "STACK=0\n"
-                                 "EXTBREAK=0\n"
-                                 "EXTBREAKEDGE=0\n" +
-                                 tail);
+    EXPECT_EQ(ReadFile(path), head +
+                                  "TRACE=17,353,448,119\n"
+                                  "TRACEEN=0\n"
+                                  "STACK=0\n"
+                                  "EXTBREAK=0\n"
+                                  "EXTBREAKEDGE=0\n" +
+                                  tail);
 }
 
 TEST(SettingsStoreRead, IntegersAreStrict16BitDecimals) {
@@ -147,7 +140,7 @@ TEST(SettingsStoreWrite, ReplacesInPlaceAndNeverLetsAValueAddLines) {
     ASSERT_TRUE(store.WriteText("com", "3"));
     ASSERT_TRUE(store.WriteText("DIR", "/home/user/work\nCOM=4"));
     // CR LF endings are kept; the value ends at its line break.
-    EXPECT_EQ(ReadAll(path), "[ORB]\r\ncom=3\r\nTAB=9\r\nDIR=/home/user/work\r\n");
+    EXPECT_EQ(ReadFile(path), "[ORB]\r\ncom=3\r\nTAB=9\r\nDIR=/home/user/work\r\n");
     EXPECT_EQ(store.ReadInt("COM"), 3);
 
     // No temporary file is left beside ORB.INI.
@@ -164,7 +157,7 @@ TEST(SettingsStoreWrite, WritesThroughASymbolicLink) {
     SettingsStore store(dir.File("ORB.INI"));
     ASSERT_TRUE(store.WriteText("COM", "2"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("ORB.INI")));
-    EXPECT_EQ(ReadAll(real), "[ORB]\nCOM=2\n");
+    EXPECT_EQ(ReadFile(real), "[ORB]\nCOM=2\n");
 }
 
 TEST(SettingsStoreDamage, GarbageAndStrayKeysAreIgnoredButKept) {
@@ -202,7 +195,7 @@ TEST(SettingsStoreDamage, GarbageAndStrayKeysAreIgnoredButKept) {
     ASSERT_TRUE(store.WriteText("FONT", "12"));
     std::string expected = damaged;
     expected.replace(expected.find("FONT=10"), 7, "FONT=12");
-    EXPECT_EQ(ReadAll(path), expected);
+    EXPECT_EQ(ReadFile(path), expected);
 }
 
 TEST(SettingsStoreDamage, AnUnreadableFileCountsAsAbsentAndAFailedWriteIsReported) {
@@ -233,7 +226,7 @@ TEST(SettingsStoreDamage, AFileWithoutReadPermissionIsNeverReplaced) {
     EXPECT_FALSE(store.EnsureDefaults());
     std::filesystem::permissions(path, std::filesystem::perms::owner_read |
                                            std::filesystem::perms::owner_write);
-    EXPECT_EQ(ReadAll(path), text);
+    EXPECT_EQ(ReadFile(path), text);
 }
 
 TEST(SettingsStoreLoad, ReadsEveryDrivingKey) {

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <tuple>
@@ -16,6 +14,7 @@
 
 #include "orb/core/app/device_table.h"
 #include "orb/core/app/settings.h"
+#include "tests/support/temp_dir.h"
 
 namespace orb::app {
 namespace {
@@ -24,8 +23,7 @@ const std::string DataDir =
     (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data").string();
 
 std::string TableText() {
-    std::ifstream in(DeviceTablePath(DataDir), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return orb::testing::ReadFile(DeviceTablePath(DataDir));
 }
 
 // The table's lines without their CR LF endings.

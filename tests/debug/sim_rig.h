@@ -60,16 +60,16 @@ struct SimRig {
     void WriteProgram(const std::vector<std::uint16_t>& words,
                       const std::vector<std::pair<std::uint16_t, std::uint16_t>>& more = {},
                       std::uint16_t config = 0x3FF1) {
+        const auto wordRecord = [](std::uint16_t address, std::uint16_t word) {
+            return HexRecord(
+                static_cast<std::uint16_t>(address * 2),
+                {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8)});
+        };
         std::string text = HexFileOfWords(words);
         text.erase(text.size() - std::string(":00000001FF\n").size());
         for (auto [address, word] : more)
-            text +=
-                HexRecord(static_cast<std::uint16_t>(address * 2),
-                          {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8)});
-        const std::uint16_t configWord = parts.ws->CoreFamily == 0 ? 0xFFF : 0x2007;
-        text +=
-            HexRecord(static_cast<std::uint16_t>(configWord * 2),
-                      {static_cast<std::uint8_t>(config), static_cast<std::uint8_t>(config >> 8)});
+            text += wordRecord(address, word);
+        text += wordRecord(parts.ws->CoreFamily == 0 ? 0xFFF : 0x2007, config);
         text += ":00000001FF\n";
         parts.temp.Write("prog.HEX", text);
     }

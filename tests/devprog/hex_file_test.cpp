@@ -12,9 +12,6 @@
 namespace devprog::test {
 namespace {
 
-std::string DeviceRecord(uint16_t code) {
-    return HexRecord(0xFFFE, {static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>(code >> 8)});
-}
 const std::string EndRecord = ":00000001FF\r\n";
 
 TEST(HexFile, LoadsWordsIdsFusesAndDevice) {

@@ -13,6 +13,12 @@ namespace {
 
 using Event = SimulatedChipwriter::WireEvent;
 
+std::string Hex4(unsigned w) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%04X", w);
+    return text;
+}
+
 // The wire after the identification as tokens: host words in hex, "sync" for a word read and
 // dropped by the host, "ok" / "fail" for status polls.
 std::vector<std::string> Tokens(const std::vector<Event>& wire) {
@@ -21,10 +27,8 @@ std::vector<std::string> Tokens(const std::vector<Event>& wire) {
     std::size_t start = 2;
     for (std::size_t i = start; i < wire.size(); ++i) {
         const Event& e = wire[i];
-        char text[12];
-        std::snprintf(text, sizeof text, "%04X", e.Word);
         if (e.Type == Event::Kind::HostWord)
-            out.push_back(text);
+            out.push_back(Hex4(e.Word));
         else if (e.Type == Event::Kind::Status)
             out.push_back(e.Word ? "fail" : "ok");
         else
@@ -39,11 +43,6 @@ void Add(std::vector<std::string>& v, std::initializer_list<const char*> tokens)
 void Repeat(std::vector<std::string>& v, int count, std::initializer_list<const char*> tokens) {
     for (int i = 0; i < count; ++i)
         Add(v, tokens);
-}
-std::string Hex4(unsigned w) {
-    char text[12];
-    std::snprintf(text, sizeof text, "%04X", w);
-    return text;
 }
 
 struct StreamBench : SimBench {

@@ -54,10 +54,7 @@ struct ScreenBench : SimBench {
     // Starts on a device with the given fuses, loaded from a file as on the command line.
     void Load(std::string_view device, uint16_t fuses) {
         uint16_t code = ChipList[*FindChipByName(device)].ChipCode;
-        Dir.Write("start.hex", HexRecord(0x400E, {static_cast<uint8_t>(fuses & 0xFF),
-                                                  static_cast<uint8_t>(fuses >> 8)}) +
-                                   HexRecord(0xFFFE, {static_cast<uint8_t>(code & 0xFF),
-                                                      static_cast<uint8_t>(code >> 8)}));
+        Dir.Write("start.hex", WordRecord(0x400E, fuses) + DeviceRecord(code));
         S.SetFileName(Dir.File("start.hex"));
         S.FileNameGiven = true;
     }

@@ -103,4 +103,14 @@ inline std::string HexRecord(uint16_t address, std::initializer_list<uint8_t> da
     return out + "\r\n";
 }
 
+// A record of one word, low byte first.
+inline std::string WordRecord(uint16_t address, uint16_t word) {
+    return HexRecord(address, {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)});
+}
+
+// The record of the device code, at byte address 0xFFFE.
+inline std::string DeviceRecord(uint16_t code) {
+    return WordRecord(0xFFFE, code);
+}
+
 } // namespace devprog::test

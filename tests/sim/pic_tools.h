@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "orb/core/app/startup.h"
 #include "sim/core.h"
 #include "sim/device_catalog.h"
 #include "tests/support/run_tool.h"
@@ -24,25 +23,12 @@
 
 namespace sim::testing {
 
-inline std::string ReadText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The tool's path: the first directory of $PATH that holds it, else the name itself.
 inline std::string FindOnPath(const std::string& tool) {
     const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::filesystem::path candidate =
-            std::filesystem::path(dir.empty() ? "." : dir) / tool;
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
-        }
-    }
-    return tool;
+    const std::string found =
+        orb::app::FindTool(tool, {}, path != nullptr ? path : "/usr/bin:/bin");
+    return found.empty() ? tool : found;
 }
 
 // Runs tool (found on PATH) with args in workDir, its stdout and stderr to outputPath and
@@ -56,7 +42,7 @@ inline int RunTool(const std::string& tool, const std::vector<std::string>& args
 
 // What a tool run by RunTool wrote to stdout and stderr.
 inline std::string ToolOutput(const std::string& outputPath) {
-    return ReadText(outputPath) + ReadText(outputPath + ".err");
+    return orb::testing::ReadFile(outputPath) + orb::testing::ReadFile(outputPath + ".err");
 }
 
 struct Assembled {

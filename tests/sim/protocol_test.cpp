@@ -442,8 +442,8 @@ TEST(Protocol, RefusesToReplaceAFileWithItsLink) {
     EXPECT_EQ(orb::testing::RunTool({SimProcess::BinaryPath(), "--link", target}, output,
                                     output + ".err"),
               1);
-    EXPECT_NE(testing::ReadText(output + ".err").find("is not a symlink"), std::string::npos);
-    EXPECT_EQ(testing::ReadText(target), "keep me");
+    EXPECT_NE(orb::testing::ReadFile(output + ".err").find("is not a symlink"), std::string::npos);
+    EXPECT_EQ(orb::testing::ReadFile(target), "keep me");
 }
 
 TEST(Protocol, ADamagedDeviceTableIsReportedWithItsFile) {
@@ -461,8 +461,8 @@ TEST(Protocol, ADamagedDeviceTableIsReportedWithItsFile) {
         ::unsetenv("ORB_HOME");
     }
     EXPECT_EQ(status, 1);
-    EXPECT_NE(testing::ReadText(output + ".err").find("DEVICE.TBL"), std::string::npos)
-        << testing::ReadText(output + ".err");
+    EXPECT_NE(orb::testing::ReadFile(output + ".err").find("DEVICE.TBL"), std::string::npos)
+        << orb::testing::ReadFile(output + ".err");
 }
 
 TEST(Protocol, BadOptionsAreReportedAndTheProgramStops) {

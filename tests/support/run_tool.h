@@ -12,9 +12,11 @@
 
 namespace orb::testing {
 
-inline int RunTool(const std::vector<std::string>& argv, const std::string& stdoutPath,
-                   const std::string& stderrPath = "/dev/null",
-                   const std::string& workingDir = "") {
+// Starts argv[0] with argv (no shell), its standard output and error written to files.
+// Returns the child's pid, or -1 when it could not be started.
+inline pid_t SpawnTool(const std::vector<std::string>& argv, const std::string& stdoutPath,
+                       const std::string& stderrPath = "/dev/null",
+                       const std::string& workingDir = "") {
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -31,7 +33,14 @@ inline int RunTool(const std::vector<std::string>& argv, const std::string& stdo
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    return rc == 0 ? pid : -1;
+}
+
+inline int RunTool(const std::vector<std::string>& argv, const std::string& stdoutPath,
+                   const std::string& stderrPath = "/dev/null",
+                   const std::string& workingDir = "") {
+    const pid_t pid = SpawnTool(argv, stdoutPath, stderrPath, workingDir);
+    if (pid < 0)
         return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))

@@ -11,17 +11,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_dir.h"
 
 namespace orb::testing {
 
@@ -89,7 +87,7 @@ public:
 
     // What the simulator wrote to stderr so far (its error messages).
     std::string StderrText() const {
-        return ReadText(Dir_ + "/stderr.txt");
+        return ReadFile(Dir_ + "/stderr.txt");
     }
 
     // Stops the simulator (SIGTERM, then SIGKILL after two seconds) and removes the directory.
@@ -112,13 +110,6 @@ public:
     }
 
 private:
-    static std::string ReadText(const std::string& path) {
-        std::ifstream file(path);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
     void Start(const std::vector<std::string>& args) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "tarnwick-sim-XXXXXX").string();
@@ -140,24 +131,10 @@ private:
             argv.insert(argv.end(), {"--link", TtyPath_});
         }
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> raw;
-        for (std::string& arg : argv) {
-            raw.push_back(arg.data());
-        }
-        raw.push_back(nullptr);
 
         const std::string out = Dir_ + "/stdout.txt";
-        const std::string err = Dir_ + "/stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        const int spawned = posix_spawn(&Pid_, raw[0], &actions, nullptr, raw.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            Pid_ = -1;
+        Pid_ = SpawnTool(argv, out, Dir_ + "/stderr.txt");
+        if (Pid_ < 0) {
             Error_ = "cannot start " + BinaryPath();
             return;
         }
@@ -166,7 +143,7 @@ private:
         for (;;) {
             // Serving: the link exists, or (on a given tty) the start-up line is out.
             std::error_code error;
-            const bool serving = onTty ? ReadText(out).find(" on ") != std::string::npos
+            const bool serving = onTty ? ReadFile(out).find(" on ") != std::string::npos
                                        : std::filesystem::is_symlink(TtyPath_, error);
             if (serving) {
                 Ready_ = true;

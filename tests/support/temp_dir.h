@@ -1,10 +1,11 @@
 // A fresh directory under the system's temporary folder for one test, removed with all
-// its contents when the object goes out of scope.
+// its contents when the object goes out of scope; and ReadFile, the whole text of a file.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,5 +41,13 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The whole contents of the file at path, as stored; empty when it cannot be read.
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 } // namespace orb::testing

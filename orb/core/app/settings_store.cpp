@@ -3,7 +3,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -87,11 +86,6 @@ std::string TextOf(const IniFile& ini, std::string_view key, std::size_t limit) 
         return std::string(MissingText);
     value->resize(std::min(value->size(), limit));
     return *value;
-}
-
-std::string EnvText(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
 }
 
 std::string HomeDir() {

@@ -3,14 +3,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "orb/core/app/device_table.h"
 #include "orb/core/app/settings_store.h"
+#include "orb/core/app/text.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/ui_port.h"
 
@@ -38,17 +39,17 @@ bool HoldsDeviceTable(const std::string& dir) {
     return !dir.empty() && IsRegularFile(DeviceTablePath(dir));
 }
 
-bool IsExecutableFile(const std::string& path) {
-    return IsRegularFile(path) && ::access(path.c_str(), X_OK) == 0;
-}
+} // namespace
 
 std::string ExecutableDir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : exe.parent_path().string();
+    return ec ? std::string() : exe.parent_path().string();
 }
 
-} // namespace
+bool IsExecutableFile(const std::string& path) {
+    return IsRegularFile(path) && ::access(path.c_str(), X_OK) == 0;
+}
 
 std::string DetermineProgramDir(const ProgramDirInputs& inputs) {
     if (inputs.OrbHome && !inputs.OrbHome->empty())
@@ -68,9 +69,11 @@ std::string DetermineProgramDir(const ProgramDirInputs& inputs) {
 
 std::string FindProgramDir(std::string_view fallbackDataDir) {
     ProgramDirInputs inputs;
-    if (const char* home = std::getenv("ORB_HOME"); home && *home)
-        inputs.OrbHome = home;
+    if (std::string home = EnvText("ORB_HOME"); !home.empty())
+        inputs.OrbHome = std::move(home);
     inputs.ExecutableDir = ExecutableDir();
+    if (inputs.ExecutableDir.empty())
+        inputs.ExecutableDir = ".";
     inputs.FallbackDataDir = std::string(fallbackDataDir);
     return DetermineProgramDir(inputs);
 }
@@ -139,8 +142,7 @@ void DetectTools(Workspace& ws, std::string_view pathEnv) {
 }
 
 void DetectTools(Workspace& ws) {
-    const char* path = std::getenv("PATH");
-    DetectTools(ws, path ? std::string_view(path) : std::string_view());
+    DetectTools(ws, EnvText("PATH"));
 }
 
 void NewWorkSpace(Workspace& ws) {

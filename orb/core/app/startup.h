@@ -49,6 +49,12 @@ std::string DetermineProgramDir(const ProgramDirInputs& inputs);
 // the given fallback (the Qt program passes its build tree's data directory).
 std::string FindProgramDir(std::string_view fallbackDataDir = {});
 
+// The directory of the running executable (from /proc/self/exe); empty when unknown.
+std::string ExecutableDir();
+
+// True for a regular file that this process may execute.
+bool IsExecutableFile(const std::string& path);
+
 // Makes programDir the current directory (tools run there).
 Result EnterProgramDir(std::string_view programDir);
 

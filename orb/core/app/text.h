@@ -1,9 +1,11 @@
 // Small text helpers of the application core: trimming spaces, comparing without regard
-// to case and strict decimal conversion (the whole text must be the number).
+// to case, strict decimal conversion (the whole text must be the number) and reading the
+// environment.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace orb::app {
@@ -16,5 +18,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // An optionally signed decimal integer filling the trimmed text; nothing otherwise or
 // when it does not fit in an int64.
 std::optional<std::int64_t> ParseDecimal(std::string_view text);
+
+// The value of the environment variable name; empty when it is not set.
+std::string EnvText(const char* name);
 
 } // namespace orb::app

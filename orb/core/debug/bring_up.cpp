@@ -16,7 +16,6 @@ namespace orb::debug {
 namespace {
 constexpr const char* TextBondoutOscillator = "Bondout not responding! Check oscllator.";
 constexpr const char* TextResetLineHeld = "Reset line held or Osc not running!";
-constexpr int DataReply = 11; // the 12-byte reply of the register and PC reads
 
 void Require(bool ok, std::string_view message) {
     if (!ok)

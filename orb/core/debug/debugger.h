@@ -83,6 +83,10 @@ public:
     static constexpr link::Duration HaltPollInterval = std::chrono::milliseconds(10);
 
 private:
+    // The expected length of the 12-byte replies of cmdStep, cmdReadPC and the single
+    // register, EEPROM, control and status reads.
+    static constexpr int DataReply = 11;
+
     // One transaction; nothing is sent to an emulator that a communication error marked
     // lost, so one failure gives one report.
     bool Send(std::uint8_t command, int paramCount = 0, std::uint16_t param1 = 0,

@@ -1,11 +1,10 @@
 #include "orb/core/debug/open_program.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "orb/core/app/device_table.h"
 #include "orb/core/app/startup.h"
+#include "orb/core/app/text.h"
 
 namespace orb::debug {
 
@@ -17,14 +16,12 @@ void Refuse(UiPort& ui, const std::string& message) {
 } // namespace
 
 int OtherFileKindOf(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (ext == ".COD")
+    const std::string ext = std::filesystem::path(path).extension().string();
+    if (app::EqualsNoCase(ext, ".COD"))
         return 1;
-    if (ext == ".HEX")
+    if (app::EqualsNoCase(ext, ".HEX"))
         return 2;
-    if (ext == ".OBJ")
+    if (app::EqualsNoCase(ext, ".OBJ"))
         return 3;
     return 0;
 }

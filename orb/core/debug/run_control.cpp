@@ -10,7 +10,6 @@
 namespace orb::debug {
 
 namespace {
-constexpr int DataReply = 11; // the 12-byte replies of cmdStep and cmdReadPC
 constexpr std::uint16_t BreakControlArm = 0x50;
 constexpr std::uint16_t BreakControlPulse = 0x52;
 constexpr int AnimatePauseMs = 100;
@@ -196,16 +195,11 @@ bool Debugger::SingleStep() {
         LineBlockEnd(ws_.ProgramImage, blockStart, ws_.Target.ExecLine, top);
     int count = StepCount(ws_.ProgramImage, blockStart, ws_.Target.ExecLine, focus, top);
     while (count > 0) {
-        const std::int32_t pc = ws_.Target.ProgramCounter;
-        const bool onBreakpoint = BreakpointAt(ws_.ProgramImage, pc);
-        const auto address = static_cast<std::uint16_t>(pc);
-        if (onBreakpoint)
-            Send(link::cmdWriteProgram, 2, address, ws_.ProgramImage[address].Instruction);
-        const auto next = StepOnce();
+        const auto next = BreakpointAt(ws_.ProgramImage, ws_.Target.ProgramCounter)
+                              ? StepOffBreakpoint()
+                              : StepOnce();
         if (!next)
             return false;
-        if (onBreakpoint)
-            Send(link::cmdWriteProgram, 2, address, 0);
         if (*next <= top)
             ws_.Target.ProgramCounter = *next;
         --count;

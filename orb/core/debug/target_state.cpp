@@ -9,7 +9,6 @@
 namespace orb::debug {
 
 namespace {
-constexpr int DataReply = 11; // the 12-byte replies of single register and EEPROM reads
 constexpr int TraceStatusReply = 13;
 constexpr std::uint8_t TraceWrapped = 0x08;
 constexpr std::uint8_t CountOverflow = 0x02;

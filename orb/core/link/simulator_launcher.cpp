@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "orb/core/app/startup.h"
+#include "orb/core/app/text.h"
 #include "orb/core/link/detection.h"
 #include "orb/core/link/link.h"
 
@@ -30,22 +30,6 @@ std::string Upper(std::string_view text) {
     return upper;
 }
 
-std::string ExecutableDir() {
-    std::error_code error;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : exe.parent_path().string();
-}
-
-bool IsExecutable(const fs::path& path) {
-    std::error_code error;
-    return fs::is_regular_file(path, error) && access(path.c_str(), X_OK) == 0;
-}
-
-std::string EnvText(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
-
 std::string ExitText(int status) {
     if (WIFEXITED(status))
         return "ended with exit status " + std::to_string(WEXITSTATUS(status));
@@ -57,31 +41,30 @@ std::string ExitText(int status) {
 } // namespace
 
 std::uint8_t ProductIdForModel(std::string_view model) {
-    const std::string upper = Upper(model);
-    if (upper == "5X")
+    if (app::EqualsNoCase(model, "5X"))
         return app::Product5X;
-    if (upper == "XX")
+    if (app::EqualsNoCase(model, "XX"))
         return app::ProductXX;
-    if (upper == "HALVARD")
+    if (app::EqualsNoCase(model, "HALVARD"))
         return app::ProductHalvard;
     return app::ProductNone;
 }
 
 std::string FindSimulator() {
-    const std::string forced = EnvText("TARNWICK_SIM");
+    const std::string forced = app::EnvText("TARNWICK_SIM");
     if (!forced.empty())
-        return IsExecutable(forced) ? forced : std::string();
-    const std::string exeDir = ExecutableDir();
+        return app::IsExecutableFile(forced) ? forced : std::string();
+    const std::string exeDir = app::ExecutableDir();
     if (!exeDir.empty()) {
         // Installed side by side, or in the build tree (orb/ui/orb next to sim/).
         for (const fs::path& candidate :
              {fs::path(exeDir) / SimulatorProgram,
               fs::path(exeDir) / ".." / ".." / "sim" / SimulatorProgram}) {
-            if (IsExecutable(candidate))
+            if (app::IsExecutableFile(candidate.string()))
                 return fs::weakly_canonical(candidate).string();
         }
     }
-    return app::FindTool(SimulatorProgram, {}, EnvText("PATH"));
+    return app::FindTool(SimulatorProgram, {}, app::EnvText("PATH"));
 }
 
 app::Result SimulatorProcess::Start(const std::string& program, std::string_view model,
@@ -90,7 +73,7 @@ app::Result SimulatorProcess::Start(const std::string& program, std::string_view
     Stop();
     if (program.empty())
         return app::Result::Failure(std::string(SimulatorProgram) + " not found");
-    std::string base = EnvText("XDG_RUNTIME_DIR");
+    std::string base = app::EnvText("XDG_RUNTIME_DIR");
     if (base.empty() || !fs::is_directory(base))
         base = fs::temp_directory_path().string();
     std::string pattern = (fs::path(base) / "orb-sim-XXXXXX").string();
