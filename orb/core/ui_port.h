@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace orb::editor {
+class SourceEditor;
+}
+
 namespace orb {
 
 // Colours of the status panel.
@@ -89,6 +93,8 @@ public:
     virtual void ShowCommError(const CommErrorFields& fields) { (void)fields; }
     // Gives a showing view the keyboard focus (the views take it in turn after a stop).
     virtual void Focus(View view) { (void)view; }
+    // The source editor window, once it exists; null before (and in tests without one).
+    virtual editor::SourceEditor* Editor() { return nullptr; }
 };
 
 } // namespace orb

@@ -105,8 +105,6 @@ int main(int argc, char* argv[]) {
     if (const int status = orb::ui::StartSimulatorRun(program, simulator, line.Simulator);
         status != 0)
         return status;
-    orb::debug::Debugger debugger(program.Link());
-    program.Main().Debug = &debugger;
-    LoadFromCommandLine(debugger, line);
+    LoadFromCommandLine(program.Debug(), line);
     return QApplication::exec();
 }

@@ -323,18 +323,43 @@ void TfMain::StorePlacement() {
         PlacementKey, app::FormatPlacement(frame.x(), frame.y(), frame.width(), frame.height()));
 }
 
-// Commands whose features are not in ORB yet do nothing when chosen.
+void TfMain::SetCommandHandler(Command command, std::function<void()> handler) {
+    handlers_[Index(command)] = std::move(handler);
+}
+
+void TfMain::RunHandler(Command command) {
+    if (const std::function<void()>& handler = handlers_[Index(command)])
+        handler();
+}
+
+// The windows that own a command install its handler; one without a handler does nothing.
 
 // File
 
-void TfMain::mFileNewClick() {}
-void TfMain::mFileOpenClick() {}
-void TfMain::mFileSaveClick() {}
-void TfMain::mFileSaveAsClick() {}
-void TfMain::mFileCloseClick() {}
-void TfMain::mFileInfoClick() {}
-void TfMain::mFileOpenOtherClick() {}
-void TfMain::mFilePrintClick() {}
+void TfMain::mFileNewClick() {
+    RunHandler(Command::FileNewProject);
+}
+void TfMain::mFileOpenClick() {
+    RunHandler(Command::FileOpenProject);
+}
+void TfMain::mFileSaveClick() {
+    RunHandler(Command::FileSaveProject);
+}
+void TfMain::mFileSaveAsClick() {
+    RunHandler(Command::FileSaveProjectAs);
+}
+void TfMain::mFileCloseClick() {
+    RunHandler(Command::FileCloseProject);
+}
+void TfMain::mFileInfoClick() {
+    RunHandler(Command::FileProjectInfo);
+}
+void TfMain::mFileOpenOtherClick() {
+    RunHandler(Command::FileOpenOther);
+}
+void TfMain::mFilePrintClick() {
+    RunHandler(Command::FilePrint);
+}
 void TfMain::mFilePConfigClick() {
     ctx_.Ui.Show(View::EmulatorSetup);
 }
@@ -353,14 +378,30 @@ void TfMain::mFileExitClick() {
 
 // Edit
 
-void TfMain::mEditUndoClick() {}
-void TfMain::mEditRedoClick() {}
-void TfMain::mEditCutClick() {}
-void TfMain::mEditCopyClick() {}
-void TfMain::mEditPasteClick() {}
-void TfMain::mEditSearchClick() {}
-void TfMain::mEditSearchAgainClick() {}
-void TfMain::mEditBuildClick() {}
+void TfMain::mEditUndoClick() {
+    RunHandler(Command::EditUndo);
+}
+void TfMain::mEditRedoClick() {
+    RunHandler(Command::EditRedo);
+}
+void TfMain::mEditCutClick() {
+    RunHandler(Command::EditCut);
+}
+void TfMain::mEditCopyClick() {
+    RunHandler(Command::EditCopy);
+}
+void TfMain::mEditPasteClick() {
+    RunHandler(Command::EditPaste);
+}
+void TfMain::mEditSearchClick() {
+    RunHandler(Command::EditSearch);
+}
+void TfMain::mEditSearchAgainClick() {
+    RunHandler(Command::EditSearchAgain);
+}
+void TfMain::mEditBuildClick() {
+    RunHandler(Command::EditBuild);
+}
 
 // Run
 
@@ -402,15 +443,33 @@ void TfMain::mEditClearAllBreakPointsClick() {
 
 // View
 
-void TfMain::mViewEditClick() {}
-void TfMain::mViewListClick() {}
-void TfMain::mViewErrorsClick() {}
-void TfMain::mViewCodeClick() {}
-void TfMain::mViewSpecialRegistersClick() {}
-void TfMain::mViewFileRegistersClick() {}
-void TfMain::mViewEEPromClick() {}
-void TfMain::mViewWatchClick() {}
-void TfMain::mViewTraceClick() {}
+void TfMain::mViewEditClick() {
+    RunHandler(Command::ViewEdit);
+}
+void TfMain::mViewListClick() {
+    RunHandler(Command::ViewList);
+}
+void TfMain::mViewErrorsClick() {
+    RunHandler(Command::ViewErrors);
+}
+void TfMain::mViewCodeClick() {
+    RunHandler(Command::ViewCode);
+}
+void TfMain::mViewSpecialRegistersClick() {
+    RunHandler(Command::ViewSpecialRegisters);
+}
+void TfMain::mViewFileRegistersClick() {
+    RunHandler(Command::ViewFileRegisters);
+}
+void TfMain::mViewEEPromClick() {
+    RunHandler(Command::ViewEeprom);
+}
+void TfMain::mViewWatchClick() {
+    RunHandler(Command::ViewWatchList);
+}
+void TfMain::mViewTraceClick() {
+    RunHandler(Command::ViewTrace);
+}
 
 // Help
 
@@ -418,6 +477,8 @@ void TfMain::mHelpAboutClick() {
     ctx_.Ui.Show(View::About);
 }
 
-void TfMain::bAddWatchClick() {}
+void TfMain::bAddWatchClick() {
+    RunHandler(Command::ButtonAddWatch);
+}
 
 } // namespace orb::ui

@@ -65,6 +65,9 @@ public:
     // Saves the project when closing with unsaved changes answered Yes; false when it
     // could not be saved (the saver has said why), which stops the closing.
     std::function<bool()> SaveProject = [] { return true; };
+    // Installs what a menu item or speed button does, for the commands whose slot is not
+    // the debug engine's; the window that owns the command installs it.
+    void SetCommandHandler(app::Command command, std::function<void()> handler);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -124,11 +127,14 @@ private:
 
     // Runs a command of the debug engine, when there is one.
     void WithDebugger(void (debug::Debugger::*command)());
+    // Runs the installed handler of a command, when there is one.
+    void RunHandler(app::Command command);
 
     MainContext ctx_;
     StatusLine* status_ = nullptr;
     std::array<QAction*, CommandCount> actions_{};
     std::array<QToolButton*, CommandCount> buttons_{};
+    std::array<std::function<void()>, CommandCount> handlers_{};
 
     void CreateMenus();
     QWidget* CreateStrip();

@@ -6,6 +6,7 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
+#include "orb/core/debug/debugger.h"
 #include "orb/core/link/link.h"
 #include "orb/core/link/transact.h"
 #include "orb/ui/about_box.h"
@@ -46,8 +47,9 @@ int CheckDeviceTableAtStart(std::string_view programDir, UiPort& ui) {
 Program::Program() = default;
 
 Program::~Program() {
-    // The windows go first; the workspace they refer to after them.
+    // The windows go first; the debug engine and the workspace they refer to after them.
     main_.reset();
+    debugger_.reset();
 }
 
 int Program::Start() {
@@ -90,7 +92,9 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     }
     link_ =
         std::make_unique<link::Link>(*ws_, ui_, clock_, *settings_, link::MakePosixSerialPort());
+    debugger_ = std::make_unique<debug::Debugger>(*link_);
     main_ = std::make_unique<TfMain>(MainContext{*ws_, *settings_, ui_, link_.get()});
+    main_->Debug = debugger_.get();
     main_->HaltEmulator = [this] { link::HaltEmulator(*link_); };
     ui_.AttachMain(main_.get());
     settingsWrite_ = app::PrepareMainWindow(*ws_, *settings_, ui_);

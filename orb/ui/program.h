@@ -19,6 +19,10 @@ namespace orb::link {
 class Link;
 }
 
+namespace orb::debug {
+class Debugger;
+}
+
 namespace orb::ui {
 
 class TfMain;
@@ -47,6 +51,8 @@ public:
     app::Workspace& Workspace() { return *ws_; }
     QtUiPort& Ui() { return ui_; }
     link::Link& Link() { return *link_; }
+    debug::Debugger& Debug() { return *debugger_; }
+    app::SettingsStore& Settings() { return *settings_; }
 
 private:
     QtUiPort ui_;
@@ -54,6 +60,7 @@ private:
     std::unique_ptr<app::SettingsStore> settings_;
     link::SteadyClock clock_;
     std::unique_ptr<link::Link> link_; // the emulator's serial link, closed after the windows
+    std::unique_ptr<debug::Debugger> debugger_;
     std::unique_ptr<TfMain> main_;
 
     // The windows in their creation order; false (reported) when the main window cannot

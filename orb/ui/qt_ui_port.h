@@ -26,6 +26,9 @@ public:
     // Makes a window reachable through its View. repaint redraws it from the workspace;
     // without one the window is simply updated. A QDialog is shown modally by Show.
     void RegisterView(View view, QWidget* window, std::function<void()> repaint = {});
+    // The source editor window (also registered as View::Editor).
+    void SetEditor(editor::SourceEditor* editor) { editor_ = editor; }
+    editor::SourceEditor* Editor() override { return editor_; }
 
     void SetStatus(std::string_view text, StatusColour colour) override;
     void Beep(BeepKind kind) override;
@@ -51,6 +54,7 @@ private:
     QPointer<TfMain> main_;
     std::map<View, Window> windows_;
     bool busyCursor_ = false;
+    editor::SourceEditor* editor_ = nullptr;
 
     QWidget* Find(View view) const;
 };

@@ -40,6 +40,7 @@ public:
     std::vector<View> Focuses;                // each view given the focus, in order
     // Called from ProcessPendingEvents, so a test can act "while" the core waits.
     std::function<void()> OnPendingEvents;
+    editor::SourceEditor* SourceEditorWindow = nullptr; // what Editor() gives
 
     void SetStatus(std::string_view text, StatusColour colour) override {
         Statuses.push_back({std::string(text), colour});
@@ -72,6 +73,7 @@ public:
     void Focus(View view) override { Focuses.push_back(view); }
     void SetGotoLabelCount(std::size_t count) override { GotoLabelCounts.push_back(count); }
     void ShowCommError(const CommErrorFields& fields) override { CommErrors.push_back(fields); }
+    editor::SourceEditor* Editor() override { return SourceEditorWindow; }
 
     const std::string& LastStatus() const {
         static const std::string none;

@@ -150,6 +150,8 @@ struct Workspace {
     std::string SourceFileName = "untitled";
     int OtherFileKind = 0; // 0 project, 1 COD, 2 HEX, 3 OBJ
     std::vector<std::string> EditorTabCaptions;
+    std::uint8_t ActiveEditorView = 1; // 1 source view shown, 2 listing view shown
+    std::uint8_t PrintSource = 1;      // what File > Print prints: 1 source, 2 listing, 3 trace
 };
 
 } // namespace orb::app

@@ -41,6 +41,9 @@ public:
     Debugger& operator=(const Debugger&) = delete;
 
     app::Workspace& Ws() { return ws_; }
+    link::Link& Link() { return link_; }
+    // The hooks can be filled in after construction, once the windows that provide them exist.
+    DebuggerHooks& Hooks() { return hooks_; }
     UiPort& Ui() { return ui_; }
 
     // Bring-up: true when the emulator holds the current program and is ready to run.
