@@ -22,7 +22,7 @@ void OnSignal(int) {
 
 // The directory holding DEVICE.TBL, found as ORB finds it; empty when there is none.
 std::string DeviceTableDir() {
-    const std::string dir = orb::app::FindProgramDir(TARNWICK_SOURCE_DATA_DIR);
+    const std::string dir = orb::app::FindProgramDir(TARNWICK_SOURCE_DATA_DIR, ORB_BUILD_TREE_DIR);
     return orb::app::CheckDeviceTable(dir) == orb::app::DeviceTableCheck::NotFound ? std::string()
                                                                                    : dir;
 }

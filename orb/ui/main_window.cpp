@@ -148,9 +148,10 @@ void TfMain::CreateMenus() {
          "mHelp",
          "&Help",
          {
-             // Kept hidden: there is no help file viewer behind them.
-             {Command::HelpContents, "mHelpContents", "&Contents..."},
-             {Command::HelpProblems, "mHelpProblems", "&Problems..."},
+             {Command::HelpContents, "mHelpContents", "&Contents...", "F1",
+              &TfMain::mHelpContentsClick},
+             {Command::HelpProblems, "mHelpProblems", "&Problems...", "",
+              &TfMain::mHelpProblemsClick},
              {Command::HelpTechnicalSupport, "mHelpSupport", "&Obtaining Technical Support"},
              {Command::HelpAbout, "mHelpAbout", "&About ORB", "", &TfMain::mHelpAboutClick},
          }},
@@ -472,6 +473,14 @@ void TfMain::mViewTraceClick() {
 }
 
 // Help
+
+void TfMain::mHelpContentsClick() {
+    RunHandler(Command::HelpContents);
+}
+
+void TfMain::mHelpProblemsClick() {
+    RunHandler(Command::HelpProblems);
+}
 
 void TfMain::mHelpAboutClick() {
     ctx_.Ui.Show(View::About);

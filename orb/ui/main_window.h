@@ -118,6 +118,8 @@ private slots:
     void mViewWatchClick();
     void mViewTraceClick();
     // Help
+    void mHelpContentsClick();
+    void mHelpProblemsClick();
     void mHelpAboutClick();
     // Speed button without a menu item
     void bAddWatchClick();

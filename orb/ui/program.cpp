@@ -11,6 +11,7 @@
 #include "orb/core/link/transact.h"
 #include "orb/ui/about_box.h"
 #include "orb/ui/comm_error_dialog.h"
+#include "orb/ui/help_window.h"
 #include "orb/ui/icons.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/pconfig_dialog.h"
@@ -53,7 +54,7 @@ Program::~Program() {
 }
 
 int Program::Start() {
-    const std::string programDir = app::FindProgramDir(ORB_SOURCE_DATA_DIR);
+    const std::string programDir = app::FindProgramDir(ORB_SOURCE_DATA_DIR, ORB_BUILD_TREE_DIR);
     if (int status = CheckDeviceTableAtStart(programDir, ui_); status != 0)
         return status;
     if (!CreateWindows(programDir))
@@ -77,6 +78,11 @@ bool Program::CreateWindows(std::string_view programDir) {
     ui_.RegisterView(View::About, new TfAbout(*ws_, main_.get()));
     ui_.RegisterView(View::EmulatorSetup, new TfPConfig(*link_, main_.get()));
     ui_.RegisterView(View::CommError, new TfCommError(main_.get()));
+    auto* help = new TfHelp(std::string(programDir) + "guide", main_.get());
+    main_->SetCommandHandler(app::Command::HelpContents,
+                             [help] { help->ShowPage(QString::fromLatin1(TfHelp::ContentsPage)); });
+    main_->SetCommandHandler(app::Command::HelpProblems,
+                             [help] { help->ShowPage(QString::fromLatin1(TfHelp::ProblemsPage)); });
     return true;
 }
 

@@ -55,8 +55,8 @@ Set Union(Set a, const Set& b) {
 }
 
 const Set NoProject = {Command::FileNewProject,    Command::FileOpenProject, Command::FileOpenOther,
-                       Command::FileTarnwickSetup, Command::FileExit,        Command::HelpAbout,
-                       Command::ButtonOpen};
+                       Command::FileTarnwickSetup, Command::FileExit,        Command::HelpContents,
+                       Command::HelpProblems,      Command::HelpAbout,       Command::ButtonOpen};
 
 const Set ProjectCommands = {
     Command::FileSaveProjectAs, Command::FileCloseProject, Command::FilePrint,
@@ -97,8 +97,8 @@ TEST_F(CommandGroupsTest, NoProjectOffersOnlyTheStartingCommands) {
     EXPECT_EQ(Usable(Ws->Commands), NoProject);
     EXPECT_FALSE(Ws->Commands[Command::RunHalt].Enabled);
     EXPECT_FALSE(Ws->Commands[Command::ViewTrace].Visible);
-    EXPECT_FALSE(Ws->Commands[Command::HelpContents].Visible);
-    EXPECT_FALSE(Ws->Commands[Command::HelpProblems].Visible);
+    EXPECT_TRUE(Ws->Commands[Command::HelpContents].Visible);
+    EXPECT_TRUE(Ws->Commands[Command::HelpProblems].Visible);
     EXPECT_FALSE(Ws->Commands[Command::HelpTechnicalSupport].Visible);
     for (Command c : {Command::ButtonSave, Command::ButtonBuild, Command::ButtonGo,
                       Command::ButtonHalt, Command::ButtonAddWatch})
@@ -135,8 +135,10 @@ TEST_F(CommandGroupsTest, RunningLeavesOnlyHaltExitAndTheRunMenu) {
     Ws->Commands[Command::ViewMenu].Enabled = true;
     Ws->Commands[Command::FileSaveProject].Enabled = true;
     EnterRunningState(*Ws, Ui);
-    EXPECT_EQ(Usable(Ws->Commands), (Set{Command::FileExit, Command::HelpAbout, Command::RunHalt,
-                                         Command::ButtonHalt, Command::RunToggleBreakpoint}));
+    EXPECT_EQ(
+        Usable(Ws->Commands),
+        (Set{Command::FileExit, Command::HelpContents, Command::HelpProblems, Command::HelpAbout,
+             Command::RunHalt, Command::ButtonHalt, Command::RunToggleBreakpoint}));
     EXPECT_EQ(Ui.CommandChanges, 1);
 
     // The run ends: everything comes back, Halt goes.

@@ -158,9 +158,10 @@ private slots:
                           Command::ButtonOpen, Command::HelpAbout})
             QVERIFY(h.main->MenuAction(c) ? h.main->MenuAction(c)->isEnabled()
                                           : h.main->SpeedButton(c)->isEnabled());
-        for (Command c : {Command::ViewTrace, Command::HelpContents, Command::HelpProblems,
-                          Command::HelpTechnicalSupport})
+        for (Command c : {Command::ViewTrace, Command::HelpTechnicalSupport})
             QVERIFY(!h.main->MenuAction(c)->isVisible());
+        for (Command c : {Command::HelpContents, Command::HelpProblems})
+            QVERIFY(h.main->MenuAction(c)->isVisible() && h.main->MenuAction(c)->isEnabled());
 
         for (Command c : {Command::RunMenu, Command::RunGo, Command::ButtonGo, Command::ViewTrace,
                           Command::EditMenu})
@@ -200,7 +201,7 @@ private slots:
                                  "EE&Prom|&Watch List|&Trace";
         QTest::newRow("Help") << "mHelp"
                               << "&Help"
-                              << "&Contents...|&Problems...|&Obtaining Technical Support|"
+                              << "&Contents...=F1|&Problems...|&Obtaining Technical Support|"
                                  "&About ORB";
     }
     void menuCaptionsAndShortcuts() {

@@ -24,9 +24,8 @@ CommandStates::CommandStates() {
         states_[c].Enabled = false;
 
     // Trace appears only with trace hardware, EEPROM only for devices with data EEPROM;
-    // the help items other than About are not offered.
-    for (Command c : {Command::ViewTrace, Command::ViewEeprom, Command::HelpContents,
-                      Command::HelpProblems, Command::HelpTechnicalSupport})
+    // there is no support line to call, so its help item is not offered.
+    for (Command c : {Command::ViewTrace, Command::ViewEeprom, Command::HelpTechnicalSupport})
         (*this)[c].Visible = false;
 }
 

@@ -67,14 +67,17 @@ std::string DetermineProgramDir(const ProgramDirInputs& inputs) {
     return inputs.ExecutableDir.empty() ? std::string("./") : WithSlash(inputs.ExecutableDir);
 }
 
-std::string FindProgramDir(std::string_view fallbackDataDir) {
+std::string FindProgramDir(std::string_view fallbackDataDir, std::string_view buildTreeDir) {
     ProgramDirInputs inputs;
     if (std::string home = EnvText("ORB_HOME"); !home.empty())
         inputs.OrbHome = std::move(home);
     inputs.ExecutableDir = ExecutableDir();
     if (inputs.ExecutableDir.empty())
         inputs.ExecutableDir = ".";
-    inputs.FallbackDataDir = std::string(fallbackDataDir);
+    // An installed copy never reaches back into the tree it was built from.
+    const std::string tree = WithSlash(std::string(buildTreeDir));
+    if (buildTreeDir.empty() || WithSlash(inputs.ExecutableDir).starts_with(tree))
+        inputs.FallbackDataDir = std::string(fallbackDataDir);
     return DetermineProgramDir(inputs);
 }
 

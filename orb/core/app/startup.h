@@ -46,8 +46,11 @@ struct ProgramDirInputs {
 std::string DetermineProgramDir(const ProgramDirInputs& inputs);
 
 // DetermineProgramDir for this process: $ORB_HOME, the directory of /proc/self/exe and
-// the given fallback (the Qt program passes its build tree's data directory).
-std::string FindProgramDir(std::string_view fallbackDataDir = {});
+// the given fallback (the programs pass their source tree's data directory), which counts
+// only while the executable lies inside buildTreeDir (when given): an installed program
+// uses its own share/orb.
+std::string FindProgramDir(std::string_view fallbackDataDir = {},
+                           std::string_view buildTreeDir = {});
 
 // The directory of the running executable (from /proc/self/exe); empty when unknown.
 std::string ExecutableDir();
