@@ -34,6 +34,7 @@ void StatusLine::SetStatus(std::string_view text, StatusColour colour) {
     setText(QStringLiteral("Status: ") + ToQString(text));
     SetPanelColour(colour);
     repaint();
+    emit StatusShown(ToQString(text), colour);
 }
 
 void StatusLine::SetPanelColour(StatusColour colour) {

@@ -24,6 +24,11 @@ public:
     void SetStatus(std::string_view text, StatusColour colour);
     StatusColour Colour() const { return colour_; }
 
+signals:
+    // Every text shown, in order (a long operation shows several before the window repaints
+    // again; tests and screen readers follow them here).
+    void StatusShown(const QString& text, orb::StatusColour colour);
+
 private:
     StatusColour colour_ = StatusColour::Normal;
 
