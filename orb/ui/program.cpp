@@ -11,6 +11,7 @@
 #include "orb/core/link/transact.h"
 #include "orb/ui/about_box.h"
 #include "orb/ui/comm_error_dialog.h"
+#include "orb/ui/error_window.h"
 #include "orb/ui/icons.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/pconfig_dialog.h"
@@ -77,6 +78,7 @@ bool Program::CreateWindows(std::string_view programDir) {
     ui_.RegisterView(View::About, new TfAbout(*ws_, main_.get()));
     ui_.RegisterView(View::EmulatorSetup, new TfPConfig(*link_, main_.get()));
     ui_.RegisterView(View::CommError, new TfCommError(main_.get()));
+    CreateErrorWindow(*this);
     return true;
 }
 
