@@ -47,11 +47,12 @@ std::optional<int> LineNumber(std::string_view word) {
     return line > 0 ? std::optional<int>(line) : std::nullopt;
 }
 
-// A colon right after a single letter that starts a word and before a path separator.
+// A colon right after a single letter (at the start, or after a blank or a quote) and
+// before a path separator.
 bool IsDriveColon(std::string_view text, std::size_t colon) {
     if (colon == 0 || !std::isalpha(static_cast<unsigned char>(text[colon - 1])))
         return false;
-    if (colon >= 2 && !IsBlank(text[colon - 2]))
+    if (colon >= 2 && std::isalnum(static_cast<unsigned char>(text[colon - 2])))
         return false;
     return colon + 1 < text.size() && (text[colon + 1] == '\\' || text[colon + 1] == '/');
 }
