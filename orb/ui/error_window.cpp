@@ -35,9 +35,12 @@ QFont ListFont(int pointSize) {
     return font;
 }
 
-// The stored placement, moved onto the screen when it lies (partly) outside it.
+// The stored placement (frame position, client size), moved onto the screen when the
+// window would lie (partly) outside it.
 QRect OnScreen(const app::Placement& p, const QWidget& window) {
-    QRect rect(p.Left, p.Top, std::max(p.Width, 80), std::max(p.Height, 40));
+    const QSize frame = window.frameGeometry().size() - window.size();
+    QRect rect(p.Left, p.Top, std::max(p.Width, 80) + frame.width(),
+               std::max(p.Height, 40) + frame.height());
     const QScreen* screen = QGuiApplication::screenAt(rect.topLeft());
     if (!screen)
         screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
@@ -47,7 +50,7 @@ QRect OnScreen(const app::Placement& p, const QWidget& window) {
     rect.setSize(rect.size().boundedTo(area.size()));
     rect.moveLeft(std::clamp(rect.left(), area.left(), area.right() - rect.width() + 1));
     rect.moveTop(std::clamp(rect.top(), area.top(), area.bottom() - rect.height() + 1));
-    return rect;
+    return rect.adjusted(0, 0, -frame.width(), -frame.height());
 }
 
 } // namespace
@@ -93,9 +96,13 @@ void TfError::Reload() {
 
 void TfError::showEvent(QShowEvent* event) {
     Reload();
-    if (!event->spontaneous())
-        setGeometry(OnScreen(
-            app::ParsePlacement(settings_.ReadText(build::ErrorListPlacementKey)), *this));
+    if (!event->spontaneous()) {
+        // Left and top place the frame, width and height the client area, as stored.
+        const QRect placed = OnScreen(
+            app::ParsePlacement(settings_.ReadText(build::ErrorListPlacementKey)), *this);
+        resize(placed.size());
+        move(placed.topLeft());
+    }
     QWidget::showEvent(event);
 }
 

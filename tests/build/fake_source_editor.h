@@ -2,8 +2,6 @@
 // moved to and the builds it was told about.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -18,15 +16,17 @@ public:
     std::string LineText(int) const override { return {}; }
     void GoToLine(int line, bool select, bool takeFocus) override {
         Lines.push_back(line);
-        EXPECT_TRUE(select);
-        EXPECT_TRUE(takeFocus);
+        Selected = select;
+        Focused = takeFocus;
     }
     std::string SelectedText() const override { return {}; }
     void ApplyFontAndTab() override {}
     void RefreshTabs() override {}
     void AfterBuild() override { ++AfterBuilds; }
 
-    std::vector<int> Lines;
+    std::vector<int> Lines; // each line moved to
+    bool Selected = false;  // the last move selected its line
+    bool Focused = false;   // the last move gave the editor the focus
     int AfterBuilds = 0;
 };
 
