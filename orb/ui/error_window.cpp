@@ -98,8 +98,8 @@ void TfError::showEvent(QShowEvent* event) {
     Reload();
     if (!event->spontaneous()) {
         // Left and top place the frame, width and height the client area, as stored.
-        const QRect placed = OnScreen(
-            app::ParsePlacement(settings_.ReadText(build::ErrorListPlacementKey)), *this);
+        const QRect placed =
+            OnScreen(app::ParsePlacement(settings_.ReadText(build::ErrorListPlacementKey)), *this);
         resize(placed.size());
         move(placed.topLeft());
     }
@@ -130,8 +130,8 @@ void TfError::ErrorListClick(QListWidgetItem* item) {
 
 TfError* CreateErrorWindow(Program& program) {
     TfMain& main = program.Main();
-    auto* window = new TfError(program.Workspace(), program.Settings(), program.Ui(),
-                               &program.Debug(), &main);
+    auto* window =
+        new TfError(program.Workspace(), program.Settings(), program.Ui(), &program.Debug(), &main);
     window->SaveProject = [&main] { return main.SaveProject(); };
     UiPort& ui = program.Ui();
     program.Ui().RegisterView(View::ErrorList, window, [window] { window->Reload(); });

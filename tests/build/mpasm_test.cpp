@@ -47,9 +47,9 @@ TEST(MpasmOptions, MapOntoGpasm) {
 }
 
 TEST(MpasmOptions, UnknownOptionsAreErrorLines) {
-    for (const Words& args : {Words{"/z", "a.asm"}, Words{"/aBIN", "a.asm"}, Words{"/w5", "a.asm"},
-                              Words{"/rBIN", "a.asm"}, Words{"/e+x", "a.asm"},
-                              Words{"stray", "a.asm"}}) {
+    for (const Words& args :
+         {Words{"/z", "a.asm"}, Words{"/aBIN", "a.asm"}, Words{"/w5", "a.asm"},
+          Words{"/rBIN", "a.asm"}, Words{"/e+x", "a.asm"}, Words{"stray", "a.asm"}}) {
         const Invocation inv = ParseArguments(args);
         ASSERT_EQ(inv.Errors.size(), 1u) << args[0];
         EXPECT_EQ(inv.Errors[0], "Error: Unknown option " + args[0]);
@@ -104,7 +104,8 @@ protected:
     build::AssembleContext context;
 };
 
-constexpr const char* CleanSource = "        org 0\nstart   movlw 1\n        goto start\n        end\n";
+constexpr const char* CleanSource =
+    "        org 0\nstart   movlw 1\n        goto start\n        end\n";
 
 TEST_F(MpasmBuild, ACleanSourceLeavesItsFilesAndLoads) {
     EXPECT_TRUE(Build("A.ASM", CleanSource)) << ui.LastStatus();

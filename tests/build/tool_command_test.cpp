@@ -48,26 +48,72 @@ TEST_P(ToolCommandTable, JoinsAndSplitsAsTheTableSays) {
     EXPECT_EQ(command.Arguments, c.Arguments);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tools, ToolCommandTable,
-    ::testing::Values(
-        CommandCase{"MpasmEmptyOptions", 1, 2, "/p/A.ASM", {}, "mpasm", " /q  /e+  /p/A.ASM",
-                    {"/q", "/e+", "/p/A.ASM"}},
-        CommandCase{"MpasmOptions", 1, 2, "/p/A.ASM", {"/p16F84 /w1", "", ""}, "mpasm",
-                    " /q /p16F84 /w1 /e+  /p/A.ASM", {"/q", "/p16F84", "/w1", "/e+", "/p/A.ASM"}},
-        CommandCase{"MpcWithX", 2, 2, "/p/A.C", {"", "-x", ""}, "mpc", "/p/A.C +e +dINHX8M +l -x",
-                    {"/p/A.C", "+e", "+dINHX8M", "+l", "-x"}},
-        CommandCase{"CcsBlankOptionsMidrange", 3, 2, "/p/A.C", {"", "", " +FM"}, "pcm",
-                    "-C /p/A.C +FM", {"-C", "/p/A.C", "+FM"}},
-        CommandCase{"CcsBlankOptionsBaseline", 3, 0, "/p/A.C", {"", "", " +FB"}, "pcb",
-                    "-C /p/A.C +FB", {"-C", "/p/A.C", "+FB"}},
-        CommandCase{"CcsOptionsRunIntoPath", 3, 2, "/p/A.C", {"", "", "x +y"}, "pcm",
-                    "-C /p/A.Cx +y", {"-C", "/p/A.Cx", "+y"}},
-        CommandCase{"KotaBarePath", 0, 0, "/p/A.ASM", {"/ignored", "", ""}, "skota", "/p/A.ASM",
-                    {"/p/A.ASM"}},
-        CommandCase{"SourceWithBlanksIsOneWord", 1, 2, "/my src/a b.asm", {}, "mpasm",
-                    " /q  /e+  /my src/a b.asm", {"/q", "/e+", "/my src/a b.asm"}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Tools, ToolCommandTable,
+                         ::testing::Values(CommandCase{"MpasmEmptyOptions",
+                                                       1,
+                                                       2,
+                                                       "/p/A.ASM",
+                                                       {},
+                                                       "mpasm",
+                                                       " /q  /e+  /p/A.ASM",
+                                                       {"/q", "/e+", "/p/A.ASM"}},
+                                           CommandCase{"MpasmOptions",
+                                                       1,
+                                                       2,
+                                                       "/p/A.ASM",
+                                                       {"/p16F84 /w1", "", ""},
+                                                       "mpasm",
+                                                       " /q /p16F84 /w1 /e+  /p/A.ASM",
+                                                       {"/q", "/p16F84", "/w1", "/e+", "/p/A.ASM"}},
+                                           CommandCase{"MpcWithX",
+                                                       2,
+                                                       2,
+                                                       "/p/A.C",
+                                                       {"", "-x", ""},
+                                                       "mpc",
+                                                       "/p/A.C +e +dINHX8M +l -x",
+                                                       {"/p/A.C", "+e", "+dINHX8M", "+l", "-x"}},
+                                           CommandCase{"CcsBlankOptionsMidrange",
+                                                       3,
+                                                       2,
+                                                       "/p/A.C",
+                                                       {"", "", " +FM"},
+                                                       "pcm",
+                                                       "-C /p/A.C +FM",
+                                                       {"-C", "/p/A.C", "+FM"}},
+                                           CommandCase{"CcsBlankOptionsBaseline",
+                                                       3,
+                                                       0,
+                                                       "/p/A.C",
+                                                       {"", "", " +FB"},
+                                                       "pcb",
+                                                       "-C /p/A.C +FB",
+                                                       {"-C", "/p/A.C", "+FB"}},
+                                           CommandCase{"CcsOptionsRunIntoPath",
+                                                       3,
+                                                       2,
+                                                       "/p/A.C",
+                                                       {"", "", "x +y"},
+                                                       "pcm",
+                                                       "-C /p/A.Cx +y",
+                                                       {"-C", "/p/A.Cx", "+y"}},
+                                           CommandCase{"KotaBarePath",
+                                                       0,
+                                                       0,
+                                                       "/p/A.ASM",
+                                                       {"/ignored", "", ""},
+                                                       "skota",
+                                                       "/p/A.ASM",
+                                                       {"/p/A.ASM"}},
+                                           CommandCase{"SourceWithBlanksIsOneWord",
+                                                       1,
+                                                       2,
+                                                       "/my src/a b.asm",
+                                                       {},
+                                                       "mpasm",
+                                                       " /q  /e+  /my src/a b.asm",
+                                                       {"/q", "/e+", "/my src/a b.asm"}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ToolCommand, RunsMpasmInTheSourceDirectoryAndFindsToolsOnThePath) {
     testing::TempDir dir;
@@ -102,8 +148,8 @@ TEST(SplitWords, QuotesGroupAndNothingElseIsSpecial) {
 // arrives as it stands and no command runs.
 TEST(ToolCommand, ShellSyntaxRunsNoCommand) {
     testing::TempDir dir;
-    const std::string tool =
-        dir.Write("mpasm", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\n");
+    const std::string tool = dir.Write(
+        "mpasm", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\n");
     ::chmod(tool.c_str(), 0755);
     app::Workspace ws;
     ws.ProgramDir = dir.Path().string() + "/";

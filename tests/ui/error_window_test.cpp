@@ -24,7 +24,9 @@ class ErrorWindowTest : public QObject {
     orb::testing::RecordingUiPort ui;
     orb::testing::FakeSourceEditor editor;
 
-    std::string File(const char* name) { return dir.filePath(QString::fromUtf8(name)).toStdString(); }
+    std::string File(const char* name) {
+        return dir.filePath(QString::fromUtf8(name)).toStdString();
+    }
 
 private slots:
     void init() {

@@ -138,8 +138,8 @@ int main(int argc, char* argv[]) {
     std::string pattern = (source.parent_path() / ".mpasm-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         return Finish(inv, errPath,
-                      {"Error: cannot create a folder in " + source.parent_path().string() +
-                       ": " + std::strerror(errno)},
+                      {"Error: cannot create a folder in " + source.parent_path().string() + ": " +
+                       std::strerror(errno)},
                       ExitCannotRun);
     const fs::path work = pattern;
     const fs::path stem = work / source.stem();
@@ -174,8 +174,8 @@ int main(int argc, char* argv[]) {
         }
     }
     fs::remove_all(work, ec);
-    const bool failed = status != 0 || std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-                            return l.rfind("Error", 0) == 0;
-                        });
+    const bool failed =
+        status != 0 || std::any_of(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.rfind("Error", 0) == 0; });
     return Finish(inv, errPath, lines, status < 0 ? ExitCannotRun : failed ? ExitErrors : 0);
 }

@@ -165,8 +165,8 @@ std::string MpasmErrorLine(std::string_view gpasmLine) {
     if (line.size() >= 2 && line.back() == '"') {
         const std::size_t open = line.rfind(": \"", line.size() - 2);
         if (open != std::string::npos)
-            line = line.substr(0, open) + " (" + line.substr(open + 3, line.size() - open - 4) +
-                   ")";
+            line =
+                line.substr(0, open) + " (" + line.substr(open + 3, line.size() - open - 4) + ")";
     }
     return line;
 }

@@ -84,7 +84,8 @@ bool Assemble(AssembleContext& c) {
         ui.SetBusyCursor(false);
         return false;
     }
-    ws.EditorCaption = std::string(EditingCaption) + fs::path(ws.SourceFileName).filename().string();
+    ws.EditorCaption =
+        std::string(EditingCaption) + fs::path(ws.SourceFileName).filename().string();
     ui.Show(View::Editor);
     ui.Repaint(View::Editor);
     ui.SetStatus(BuildingText, StatusColour::Normal);

@@ -80,7 +80,7 @@ std::string DirectoryOf(std::string_view path) {
 
 std::string KotaWorkingDir(const app::Workspace& ws) {
     return ::access(ws.ProgramDir.c_str(), W_OK) == 0 ? ws.ProgramDir
-                                                       : DirectoryOf(ws.SourceFileName);
+                                                      : DirectoryOf(ws.SourceFileName);
 }
 
 ToolCommand MakeToolCommand(const app::Workspace& ws, const CompilerOptions& options,
