@@ -26,6 +26,8 @@ namespace orb::ui {
 namespace {
 
 constexpr const char* PreferredFont = "Courier New";
+constexpr int MinimumWidth = 80;
+constexpr int MinimumHeight = 40;
 
 QFont ListFont(int pointSize) {
     QFont font = QFontDatabase::hasFamily(QString::fromLatin1(PreferredFont))
@@ -35,12 +37,12 @@ QFont ListFont(int pointSize) {
     return font;
 }
 
-// The stored placement (frame position, client size), moved onto the screen when the
-// window would lie (partly) outside it.
-QRect OnScreen(const app::Placement& p, const QWidget& window) {
+// The window's frame for a stored placement (left and top of the frame, width and height
+// of the client area), moved onto the screen where it would lie (partly) outside it.
+QRect FrameOnScreen(const app::Placement& p, const QWidget& window) {
     const QSize frame = window.frameGeometry().size() - window.size();
-    QRect rect(p.Left, p.Top, std::max(p.Width, 80) + frame.width(),
-               std::max(p.Height, 40) + frame.height());
+    QRect rect(p.Left, p.Top, std::max(p.Width, MinimumWidth) + frame.width(),
+               std::max(p.Height, MinimumHeight) + frame.height());
     const QScreen* screen = QGuiApplication::screenAt(rect.topLeft());
     if (!screen)
         screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
@@ -50,7 +52,7 @@ QRect OnScreen(const app::Placement& p, const QWidget& window) {
     rect.setSize(rect.size().boundedTo(area.size()));
     rect.moveLeft(std::clamp(rect.left(), area.left(), area.right() - rect.width() + 1));
     rect.moveTop(std::clamp(rect.top(), area.top(), area.bottom() - rect.height() + 1));
-    return rect.adjusted(0, 0, -frame.width(), -frame.height());
+    return rect;
 }
 
 } // namespace
@@ -97,11 +99,10 @@ void TfError::Reload() {
 void TfError::showEvent(QShowEvent* event) {
     Reload();
     if (!event->spontaneous()) {
-        // Left and top place the frame, width and height the client area, as stored.
-        const QRect placed =
-            OnScreen(app::ParsePlacement(settings_.ReadText(build::ErrorListPlacementKey)), *this);
-        resize(placed.size());
-        move(placed.topLeft());
+        const QRect frame = FrameOnScreen(
+            app::ParsePlacement(settings_.ReadText(build::ErrorListPlacementKey)), *this);
+        resize(frame.size() - (frameGeometry().size() - size()));
+        move(frame.topLeft());
     }
     QWidget::showEvent(event);
 }
