@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -75,6 +76,11 @@ TfError::TfError(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
 TfError::~TfError() = default;
 
 bool TfError::Build() {
+    // The wait for the tool lets window events through; a second build (F4 again) is not
+    // started inside the first.
+    if (building_)
+        return false;
+    const QScopedValueRollback<bool> guard(building_, true);
     build::AssembleContext context(ws_, settings_, ui_, *runner_);
     context.SaveProject = SaveProject;
     if (debugger_) {

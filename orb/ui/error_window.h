@@ -63,6 +63,7 @@ private:
     debug::Debugger* debugger_;
     std::unique_ptr<build::ProcessRunner> runner_;
     QListWidget* list_ = nullptr;
+    bool building_ = false;
 
     void StorePlacement();
 };
