@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
 #include <fstream>
 
 #include "orb/core/app/settings_store.h"
@@ -95,6 +96,30 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.screen()->availableGeometry().contains(window.frameGeometry()));
+    }
+
+    // F4 while the tool runs (the wait lets events through) starts no second build.
+    void aBuildIsNotStartedInsideAnother() {
+        const std::string tool = File("mpasm");
+        std::ofstream(tool) << "#!/bin/sh\nsleep 0.2\necho 'Error[113] x 3 : y' > A.ERR\n";
+        std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+        ws.ProgramDir = dir.path().toStdString() + "/";
+        ws.Device.ProgramTop = 0x3FF;
+        ui.Showing.insert(orb::View::Main);
+        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
+        int nested = 0;
+        ui.OnPendingEvents = [&] {
+            if (nested++ == 0)
+                QVERIFY(!window.Build());
+        };
+        QVERIFY(!window.Build());
+        QVERIFY(nested > 1);
+        int building = 0;
+        for (const auto& status : ui.Statuses)
+            building += status.Text == "Building...";
+        QCOMPARE(building, 1);
+        QCOMPARE(QString::fromStdString(ui.LastStatus()), QStringLiteral("Complete. Errors!"));
+        ui.OnPendingEvents = nullptr;
     }
 
     void aMissingFileGivesAnEmptyList() {
