@@ -12,6 +12,7 @@
 #include "orb/ui/about_box.h"
 #include "orb/ui/comm_error_dialog.h"
 #include "orb/ui/help_window.h"
+#include "orb/ui/error_window.h"
 #include "orb/ui/icons.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/pconfig_dialog.h"
@@ -83,6 +84,7 @@ bool Program::CreateWindows(std::string_view programDir) {
                              [help] { help->ShowPage(QString::fromLatin1(TfHelp::ContentsPage)); });
     main_->SetCommandHandler(app::Command::HelpProblems,
                              [help] { help->ShowPage(QString::fromLatin1(TfHelp::ProblemsPage)); });
+    CreateErrorWindow(*this);
     return true;
 }
 

@@ -144,8 +144,14 @@ void DetectTools(Workspace& ws, std::string_view pathEnv) {
     ws.HaveCcs = present(ToolCcsBaseline) || present(ToolCcsMidrange);
 }
 
+std::string ToolSearchPath() {
+    const std::string exeDir = ExecutableDir();
+    const std::string path = EnvText("PATH");
+    return exeDir.empty() ? path : exeDir + ":" + path;
+}
+
 void DetectTools(Workspace& ws) {
-    DetectTools(ws, EnvText("PATH"));
+    DetectTools(ws, ToolSearchPath());
 }
 
 void NewWorkSpace(Workspace& ws) {

@@ -73,8 +73,12 @@ std::string_view DeviceTableCheckText(DeviceTableCheck check);
 // directory); empty when there is none.
 std::string FindTool(std::string_view name, std::string_view programDir, std::string_view pathEnv);
 
+// The search path for tools after ProgramDir: the directory of the running executable (a
+// build tree keeps the tools it makes beside orb), then $PATH.
+std::string ToolSearchPath();
+
 // Sets HaveKota, HaveMpasm, HaveMpc and HaveCcs (pcb or pcm) from ws.ProgramDir and
-// pathEnv; the one-argument form uses $PATH.
+// pathEnv; the one-argument form uses ToolSearchPath.
 void DetectTools(Workspace& ws, std::string_view pathEnv);
 void DetectTools(Workspace& ws);
 

@@ -1,0 +1,121 @@
+#include "orb/core/build/tool_command.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "orb/core/app/settings_store.h"
+#include "orb/core/app/startup.h"
+#include "orb/core/app/workspace.h"
+
+namespace orb::build {
+
+namespace {
+
+constexpr std::string_view MpasmBefore = " /q ";
+constexpr std::string_view MpasmAfter = " /e+ ";
+constexpr std::string_view MpasmGap = " ";
+constexpr std::string_view MpcAfter = " +e +dINHX8M +l ";
+constexpr std::string_view CcsBefore = "-C ";
+
+std::string OptionText(const app::SettingsStore& settings, std::string_view key) {
+    std::string text = settings.ReadLongText(key);
+    return text == app::MissingText ? std::string() : text;
+}
+
+std::string Join(const std::vector<TextPiece>& pieces) {
+    std::string text;
+    for (const TextPiece& p : pieces)
+        text += p.Text;
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string> SplitWords(const std::vector<TextPiece>& pieces) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (const TextPiece& piece : pieces) {
+        if (piece.Literal) {
+            word += piece.Text;
+            inWord = inWord || !piece.Text.empty();
+            continue;
+        }
+        for (char c : piece.Text) {
+            if (quote != 0) {
+                if (c == quote)
+                    quote = 0;
+                else
+                    word += c;
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+                inWord = true;
+            } else if (c == ' ' || c == '\t') {
+                if (inWord)
+                    words.push_back(std::move(word));
+                word.clear();
+                inWord = false;
+            } else {
+                word += c;
+                inWord = true;
+            }
+        }
+    }
+    if (inWord)
+        words.push_back(std::move(word));
+    return words;
+}
+
+CompilerOptions ReadCompilerOptions(const app::SettingsStore& settings) {
+    return {OptionText(settings, "COMPOP1"), OptionText(settings, "COMPOP2"),
+            OptionText(settings, "COMPOP3")};
+}
+
+std::string DirectoryOf(std::string_view path) {
+    const std::string dir = std::filesystem::path(path).parent_path().string();
+    return dir.empty() ? std::string(".") : dir;
+}
+
+std::string KotaWorkingDir(const app::Workspace& ws) {
+    return ::access(ws.ProgramDir.c_str(), W_OK) == 0 ? ws.ProgramDir
+                                                      : DirectoryOf(ws.SourceFileName);
+}
+
+ToolCommand MakeToolCommand(const app::Workspace& ws, const CompilerOptions& options,
+                            std::string_view pathEnv) {
+    const std::string_view source = ws.SourceFileName;
+    std::string_view tool;
+    std::vector<TextPiece> pieces;
+    switch (ws.Config.SourceType) {
+    case 0:
+        tool = app::ToolKota;
+        pieces = {{source, true}};
+        break;
+    case 1:
+        tool = app::ToolMpasm;
+        pieces = {{MpasmBefore}, {options.Mpasm}, {MpasmAfter}, {MpasmGap}, {source, true}};
+        break;
+    case 2:
+        tool = app::ToolMpc;
+        pieces = {{source, true}, {MpcAfter}, {options.Mpc}};
+        break;
+    case 3:
+        tool = ws.CoreFamily == 0 ? app::ToolCcsBaseline : app::ToolCcsMidrange;
+        pieces = {{CcsBefore}, {source, true}, {options.Ccs}};
+        break;
+    default:
+        return {};
+    }
+    ToolCommand command;
+    command.Program = app::FindTool(tool, ws.ProgramDir, pathEnv);
+    if (command.Program.empty())
+        command.Program = ws.ProgramDir + std::string(tool);
+    command.Parameters = Join(pieces);
+    command.Arguments = SplitWords(pieces);
+    command.WorkingDir = ws.Config.SourceType == 0 ? KotaWorkingDir(ws) : DirectoryOf(source);
+    return command;
+}
+
+} // namespace orb::build

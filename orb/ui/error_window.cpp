@@ -1,0 +1,151 @@
+#include "orb/ui/error_window.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "orb/core/app/settings_store.h"
+#include "orb/core/app/startup.h"
+#include "orb/core/app/workspace.h"
+#include "orb/core/build/assemble.h"
+#include "orb/core/build/error_file.h"
+#include "orb/core/build/process_runner.h"
+#include "orb/core/debug/debugger.h"
+#include "orb/core/editor/source_editor.h"
+#include "orb/core/ui_port.h"
+#include "orb/ui/main_window.h"
+#include "orb/ui/program.h"
+#include "orb/ui/qt_text.h"
+
+namespace orb::ui {
+
+namespace {
+
+constexpr const char* PreferredFont = "Courier New";
+constexpr int MinimumWidth = 80;
+constexpr int MinimumHeight = 40;
+
+QFont ListFont(int pointSize) {
+    QFont font = QFontDatabase::hasFamily(QString::fromLatin1(PreferredFont))
+                     ? QFont(QString::fromLatin1(PreferredFont))
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(pointSize);
+    return font;
+}
+
+// The window's frame for a stored placement (left and top of the frame, width and height
+// of the client area), moved onto the screen where it would lie (partly) outside it.
+QRect FrameOnScreen(const app::Placement& p, const QWidget& window) {
+    const QSize frame = window.frameGeometry().size() - window.size();
+    QRect rect(p.Left, p.Top, std::max(p.Width, MinimumWidth) + frame.width(),
+               std::max(p.Height, MinimumHeight) + frame.height());
+    const QScreen* screen = QGuiApplication::screenAt(rect.topLeft());
+    if (!screen)
+        screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return rect;
+    const QRect area = screen->availableGeometry();
+    rect.setSize(rect.size().boundedTo(area.size()));
+    rect.moveLeft(std::clamp(rect.left(), area.left(), area.right() - rect.width() + 1));
+    rect.moveTop(std::clamp(rect.top(), area.top(), area.bottom() - rect.height() + 1));
+    return rect;
+}
+
+} // namespace
+
+TfError::TfError(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
+                 debug::Debugger* debugger, QWidget* parent)
+    : QWidget(parent, Qt::Window), ws_(ws), settings_(settings), ui_(ui), debugger_(debugger),
+      runner_(build::MakePosixProcessRunner()) {
+    setObjectName(QStringLiteral("fError"));
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("ErrorList"));
+    list_->setToolTip(ToQString(build::ErrorListHint));
+    list_->setUniformItemSizes(true);
+    connect(list_, &QListWidget::itemClicked, this, &TfError::ErrorListClick);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list_);
+}
+
+TfError::~TfError() = default;
+
+bool TfError::Build() {
+    // The wait for the tool lets window events through; a second build (F4 again) is not
+    // started inside the first.
+    if (building_)
+        return false;
+    const QScopedValueRollback<bool> guard(building_, true);
+    build::AssembleContext context(ws_, settings_, ui_, *runner_);
+    context.SaveProject = SaveProject;
+    if (debugger_) {
+        context.LoadFileOnly = [this] { return debugger_->LoadFileOnly(); };
+        context.ClearTrace = [this] { debugger_->ClearTrace(); };
+    }
+    context.PathEnv = app::ToolSearchPath();
+    return build::Assemble(context);
+}
+
+void TfError::Reload() {
+    setWindowTitle(ToQString(std::string(build::ErrorListCaption) +
+                             std::filesystem::path(ws_.SourceFileName).filename().string()));
+    list_->setFont(ListFont(ws_.Config.Font));
+    list_->clear();
+    QStringList lines;
+    for (const std::string& line : build::ReadErrorList(ws_))
+        lines.append(ToQString(line));
+    list_->addItems(lines);
+}
+
+void TfError::showEvent(QShowEvent* event) {
+    Reload();
+    if (!event->spontaneous()) {
+        const QRect frame = FrameOnScreen(
+            app::ParsePlacement(settings_.ReadText(build::ErrorListPlacementKey)), *this);
+        resize(frame.size() - (frameGeometry().size() - size()));
+        move(frame.topLeft());
+    }
+    QWidget::showEvent(event);
+}
+
+void TfError::closeEvent(QCloseEvent* event) {
+    StorePlacement();
+    QWidget::closeEvent(event);
+}
+
+void TfError::StorePlacement() {
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    // A placement that cannot be written only costs the window's position.
+    (void)settings_.WriteText(build::ErrorListPlacementKey,
+                              app::FormatPlacement(x(), y(), width(), height()));
+}
+
+void TfError::ErrorListClick(QListWidgetItem* item) {
+    if (!item)
+        return;
+    const auto line = build::ErrorLineNumber(ws_.Config.SourceType, item->text().toStdString());
+    editor::SourceEditor* editor = ui_.Editor();
+    if (line && editor)
+        editor->GoToLine(*line, true, true);
+}
+
+TfError* CreateErrorWindow(Program& program) {
+    TfMain& main = program.Main();
+    auto* window =
+        new TfError(program.Workspace(), program.Settings(), program.Ui(), &program.Debug(), &main);
+    window->SaveProject = [&main] { return main.SaveProject(); };
+    UiPort& ui = program.Ui();
+    program.Ui().RegisterView(View::ErrorList, window, [window] { window->Reload(); });
+    main.SetCommandHandler(app::Command::EditBuild, [window] { window->Build(); });
+    main.SetCommandHandler(app::Command::ViewErrors, [&ui] { ui.Show(View::ErrorList); });
+    program.Debug().Hooks().Build = [window] { return window->Build(); };
+    return window;
+}
+
+} // namespace orb::ui

@@ -1,0 +1,82 @@
+// The example 16F84 project built with the mpasm command: Run > Go on the changed source
+// builds it, downloads the new program into the simulated XX and runs to a breakpoint; a
+// source with an error stops at "Complete. Errors!" with gpasm's message in the list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "orb/core/build/assemble.h"
+#include "orb/core/build/debug_info.h"
+#include "orb/core/build/error_file.h"
+#include "orb/core/build/process_runner.h"
+#include "tests/build/fake_source_editor.h"
+#include "tests/debug/sim_rig.h"
+
+namespace orb::testing {
+namespace {
+
+constexpr int AccumulateLine = 38; // "addwf SUM, F" in demo84.asm
+
+class BuildEndToEnd : public ::testing::Test {
+protected:
+    BuildEndToEnd() : context(*rig.parts.ws, rig.parts.store, rig.parts.ui, *runner) {
+        app::Workspace& ws = *rig.parts.ws;
+        ws.OtherFileKind = 0;
+        ws.Config.SourceType = 1;
+        ws.SourceFileName = rig.parts.temp.File("demo84.asm");
+        std::filesystem::copy_file(std::string(ORB_TEST_DATA_DIR) + "examples/demo84.asm",
+                                   ws.SourceFileName);
+        ws.EditorLineCount = 40;
+        ws.NeedsBuild = true;
+        rig.parts.ui.Showing.insert(View::Main);
+        rig.parts.ui.SourceEditorWindow = &editor;
+        context.PathEnv = std::filesystem::path(MPASM_PATH).parent_path().string();
+        context.PollInterval = std::chrono::milliseconds(1);
+        context.ClearTrace = [this] { rig.parts.debugger->ClearTrace(); };
+        rig.parts.debugger->Hooks().Build = [this] { return build::Assemble(context); };
+    }
+
+    SimRig rig{"XX", "F84"};
+    std::unique_ptr<build::ProcessRunner> runner = build::MakePosixProcessRunner();
+    build::AssembleContext context;
+    FakeSourceEditor editor;
+};
+
+TEST_F(BuildEndToEnd, GoBuildsDownloadsAndRunsToTheBreakpoint) {
+    app::Workspace& ws = *rig.parts.ws;
+    ws.EditorLine = AccumulateLine;
+    rig.parts.debugger->ToggleBreakpoint(debug::ToggleSender::Editor);
+
+    rig.parts.debugger->mRunGoClick();
+    const std::vector<std::string> statuses = StatusTexts(rig.parts.ui);
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), build::NoErrorsText), statuses.end());
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Running..."), statuses.end());
+    const std::int32_t address = build::AddressOfLine(ws, AccumulateLine);
+    ASSERT_GT(address, 0);
+    EXPECT_EQ(rig.parts.ui.LastStatus(), debug::AddressMessage("User breakpoint at ", address));
+    EXPECT_EQ(ws.Target.ExecLine, AccumulateLine);
+    EXPECT_FALSE(ws.NeedsBuild);
+    EXPECT_EQ(editor.AfterBuilds, 1);
+    EXPECT_EQ(rig.Log("7 cmdClearMemory").size(), 1u);
+}
+
+TEST_F(BuildEndToEnd, ASourceWithAnErrorStopsBeforeTheDownload) {
+    app::Workspace& ws = *rig.parts.ws;
+    std::string text = ReadFile(ws.SourceFileName);
+    text.replace(text.find("addwf   SUM, F"), 14, "addwf   TOTAL, F");
+    rig.parts.temp.Write("demo84.asm", text);
+
+    rig.parts.debugger->mRunGoClick();
+    EXPECT_EQ(rig.parts.ui.LastStatus(), build::ErrorsText);
+    EXPECT_TRUE(rig.parts.ui.IsShowing(View::ErrorList));
+    EXPECT_TRUE(ws.NeedsBuild);
+    EXPECT_TRUE(rig.Log("7 cmdClearMemory").empty());
+    const std::vector<std::string> lines = build::ReadErrorList(ws);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Error[113] " + ws.SourceFileName + " " + std::to_string(AccumulateLine) +
+                            " : Symbol not previously defined (TOTAL)");
+    EXPECT_EQ(build::ErrorLineNumber(ws.Config.SourceType, lines[0]), AccumulateLine);
+}
+
+} // namespace
+} // namespace orb::testing

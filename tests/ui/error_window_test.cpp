@@ -1,0 +1,136 @@
+// The error list window: caption, font and lines from the last build's error file, the
+// click that moves the editor to the line named, and its placement under "ERROR".
+
+#include <QFontDatabase>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "orb/core/app/settings_store.h"
+#include "orb/core/app/workspace.h"
+#include "orb/ui/error_window.h"
+#include "tests/build/fake_source_editor.h"
+#include "tests/support/recording_ui_port.h"
+
+namespace {
+
+class ErrorWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    orb::app::Workspace ws;
+    std::unique_ptr<orb::app::SettingsStore> settings;
+    orb::testing::RecordingUiPort ui;
+    orb::testing::FakeSourceEditor editor;
+
+    std::string File(const char* name) {
+        return dir.filePath(QString::fromUtf8(name)).toStdString();
+    }
+
+private slots:
+    void init() {
+        settings = std::make_unique<orb::app::SettingsStore>(File("ORB.INI"));
+        settings->EnsureDefaults();
+        ws.SourceFileName = File("A.ASM");
+        ws.Config.SourceType = 1;
+        ws.Config.Font = 12;
+        ui.SourceEditorWindow = &editor;
+        std::ofstream(File("A.ERR"))
+            << "Warning[224] " << ws.SourceFileName << " 7 : Use of this instruction is not\n"
+            << "Error[113] " << ws.SourceFileName << " 12 : Bad: 3 : operand (X)\n"
+            << "Error: Unknown option /z\n";
+    }
+
+    void showsTheErrorFileAndMovesTheEditor() {
+        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Error(s) in A.ASM"));
+        QListWidget* list = window.List();
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->font().pointSize(), 12);
+        const QString courier = QStringLiteral("Courier New");
+        QCOMPARE(list->font().family(),
+                 QFontDatabase::hasFamily(courier)
+                     ? courier
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+        QCOMPARE(list->toolTip(), QStringLiteral("Click line to show error in source"));
+
+        auto click = [&](int row) {
+            const QRect rect = list->visualItemRect(list->item(row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        };
+        list->scrollToItem(list->item(1));
+        click(1);
+        QCOMPARE(editor.Lines, std::vector<int>{12});
+        QVERIFY(editor.Selected && editor.Focused);
+        list->scrollToItem(list->item(2));
+        click(2); // a line without a number does nothing
+        QCOMPARE(editor.Lines.size(), std::size_t(1));
+
+        // No editor yet: a click does nothing.
+        ui.SourceEditorWindow = nullptr;
+        click(1);
+        QCOMPARE(editor.Lines.size(), std::size_t(1));
+    }
+
+    void keepsItsPlacementAndStaysOnScreen() {
+        (void)settings->WriteText("ERROR", "120,140,400,150");
+        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
+        auto showAndClose = [&] {
+            window.show();
+            if (!QTest::qWaitForWindowExposed(&window))
+                return QString();
+            window.close();
+            return QString::fromStdString(settings->ReadText("ERROR"));
+        };
+        const QString first = showAndClose();
+        QVERIFY(first.endsWith(QStringLiteral(",400,150")));
+        // Showing and hiding again never moves or grows the window.
+        QCOMPARE(showAndClose(), first);
+        QCOMPARE(showAndClose(), first);
+
+        (void)settings->WriteText("ERROR", "-5000,90000,400,150");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.screen()->availableGeometry().contains(window.frameGeometry()));
+    }
+
+    // F4 while the tool runs (the wait lets events through) starts no second build.
+    void aBuildIsNotStartedInsideAnother() {
+        const std::string tool = File("mpasm");
+        std::ofstream(tool) << "#!/bin/sh\nsleep 0.2\necho 'Error[113] x 3 : y' > A.ERR\n";
+        std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+        ws.ProgramDir = dir.path().toStdString() + "/";
+        ws.Device.ProgramTop = 0x3FF;
+        ui.Showing.insert(orb::View::Main);
+        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
+        int nested = 0;
+        ui.OnPendingEvents = [&] {
+            if (nested++ == 0)
+                QVERIFY(!window.Build());
+        };
+        QVERIFY(!window.Build());
+        QVERIFY(nested > 1);
+        int building = 0;
+        for (const auto& status : ui.Statuses)
+            building += status.Text == "Building...";
+        QCOMPARE(building, 1);
+        QCOMPARE(QString::fromStdString(ui.LastStatus()), QStringLiteral("Complete. Errors!"));
+        ui.OnPendingEvents = nullptr;
+    }
+
+    void aMissingFileGivesAnEmptyList() {
+        std::remove(File("A.ERR").c_str());
+        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
+        window.Reload();
+        QCOMPARE(window.List()->count(), 0);
+    }
+};
+
+} // namespace
+
+QTEST_MAIN(ErrorWindowTest)
+#include "error_window_test.moc"

@@ -1,0 +1,181 @@
+// mpasm: MPASM's command line over gputils' gpasm. Assembles the source named last, with
+// the source's directory on the include path, and leaves the HEX, COD, LST and an
+// MPASM-format ERR file beside the source, as ORB expects after an MPASM build.
+// $GPASM names the assembler to run; otherwise gpasm is looked for on $PATH.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/mpasm/options.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int ExitErrors = 1;
+constexpr int ExitCannotRun = 2;
+
+// Runs gpasm with args, its screen output written to outputPath; its exit status, or -1
+// with the reason in `why` when it could not be run.
+int RunGpasm(const std::vector<std::string>& args, const std::string& outputPath,
+             std::string& why) {
+    const char* forced = std::getenv("GPASM");
+    std::string program = forced && *forced ? forced : "gpasm";
+    std::vector<std::string> text{program};
+    text.insert(text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : text)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        why = "cannot run " + program + ": " + std::strerror(rc);
+        return -1;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        why = program + " did not end normally";
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+std::vector<std::string> ReadLines(const fs::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+void Remove(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+// source's directory / stem + the extension in the case that suits the source; the file
+// of the other case is removed so that no stale copy is read in its place.
+fs::path OutputPath(const fs::path& source, const std::string& upperExtension) {
+    const std::string lower = Lower(upperExtension);
+    const std::string chosen = orb::mpasm::OutputExtension(source.string(), upperExtension);
+    fs::path path = source.parent_path() / source.stem();
+    Remove(path.string() + (chosen == lower ? upperExtension : lower));
+    return path.string() + chosen;
+}
+
+int Finish(const orb::mpasm::Invocation& inv, const fs::path& errPath,
+           const std::vector<std::string>& lines, int status) {
+    if (inv.ErrorFile) {
+        std::ofstream out(errPath, std::ios::trunc);
+        for (const std::string& line : lines)
+            out << line << '\n';
+        if (!out) {
+            std::cerr << "mpasm: cannot write " << errPath.string() << '\n';
+            return ExitCannotRun;
+        }
+    }
+    if (!inv.Quiet)
+        for (const std::string& line : lines)
+            std::cout << line << '\n';
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const orb::mpasm::Invocation inv = orb::mpasm::ParseArguments(args);
+    if (inv.Help) {
+        std::cout << orb::mpasm::UsageText();
+        return 0;
+    }
+    if (inv.Source.empty()) {
+        std::cerr << orb::mpasm::UsageText();
+        return ExitCannotRun;
+    }
+    std::error_code ec;
+    const fs::path source = fs::absolute(inv.Source, ec).lexically_normal();
+    const fs::path errPath = OutputPath(source, ".ERR");
+    if (!inv.Errors.empty())
+        return Finish(inv, errPath, inv.Errors, ExitErrors);
+
+    // gpasm writes into a folder of its own beside the source; the files are then moved
+    // to the names ORB reads (a rename within one file system).
+    std::string pattern = (source.parent_path() / ".mpasm-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return Finish(inv, errPath,
+                      {"Error: cannot create a folder in " + source.parent_path().string() + ": " +
+                       std::strerror(errno)},
+                      ExitCannotRun);
+    const fs::path work = pattern;
+    const fs::path stem = work / source.stem();
+
+    std::vector<std::string> gpasmArgs = inv.GpasmArgs;
+    gpasmArgs.insert(gpasmArgs.end(), {"-k", "-I", source.parent_path().string(), "-o",
+                                       stem.string() + ".hex", source.string()});
+    std::string why;
+    const int status = RunGpasm(gpasmArgs, (work / "gpasm.out").string(), why);
+    std::vector<std::string> lines;
+    if (status < 0) {
+        lines.push_back("Error: " + why);
+    } else {
+        for (const std::string& line : ReadLines(stem.string() + ".err"))
+            lines.push_back(orb::mpasm::MpasmErrorLine(line));
+        // A failure gpasm reported only on the screen (no error file line) still counts.
+        if (status != 0 && lines.empty()) {
+            for (const std::string& line : ReadLines(work / "gpasm.out"))
+                lines.push_back("Error: " + line);
+            if (lines.empty())
+                lines.push_back("Error: gpasm ended with exit status " + std::to_string(status));
+        }
+        for (const std::string ext : {".HEX", ".COD", ".LST"}) {
+            // gpasm names its files in lower case.
+            const fs::path made = stem.string() + Lower(ext);
+            if (!fs::exists(made, ec) || (!inv.ListFile && ext == ".LST"))
+                continue;
+            const fs::path target = OutputPath(source, ext);
+            fs::rename(made, target, ec);
+            if (ec)
+                lines.push_back("Error: cannot write " + target.string() + ": " + ec.message());
+        }
+    }
+    fs::remove_all(work, ec);
+    const bool failed =
+        status != 0 || std::any_of(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.rfind("Error", 0) == 0; });
+    return Finish(inv, errPath, lines, status < 0 ? ExitCannotRun : failed ? ExitErrors : 0);
+}
