@@ -19,7 +19,7 @@ fail() {
 }
 
 DESTDIR=$DEST cmake --install "$BUILD_DIR" --prefix "$PREFIX" >/dev/null
-for f in "$BIN/orb" "$BIN/tarnwick-sim" "$BIN/devprog" "$SHARE/DEVICE.TBL" \
+for f in "$BIN/orb" "$BIN/tarnwick-sim" "$BIN/devprog" "$SHARE/DEVICE.TBL" "$SHARE/mpasm" \
     "$SHARE/guide/index.md" "$SHARE/guide/problems.md" \
     "$DEST$PREFIX/share/applications/orb.desktop" \
     "$DEST$PREFIX/share/icons/hicolor/scalable/apps/orb.svg"; do
@@ -32,10 +32,13 @@ unset ORB_HOME
 export ORB_INI="$WORK/ORB.INI"
 export XDG_CONFIG_HOME="$WORK/config"
 
-# devprog: an example program, assembled here, into the simulated programmer.
+# devprog: an example program, assembled here with the installed mpasm command, into the
+# simulated programmer.
 cp "$SHARE/examples/"*.asm .
 example=$(ls ./*54*.asm | head -n 1)
-gpasm -q -a inhx8m -o prog.hex "$example" || fail "the installed example does not assemble"
+"$SHARE/mpasm" /q /e+ "$PWD/$example" || fail "the installed mpasm does not build $example"
+hex=$(ls "${example%.asm}".[hH][eE][xX])
+cp "$hex" prog.hex
 # The programmer finds the part by the device record at byte address FFFE: a 16C54.
 sed -i 's/^:00000001FF/:02FFFE005400AD\n:00000001FF/' prog.hex
 DEVPROG_PORTS="sim:$WORK/chip.json" "$BIN/devprog" prog.hex /P >devprog.out 2>&1 ||
