@@ -10,11 +10,14 @@
 #include "orb/core/link/link.h"
 #include "orb/core/link/transact.h"
 #include "orb/ui/about_box.h"
+#include "orb/ui/code_window.h"
 #include "orb/ui/comm_error_dialog.h"
+#include "orb/ui/goto_label_window.h"
 #include "orb/ui/icons.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/pconfig_dialog.h"
 #include "orb/ui/qt_text.h"
+#include "orb/ui/trace_window.h"
 
 namespace orb::ui {
 
@@ -77,6 +80,9 @@ bool Program::CreateWindows(std::string_view programDir) {
     ui_.RegisterView(View::About, new TfAbout(*ws_, main_.get()));
     ui_.RegisterView(View::EmulatorSetup, new TfPConfig(*link_, main_.get()));
     ui_.RegisterView(View::CommError, new TfCommError(main_.get()));
+    SetUpTraceWindow(*ws_, *settings_, ui_, *debugger_, *main_);
+    SetUpCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
+    SetUpGotoLabelWindow(*ws_, *settings_, ui_, *main_);
     return true;
 }
 
