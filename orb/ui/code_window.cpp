@@ -50,13 +50,16 @@ void TfCode::showEvent(QShowEvent* event) {
     ListWindow::showEvent(event);
     if (event->spontaneous())
         return;
+    RestorePlacement();
     state_.Show(ws_);
     const int font = ws_.Config.Font;
     list_->setFont(ViewFont(font));
     list_->SetRowMetrics(2 * font, CodeRowColumns);
     list_->SetRowCount(state_.RowCount());
     list_->SetCurrentRow(state_.CurrentRow());
-    RestorePlacement();
+    // The list knows its final height only once the window is laid out.
+    QMetaObject::invokeMethod(
+        list_, [list = list_] { list->scrollTo(list->currentIndex()); }, Qt::QueuedConnection);
 }
 
 void TfCode::closeEvent(QCloseEvent* event) {
