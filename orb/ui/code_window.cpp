@@ -13,7 +13,7 @@ namespace orb::ui {
 
 namespace {
 constexpr std::string_view PlacementKey = "CODE";
-constexpr int CodeRowColumns = 24; // "AAAA " and the longest disassembly
+constexpr int CodeRowColumns = 18; // "AAAA " and the longest disassembly, "DECFSZ   7F,1"
 } // namespace
 
 TfCode::TfCode(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
@@ -55,6 +55,8 @@ void TfCode::showEvent(QShowEvent* event) {
     const int font = ws_.Config.Font;
     list_->setFont(ViewFont(font));
     list_->SetRowMetrics(2 * font, CodeRowColumns);
+    // The instructions stay readable whatever font stands in for Courier New.
+    list_->setMinimumWidth(list_->WidthForColumns(CodeRowColumns));
     list_->SetRowCount(state_.RowCount());
     list_->SetCurrentRow(state_.CurrentRow());
     // The list knows its final height only once the window is laid out.

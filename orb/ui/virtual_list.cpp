@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -38,6 +39,14 @@ RowColours ColoursOf(views::ColourRole role, const QPalette& palette) {
         return {palette.color(QPalette::HighlightedText), palette.color(QPalette::Highlight)};
     }
     return {palette.color(QPalette::Text), palette.color(QPalette::Base)};
+}
+
+// The window manager's frame around a shown window's client area.
+QMargins FrameMargins(const QWidget& window) {
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
 }
 
 } // namespace
@@ -154,6 +163,11 @@ void VirtualList::SetRowMetrics(int height, int columns) {
     doItemsLayout();
 }
 
+int VirtualList::WidthForColumns(int columns) const {
+    const int text = columns * QFontMetrics(font()).horizontalAdvance(QLatin1Char('0'));
+    return text + 2 * TextMargin + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+}
+
 void VirtualList::Refresh() {
     viewport()->update();
 }
@@ -176,8 +190,9 @@ void VirtualList::currentChanged(const QModelIndex& current, const QModelIndex& 
 
 ListWindow::ListWindow(const QString& caption, std::string_view placementKey,
                        app::SettingsStore& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       placementKey_(placementKey), settings_(settings) {
     setWindowTitle(caption);
 }
@@ -197,16 +212,30 @@ void ListWindow::RestorePlacement() {
         frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1));
         frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1));
     }
-    move(frame.topLeft());
-    resize(std::max(frame.width() - frameExtra_.width(), MinimumWidth),
-           std::max(frame.height() - frameExtra_.height(), MinimumHeight));
+    // The stored numbers are the frame's. Before its first showing the window does not know
+    // its frame; the main window's (drawn by the same window manager) stands in for it.
+    QMargins margins = frameMargins_;
+    bool known = marginsKnown_;
+    if (!known && parentWidget() && parentWidget()->window()->isVisible()) {
+        margins = FrameMargins(*parentWidget()->window());
+        known = true;
+    }
+    if (!known) {
+        move(frame.topLeft());
+        resize(frame.size());
+        return;
+    }
+    const QRect client = frame.marginsRemoved(margins);
+    setGeometry(client.left(), client.top(), std::max(client.width(), MinimumWidth),
+                std::max(client.height(), MinimumHeight));
 }
 
 void ListWindow::StorePlacement() {
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     const QRect frame = frameGeometry();
-    frameExtra_ = frame.size() - size();
+    frameMargins_ = FrameMargins(*this);
+    marginsKnown_ = true;
     if (placementKey_.empty())
         return;
     // Losing a window position is not worth a message while the window closes.

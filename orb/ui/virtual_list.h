@@ -5,7 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QListView>
-#include <QSize>
+#include <QMargins>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -38,6 +38,8 @@ public:
     int CurrentRow() const;
     // Height of every row in pixels, and the width of a row in characters of the font.
     void SetRowMetrics(int height, int columns);
+    // The width that shows rows of `columns` characters beside the vertical scroll bar.
+    int WidthForColumns(int columns) const;
     // Repaints the rows in view from the workspace.
     void Refresh();
     // The row's text as painted (what a test or print sees).
@@ -76,7 +78,8 @@ protected:
 private:
     std::string placementKey_;
     app::SettingsStore& settings_;
-    QSize frameExtra_; // frame size less client size, known once the window has been shown
+    QMargins frameMargins_; // the frame around the client area, once the window has shown
+    bool marginsKnown_ = false;
 };
 
 } // namespace orb::ui

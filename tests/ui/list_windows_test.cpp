@@ -261,6 +261,9 @@ private slots:
     void traceListStaysHiddenWhileSuppressed() {
         Windows w;
         QVERIFY(w.store.WriteText("TRACE", "33,44,300,120").Ok);
+        // The main window is up, as in ORB: the first showing knows the frame from it.
+        w.main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.main));
         w.ws->TraceSuppressed = true;
         w.ui.Show(View::Trace);
         QVERIFY(!w.ui.IsShowing(View::Trace));
