@@ -72,7 +72,7 @@ TfTrace::TfTrace(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(header_);
-    layout->addWidget(list_);
+    layout->addWidget(list_, 1);
 }
 
 void TfTrace::Repaint() {
@@ -124,6 +124,8 @@ void TfTrace::ShowTraceState() {
     listFont.setItalic(!ws_.Config.TraceEn);
     list_->setFont(listFont);
     header_->setFont(windowFont);
+    // One line of captions; the rows get the rest of the window.
+    header_->setFixedHeight(header_->sizeHint().height());
 }
 
 void TfTrace::TraceListDblClick(int row) {

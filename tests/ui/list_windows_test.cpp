@@ -220,6 +220,7 @@ private slots:
         QCOMPARE(header.sectionSize(0), 67);
         QCOMPARE(header.sectionSize(1), 68);
         QCOMPARE(header.sectionSize(2), 111);
+        QVERIFY(header.height() <= header.sizeHint().height()); // the rows get the room
         VirtualList& list = t.TraceList();
         QCOMPARE(list.RowCount(), 3);
         QCOMPARE(list.CurrentRow(), 2); // the newest row is current
@@ -264,6 +265,7 @@ private slots:
         // The main window is up, as in ORB: the first showing knows the frame from it.
         w.main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.main));
+        QTRY_VERIFY(w.main.frameGeometry() != w.main.geometry()); // the frame is known
         w.ws->TraceSuppressed = true;
         w.ui.Show(View::Trace);
         QVERIFY(!w.ui.IsShowing(View::Trace));
