@@ -77,6 +77,9 @@ public:
     virtual void Hide(View view) = 0;
     // Asks a view to repaint from the workspace (values may have changed).
     virtual void Repaint(View view) = 0;
+    // After a stop and for Show Execution Point: the code window makes the row of
+    // ProgramCounter its current row in the execution point colours and repaints.
+    virtual void ShowExecutionPoint() { Repaint(View::Code); }
 
     // The main window's caption (emulator identification extends it).
     virtual void SetCaption(std::string_view caption) = 0;

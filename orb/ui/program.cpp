@@ -10,13 +10,16 @@
 #include "orb/core/link/link.h"
 #include "orb/core/link/transact.h"
 #include "orb/ui/about_box.h"
+#include "orb/ui/code_window.h"
 #include "orb/ui/comm_error_dialog.h"
 #include "orb/ui/help_window.h"
 #include "orb/ui/error_window.h"
+#include "orb/ui/goto_label_window.h"
 #include "orb/ui/icons.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/pconfig_dialog.h"
 #include "orb/ui/qt_text.h"
+#include "orb/ui/trace_window.h"
 
 namespace orb::ui {
 
@@ -85,6 +88,9 @@ bool Program::CreateWindows(std::string_view programDir) {
     main_->SetCommandHandler(app::Command::HelpProblems,
                              [help] { help->ShowPage(QString::fromLatin1(TfHelp::ProblemsPage)); });
     CreateErrorWindow(*this);
+    SetUpTraceWindow(*ws_, *settings_, ui_, *debugger_, *main_);
+    SetUpCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
+    SetUpGotoLabelWindow(*ws_, *settings_, ui_, *main_);
     return true;
 }
 

@@ -188,4 +188,16 @@ void QtUiPort::ShowCommError(const CommErrorFields& fields) {
         dialog->Execute(fields);
 }
 
+void QtUiPort::ShowExecutionPoint() {
+    if (showExecutionPoint_)
+        showExecutionPoint_();
+    else
+        Repaint(View::Code);
+}
+
+void QtUiPort::SetGotoLabelCount(std::size_t count) {
+    if (gotoLabelCount_)
+        gotoLabelCount_(count);
+}
+
 } // namespace orb::ui

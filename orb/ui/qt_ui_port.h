@@ -29,6 +29,14 @@ public:
     // The source editor window (also registered as View::Editor).
     void SetEditor(editor::SourceEditor* editor) { editor_ = editor; }
     editor::SourceEditor* Editor() override { return editor_; }
+    // What ShowExecutionPoint and SetGotoLabelCount reach: the code window and the Goto
+    // Label list, once they exist.
+    void SetExecutionPointView(std::function<void()> show) {
+        showExecutionPoint_ = std::move(show);
+    }
+    void SetGotoLabelCounter(std::function<void(std::size_t)> count) {
+        gotoLabelCount_ = std::move(count);
+    }
 
     void SetStatus(std::string_view text, StatusColour colour) override;
     void Beep(BeepKind kind) override;
@@ -44,6 +52,8 @@ public:
     void CommandsChanged() override;
     // Shows the window registered as CommError (a TfCommError) with the fields.
     void ShowCommError(const CommErrorFields& fields) override;
+    void ShowExecutionPoint() override;
+    void SetGotoLabelCount(std::size_t count) override;
 
 private:
     struct Window {
@@ -55,6 +65,8 @@ private:
     std::map<View, Window> windows_;
     bool busyCursor_ = false;
     editor::SourceEditor* editor_ = nullptr;
+    std::function<void()> showExecutionPoint_;
+    std::function<void(std::size_t)> gotoLabelCount_;
 
     QWidget* Find(View view) const;
 };

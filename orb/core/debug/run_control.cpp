@@ -342,7 +342,7 @@ void Debugger::mRunSetPCClick() {
 
 void Debugger::mRunShowExecutionPointClick() {
     if (ui_.IsShowing(View::Code))
-        ui_.Repaint(View::Code);
+        ui_.ShowExecutionPoint();
     ui_.Repaint(View::Editor);
     ui_.Focus(ws_.DebugFocus == 2 ? View::Editor : View::Code);
 }

@@ -31,7 +31,7 @@ void Debugger::RefreshTargetState() {
     if (ui_.IsShowing(View::Eeprom))
         ReadEepromData();
     if (ui_.IsShowing(View::Code))
-        ui_.Repaint(View::Code);
+        ui_.ShowExecutionPoint();
     ui_.Repaint(View::Editor);
 
     const std::pair<bool*, View> stale[] = {

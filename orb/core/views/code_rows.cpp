@@ -1,0 +1,115 @@
+#include "orb/core/views/code_rows.h"
+
+#include <cstdio>
+
+#include "orb/core/app/command_groups.h"
+#include "orb/core/app/workspace.h"
+#include "orb/core/ui_port.h"
+#include "orb/core/views/disassembler.h"
+
+namespace orb::views {
+
+namespace {
+
+bool IsAddress(const app::Workspace& ws, std::int32_t address) {
+    return address >= 0 && address < CodeRowCount(ws);
+}
+
+bool BreakpointAt(const app::Workspace& ws, std::int32_t address) {
+    return IsAddress(ws, address) &&
+           ws.ProgramImage[static_cast<std::size_t>(address)].Breakpoint == 1;
+}
+
+} // namespace
+
+int CodeRowCount(const app::Workspace& ws) {
+    const auto rows = static_cast<std::size_t>(ws.Device.ProgramTop) + 1;
+    return static_cast<int>(rows < app::ProgramImageSize ? rows : app::ProgramImageSize);
+}
+
+std::string CodeRowText(const app::Workspace& ws, int row) {
+    char address[8];
+    std::snprintf(address, sizeof address, "%04X ", static_cast<unsigned>(row) & 0xFFFF);
+    const app::ProgramWord& word = ws.ProgramImage[static_cast<std::size_t>(row)];
+    return address + DisassembleWord(ws.CoreFamily, word.Instruction);
+}
+
+ColourRole CodeRowColour(const app::Workspace& ws, int row) {
+    const bool breakpoint = BreakpointAt(ws, row);
+    if (row == ws.Target.ProgramCounter)
+        return breakpoint ? ColourRole::ExecutionBreakpoint : ColourRole::ExecutionPoint;
+    return breakpoint ? ColourRole::Breakpoint : ColourRole::Plain;
+}
+
+ListRow CodeList::Row(const app::Workspace& ws, int row) const {
+    ListRow painted{CodeRowText(ws, row), CodeRowColour(ws, row)};
+    if (row != currentRow_)
+        return painted;
+    switch (selection_) {
+    case SelectionSet::ExecutionPoint:
+        // Without an execution point (the target runs) the current row looks like any other.
+        if (IsAddress(ws, ws.Target.ProgramCounter))
+            painted.Colour = BreakpointAt(ws, ws.Target.ProgramCounter)
+                                 ? ColourRole::ExecutionBreakpoint
+                                 : ColourRole::ExecutionPoint;
+        break;
+    case SelectionSet::Ordinary:
+        painted.Colour = ColourRole::Highlight;
+        break;
+    case SelectionSet::Running:
+        painted.Colour = ColourRole::Plain;
+        break;
+    }
+    return painted;
+}
+
+void CodeList::Show(const app::Workspace& ws) {
+    rowCount_ = CodeRowCount(ws);
+    ShowExecutionPoint(ws);
+    if (currentRow_ >= rowCount_)
+        currentRow_ = rowCount_ - 1;
+}
+
+void CodeList::ShowExecutionPoint(const app::Workspace& ws) {
+    selection_ = SelectionSet::ExecutionPoint;
+    if (IsAddress(ws, ws.Target.ProgramCounter))
+        currentRow_ = ws.Target.ProgramCounter;
+}
+
+void CodeList::Repaint(const app::Workspace& ws) {
+    if (ws.Busy && ws.Target.ProgramCounter == -1)
+        selection_ = SelectionSet::Running;
+}
+
+void CodeList::Click(app::Workspace& ws, int row) {
+    SetCurrentRow(row);
+    ws.SelectedCodeAddress = currentRow_;
+}
+
+void CodeList::SetCurrentRow(int row) {
+    if (row >= 0 && row < rowCount_)
+        currentRow_ = row;
+}
+
+void ActivateCodeWindow(app::Workspace& ws) {
+    ws.DebugFocus = 1;
+}
+
+void HideCodeWindow(app::Workspace& ws, UiPort& ui) {
+    if (ws.OtherFileKind != 0) {
+        app::DisableRunCommands(ws);
+        using app::Command;
+        for (Command c :
+             {Command::FileSaveProject, Command::FileSaveProjectAs, Command::FileCloseProject,
+              Command::FilePrint, Command::FileProjectInfo, Command::ViewEdit, Command::ButtonSave})
+            ws.Commands[c].Enabled = false;
+        ui.CommandsChanged();
+        for (View view : {View::SpecialRegisters, View::FileRegisters, View::Watch})
+            if (ui.IsShowing(view))
+                ui.Hide(view);
+    }
+    ws.DebugFocus = 2;
+    ws.WindowReopenFlags.Code = false;
+}
+
+} // namespace orb::views

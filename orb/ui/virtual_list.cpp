@@ -1,0 +1,246 @@
+#include "orb/ui/virtual_list.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+#include "orb/core/app/settings_store.h"
+#include "orb/ui/qt_text.h"
+
+namespace orb::ui {
+
+namespace {
+
+constexpr int TextMargin = 2;
+constexpr int MinimumWidth = 80;
+constexpr int MinimumHeight = 40;
+
+struct RowColours {
+    QColor Text;
+    QColor Background;
+};
+
+RowColours ColoursOf(views::ColourRole role, const QPalette& palette) {
+    switch (role) {
+    case views::ColourRole::Plain:
+        break;
+    case views::ColourRole::Breakpoint:
+        return {Qt::white, QColor(128, 0, 0)};
+    case views::ColourRole::ExecutionPoint:
+        return {palette.color(QPalette::HighlightedText), QColor(0, 128, 0)};
+    case views::ColourRole::ExecutionBreakpoint:
+        return {palette.color(QPalette::HighlightedText), QColor(0, 0, 255)};
+    case views::ColourRole::Highlight:
+        return {palette.color(QPalette::HighlightedText), palette.color(QPalette::Highlight)};
+    }
+    return {palette.color(QPalette::Text), palette.color(QPalette::Base)};
+}
+
+// The window manager's frame around a shown window's client area.
+QMargins FrameMargins(const QWidget& window) {
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+} // namespace
+
+QFont ViewFont(int pointSize) {
+    static const QString courier = QStringLiteral("Courier New");
+    QFont font = QFontDatabase::hasFamily(courier)
+                     ? QFont(courier)
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(pointSize);
+    return font;
+}
+
+// Only the row count lives here; every row is asked for when it is painted.
+class VirtualList::Model : public QAbstractListModel {
+public:
+    Model(RowSource rows, QObject* parent) : QAbstractListModel(parent), rows_(std::move(rows)) {}
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : count_; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return ToQString(Row(index.row()).Text);
+    }
+    views::ListRow Row(int row) const { return rows_(row); }
+    void SetCount(int count) {
+        beginResetModel();
+        count_ = std::max(count, 0);
+        endResetModel();
+    }
+
+private:
+    RowSource rows_;
+    int count_ = 0;
+};
+
+class VirtualList::Delegate : public QStyledItemDelegate {
+public:
+    Delegate(const Model& model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const views::ListRow row = model_.Row(index.row());
+        const RowColours colours = ColoursOf(row.Colour, option.palette);
+        painter->fillRect(option.rect, colours.Background);
+        painter->setPen(colours.Text);
+        painter->setFont(option.font);
+        painter->drawText(option.rect.adjusted(TextMargin, 0, 0, 0),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs |
+                              Qt::TextSingleLine,
+                          ToQString(row.Text));
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        const int width = columns_ * QFontMetrics(option.font).horizontalAdvance(QLatin1Char('0'));
+        return {width + 2 * TextMargin, height_};
+    }
+    void SetMetrics(int height, int columns) {
+        height_ = height;
+        columns_ = columns;
+    }
+
+private:
+    const Model& model_;
+    int height_ = 16;
+    int columns_ = 40;
+};
+
+VirtualList::VirtualList(RowSource rows, QWidget* parent)
+    : QListView(parent), model_(new Model(std::move(rows), this)),
+      delegate_(new Delegate(*model_, this)) {
+    setModel(model_);
+    setItemDelegate(delegate_);
+    // All rows have one size, so the view lays out thousands of them without asking each.
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setCursor(Qt::ArrowCursor);
+    connect(this, &QListView::clicked, this,
+            [this](const QModelIndex& i) { emit RowClicked(i.row()); });
+    connect(this, &QListView::doubleClicked, this,
+            [this](const QModelIndex& i) { emit RowDoubleClicked(i.row()); });
+}
+
+void VirtualList::SetRowCount(int count) {
+    const int current = CurrentRow();
+    model_->SetCount(count);
+    if (current >= 0 && current < count)
+        setCurrentIndex(model_->index(current));
+}
+
+int VirtualList::RowCount() const {
+    return model_->rowCount({});
+}
+
+void VirtualList::SetCurrentRow(int row) {
+    if (row < 0 || row >= RowCount()) {
+        setCurrentIndex({});
+        return;
+    }
+    const QModelIndex index = model_->index(row);
+    setCurrentIndex(index);
+    scrollTo(index);
+    Refresh();
+}
+
+int VirtualList::CurrentRow() const {
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void VirtualList::SetRowMetrics(int height, int columns) {
+    delegate_->SetMetrics(height, columns);
+    // The uniform row size is measured again from the delegate.
+    doItemsLayout();
+}
+
+int VirtualList::WidthForColumns(int columns) const {
+    const int text = columns * QFontMetrics(font()).horizontalAdvance(QLatin1Char('0'));
+    return text + 2 * TextMargin + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+}
+
+void VirtualList::Refresh() {
+    viewport()->update();
+}
+
+QString VirtualList::RowText(int row) const {
+    return ToQString(model_->Row(row).Text);
+}
+
+void VirtualList::mousePressEvent(QMouseEvent* event) {
+    emit MousePressed();
+    QListView::mousePressEvent(event);
+}
+
+void VirtualList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QListView::currentChanged(current, previous);
+    emit CurrentRowChanged(current.isValid() ? current.row() : -1);
+    // The old and the new current row change colours.
+    Refresh();
+}
+
+ListWindow::ListWindow(const QString& caption, std::string_view placementKey,
+                       app::SettingsStore& settings, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      placementKey_(placementKey), settings_(settings) {
+    setWindowTitle(caption);
+}
+
+void ListWindow::RestorePlacement() {
+    if (placementKey_.empty())
+        return;
+    const app::Placement p = app::ParsePlacement(settings_.ReadText(placementKey_));
+    QRect frame(p.Left, p.Top, std::max(p.Width, MinimumWidth), std::max(p.Height, MinimumHeight));
+    // A placement from another screen layout is brought back onto the screen.
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        frame.setSize(frame.size().boundedTo(area.size()));
+        frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1));
+        frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1));
+    }
+    // The stored numbers are the frame's. Before its first showing the window does not know
+    // its frame; the main window's (drawn by the same window manager) stands in for it.
+    QMargins margins = frameMargins_;
+    bool known = marginsKnown_;
+    if (!known && parentWidget() && parentWidget()->window()->isVisible()) {
+        margins = FrameMargins(*parentWidget()->window());
+        known = true;
+    }
+    if (!known) {
+        move(frame.topLeft());
+        resize(frame.size());
+        return;
+    }
+    const QRect client = frame.marginsRemoved(margins);
+    setGeometry(client.left(), client.top(), std::max(client.width(), MinimumWidth),
+                std::max(client.height(), MinimumHeight));
+}
+
+void ListWindow::StorePlacement() {
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    const QRect frame = frameGeometry();
+    frameMargins_ = FrameMargins(*this);
+    marginsKnown_ = true;
+    if (placementKey_.empty())
+        return;
+    // Losing a window position is not worth a message while the window closes.
+    (void)settings_.WriteText(
+        placementKey_, app::FormatPlacement(frame.x(), frame.y(), frame.width(), frame.height()));
+}
+
+} // namespace orb::ui

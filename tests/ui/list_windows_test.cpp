@@ -1,0 +1,391 @@
+// The code window, the trace list and the Goto Label list as windows: what they paint, what
+// their clicks do, their placement; and, against the simulated emulator, a run to a
+// breakpoint shown in the code window and the trace list.
+#include <QAction>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <map>
+#include <memory>
+
+#include "orb/core/app/settings_store.h"
+#include "orb/core/app/workspace.h"
+#include "orb/core/debug/debugger.h"
+#include "orb/core/debug/open_program.h"
+#include "orb/core/editor/source_editor.h"
+#include "orb/core/link/link.h"
+#include "orb/core/link/simulator_launcher.h"
+#include "orb/ui/code_window.h"
+#include "orb/ui/goto_label_window.h"
+#include "orb/ui/main_window.h"
+#include "orb/ui/program.h"
+#include "orb/ui/qt_ui_port.h"
+#include "orb/ui/simulator_run.h"
+#include "orb/ui/status_line.h"
+#include "orb/ui/trace_window.h"
+
+namespace {
+
+using orb::View;
+using orb::ui::TfCode;
+using orb::ui::TfGotoLabel;
+using orb::ui::TfTrace;
+using orb::ui::VirtualList;
+
+// The editor as the lists see it: numbered lines and a record of each caret move.
+class FakeEditor : public orb::editor::SourceEditor {
+public:
+    struct Move {
+        int Line;
+        bool Select;
+        bool TakeFocus;
+        bool operator==(const Move&) const = default;
+    };
+    std::map<int, std::string> Lines;
+    std::vector<Move> Moves;
+
+    orb::app::Result WriteSource(const std::string&) override { return {}; }
+    int LineCount() const override { return static_cast<int>(Lines.size()); }
+    std::string LineText(int line) const override {
+        auto it = Lines.find(line);
+        return it == Lines.end() ? std::string() : it->second;
+    }
+    void GoToLine(int line, bool select, bool takeFocus) override {
+        Moves.push_back({line, select, takeFocus});
+    }
+    std::string SelectedText() const override { return {}; }
+    void ApplyFontAndTab() override {}
+    void RefreshTabs() override {}
+    void AfterBuild() override {}
+};
+
+// The windows over a workspace, a link without a port and a debug engine.
+struct Windows {
+    QTemporaryDir dir;
+    orb::app::SettingsStore store{dir.filePath(QStringLiteral("ORB.INI")).toStdString()};
+    std::unique_ptr<orb::app::Workspace> ws = std::make_unique<orb::app::Workspace>();
+    orb::ui::QtUiPort ui;
+    orb::link::SteadyClock clock;
+    orb::link::Link link{*ws, ui, clock, store, orb::link::MakePosixSerialPort()};
+    orb::debug::Debugger debugger{link};
+    orb::ui::TfMain main{{*ws, store, ui, &link}};
+    FakeEditor editor;
+    QWidget editorWindow;
+
+    Windows() {
+        ws->Device.ProgramTop = 0x1FF;
+        ws->CoreFamily = 2;
+        ui.SetEditor(&editor);
+        ui.RegisterView(View::Editor, &editorWindow);
+        // The placements of a first run.
+        (void)store.EnsureDefaults();
+        orb::ui::SetUpCodeWindow(*ws, store, ui, debugger, main);
+        orb::ui::SetUpTraceWindow(*ws, store, ui, debugger, main);
+        orb::ui::SetUpGotoLabelWindow(*ws, store, ui, main);
+    }
+    template <typename T> T& Window(View view) {
+        for (QObject* child : main.children())
+            if (auto* w = qobject_cast<T*>(child))
+                return *w;
+        qFatal("window %d missing", static_cast<int>(view));
+    }
+    TfCode& Code() { return Window<TfCode>(View::Code); }
+    TfTrace& Trace() { return Window<TfTrace>(View::Trace); }
+    TfGotoLabel& Labels() { return Window<TfGotoLabel>(View::GotoLabel); }
+};
+
+QColor PixelOfRow(VirtualList& list, int row) {
+    const QRect rect = list.visualRect(list.model()->index(row, 0));
+    return list.viewport()->grab().toImage().pixelColor(rect.left() + 1, rect.center().y());
+}
+
+QPoint CentreOfRow(VirtualList& list, int row) {
+    return list.visualRect(list.model()->index(row, 0)).center();
+}
+
+// What the window system delivers for a double click: press, release, double click, release.
+void DoubleClick(VirtualList& list, int row) {
+    const QPoint at = CentreOfRow(list, row);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at);
+}
+
+const QColor Blue(0, 0, 255);
+const QColor Green(0, 128, 0);
+const QColor Maroon(128, 0, 0);
+
+class ListWindowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void codeWindowShowsTheDeviceAndTheExecutionPoint() {
+        Windows w;
+        w.ws->Config.Font = 10;
+        w.ws->Target.ProgramCounter = 0x40;
+        w.ws->ProgramImage[0x40].Breakpoint = 1;
+        w.ws->ProgramImage[0x02].Breakpoint = 1;
+        QCOMPARE(w.Code().CodeList().RowCount(), 4096);
+        w.ui.Show(View::Code);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
+        VirtualList& list = w.Code().CodeList();
+        QCOMPARE(w.Code().windowTitle(), QStringLiteral("Code"));
+        QCOMPARE(list.RowCount(), 512);
+        QCOMPARE(list.RowText(0x1FF), QStringLiteral("01FF ADDLW    FF"));
+        QCOMPARE(list.CurrentRow(), 0x40);
+        QCOMPARE(list.visualRect(list.model()->index(0, 0)).height(), 20);
+        QCOMPARE(PixelOfRow(list, 0x40), Blue);
+
+        // A stop elsewhere: the new PC is current and in view, in green.
+        w.ws->Target.ProgramCounter = 0x1F0;
+        w.ui.ShowExecutionPoint();
+        QCOMPARE(list.CurrentRow(), 0x1F0);
+        QVERIFY(list.viewport()->rect().contains(CentreOfRow(list, 0x1F0)));
+        QCOMPARE(PixelOfRow(list, 0x1F0), Green);
+        list.scrollToTop();
+        QCOMPARE(PixelOfRow(list, 0x02), Maroon);
+        list.scrollTo(list.model()->index(0x40, 0));
+        QCOMPARE(PixelOfRow(list, 0x40), Maroon);
+    }
+
+    void codeWindowDoubleClickTogglesAndClickSelectsForSetPC() {
+        Windows w;
+        w.ws->ProgramImage[0x03].SourceLine = 9;
+        w.ui.Show(View::Code);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
+        VirtualList& list = w.Code().CodeList();
+        DoubleClick(list, 3);
+        QCOMPARE(w.ws->SelectedCodeAddress, 3);
+        QCOMPARE(w.ws->LineBreakpoints[9], 1); // the toggle came from the code window
+        QCOMPARE(PixelOfRow(list, 3), list.palette().color(QPalette::Highlight));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CentreOfRow(list, 5));
+        QCOMPARE(w.ws->SelectedCodeAddress, 5);
+        QCOMPARE(w.ws->LineBreakpoints[9], 1);
+        w.Code().FormActivate();
+        QCOMPARE(w.ws->DebugFocus, 1);
+    }
+
+    void codeWindowPlacementSurvivesHideAndShow() {
+        Windows w;
+        w.ui.Show(View::Code);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
+        w.Code().move(60, 70);
+        w.Code().resize(150, 200);
+        QCoreApplication::processEvents();
+        const QRect before = w.Code().frameGeometry();
+        w.ws->WindowReopenFlags.Code = true;
+        w.ui.Hide(View::Code);
+        QVERIFY(!w.ui.IsShowing(View::Code));
+        QCOMPARE(w.ws->DebugFocus, 2);
+        QVERIFY(!w.ws->WindowReopenFlags.Code);
+        const orb::app::Placement stored = orb::app::ParsePlacement(w.store.ReadText("CODE"));
+        QCOMPARE(QRect(stored.Left, stored.Top, stored.Width, stored.Height), before);
+        w.ui.Show(View::Code);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
+        QCOMPARE(w.Code().frameGeometry(), before);
+    }
+
+    void codeWindowComesBackOntoTheScreen() {
+        Windows w;
+        QVERIFY(w.store.WriteText("CODE", "-5000,90000,116,164").Ok);
+        w.ui.Show(View::Code);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
+        const QRect screen = w.Code().screen()->availableGeometry();
+        QVERIFY(screen.intersects(w.Code().frameGeometry()));
+    }
+
+    void traceListRowsHeaderAndDoubleClick() {
+        Windows w;
+        w.ws->Config.TraceEn = true;
+        w.ws->ProgramImage[0x10].SourceLine = 4;
+        w.ws->ProgramImage[0x10].Instruction = 0x3007;
+        w.ws->ProgramImage[0x11].Instruction = 0x3008;
+        w.editor.Lines[4] = "        movlw 7";
+        w.ws->Trace.Records[0] = {0x0010, 0x03};
+        w.ws->Trace.Records[1] = {0x0011, 0x00};
+        w.ws->Trace.Records[2] = {0x8011, 0x00};
+        w.ws->Trace.TraceCount = 3;
+        w.ui.Show(View::Trace);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.Trace()));
+        w.ui.Repaint(View::Trace);
+        TfTrace& t = w.Trace();
+        QCOMPARE(t.windowTitle(), QStringLiteral("Trace List"));
+        QHeaderView& header = t.Header();
+        const QStringList captions{"Buffer", "PC", "External", "Source Line"};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(header.model()->headerData(i, Qt::Horizontal).toString(), captions[i]);
+        QCOMPARE(header.sectionSize(0), 67);
+        QCOMPARE(header.sectionSize(1), 68);
+        QCOMPARE(header.sectionSize(2), 111);
+        QVERIFY(header.height() <= header.sizeHint().height()); // the rows get the room
+        VirtualList& list = t.TraceList();
+        QCOMPARE(list.RowCount(), 3);
+        QCOMPARE(list.CurrentRow(), 2); // the newest row is current
+        QCOMPARE(list.RowText(0), QStringLiteral(" 0000 | 0010 | 00000011 |         movlw 7"));
+        QCOMPARE(list.RowText(1), QStringLiteral(" 0001 | 0011 | 00000000 | [MOVLW    08]"));
+        QCOMPARE(list.RowText(2), QStringLiteral(" 0002 | ---- |"));
+
+        DoubleClick(list, 1);
+        QVERIFY(w.editor.Moves.empty()); // no source line there
+        DoubleClick(list, 0);
+        QCOMPARE(w.editor.Moves, (std::vector<FakeEditor::Move>{{4, true, false}}));
+
+        t.FormActivate();
+        QCOMPARE(w.ws->PrintSource, 3);
+        t.ClearBuffer().trigger();
+        QCOMPARE(list.RowCount(), 0);
+        QCOMPARE(w.ws->Target.TotalCycles, 0);
+    }
+
+    void traceSwitchFlipsCaptionFontAndSetting() {
+        Windows w;
+        w.ui.Show(View::Trace);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.Trace()));
+        TfTrace& t = w.Trace();
+        QCOMPARE(t.TraceSwitch().text(), QStringLiteral("Enable Trace"));
+        QVERIFY(t.TraceList().font().italic());
+        QVERIFY(t.Header().font().italic());
+        t.TraceSwitch().trigger();
+        QCOMPARE(t.TraceSwitch().text(), QStringLiteral("Disable Trace"));
+        QVERIFY(!t.TraceList().font().italic());
+        QCOMPARE(w.store.ReadInt("TRACEEN"), 1);
+        t.TraceSwitch().trigger();
+        QCOMPARE(t.TraceSwitch().text(), QStringLiteral("Enable Trace"));
+        QVERIFY(t.TraceList().font().italic());
+        QCOMPARE(w.store.ReadInt("TRACEEN"), 0);
+        QCOMPARE(t.PopupMenu().actions().first()->text(), QStringLiteral("&Clear Buffer"));
+    }
+
+    void traceListStaysHiddenWhileSuppressed() {
+        Windows w;
+        QVERIFY(w.store.WriteText("TRACE", "33,44,300,120").Ok);
+        // The main window is up, as in ORB: the first showing knows the frame from it.
+        w.main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.main));
+        QTRY_VERIFY(w.main.frameGeometry() != w.main.geometry()); // the frame is known
+        w.ws->TraceSuppressed = true;
+        w.ui.Show(View::Trace);
+        QVERIFY(!w.ui.IsShowing(View::Trace));
+        w.ws->TraceSuppressed = false;
+        w.ws->WindowReopenFlags.Trace = true;
+        w.ui.Show(View::Trace);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.Trace()));
+        QCOMPARE(w.Trace().frameGeometry().topLeft(), QPoint(33, 44));
+        w.ui.Hide(View::Trace);
+        QVERIFY(!w.ws->WindowReopenFlags.Trace);
+    }
+
+    void gotoLabelListsLabelsAndMovesTheCaret() {
+        Windows w;
+        w.ws->LabelTable[0] = {"start", 0x05};
+        w.ws->LabelTable[1] = {"main", 0x0B};
+        w.ws->ProgramImage[0x05].SourceLine = 17;
+        w.ws->ProgramImage[0x0B].SourceLine = 24;
+        w.ui.SetGotoLabelCount(2);
+        VirtualList& list = w.Labels().LabelList();
+        QCOMPARE(list.RowCount(), 2);
+        QCOMPARE(list.RowText(1), QStringLiteral("main"));
+        w.ui.Show(View::GotoLabel);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.Labels()));
+        QCOMPARE(w.Labels().windowTitle(), QStringLiteral("Goto Label"));
+
+        // The editor window is not showing: the click changes nothing.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CentreOfRow(list, 1));
+        QVERIFY(w.editor.Moves.empty());
+        w.editorWindow.show();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CentreOfRow(list, 1));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(5, 500)); // below the items
+        QCOMPARE(w.editor.Moves, (std::vector<FakeEditor::Move>{{24, false, true}}));
+
+        // A new load with fewer labels: the list follows.
+        w.ws->LabelTable[1] = {};
+        w.ui.SetGotoLabelCount(1);
+        QCOMPARE(list.RowCount(), 1);
+    }
+
+    // On the simulated Halvard with its 14-bit POD: the demo program run to a breakpoint.
+    void runToABreakpointShowsInCodeAndTrace() {
+#ifndef TARNWICK_SIM_PATH
+        QSKIP("the simulated emulator is not built");
+#else
+        qputenv("TARNWICK_SIM", TARNWICK_SIM_PATH);
+        // The shipped DEVICE.TBL, which knows the F84.
+        qputenv("ORB_HOME", EXAMPLES_SOURCE_DIR "/..");
+        QFile::remove(QString::fromLocal8Bit(qgetenv("ORB_INI")));
+        orb::ui::Program program;
+        QCOMPARE(program.Start(), 0);
+        orb::link::SimulatorProcess simulator;
+        QCOMPARE(orb::ui::StartSimulatorRun(
+                     program, simulator, {"HALVARD", {"--family-pod", "2", "--member-pod", "1"}}),
+                 0);
+        orb::app::Workspace& ws = program.Workspace();
+        QVERIFY(ws.TraceAvailable);
+        ws.Config.TraceEn = true;
+        ws.Config.DeviceName = "F84";
+
+        FakeEditor editor;
+        QFile source(QStringLiteral(EXAMPLES_SOURCE_DIR "/demo84.asm"));
+        QVERIFY(source.open(QIODevice::ReadOnly | QIODevice::Text));
+        QTextStream in(&source);
+        for (int line = 1; !in.atEnd(); ++line)
+            editor.Lines[line] = in.readLine().toStdString();
+        program.Ui().SetEditor(&editor);
+
+        orb::debug::Debugger& debugger = program.Debug();
+        QVERIFY(orb::debug::OpenProgramFile(debugger, EXAMPLES_DIR "/demo84.cod"));
+        QVERIFY(program.Ui().IsShowing(View::Code));
+        constexpr int Accumulate = 0x14; // addwf SUM, F
+        QCOMPARE(ws.ProgramImage[Accumulate].Instruction, 0x078D);
+        ws.SelectedCodeAddress = Accumulate;
+        debugger.ToggleBreakpoint(orb::debug::ToggleSender::CodeWindow);
+        program.Ui().Show(View::Trace);
+        debugger.mRunGoClick();
+        QCOMPARE(program.Main().Status().text(),
+                 QStringLiteral("Status: User breakpoint at 0014."));
+        QCOMPARE(ws.Target.ProgramCounter, Accumulate);
+
+        auto* code = program.Main().findChild<TfCode*>();
+        auto* trace = program.Main().findChild<TfTrace*>();
+        QVERIFY(code && trace);
+        QVERIFY(QTest::qWaitForWindowExposed(code));
+        VirtualList& codeList = code->CodeList();
+        QCOMPARE(codeList.CurrentRow(), Accumulate);
+        QCOMPARE(codeList.RowText(Accumulate), QStringLiteral("0014 ADDWF    0D,1"));
+        QCOMPARE(PixelOfRow(codeList, Accumulate), Blue);
+
+        VirtualList& traceList = trace->TraceList();
+        const int rows = traceList.RowCount();
+        QVERIFY(rows > 2);
+        QCOMPARE(traceList.CurrentRow(), rows - 1);
+        QStringList all;
+        for (int row = 0; row < rows; ++row)
+            all << traceList.RowText(row);
+        // From the reset to the call of accumulate, whose second cycle executes nothing;
+        // the instruction under the breakpoint is not executed.
+        QCOMPARE(all.first(), QStringLiteral(" 0000 | 0000 | 00000000 |         goto    start"));
+        QCOMPARE(all.at(2),
+                 QStringLiteral(" 0002 | 0005 | 00000000 |         bsf     STATUS, RP0"));
+        QCOMPARE(all.at(rows - 2),
+                 QStringLiteral(" 000C | 000F | 00000000 |         call    accumulate"));
+        QCOMPARE(all.last(), QStringLiteral(" 000D | ---- |"));
+
+        // Set PC takes the clicked row once the code window steers.
+        codeList.scrollToTop();
+        QTest::mouseClick(codeList.viewport(), Qt::LeftButton, {}, CentreOfRow(codeList, 0x0B));
+        code->FormActivate();
+        debugger.mRunSetPCClick();
+        QCOMPARE(ws.Target.ProgramCounter, 0x0B);
+        QCOMPARE(codeList.CurrentRow(), 0x0B);
+        QCOMPARE(PixelOfRow(codeList, 0x0B), Green);
+        QVERIFY(program.Main().close());
+#endif
+    }
+};
+
+} // namespace
+
+QTEST_MAIN(ListWindowsTest)
+#include "list_windows_test.moc"
