@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <string>
 
+#include "orb/core/app/settings_report.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
@@ -59,10 +60,7 @@ int Program::Start() {
     if (!CreateWindows(programDir))
         return FatalExitStatus;
     main_->show();
-    if (!settingsWrite_) {
-        ui_.Beep(BeepKind::Warning);
-        ui_.SetStatus(settingsWrite_.Message, StatusColour::Error);
-    }
+    app::ReportSettingsWrite(ui_, settingsWrite_);
     return 0;
 }
 
