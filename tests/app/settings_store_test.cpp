@@ -414,6 +414,36 @@ TEST(Placement, ParsesFourFieldsAndZeroesWhatDoesNotRead) {
     EXPECT_EQ(FormatPlacement(-3, 0, 5, 6), "-3,0,5,6");
 }
 
+TEST(Placement, KeepOnScreenMovesAWindowOntoTheScreenItOverlapsMost) {
+    const Placement primary{0, 0, 1024, 768};
+    const Placement right{1024, 0, 1920, 1080};
+    struct Case {
+        const char* What;
+        Placement Window;
+        std::vector<Placement> Screens;
+        Placement Expected;
+    };
+    const Case cases[] = {
+        {"inside", {1, 1, 642, 70}, {primary}, {1, 1, 642, 70}},
+        {"above the top", {-1, -39, 642, 70}, {primary}, {0, 0, 642, 70}},
+        {"past the bottom right", {900, 760, 642, 70}, {primary}, {382, 698, 642, 70}},
+        {"from a larger monitor", {1800, 1000, 642, 70}, {primary}, {382, 698, 642, 70}},
+        {"on the second monitor", {1500, 500, 642, 70}, {primary, right}, {1500, 500, 642, 70}},
+        {"second monitor gone", {1500, 500, 642, 70}, {primary}, {382, 500, 642, 70}},
+        {"straddling, mostly right", {1000, 10, 642, 70}, {primary, right}, {1024, 10, 642, 70}},
+        {"nowhere: the primary", {-5000, 5000, 642, 70}, {right, primary}, {1024, 1010, 642, 70}},
+        {"wider than the screen", {50, 50, 642, 70}, {{0, 0, 600, 400}}, {0, 50, 642, 70}},
+        {"no screens known", {-9, -9, 10, 10}, {}, {-9, -9, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        const Placement p = KeepOnScreen(c.Window, c.Screens);
+        EXPECT_EQ(
+            FormatPlacement(p.Left, p.Top, p.Width, p.Height),
+            FormatPlacement(c.Expected.Left, c.Expected.Top, c.Expected.Width, c.Expected.Height))
+            << c.What;
+    }
+}
+
 // Sets an environment variable for one test and restores it afterwards.
 class ScopedEnv {
 public:

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -236,6 +237,32 @@ Placement ParsePlacement(std::string_view text) {
     p.Width = number(SplitField(rest, ','));
     p.Height = number(rest);
     return p;
+}
+
+Placement KeepOnScreen(const Placement& window, const std::vector<Placement>& screens) {
+    if (screens.empty())
+        return window;
+    auto overlap = [&](const Placement& s) {
+        const long long w = std::min<long long>(window.Left + window.Width, s.Left + s.Width) -
+                            std::max(window.Left, s.Left);
+        const long long h = std::min<long long>(window.Top + window.Height, s.Top + s.Height) -
+                            std::max(window.Top, s.Top);
+        return w > 0 && h > 0 ? w * h : 0;
+    };
+    const Placement* best = &screens.front();
+    for (const Placement& s : screens) {
+        if (overlap(s) > overlap(*best))
+            best = &s;
+    }
+    // Right and bottom edges first, so that left and top win for a window too large.
+    auto fit = [](int pos, int size, int start, int length) {
+        const long long last = static_cast<long long>(start) + length - size;
+        return static_cast<int>(std::max<long long>(std::min<long long>(pos, last), start));
+    };
+    Placement placed = window;
+    placed.Left = fit(window.Left, window.Width, best->Left, best->Width);
+    placed.Top = fit(window.Top, window.Height, best->Top, best->Height);
+    return placed;
 }
 
 std::string FormatPlacement(int left, int top, int width, int height) {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orb/core/app/result.h"
 #include "orb/core/app/settings.h"
@@ -58,5 +59,11 @@ std::string ComDevicePath(const SettingsStore& store, int comPort);
 
 Placement ParsePlacement(std::string_view text);
 std::string FormatPlacement(int left, int top, int width, int height);
+
+// window moved, as little as it takes, to lie wholly on one of screens (their usable
+// areas, the primary first): a placement saved on a larger or since removed monitor comes
+// back on the screen it overlaps most, else on the primary one. A window larger than its
+// screen keeps its left and top edges on it. Unchanged when screens is empty.
+Placement KeepOnScreen(const Placement& window, const std::vector<Placement>& screens);
 
 } // namespace orb::app
