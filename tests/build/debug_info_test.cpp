@@ -252,7 +252,12 @@ TEST_F(DebugInfoTest, CodSymbolTypesAndLineEntries) {
         {0, 0x80, 19, 0x19},
         {0, 0x80, 20, 0x19},   // the later entry wins
         {0, 0x80, 21, 0x2100}, // data EEPROM: skipped
-        {0, 0x80, 22, 0x2001},
+        {0, 0x80, 22, 0x21FF},
+        {0, 0x80, 23, 0x2000}, // __idlocs: skipped
+        {0, 0x80, 24, 0x2001},
+        {0, 0x80, 25, 0x2003},
+        {0, 0x80, 26, 0x2007}, // __config: skipped
+        {0, 0x80, 27, 0x1FFF},
     });
     EXPECT_TRUE(LoadCod(cod));
     EXPECT_EQ(SymbolNames(),
@@ -268,12 +273,14 @@ TEST_F(DebugInfoTest, CodSymbolTypesAndLineEntries) {
     for (int a = 0x15; a <= 0x18; ++a)
         EXPECT_EQ(LineOfAddress(ws, a), -1) << a; // include file, flags 0x04 and 0x90, line 0
     EXPECT_EQ(LineOfAddress(ws, 0x19), 20);
-    EXPECT_EQ(LineOfAddress(ws, 0x2001), 22);
+    EXPECT_EQ(LineOfAddress(ws, 0x2000), -1);
+    EXPECT_EQ(LineOfAddress(ws, 0x2001), -1);
+    EXPECT_EQ(LineOfAddress(ws, 0x1FFF), 27);
 }
 
 TEST_F(DebugInfoTest, CodLineAddressPastTheImageOrMissingBlocksFail) {
     CodBuilder past;
-    past.Lines({{0, 0x80, 5, 0x05}, {0, 0x80, 6, 0x2002}});
+    past.Lines({{0, 0x80, 5, 0x05}, {0, 0x80, 6, 0x2008}});
     EXPECT_FALSE(LoadCod(past));
     EXPECT_EQ(LineOfAddress(ws, 5), 5);
 
