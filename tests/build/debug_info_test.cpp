@@ -193,6 +193,56 @@ TEST_F(DebugInfoTest, KotaSymbolsLabelsAndIgnoredLines) {
     EXPECT_EQ(ui.GotoLabelCounts, std::vector<std::size_t>{4});
 }
 
+TEST_F(DebugInfoTest, KotaLineNumbersAreDigitsAfterBlanksAndNothingElse) {
+    struct Case {
+        const char* Columns1To6;
+        int Line; // credited to the code line at address 5, after a line numbered 7
+    };
+    const Case cases[] = {
+        {"    12", 12}, {"000012", 12}, {"   12x", 7}, {"  12 3", 7},
+        {"  1x12", 7},  {"\t   12", 7}, {"  +12 ", 7}, {"12abcd", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Columns1To6);
+        EXPECT_TRUE(LoadListing(Row({{6, "7"}, {11, "0004"}, {15, "-"}, {17, "0C05"}}) +
+                                Row({{1, c.Columns1To6}, {11, "0005"}, {15, "-"}, {17, "0C05"}})));
+        EXPECT_EQ(LineOfAddress(ws, 5), c.Line);
+    }
+}
+
+TEST_F(DebugInfoTest, KotaDsSearchAndBitWindowBoundaries) {
+    struct Case {
+        const char* What;
+        std::string Line;
+        std::uint8_t Kind; // of symbol X; 0 when the line adds no symbol X
+    };
+    const std::string ds = Row({{6, "3"}, {12, "00C"}, {15, "-"}, {20, "X"}});
+    auto dsWith = [&](std::size_t column, const std::string& text) {
+        return Row({{6, "3"}, {12, "00C"}, {15, "-"}, {20, "X"}, {column, text}});
+    };
+    // A value line: X in column 17, the blank ending it in column 18; the window for "."
+    // is columns 18-37.
+    auto valueWith = [&](std::size_t column) {
+        return Row({{6, "4"}, {11, "=0001"}, {17, "X"}, {column, "."}});
+    };
+    const Case cases[] = {
+        {"DS before the ;", dsWith(30, "ds 1 ; scratch"), SymbolKindRegister},
+        {"DS as the last characters before the ;", dsWith(30, "res ds;"), SymbolKindRegister},
+        {"DS only after the ;", dsWith(30, "res 1 ; ds"), 0},
+        {"no ;, DS within 128 characters", dsWith(126, "DS"), SymbolKindRegister},
+        {"no ;, DS past 128 characters", dsWith(128, "DS"), 0},
+        {". at the last column of the window", valueWith(37), SymbolKindBit},
+        {". one past the window", valueWith(38), SymbolKindRegister},
+        {". after the blank ending the name", valueWith(19), SymbolKindBit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(LoadListing(c.Line));
+        const app::SymbolRecord* x = Symbol("X");
+        EXPECT_EQ(x ? x->Kind : 0, c.Kind);
+    }
+}
+
 TEST_F(DebugInfoTest, KotaLinesThatEndTheLoad) {
     const std::string code = Row({{5, "1"}, {11, "0000"}, {15, "-"}, {17, "0C05"}});
     const std::string lastLabel = Row({{6, "9"}, {11, "0001"}, {38, "LATE"}});
