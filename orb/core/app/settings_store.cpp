@@ -22,7 +22,8 @@ constexpr std::size_t StoredTextLimit = 255;
 using KeyValue = std::pair<std::string_view, std::string_view>;
 
 constexpr std::string_view DefaultFreq = "10000000";
-constexpr std::string_view UnreadableKeysText = "Default used for the unreadable ";
+constexpr std::string_view UnreadableKeysText = "Unreadable ";
+constexpr std::string_view DefaultsUsedText = ": default used";
 
 // Step 3 of the first-run defaults, in the order they are written.
 constexpr KeyValue FirstRunKeys[] = {
@@ -213,7 +214,10 @@ Result SettingsStore::LoadSettings(Settings& settings) const {
     settings.ExtBreakEdge = boolKey("EXTBREAKEDGE", defaults.ExtBreakEdge);
     if (unreadable.empty())
         return Result::Success();
-    return Result::Failure(std::string(UnreadableKeysText) + unreadable + " in " + path_);
+    // Short, to fit the status line: the file's name without its directory.
+    return Result::Failure(std::string(UnreadableKeysText) + unreadable + " in " +
+                           std::filesystem::path(path_).filename().string() +
+                           std::string(DefaultsUsedText));
 }
 
 std::string ComDevicePath(const SettingsStore& store, int comPort) {
