@@ -178,7 +178,7 @@ TEST_F(GpasmRoundTrip, LinkedProgramWithConfigurationAndIdLocations) {
     ASSERT_TRUE(LoadDebugInfo(ws, ui));
     ASSERT_TRUE(LoadHexFile(ws, settings, ui));
     EXPECT_EQ(Labels(), (std::map<std::string, int>{{"helper", 2}})); // the global one
-    EXPECT_EQ(ws.ProgramImage[0].Instruction, 0x2002); // call helper
+    EXPECT_EQ(ws.ProgramImage[0].Instruction, 0x2002);                // call helper
     EXPECT_EQ(LineOfAddress(ws, 0), 7);
     EXPECT_EQ(LineOfAddress(ws, 1), 8);
     EXPECT_EQ(ws.Config.Osc, 2); // HS

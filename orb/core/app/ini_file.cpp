@@ -52,6 +52,7 @@ std::string ErrnoText(int err) {
 
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 constexpr const char* UnreadableText = "the file cannot be read, so it is kept";
+constexpr const char* NotRegularText = "it is not a regular file, so it is kept";
 // More links in a chain than this are taken as a loop.
 constexpr int LinkLimit = 40;
 
@@ -144,7 +145,7 @@ IniFile IniFile::Load(const std::string& path) {
         return ini;
     // The type is checked before opening: opening a FIFO would wait for a writer forever.
     if (!IsRegularFile(path)) {
-        ini.unreadable_ = "it is not a regular file, so it is kept";
+        ini.unreadable_ = NotRegularText;
         return ini;
     }
     std::ifstream in;
