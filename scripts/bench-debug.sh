@@ -6,9 +6,8 @@
 set -e
 cd "$(dirname "$0")/.."
 root="$(pwd)"
-build="${BUILD_DIR:-build}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target debug_bench tarnwick-sim orb >/dev/null
+. scripts/bench-common.sh
+BenchBuild debug_bench tarnwick-sim orb
 
 "$build/bench/debug/debug_bench" "$build/sim/tarnwick-sim" "$root/data" 2>&1 | grep -v '^tarnwick-sim:'
 
@@ -37,4 +36,4 @@ awk -v t=$((end - start)) -v hz="$hz" 'BEGIN {
     printf "orb under a virtual display, target running 10.0 s: %.2f s processor time = %.2f%% of a core (target < 1%%)\n", t / hz, 100 * t / hz / 10 }'
 INNER
 chmod +x "$work/measure.sh"
-ORB_INI="$work/ORB.INI" xvfb-run -a "$work/measure.sh" "$root/$build/orb/ui/orb" "$work"
+ORB_INI="$work/ORB.INI" xvfb-run -a "$work/measure.sh" "$build/orb/ui/orb" "$work"

@@ -4,7 +4,6 @@
 # Usage: scripts/bench-devprog.sh [runs]   (BUILD_DIR overrides the build directory)
 set -e
 cd "$(dirname "$0")/.."
-build="${BUILD_DIR:-build}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target devprog_bench >/dev/null
+. scripts/bench-common.sh
+BenchBuild devprog_bench
 exec "$build/bench/devprog/devprog_bench" "$@"

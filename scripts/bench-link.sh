@@ -4,7 +4,6 @@
 # processor time while it waits 10 seconds for a reply. BUILD_DIR selects the build tree.
 set -e
 cd "$(dirname "$0")/.."
-build="${BUILD_DIR:-build}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target link_bench tarnwick-sim >/dev/null
+. scripts/bench-common.sh
+BenchBuild link_bench tarnwick-sim
 exec "$build/bench/link/link_bench" "$build/sim/tarnwick-sim"

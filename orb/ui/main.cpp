@@ -102,9 +102,14 @@ int main(int argc, char* argv[]) {
         return status;
     // Ended before the program (and its port) when ORB exits.
     orb::link::SimulatorProcess simulator;
-    if (const int status = orb::ui::StartSimulatorRun(program, simulator, line.Simulator);
-        status != 0)
-        return status;
-    LoadFromCommandLine(program.Debug(), line);
+    // The search and bring-up run once the window is painted, so that each step shows.
+    program.AfterShown([&] {
+        if (const int status = orb::ui::StartSimulatorRun(program, simulator, line.Simulator);
+            status != 0) {
+            QApplication::exit(status);
+            return;
+        }
+        LoadFromCommandLine(program.Debug(), line);
+    });
     return QApplication::exec();
 }

@@ -1,10 +1,13 @@
 #include "orb/ui/main_window.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <string>
 #include <vector>
@@ -29,8 +32,17 @@ constexpr std::string_view PlacementKey = "MAIN";
 constexpr std::string_view SaveChangesText = "Save changes to ";
 constexpr std::string_view KeepRunningText = "Do you wish to keep Tarnwick running?";
 
+// How long a shown window waits for the window manager's frame: FrameWatchLimit checks,
+// FrameWatchMs apart.
+constexpr int FrameWatchMs = 10;
+constexpr int FrameWatchLimit = 100;
+
 constexpr int ButtonSize = 26;
 constexpr int GroupGap = 4;
+
+app::Placement PlacementOf(const QRect& r) {
+    return {r.x(), r.y(), r.width(), r.height()};
+}
 
 std::size_t Index(Command c) {
     return static_cast<std::size_t>(c);
@@ -280,15 +292,59 @@ void TfMain::showEvent(QShowEvent* event) {
     SnapToStrip();
     if (event->spontaneous())
         return;
-    // Only left and top of the stored placement apply: the size is fixed.
-    const app::Placement placement = app::ParsePlacement(ctx_.Settings.ReadText(PlacementKey));
-    move(placement.Left, placement.Top);
+    placing_ = true;
+    PlaceFrame();
+    WatchForFrame(FrameWatchLimit);
     ctx_.Ui.SetStatus(app::StartHintText, StatusColour::Normal);
 }
 
 void TfMain::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     SnapToStrip();
+}
+
+void TfMain::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    PlaceFrameOnceFramed();
+}
+
+bool TfMain::PlaceFrameOnceFramed() {
+    // The first sight of a frame around the window: now the frame can be placed exactly.
+    if (!placing_ || frameGeometry() == geometry())
+        return !placing_;
+    placing_ = false;
+    PlaceFrame();
+    return true;
+}
+
+void TfMain::WatchForFrame(int checksLeft) {
+    // The window manager's frame extents arrive without an event of their own.
+    QTimer::singleShot(FrameWatchMs, this, [this, checksLeft] {
+        if (PlaceFrameOnceFramed())
+            return;
+        if (checksLeft > 0)
+            WatchForFrame(checksLeft - 1);
+        else
+            placing_ = false; // no window manager: the window is where it was put
+    });
+}
+
+void TfMain::PlaceFrame() {
+    // Only left and top of the stored placement apply: the size is fixed.
+    const app::Placement stored = app::ParsePlacement(ctx_.Settings.ReadText(PlacementKey));
+    const QRect frame = frameGeometry();
+    std::vector<app::Placement> screens;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        screens.push_back(PlacementOf(primary->availableGeometry()));
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            screens.push_back(PlacementOf(screen->availableGeometry()));
+    }
+    const app::Placement placed =
+        app::KeepOnScreen({stored.Left, stored.Top, frame.width(), frame.height()}, screens);
+    // move() places the frame's top-left corner once the frame is known.
+    if (frame.topLeft() != QPoint(placed.Left, placed.Top))
+        move(placed.Left, placed.Top);
 }
 
 void TfMain::closeEvent(QCloseEvent* event) {

@@ -72,6 +72,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private slots:
@@ -145,6 +146,14 @@ private:
     // Asks about unsaved changes; false when the user cancels or saving fails.
     bool ConfirmClose();
     void StorePlacement();
+    // MAIN holds the frame's left and top. The frame is placed there, kept on a screen;
+    // until the window manager has framed the window its frame is not known, so the
+    // placement is applied again once it is (PlaceFrame).
+    void PlaceFrame();
+    // PlaceFrame once the frame is there; true when placing is over.
+    bool PlaceFrameOnceFramed();
+    void WatchForFrame(int checksLeft);
+    bool placing_ = false; // shown, and the window manager's frame not seen yet
 };
 
 } // namespace orb::ui

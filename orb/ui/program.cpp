@@ -1,8 +1,11 @@
 #include "orb/ui/program.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <QWindow>
 #include <string>
 
+#include "orb/core/app/settings_report.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
@@ -26,6 +29,10 @@ namespace orb::ui {
 namespace {
 
 constexpr int FatalExitStatus = 1;
+// How long start-up waits for the main window to reach the screen: ExposeWaitLimit
+// checks, ExposeWaitMs apart.
+constexpr int ExposeWaitMs = 10;
+constexpr int ExposeWaitLimit = 300;
 
 void ReportFatal(UiPort& ui, std::string_view text) {
     ui.Beep(BeepKind::Warning);
@@ -64,11 +71,25 @@ int Program::Start() {
     if (!CreateWindows(programDir))
         return FatalExitStatus;
     main_->show();
-    if (!settingsWrite_) {
-        ui_.Beep(BeepKind::Warning);
-        ui_.SetStatus(settingsWrite_.Message, StatusColour::Error);
-    }
+    app::ReportSettingsWrite(ui_, settingsWrite_);
     return 0;
+}
+
+void Program::AfterShown(std::function<void()> step) {
+    RunWhenExposed(std::move(step), ExposeWaitLimit);
+}
+
+void Program::RunWhenExposed(std::function<void()> step, int checksLeft) {
+    const int delay = checksLeft == ExposeWaitLimit ? 0 : ExposeWaitMs;
+    QTimer::singleShot(delay, main_.get(), [this, step = std::move(step), checksLeft]() mutable {
+        // A window that is never exposed (minimised at once, say) does not hold start-up.
+        const QWindow* window = main_->windowHandle();
+        if (checksLeft > 0 && !(window && window->isExposed())) {
+            RunWhenExposed(std::move(step), checksLeft - 1);
+            return;
+        }
+        step();
+    });
 }
 
 bool Program::CreateWindows(std::string_view programDir) {

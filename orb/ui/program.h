@@ -3,6 +3,7 @@
 // destroyed; windows are shown and hidden, never created again.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -46,6 +47,11 @@ public:
     // else the exit status (the reason has been shown to the user).
     int Start();
 
+    // Runs step from the event loop once the main window is on the screen (exposed), so
+    // that what step shows - the status texts of a search or bring-up - is seen as it
+    // happens. Call after a successful Start, before the event loop.
+    void AfterShown(std::function<void()> step);
+
     // Valid after a successful Start.
     TfMain& Main() { return *main_; }
     app::Workspace& Workspace() { return *ws_; }
@@ -67,6 +73,7 @@ private:
     // be made because ProgramDir cannot be entered.
     bool CreateWindows(std::string_view programDir);
     bool CreateMainWindow(std::string_view programDir);
+    void RunWhenExposed(std::function<void()> step, int checksLeft);
     // A failure to write ORB.INI during start-up, shown once the main window is up.
     app::Result settingsWrite_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -99,6 +100,64 @@ TEST(SettingsStoreDefaults, OlderIniGetsExactlyTheNewerKeysAndKeepsEverythingEls
                                   tail);
 }
 
+// One ORB.INI that EnsureDefaults has nothing to add to, with `line` in place of key's line.
+std::string CompleteIniWith(std::string_view key, std::string_view line) {
+    std::string text = "[ORB]\n";
+    for (const char* entry :
+         {"PRODID=85", "BAUD=1",          "FREQ=4000000",  "COM=2",      "TAB=4",
+          "DEVICE=84", "OSC=2",           "WDT=1",         "FONT=12",    "LASTFILE=1",
+          "TRACEEN=1", "STACK=0",         "COMPOP1=-q",    "RESET=1",    "FINDEX=2",
+          "HINTS=0",   "MAIN=5,6,640,80", "TRACE=1,2,3,4", "EXTBREAK=1", "EXTBREAKEDGE=1"}) {
+        std::string_view e = entry;
+        const bool replaced = !key.empty() && e.starts_with(std::string(key) + "=");
+        text += std::string(replaced ? line : e) + "\n";
+    }
+    return text;
+}
+
+TEST(SettingsStoreDamage, AnUnreadableLinkKeyLoadsItsDefaultAloneAndIsNamed) {
+    struct Case {
+        const char* Key;
+        const char* Line;
+    };
+    const Case cases[] = {
+        {"COM", "COM=2 ; usb adapter"},
+        {"COM", "COM="},
+        {"COM", "COM=abc"},
+        {"COM", "COM=70000"},
+        {"COM", "COM=7"},
+        {"BAUD", "BAUD=x"},
+        {"BAUD", "BAUD=2"},
+        {"PRODID", "PRODID=abc"},
+        {"PRODID", "PRODID=300"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Line);
+        TempDir dir;
+        const std::string text = CompleteIniWith(c.Key, c.Line);
+        SettingsStore store(dir.Write("ORB.INI", text));
+        ASSERT_TRUE(store.EnsureDefaults());
+        EXPECT_EQ(ReadFile(store.Path()), text) << "a present key is never taken as absent";
+
+        Settings s;
+        Result r = store.LoadSettings(s);
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.Message.find(c.Key), std::string::npos) << r.Message;
+        const Settings defaults;
+        const std::string key = c.Key;
+        EXPECT_EQ(s.ComPort, key == "COM" ? defaults.ComPort : 2);
+        EXPECT_EQ(s.BaudIndex, key == "BAUD" ? defaults.BaudIndex : 1);
+        EXPECT_EQ(s.ProductId, key == "PRODID" ? defaults.ProductId : ProductXX);
+        EXPECT_EQ(s.DeviceName, "84");
+        EXPECT_EQ(s.Font, 12);
+        EXPECT_TRUE(s.ExtBreak);
+    }
+    TempDir dir;
+    SettingsStore store(dir.Write("ORB.INI", CompleteIniWith("", "")));
+    Settings s;
+    EXPECT_TRUE(store.LoadSettings(s)) << "nothing to name in a readable file";
+}
+
 TEST(SettingsStoreRead, IntegersAreStrict16BitDecimals) {
     TempDir dir;
     SettingsStore store(dir.Write("ORB.INI", "[ORB]\n"
@@ -158,6 +217,69 @@ TEST(SettingsStoreWrite, WritesThroughASymbolicLink) {
     ASSERT_TRUE(store.WriteText("COM", "2"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("ORB.INI")));
     EXPECT_EQ(ReadFile(real), "[ORB]\nCOM=2\n");
+}
+
+TEST(SettingsStoreWrite, ADanglingSymbolicLinkIsWrittenThroughToItsNewTarget) {
+    TempDir dir;
+    std::filesystem::create_symlink("sub/real.ini", dir.File("ORB.INI"));
+    SettingsStore store(dir.File("ORB.INI"));
+    ASSERT_TRUE(store.WriteText("COM", "2"));
+    ASSERT_TRUE(store.WriteText("TAB", "5"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("ORB.INI")));
+    EXPECT_EQ(ReadFile(dir.File("sub/real.ini")), "[ORB]\nCOM=2\nTAB=5\n");
+}
+
+TEST(SettingsStoreWrite, ByteOrderMarkAndEveryLinesEndingAreKept) {
+    TempDir dir;
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string path = dir.Write("ORB.INI", bom + "[ORB]\r\n"
+                                                        "COM=2\r\n"
+                                                        "[Other]\n"
+                                                        "A=1\r\n"
+                                                        "B=2\n"
+                                                        "C=3");
+    SettingsStore store(path);
+    EXPECT_EQ(store.ReadInt("COM"), 2) << "the mark is not part of the section header";
+    ASSERT_TRUE(store.WriteText("COM", "3"));
+    ASSERT_TRUE(store.WriteText("TAB", "4"));
+    EXPECT_EQ(ReadFile(path), bom + "[ORB]\r\n"
+                                    "COM=3\r\n"
+                                    "TAB=4\r\n"
+                                    "[Other]\n"
+                                    "A=1\r\n"
+                                    "B=2\n"
+                                    "C=3\r\n");
+}
+
+TEST(SettingsStoreWrite, TwoProgramsWritingAtOnceKeepEachOthersKeys) {
+    TempDir dir;
+    const std::string path = dir.Write("ORB.INI", "[ORB]\nCOM=1\n");
+    constexpr int KeysEach = 150;
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = ::fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            SettingsStore store(path);
+            bool ok = true;
+            for (int i = 0; i < KeysEach; ++i)
+                ok = store.WriteText("K" + std::to_string(w) + "_" + std::to_string(i), "x") && ok;
+            ::_exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    SettingsStore store(path);
+    int lost = 0;
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < KeysEach; ++i)
+            lost +=
+                store.ReadText("K" + std::to_string(w) + "_" + std::to_string(i)) == MissingText;
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(store.ReadInt("COM"), 1);
 }
 
 TEST(SettingsStoreDamage, GarbageAndStrayKeysAreIgnoredButKept) {
@@ -290,6 +412,36 @@ TEST(Placement, ParsesFourFieldsAndZeroesWhatDoesNotRead) {
     }
     EXPECT_EQ(FormatPlacement(1, 82, 467, 269), "1,82,467,269");
     EXPECT_EQ(FormatPlacement(-3, 0, 5, 6), "-3,0,5,6");
+}
+
+TEST(Placement, KeepOnScreenMovesAWindowOntoTheScreenItOverlapsMost) {
+    const Placement primary{0, 0, 1024, 768};
+    const Placement right{1024, 0, 1920, 1080};
+    struct Case {
+        const char* What;
+        Placement Window;
+        std::vector<Placement> Screens;
+        Placement Expected;
+    };
+    const Case cases[] = {
+        {"inside", {1, 1, 642, 70}, {primary}, {1, 1, 642, 70}},
+        {"above the top", {-1, -39, 642, 70}, {primary}, {0, 0, 642, 70}},
+        {"past the bottom right", {900, 760, 642, 70}, {primary}, {382, 698, 642, 70}},
+        {"from a larger monitor", {1800, 1000, 642, 70}, {primary}, {382, 698, 642, 70}},
+        {"on the second monitor", {1500, 500, 642, 70}, {primary, right}, {1500, 500, 642, 70}},
+        {"second monitor gone", {1500, 500, 642, 70}, {primary}, {382, 500, 642, 70}},
+        {"straddling, mostly right", {1000, 10, 642, 70}, {primary, right}, {1024, 10, 642, 70}},
+        {"nowhere: the primary", {-5000, 5000, 642, 70}, {right, primary}, {1024, 1010, 642, 70}},
+        {"wider than the screen", {50, 50, 642, 70}, {{0, 0, 600, 400}}, {0, 50, 642, 70}},
+        {"no screens known", {-9, -9, 10, 10}, {}, {-9, -9, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        const Placement p = KeepOnScreen(c.Window, c.Screens);
+        EXPECT_EQ(
+            FormatPlacement(p.Left, p.Top, p.Width, p.Height),
+            FormatPlacement(c.Expected.Left, c.Expected.Top, c.Expected.Width, c.Expected.Height))
+            << c.What;
+    }
 }
 
 // Sets an environment variable for one test and restores it afterwards.

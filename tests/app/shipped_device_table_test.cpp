@@ -175,9 +175,11 @@ TEST(ShippedDeviceTable, EveryDeviceLoadsWithRangesOfItsCore) {
             EXPECT_EQ(info.EepromSize & (info.EepromSize + 1), 0) << info.EepromSize;
             EXPECT_LE(info.EepromSize, 511);
         }
-        EXPECT_LE(info.WatchdogOption, 1);
+        EXPECT_LE(info.WatchdogOption, WatchdogAtBit3);
     }
     EXPECT_EQ(Load("52").WatchdogOption, 0); // no watchdog enable in its configuration word
+    // Oscillator in bits 0-2 and the watchdog enable in bit 3 of its configuration word.
+    EXPECT_EQ(Load("505").WatchdogOption, WatchdogAtBit3);
     EXPECT_EQ(Load("F84").EepromSize, 0x3F);
     EXPECT_EQ(Load("F84").RamEnd, 0x4F);
 }

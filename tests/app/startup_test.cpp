@@ -42,6 +42,10 @@ TEST(DeviceTableCheck, OnlyAFirstLineOfExactly210IsCurrent) {
     EXPECT_EQ(CheckDeviceTable(empty.Path().string() + "/"), DeviceTableCheck::NotFound);
     fs::create_directory(empty.File("DEVICE.TBL"));
     EXPECT_EQ(CheckDeviceTable(empty.Path().string() + "/"), DeviceTableCheck::NotFound);
+    // A FIFO is refused before it is opened: opening it would wait for a writer for good.
+    TempDir fifo;
+    ASSERT_EQ(::mkfifo(fifo.File("DEVICE.TBL").c_str(), 0600), 0);
+    EXPECT_EQ(CheckDeviceTable(fifo.Path().string() + "/"), DeviceTableCheck::NotFound);
 
     EXPECT_EQ(DeviceTableCheckText(DeviceTableCheck::NotFound),
               "ORB Fatal error: DEVICE.TBL not found!");
@@ -179,6 +183,36 @@ TEST(PrepareMainWindow, AnUnwritableIniIsReportedAndOrbGoesOnWithDefaults) {
     EXPECT_FALSE(r.Message.empty());
     EXPECT_EQ(ws->Config.ComPort, 1);
     EXPECT_EQ(ui.Captions.size(), 1u);
+}
+
+TEST(PrepareMainWindow, AFifoInPlaceOfTheIniIsReportedWithoutWaitingForAWriter) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("ORB.INI").c_str(), 0600), 0);
+    auto ws = std::make_unique<Workspace>();
+    orb::testing::RecordingUiPort ui;
+    SettingsStore store(dir.File("ORB.INI"));
+    Result r = PrepareMainWindow(*ws, store, ui);
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.Message.find("not a regular file"), std::string::npos) << r.Message;
+    EXPECT_EQ(ws->Config.ComPort, 1);
+    EXPECT_TRUE(fs::is_fifo(dir.File("ORB.INI")));
+}
+
+TEST(PrepareMainWindow, AnUnreadableComIsNamedAndTheOtherSettingsStay) {
+    TempDir dir;
+    const std::string text = "[ORB]\nPRODID=85\nBAUD=0\nCOM=2 ; usb adapter\nDEVICE=84\n";
+    SettingsStore store(dir.Write("ORB.INI", text));
+    auto ws = std::make_unique<Workspace>();
+    orb::testing::RecordingUiPort ui;
+    Result r = PrepareMainWindow(*ws, store, ui);
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.Message.find("COM"), std::string::npos) << r.Message;
+    EXPECT_EQ(ws->Config.ComPort, 1);
+    EXPECT_EQ(ws->Config.ProductId, ProductXX);
+    EXPECT_EQ(ws->Config.DeviceName, "84");
+    // Only the keys of later releases were added; nothing present was replaced.
+    EXPECT_EQ(orb::testing::ReadFile(store.Path()).substr(0, text.size()), text);
+    EXPECT_EQ(store.ReadText("MAIN"), MissingText);
 }
 
 } // namespace

@@ -193,6 +193,56 @@ TEST_F(DebugInfoTest, KotaSymbolsLabelsAndIgnoredLines) {
     EXPECT_EQ(ui.GotoLabelCounts, std::vector<std::size_t>{4});
 }
 
+TEST_F(DebugInfoTest, KotaLineNumbersAreDigitsAfterBlanksAndNothingElse) {
+    struct Case {
+        const char* Columns1To6;
+        int Line; // credited to the code line at address 5, after a line numbered 7
+    };
+    const Case cases[] = {
+        {"    12", 12}, {"000012", 12}, {"   12x", 7}, {"  12 3", 7},
+        {"  1x12", 7},  {"\t   12", 7}, {"  +12 ", 7}, {"12abcd", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Columns1To6);
+        EXPECT_TRUE(LoadListing(Row({{6, "7"}, {11, "0004"}, {15, "-"}, {17, "0C05"}}) +
+                                Row({{1, c.Columns1To6}, {11, "0005"}, {15, "-"}, {17, "0C05"}})));
+        EXPECT_EQ(LineOfAddress(ws, 5), c.Line);
+    }
+}
+
+TEST_F(DebugInfoTest, KotaDsSearchAndBitWindowBoundaries) {
+    struct Case {
+        const char* What;
+        std::string Line;
+        std::uint8_t Kind; // of symbol X; 0 when the line adds no symbol X
+    };
+    const std::string ds = Row({{6, "3"}, {12, "00C"}, {15, "-"}, {20, "X"}});
+    auto dsWith = [&](std::size_t column, const std::string& text) {
+        return Row({{6, "3"}, {12, "00C"}, {15, "-"}, {20, "X"}, {column, text}});
+    };
+    // A value line: X in column 17, the blank ending it in column 18; the window for "."
+    // is columns 18-37.
+    auto valueWith = [&](std::size_t column) {
+        return Row({{6, "4"}, {11, "=0001"}, {17, "X"}, {column, "."}});
+    };
+    const Case cases[] = {
+        {"DS before the ;", dsWith(30, "ds 1 ; scratch"), SymbolKindRegister},
+        {"DS as the last characters before the ;", dsWith(30, "res ds;"), SymbolKindRegister},
+        {"DS only after the ;", dsWith(30, "res 1 ; ds"), 0},
+        {"no ;, DS within 128 characters", dsWith(126, "DS"), SymbolKindRegister},
+        {"no ;, DS past 128 characters", dsWith(128, "DS"), 0},
+        {". at the last column of the window", valueWith(37), SymbolKindBit},
+        {". one past the window", valueWith(38), SymbolKindRegister},
+        {". after the blank ending the name", valueWith(19), SymbolKindBit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(LoadListing(c.Line));
+        const app::SymbolRecord* x = Symbol("X");
+        EXPECT_EQ(x ? x->Kind : 0, c.Kind);
+    }
+}
+
 TEST_F(DebugInfoTest, KotaLinesThatEndTheLoad) {
     const std::string code = Row({{5, "1"}, {11, "0000"}, {15, "-"}, {17, "0C05"}});
     const std::string lastLabel = Row({{6, "9"}, {11, "0001"}, {38, "LATE"}});
@@ -252,7 +302,12 @@ TEST_F(DebugInfoTest, CodSymbolTypesAndLineEntries) {
         {0, 0x80, 19, 0x19},
         {0, 0x80, 20, 0x19},   // the later entry wins
         {0, 0x80, 21, 0x2100}, // data EEPROM: skipped
-        {0, 0x80, 22, 0x2001},
+        {0, 0x80, 22, 0x21FF},
+        {0, 0x80, 23, 0x2000}, // __idlocs: skipped
+        {0, 0x80, 24, 0x2001},
+        {0, 0x80, 25, 0x2003},
+        {0, 0x80, 26, 0x2007}, // __config: skipped
+        {0, 0x80, 27, 0x1FFF},
     });
     EXPECT_TRUE(LoadCod(cod));
     EXPECT_EQ(SymbolNames(),
@@ -268,12 +323,14 @@ TEST_F(DebugInfoTest, CodSymbolTypesAndLineEntries) {
     for (int a = 0x15; a <= 0x18; ++a)
         EXPECT_EQ(LineOfAddress(ws, a), -1) << a; // include file, flags 0x04 and 0x90, line 0
     EXPECT_EQ(LineOfAddress(ws, 0x19), 20);
-    EXPECT_EQ(LineOfAddress(ws, 0x2001), 22);
+    EXPECT_EQ(LineOfAddress(ws, 0x2000), -1);
+    EXPECT_EQ(LineOfAddress(ws, 0x2001), -1);
+    EXPECT_EQ(LineOfAddress(ws, 0x1FFF), 27);
 }
 
 TEST_F(DebugInfoTest, CodLineAddressPastTheImageOrMissingBlocksFail) {
     CodBuilder past;
-    past.Lines({{0, 0x80, 5, 0x05}, {0, 0x80, 6, 0x2002}});
+    past.Lines({{0, 0x80, 5, 0x05}, {0, 0x80, 6, 0x2008}});
     EXPECT_FALSE(LoadCod(past));
     EXPECT_EQ(LineOfAddress(ws, 5), 5);
 

@@ -29,14 +29,20 @@ protected:
     }
 
     // Assembles the lines as prog.asm; gpasm writes prog.hex, prog.cod and prog.lst.
-    void Assemble(const std::vector<SourceLine>& lines) {
+    void Assemble(const std::vector<SourceLine>& lines, std::vector<std::string> options = {}) {
         std::string text;
         for (const SourceLine& l : lines)
             text += std::string(l.Text) + "\n";
         dir.Write("prog.asm", text);
-        ASSERT_EQ(orb::testing::RunTool({GPASM_PATH, "prog.asm"}, dir.File("gpasm.out"),
-                                        dir.File("gpasm.err"), dir.Path().string()),
-                  0);
+        options.insert(options.begin(), GPASM_PATH);
+        options.push_back("prog.asm");
+        Run(options);
+    }
+    void Run(const std::vector<std::string>& command) {
+        ASSERT_EQ(orb::testing::RunTool(command, dir.File("tool.out"), dir.File("tool.err"),
+                                        dir.Path().string()),
+                  0)
+            << orb::testing::ReadFile(dir.File("tool.err"));
     }
 
     // Every image word and line map entry is what the source says, and nothing else is set.
@@ -144,6 +150,72 @@ TEST_F(GpasmRoundTrip, Pic16C54ProgramWithResetVector) {
     EXPECT_EQ(ws.Config.Osc, 3); // RC
     EXPECT_TRUE(ws.Config.Wdt);
     EXPECT_EQ(settings.ReadText("WDT"), "1");
+}
+
+// gplink gives the __config and __idlocs lines line entries at 0x2007 and 0x2000-0x2003.
+TEST_F(GpasmRoundTrip, LinkedProgramWithConfigurationAndIdLocations) {
+    dir.Write("main.asm", "        list    p=16f84\n"
+                          "        include <p16f84.inc>\n"
+                          "        __config _HS_OSC & _WDT_ON & _PWRTE_ON\n"
+                          "        __idlocs 0x1234\n"
+                          "        extern  helper\n"
+                          "RESET   code    0\n"
+                          "start   call    helper\n"
+                          "        goto    start\n"
+                          "        end\n");
+    dir.Write("helper.asm", "        list    p=16f84\n"
+                            "        include <p16f84.inc>\n"
+                            "        global  helper\n"
+                            "HELP    code\n"
+                            "helper  movlw   0x55\n"
+                            "        return\n"
+                            "        end\n");
+    Run({GPASM_PATH, "-c", "main.asm"});
+    Run({GPASM_PATH, "-c", "helper.asm"});
+    Run({GPLINK_PATH, "-a", "inhx8m", "-o", "prog.hex", "main.o", "helper.o"});
+    ws.Device.Family = 2;
+    ws.Device.ProgramTop = 0x03FF;
+    ASSERT_TRUE(LoadDebugInfo(ws, ui));
+    ASSERT_TRUE(LoadHexFile(ws, settings, ui));
+    EXPECT_EQ(Labels(), (std::map<std::string, int>{{"helper", 2}})); // the global one
+    EXPECT_EQ(ws.ProgramImage[0].Instruction, 0x2002);                // call helper
+    EXPECT_EQ(LineOfAddress(ws, 0), 7);
+    EXPECT_EQ(LineOfAddress(ws, 1), 8);
+    EXPECT_EQ(ws.Config.Osc, 2); // HS
+    EXPECT_TRUE(ws.Config.Wdt);
+}
+
+TEST_F(GpasmRoundTrip, Pic16C505FusesAreReadByItsOwnLayout) {
+    Assemble({{"        list    p=16c505"},
+              {"        include <p16c505.inc>"},
+              {"        __config _XT_OSC & _WDT_ON & _CP_OFF & _MCLRE_ON"},
+              {"        org     0"},
+              {"        goto    0", 0, 0x0A00},
+              {"        end"}});
+    ws.Device.ProgramTop = 0x03FF;
+    ws.Device.WatchdogOption = app::WatchdogAtBit3; // as DEVICE.TBL describes the 505
+    ASSERT_TRUE(LoadHexFile(ws, settings, ui));
+    EXPECT_EQ(ws.Config.Osc, 1); // XT
+    EXPECT_TRUE(ws.Config.Wdt);
+}
+
+TEST_F(GpasmRoundTrip, Inhx16FileIsRefused) {
+    Assemble({{"        list    p=16f84"},
+              {"        include <p16f84.inc>"},
+              {"        __config _XT_OSC & _WDT_OFF"},
+              {"        org     0"},
+              {"start   bsf     STATUS, RP0"},
+              {"        clrf    PORTB"},
+              {"        incf    PORTB, f"},
+              {"        goto    start"},
+              {"        end"}},
+             {"-a", "inhx16"}); // four words: an even byte count, as INHX8M records have
+    ws.Device.Family = 2;
+    ws.Device.ProgramTop = 0x03FF;
+    EXPECT_FALSE(LoadHexFile(ws, settings, ui));
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_NE(ui.Messages[0].Text.find("INHX8M"), std::string::npos);
+    EXPECT_EQ(settings.ReadText("OSC"), app::MissingText);
 }
 
 } // namespace

@@ -87,6 +87,105 @@ TEST_F(LoadHexFileTest, ConfigurationWordOfEitherCoreSetsOscillatorAndWatchdog) 
     EXPECT_TRUE(ImageEmpty());
 }
 
+// The loaded device's core decides which words are program and which the configuration.
+TEST_F(LoadHexFileTest, TheCoreDecidesWhereProgramWordsAndTheConfigurationAre) {
+    struct Case {
+        const char* What;
+        std::uint16_t Family;
+        std::uint16_t ProgramTop;
+        std::uint16_t ByteAddress;
+        int Word; // the image word at ByteAddress / 2 afterwards, -1 for none
+        int Osc;  // the oscillator read from the configuration, -1 when none was read
+    };
+    const Case cases[] = {
+        {"14-bit 4K: word at 0xFFD", 2, 0x0FFF, 0x1FFA, 0x0123, -1},
+        {"14-bit 4K: word at 0xFFF", 2, 0x0FFF, 0x1FFE, 0x0123, -1},
+        {"14-bit: configuration at 0x2007", 2, 0x0FFF, 0x400E, -1, 3},
+        {"12-bit: configuration at 0xFFF", 0, 0x01FF, 0x1FFE, -1, 3},
+        {"12-bit: 0x2007 is nothing", 0, 0x01FF, 0x400E, -1, -1},
+        {"12-bit: 0xFFD is nothing", 0, 0x07FF, 0x1FFA, -1, -1},
+        {"no device: either configuration", 0, 0, 0x400E, -1, 3},
+        {"14-bit: ID locations are nothing", 2, 0x03FF, 0x4000, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ws.Device.Family = c.Family;
+        ws.Device.ProgramTop = c.ProgramTop;
+        ws.Config.Osc = 0;
+        ui.Statuses.clear();
+        EXPECT_TRUE(Load(HexRecord(c.ByteAddress, {0x23, 0x01}) + ":00000001FF\n"));
+        const unsigned at = c.ByteAddress / 2u;
+        if (at < ws.ProgramImage.size())
+            EXPECT_EQ(ws.ProgramImage[at].Instruction, c.Word < 0 ? app::NoInstruction : c.Word);
+        EXPECT_EQ(ws.Config.Osc, c.Osc < 0 ? 0 : c.Osc);
+        EXPECT_EQ(ui.LastStatus() == FuseSettingsNotFound, c.Osc < 0);
+    }
+}
+
+TEST_F(LoadHexFileTest, FusesAreReadByTheDevicesLayout) {
+    struct Case {
+        const char* What;
+        std::uint8_t WatchdogOption;
+        std::uint8_t Config;
+        int Osc;
+        bool Wdt;
+    };
+    const Case cases[] = {
+        {"bits 0-1 and 2: XT, watchdog on", 1, 0x0D, 1, true},
+        {"bits 0-1 and 2: HS, watchdog off", 1, 0x0A, 2, false},
+        // PIC16C505: _XT_OSC & _WDT_ON is 0x...9 (XT 001, watchdog bit 3).
+        {"505: XT, watchdog on", app::WatchdogAtBit3, 0x39, 1, true},
+        {"505: LP, watchdog off", app::WatchdogAtBit3, 0x30, 0, false},
+        {"505: HS, watchdog on", app::WatchdogAtBit3, 0x0A, 2, true},
+        {"505: internal RC", app::WatchdogAtBit3, 0x04, 3, false},
+        {"505: external RC with CLKOUT", app::WatchdogAtBit3, 0x0F, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ws.Device.WatchdogOption = c.WatchdogOption;
+        EXPECT_TRUE(Load(HexRecord(0x1FFE, {c.Config, 0x0F})));
+        EXPECT_EQ(ws.Config.Osc, c.Osc);
+        EXPECT_EQ(ws.Config.Wdt, c.Wdt);
+        EXPECT_EQ(Setting("OSC"), std::to_string(c.Osc));
+        EXPECT_EQ(Setting("WDT"), c.Wdt ? "1" : "0");
+    }
+}
+
+TEST_F(LoadHexFileTest, Inhx16IsRefusedWithTheFormatsOrbReads) {
+    struct Case {
+        const char* What;
+        std::uint16_t Family;
+        std::uint16_t ProgramTop;
+        std::string Text;
+    };
+    const Case cases[] = {
+        // Word addresses: the configuration word at 0x2007 is an odd address.
+        {"odd address, no device", 0, 0, HexRecord(0x2007, {0x3F, 0xF9})},
+        // High byte first: 0x1683 (bsf STATUS,RP0) reads as 0x8316.
+        {"14-bit word too wide", 2, 0x03FF, HexRecord(0x0000, {0x16, 0x83})},
+        // movwf 0x08 (0x0028) reads as 0x2800.
+        {"12-bit word too wide", 0, 0x01FF, HexRecord(0x0000, {0x00, 0x28})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ws.Device.Family = c.Family;
+        ws.Device.ProgramTop = c.ProgramTop;
+        ui.Messages.clear();
+        EXPECT_FALSE(Load(c.Text + ":00000001FF\n"));
+        ASSERT_EQ(ui.Messages.size(), 1u);
+        EXPECT_NE(ui.Messages[0].Text.find("INHX8M"), std::string::npos) << ui.Messages[0].Text;
+        EXPECT_NE(ui.Messages[0].Text.find("prog.HEX"), std::string::npos);
+        EXPECT_EQ(Setting("OSC"), app::MissingText);
+    }
+    // Words that fit the core load as they are.
+    ws.Device.Family = 2;
+    ws.Device.ProgramTop = 0x03FF;
+    ui.Messages.clear();
+    EXPECT_TRUE(Load(HexRecord(0x0000, {0x83, 0x16})));
+    EXPECT_EQ(ws.ProgramImage[0].Instruction, 0x1683);
+    EXPECT_TRUE(ui.Messages.empty());
+}
+
 TEST_F(LoadHexFileTest, DeviceRecordSetsDeviceAndOnlyKotaStoresIt) {
     const std::string obj = HexRecord(0xFFFE, {0x84, 0x00}) + HexRecord(0x1FFE, {0xFD, 0x0F});
     ws.Config.SourceType = 1;

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
@@ -151,6 +152,28 @@ private slots:
         QVERIFY(main.close());
         QVERIFY(program.Workspace().StopRequested);
         QCOMPARE(Q(store.ReadText("MAIN")).section(',', 0, 2), QStringLiteral("20,30,640"));
+    }
+
+    // What start-up does after the window (search, load, bring-up) runs from the event
+    // loop on a window that is already on the screen, so its status texts are seen.
+    void stepsAfterStartRunOnTheShownWindow() {
+        QFile::remove(QString::fromLocal8Bit(qgetenv("ORB_INI")));
+        orb::ui::Program program;
+        QCOMPARE(program.Start(), 0);
+        orb::ui::TfMain& main = program.Main();
+        bool ran = false;
+        bool exposed = false;
+        QString status;
+        program.AfterShown([&] {
+            ran = true;
+            exposed = main.windowHandle() && main.windowHandle()->isExposed();
+            status = main.Status().text();
+        });
+        QVERIFY2(!ran, "not before the event loop has shown the window");
+        QTRY_VERIFY(ran);
+        QVERIFY(exposed);
+        QCOMPARE(status, QStringLiteral("Status: Use File.New Project or File.Open Project..."));
+        QVERIFY(main.close());
     }
 
     // orb --simulator XX: the simulated emulator is found on COM1 at start.

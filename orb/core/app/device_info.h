@@ -10,6 +10,10 @@ namespace orb::app {
 
 inline constexpr std::size_t MaxSpecialRegisters = 128;
 inline constexpr std::uint16_t UndefinedResetValue = 256; // "XX" in the table
+// WatchdogOption values: 0 no watchdog to choose; 1 watchdog enable in bit 2 of the
+// configuration word and the oscillator in bits 0-1; WatchdogAtBit3 watchdog enable in bit
+// 3 and the oscillator in bits 0-2 (PIC16C505).
+inline constexpr std::uint8_t WatchdogAtBit3 = 2;
 
 struct SpecialRegister {
     std::string Name; // up to 10 characters; empty ends the list; "+" prefix ends the shown ones

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 
+#include "orb/core/app/regular_file.h"
 #include "orb/core/app/text.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/ui_port.h"
@@ -31,7 +32,7 @@ bool Contains(std::string_view line, std::string_view what) {
 // Reads the table line by line, counting lines and dropping the CR of CR LF endings.
 class TableReader {
 public:
-    explicit TableReader(const std::string& path) : in_(path, std::ios::binary) {}
+    explicit TableReader(const std::string& path) { OpenRegularFile(path, in_, true); }
     bool IsOpen() const { return in_.is_open(); }
     bool Next(std::string& line) {
         if (!std::getline(in_, line))

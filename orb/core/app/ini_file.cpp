@@ -1,6 +1,7 @@
 #include "orb/core/app/ini_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "orb/core/app/regular_file.h"
 #include "orb/core/app/text.h"
 
 namespace orb::app {
@@ -47,6 +50,78 @@ std::string ErrnoText(int err) {
     return std::strerror(err);
 }
 
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+constexpr const char* UnreadableText = "the file cannot be read, so it is kept";
+constexpr const char* NotRegularText = "it is not a regular file, so it is kept";
+// More links in a chain than this are taken as a loop.
+constexpr int LinkLimit = 40;
+
+// The file that path names once its symbolic links are followed, the last of which may
+// name a file that does not exist yet; path itself when it is no link.
+std::filesystem::path LinkTarget(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path target = path;
+    std::error_code ec;
+    for (int i = 0; i < LinkLimit && fs::is_symlink(target, ec); ++i) {
+        fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target.lexically_normal();
+}
+
+Result MakeParentDirectory(const std::filesystem::path& target) {
+    const std::filesystem::path dir = target.parent_path();
+    std::error_code ec;
+    if (!dir.empty())
+        std::filesystem::create_directories(dir, ec);
+    if (ec)
+        return Result::Failure("Cannot create " + dir.string() + ": " + ec.message());
+    return Result::Success();
+}
+
+// An exclusive flock on the file at path for the object's lifetime (created empty when
+// absent). A writer replaces the file by renaming, so a lock taken on a file that has
+// since been replaced is dropped and taken again on the new one. Without a lock (a file
+// that cannot be opened, or is no regular file) the update goes on and reports what fails.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& path) {
+        // Each retry follows a write by another program, so the loop ends.
+        for (;;) {
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+            if (fd_ < 0)
+                return;
+            struct stat locked {};
+            if (::fstat(fd_, &locked) != 0 || !S_ISREG(locked.st_mode))
+                break;
+            int rc;
+            while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            if (rc != 0)
+                break; // a file system without locks
+            struct stat now {};
+            if (::stat(path.c_str(), &now) == 0 && now.st_dev == locked.st_dev &&
+                now.st_ino == locked.st_ino)
+                return;
+            ::close(fd_);
+        }
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    ~FileLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // Writes all of text to fd; false on a short write.
 bool WriteAll(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -65,35 +140,54 @@ bool WriteAll(int fd, std::string_view text) {
 
 IniFile IniFile::Load(const std::string& path) {
     IniFile ini;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return ini;
+    // The type is checked before opening: opening a FIFO would wait for a writer forever.
+    if (!IsRegularFile(path)) {
+        ini.unreadable_ = NotRegularText;
+        return ini;
+    }
+    std::ifstream in;
+    if (!OpenRegularFile(path, in, true)) {
         // A file that is there but cannot be read must not be replaced by what little is set.
-        std::error_code ec;
-        ini.unreadable_ = std::filesystem::exists(path, ec);
+        ini.unreadable_ = UnreadableText;
+        return ini;
     }
-    std::string line;
-    bool first = true;
-    while (in && std::getline(in, line)) {
-        bool cr = !line.empty() && line.back() == '\r';
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        ini.unreadable_ = UnreadableText;
+        return ini;
+    }
+    std::string_view rest = text;
+    if (rest.starts_with(Utf8Bom)) {
+        ini.bom_ = true;
+        rest.remove_prefix(Utf8Bom.size());
+    }
+    while (!rest.empty()) {
+        const std::size_t lf = rest.find('\n');
+        std::string_view line = rest.substr(0, lf);
+        rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
+        bool cr = line.ends_with('\r');
         if (cr)
-            line.pop_back();
-        if (first)
+            line.remove_suffix(1);
+        if (ini.lines_.empty())
             ini.crlf_ = cr;
-        first = false;
-        ini.lines_.push_back(std::move(line));
+        // A last line without an ending gets the file's own when it is written.
+        if (lf == std::string_view::npos)
+            cr = ini.crlf_;
+        ini.lines_.push_back({std::string(line), cr});
     }
-    if (in.bad())
-        ini.unreadable_ = true;
     return ini;
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> IniFile::Section(std::string_view name) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        auto header = SectionName(lines_[i]);
+        auto header = SectionName(lines_[i].Text);
         if (!header || !EqualsNoCase(*header, name))
             continue;
         std::size_t end = i + 1;
-        while (end < lines_.size() && !SectionName(lines_[end]))
+        while (end < lines_.size() && !SectionName(lines_[end].Text))
             ++end;
         return std::pair{i + 1, end};
     }
@@ -103,7 +197,7 @@ std::optional<std::pair<std::size_t, std::size_t>> IniFile::Section(std::string_
 std::optional<std::size_t> IniFile::KeyLine(std::size_t begin, std::size_t end,
                                             std::string_view key) const {
     for (std::size_t i = begin; i < end; ++i) {
-        auto k = KeyOf(lines_[i]);
+        auto k = KeyOf(lines_[i].Text);
         if (k && EqualsNoCase(*k, key))
             return i;
     }
@@ -117,7 +211,7 @@ std::optional<std::string> IniFile::Value(std::string_view section, std::string_
     auto at = KeyLine(range->first, range->second, key);
     if (!at)
         return std::nullopt;
-    std::string_view line = lines_[*at];
+    std::string_view line = lines_[*at].Text;
     return std::string(Trim(line.substr(line.find('=') + 1)));
 }
 
@@ -128,44 +222,44 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
 
     auto range = Section(section);
     if (!range) {
-        lines_.push_back("[" + std::string(section) + "]");
-        lines_.push_back(std::move(entry));
+        lines_.push_back({"[" + std::string(section) + "]", crlf_});
+        lines_.push_back({std::move(entry), crlf_});
         return;
     }
     if (auto at = KeyLine(range->first, range->second, key)) {
-        lines_[*at] = std::move(entry);
+        lines_[*at].Text = std::move(entry);
         return;
     }
     // After the last non-blank line of the section, so a blank separator stays in place.
     std::size_t insertAt = range->second;
-    while (insertAt > range->first && Trim(lines_[insertAt - 1]).empty())
+    while (insertAt > range->first && Trim(lines_[insertAt - 1].Text).empty())
         --insertAt;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(entry));
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                  Line{std::move(entry), crlf_});
+}
+
+Result IniFile::Update(const std::string& path, const std::function<bool(IniFile&)>& change) {
+    const std::filesystem::path target = LinkTarget(path);
+    if (Result made = MakeParentDirectory(target); !made)
+        return made;
+    const FileLock lock(target);
+    IniFile ini = Load(target);
+    return change(ini) ? ini.Save(target) : Result::Success();
 }
 
 Result IniFile::Save(const std::string& path) const {
     namespace fs = std::filesystem;
-    if (unreadable_)
-        return Result::Failure("Cannot write " + path + ": the file cannot be read, so it is kept");
-    std::error_code ec;
-    // Write through a symbolic link to the file it names, keeping the link.
-    fs::path target = path;
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    fs::path dir = target.parent_path();
-    if (!dir.empty()) {
-        fs::create_directories(dir, ec);
-        if (ec)
-            return Result::Failure("Cannot create " + dir.string() + ": " + ec.message());
-    }
+    if (!unreadable_.empty())
+        return Result::Failure("Cannot write " + path + ": " + unreadable_);
+    const fs::path target = LinkTarget(path);
+    if (Result made = MakeParentDirectory(target); !made)
+        return made;
+    const fs::path dir = target.parent_path();
 
-    std::string text;
-    for (const std::string& line : lines_) {
-        text += line;
-        text += crlf_ ? "\r\n" : "\n";
+    std::string text = bom_ ? std::string(Utf8Bom) : std::string();
+    for (const Line& line : lines_) {
+        text += line.Text;
+        text += line.Crlf ? "\r\n" : "\n";
     }
 
     std::string tmp = target.string() + ".XXXXXX";

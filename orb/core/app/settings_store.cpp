@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -21,6 +22,8 @@ constexpr std::size_t StoredTextLimit = 255;
 using KeyValue = std::pair<std::string_view, std::string_view>;
 
 constexpr std::string_view DefaultFreq = "10000000";
+constexpr std::string_view UnreadableKeysText = "Unreadable ";
+constexpr std::string_view DefaultsUsedText = ": default used";
 
 // Step 3 of the first-run defaults, in the order they are written.
 constexpr KeyValue FirstRunKeys[] = {
@@ -130,39 +133,44 @@ std::string SettingsStore::ReadLongText(std::string_view key) const {
 }
 
 Result SettingsStore::WriteText(std::string_view key, std::string_view value) {
-    IniFile ini = IniFile::Load(path_);
-    ini.Set(Section, key, value.substr(0, StoredTextLimit));
-    return ini.Save(path_);
+    return IniFile::Update(path_, [&](IniFile& ini) {
+        ini.Set(Section, key, value.substr(0, StoredTextLimit));
+        return true;
+    });
 }
 
 Result SettingsStore::EnsureDefaults() {
     // All steps work on one copy of the file, written once at the end.
-    IniFile ini = IniFile::Load(path_);
-    bool changed = false;
-    auto write = [&](std::string_view key, std::string_view value) {
-        ini.Set(Section, key, value);
-        changed = true;
-    };
+    return IniFile::Update(path_, [](IniFile& ini) {
+        bool changed = false;
+        auto write = [&](std::string_view key, std::string_view value) {
+            ini.Set(Section, key, value);
+            changed = true;
+        };
+        // A key that is there but does not read as a number is not absent: taking it for a
+        // first run would replace every setting the user has.
+        auto absent = [&](std::string_view key) { return !ini.Value(Section, key); };
 
-    if (IntOf(ini, "PRODID") == MissingInt)
-        write("PRODID", "0");
-    if (IntOf(ini, "BAUD") == MissingInt) {
-        write("BAUD", "0");
-        write("FREQ", DefaultFreq);
-    }
-    if (IntOf(ini, "COM") == MissingInt) {
-        for (const auto& [key, value] : FirstRunKeys)
-            write(key, value);
-    }
-    for (const auto& [key, value] : LaterKeys) {
-        if (TextOf(ini, key, ReadTextLimit) == MissingText)
-            write(key, value);
-    }
-    // The COMDEVn keys are not written: an absent one reads as its default device path.
-    return changed ? ini.Save(path_) : Result::Success();
+        if (absent("PRODID"))
+            write("PRODID", "0");
+        if (absent("BAUD")) {
+            write("BAUD", "0");
+            write("FREQ", DefaultFreq);
+        }
+        if (absent("COM")) {
+            for (const auto& [key, value] : FirstRunKeys)
+                write(key, value);
+        }
+        for (const auto& [key, value] : LaterKeys) {
+            if (TextOf(ini, key, ReadTextLimit) == MissingText)
+                write(key, value);
+        }
+        // The COMDEVn keys are not written: an absent one reads as its default device path.
+        return changed;
+    });
 }
 
-void SettingsStore::LoadSettings(Settings& settings) const {
+Result SettingsStore::LoadSettings(Settings& settings) const {
     IniFile ini = IniFile::Load(path_);
     const Settings defaults;
     auto byteKey = [&](std::string_view key, int low, int high, std::uint8_t fallback) {
@@ -178,8 +186,19 @@ void SettingsStore::LoadSettings(Settings& settings) const {
         return value == MissingText ? fallback : value;
     };
 
-    settings.ComPort = byteKey("COM", 1, ComPortCount, defaults.ComPort);
-    settings.BaudIndex = byteKey("BAUD", 0, 1, defaults.BaudIndex);
+    // COM, BAUD and PRODID choose how the emulator is reached: a value that is there but
+    // does not read is named to the user, so that the default in use is no surprise.
+    std::string unreadable;
+    auto linkKey = [&](std::string_view key, int low, int high, std::uint8_t fallback) {
+        const std::uint8_t value = byteKey(key, low, high, fallback);
+        const int stored = IntOf(ini, key);
+        if (ini.Value(Section, key) && (stored < low || stored > high))
+            unreadable += (unreadable.empty() ? "" : ", ") + std::string(key);
+        return value;
+    };
+
+    settings.ComPort = linkKey("COM", 1, ComPortCount, defaults.ComPort);
+    settings.BaudIndex = linkKey("BAUD", 0, 1, defaults.BaudIndex);
     settings.Tab = byteKey("TAB", 3, 9, defaults.Tab);
     settings.DeviceName = textKey("DEVICE", defaults.DeviceName);
     settings.Osc = byteKey("OSC", 0, 3, defaults.Osc);
@@ -187,12 +206,18 @@ void SettingsStore::LoadSettings(Settings& settings) const {
     settings.Font = byteKey("FONT", 8, 14, defaults.Font);
     settings.Reset = byteKey("RESET", 0, 1, defaults.Reset);
     settings.SourceType = byteKey("LASTFILE", 0, 3, defaults.SourceType);
-    settings.ProductId = byteKey("PRODID", 0, 255, defaults.ProductId);
+    settings.ProductId = linkKey("PRODID", 0, 255, defaults.ProductId);
     settings.Freq = textKey("FREQ", defaults.Freq);
     settings.TraceEn = boolKey("TRACEEN", defaults.TraceEn);
     settings.Hints = boolKey("HINTS", defaults.Hints);
     settings.ExtBreak = boolKey("EXTBREAK", defaults.ExtBreak);
     settings.ExtBreakEdge = boolKey("EXTBREAKEDGE", defaults.ExtBreakEdge);
+    if (unreadable.empty())
+        return Result::Success();
+    // Short, to fit the status line: the file's name without its directory.
+    return Result::Failure(std::string(UnreadableKeysText) + unreadable + " in " +
+                           std::filesystem::path(path_).filename().string() +
+                           std::string(DefaultsUsedText));
 }
 
 std::string ComDevicePath(const SettingsStore& store, int comPort) {
@@ -216,6 +241,32 @@ Placement ParsePlacement(std::string_view text) {
     p.Width = number(SplitField(rest, ','));
     p.Height = number(rest);
     return p;
+}
+
+Placement KeepOnScreen(const Placement& window, const std::vector<Placement>& screens) {
+    if (screens.empty())
+        return window;
+    auto overlap = [&](const Placement& s) {
+        const long long w = std::min<long long>(window.Left + window.Width, s.Left + s.Width) -
+                            std::max(window.Left, s.Left);
+        const long long h = std::min<long long>(window.Top + window.Height, s.Top + s.Height) -
+                            std::max(window.Top, s.Top);
+        return w > 0 && h > 0 ? w * h : 0;
+    };
+    const Placement* best = &screens.front();
+    for (const Placement& s : screens) {
+        if (overlap(s) > overlap(*best))
+            best = &s;
+    }
+    // Right and bottom edges first, so that left and top win for a window too large.
+    auto fit = [](int pos, int size, int start, int length) {
+        const long long last = static_cast<long long>(start) + length - size;
+        return static_cast<int>(std::max<long long>(std::min<long long>(pos, last), start));
+    };
+    Placement placed = window;
+    placed.Left = fit(window.Left, window.Width, best->Left, best->Width);
+    placed.Top = fit(window.Top, window.Height, best->Top, best->Height);
+    return placed;
 }
 
 std::string FormatPlacement(int left, int top, int width, int height) {

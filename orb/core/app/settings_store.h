@@ -1,10 +1,12 @@
 // ORB.INI access: single keys of section "ORB", the first-run defaults and the loading of
 // the in-memory settings. Every write goes to the file at once (temporary file + rename,
-// so a crash never leaves it truncated); other sections and keys are kept as they were.
+// so a crash never leaves it truncated), re-reading it under a lock first, so that only the
+// key written changes even when another ORB shares the file.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orb/core/app/result.h"
 #include "orb/core/app/settings.h"
@@ -32,10 +34,13 @@ public:
     // Stores value (cut to 255 characters, and at a line break) under key in section ORB.
     Result WriteText(std::string_view key, std::string_view value);
 
-    // Writes the first-run defaults of absent keys; returns the first write failure.
+    // Writes the first-run defaults of absent keys; returns the first write failure. A key
+    // that is present counts as present whatever its value.
     Result EnsureDefaults();
-    // Absent or out-of-range values load as their first-run defaults.
-    void LoadSettings(Settings& settings) const;
+    // Absent or out-of-range values load as their first-run defaults. A COM, BAUD or PRODID
+    // that is present but unreadable or out of range is named in the failure returned (the
+    // settings are loaded all the same); the file is not changed.
+    Result LoadSettings(Settings& settings) const;
 
 private:
     std::string path_;
@@ -54,5 +59,11 @@ std::string ComDevicePath(const SettingsStore& store, int comPort);
 
 Placement ParsePlacement(std::string_view text);
 std::string FormatPlacement(int left, int top, int width, int height);
+
+// window moved, as little as it takes, to lie wholly on one of screens (their usable
+// areas, the primary first): a placement saved on a larger or since removed monitor comes
+// back on the screen it overlaps most, else on the primary one. A window larger than its
+// screen keeps its left and top edges on it. Unchanged when screens is empty.
+Placement KeepOnScreen(const Placement& window, const std::vector<Placement>& screens);
 
 } // namespace orb::app

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "orb/core/app/device_table.h"
+#include "orb/core/app/regular_file.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/text.h"
 #include "orb/core/app/workspace.h"
@@ -28,11 +29,6 @@ std::string WithSlash(std::string dir) {
     if (dir.empty() || dir.back() != '/')
         dir += '/';
     return dir;
-}
-
-bool IsRegularFile(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
 }
 
 bool HoldsDeviceTable(const std::string& dir) {
@@ -92,8 +88,9 @@ Result EnterProgramDir(std::string_view programDir) {
 
 DeviceTableCheck CheckDeviceTable(std::string_view programDir) {
     const std::string path = DeviceTablePath(programDir);
-    std::ifstream in(path, std::ios::binary);
-    if (!IsRegularFile(path) || !in)
+    // The type is checked before opening: opening a FIFO would wait for a writer forever.
+    std::ifstream in;
+    if (!OpenRegularFile(path, in, true))
         return DeviceTableCheck::NotFound;
     char head[VersionLineLimit + 2];
     in.read(head, sizeof head);
@@ -188,9 +185,11 @@ Result PrepareMainWindow(Workspace& ws, SettingsStore& store, UiPort& ui) {
     Result written = store.EnsureDefaults();
     ui.SetBusyCursor(false);
 
-    store.LoadSettings(ws.Config);
+    const Result loaded = store.LoadSettings(ws.Config);
     ui.SetCaption(ApplicationTitle);
-    return written;
+    if (!written && !loaded)
+        return Result::Failure(written.Message + "; " + loaded.Message);
+    return written ? loaded : written;
 }
 
 } // namespace orb::app

@@ -89,8 +89,9 @@ void NewWorkSpace(Workspace& ws);
 
 // The core steps of main window creation, after ProgramDir is known: emulator and tool
 // flags cleared and the tools looked for, NewWorkSpace, ORB.INI brought up to date with
-// the busy cursor shown, settings loaded, caption set. A failure to write ORB.INI is
-// returned for the status line; ORB goes on with the defaults in memory.
+// the busy cursor shown, settings loaded, caption set. A failure to write ORB.INI, or a COM,
+// BAUD or PRODID that does not read, is returned for the status line; ORB goes on with
+// the defaults in memory.
 Result PrepareMainWindow(Workspace& ws, SettingsStore& store, UiPort& ui);
 
 } // namespace orb::app

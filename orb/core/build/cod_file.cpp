@@ -31,9 +31,18 @@ constexpr std::size_t SymbolValueAt = 14;
 constexpr std::size_t LineEntries = 85;
 constexpr std::size_t LineEntrySize = 6;
 
-// The data EEPROM area of the 14-bit core; gpasm gives its DE lines line entries there.
+// Places of the 14-bit core that are not program memory, where gpasm and gplink give
+// __idlocs, __config (org 0x2007) and DE lines their line entries: the ID locations and
+// the configuration word, and the data EEPROM.
+constexpr unsigned ConfigAreaFirst = 0x2000;
+constexpr unsigned ConfigAreaLast = 0x2007;
 constexpr unsigned EepromDataFirst = 0x2100;
 constexpr unsigned EepromDataLast = 0x21FF;
+
+bool IsProgramMemory(unsigned address) {
+    return !(address >= ConfigAreaFirst && address <= ConfigAreaLast) &&
+           !(address >= EepromDataFirst && address <= EepromDataLast);
+}
 
 constexpr std::string_view NoLineInfoCaption = "Error";
 
@@ -116,8 +125,8 @@ bool ReadLineBlock(const Block& b, app::Workspace& ws) {
         const unsigned address = Le16(b, at + 4);
         if (file != 0 || line == 0 || !IsUsedLineFlag(flags))
             continue;
-        if (address >= EepromDataFirst && address <= EepromDataLast)
-            continue; // data EEPROM, not program memory: no line to map
+        if (!IsProgramMemory(address))
+            continue; // no program word there: no line to map
         if (address >= ws.ProgramImage.size())
             return false;
         ws.ProgramImage[address].SourceLine = static_cast<std::int32_t>(line);

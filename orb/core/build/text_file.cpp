@@ -24,14 +24,6 @@ std::string SiblingFile(std::string_view path, std::string_view extension) {
     return upper;
 }
 
-bool OpenRegularFile(const std::string& path, std::ifstream& in, bool binary) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return false;
-    in.open(path, binary ? std::ios::in | std::ios::binary : std::ios::in);
-    return in.is_open();
-}
-
 bool ReadLine(std::istream& in, std::string& line, std::size_t maxChars) {
     line.clear();
     std::streambuf* buffer = in.rdbuf();

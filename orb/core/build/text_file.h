@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "orb/core/app/regular_file.h"
+
 namespace orb::build {
 
 // `path` with the extension of its last component replaced by `extension` (".HEX"), or
@@ -17,7 +19,7 @@ std::string SiblingFile(std::string_view path, std::string_view extension);
 
 // Opens `path` for reading when it is a regular file (never a directory, device or FIFO,
 // which could fail or never end); false otherwise.
-bool OpenRegularFile(const std::string& path, std::ifstream& in, bool binary = false);
+using app::OpenRegularFile;
 
 // Reads the next line into `line`, keeping at most `maxChars` characters and dropping the
 // rest of a longer line; a CR before the LF is not part of the line. False at the end of

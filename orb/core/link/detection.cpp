@@ -1,6 +1,7 @@
 #include "orb/core/link/detection.h"
 
 #include "orb/core/app/command_groups.h"
+#include "orb/core/app/settings_report.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/link/transact.h"
 
@@ -132,8 +133,9 @@ bool IdentifyEmulator(Link& link) {
         (void)Transact(link, cmdIdentify, 0, 0, 0, IdentifyExpected);
     }
 
-    if (link.PersistProductId())
-        (void)link.Store().WriteText("PRODID", std::to_string(productId));
+    const app::Result saved = link.PersistProductId()
+                                  ? link.Store().WriteText("PRODID", std::to_string(productId))
+                                  : app::Result::Success();
     SetResetTarnwick(link, true);
     ws.TraceAvailable = false;
     ws.TraceSuppressed = false;
@@ -159,6 +161,8 @@ bool IdentifyEmulator(Link& link) {
     ui.SetBusyCursor(false);
     if (ws.EmulatorFound && ui.IsShowing(View::Editor))
         app::EnableRunCommands(ws, ui);
+    // Last, so that the status texts of identification do not hide it.
+    app::ReportSettingsWrite(ui, saved);
     return true;
 }
 

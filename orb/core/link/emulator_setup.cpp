@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "orb/core/app/settings_report.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/link/detection.h"
 
@@ -68,15 +69,20 @@ std::string EmulatorSetup::LastFailure() const {
 bool EmulatorSetup::Accept() {
     app::Workspace& ws = link_.Ws();
     ws.Config.BaudIndex = static_cast<std::uint8_t>(baudIndex_);
-    (void)link_.Store().WriteText("BAUD", std::to_string(baudIndex_));
+    app::Result saved = link_.Store().WriteText("BAUD", std::to_string(baudIndex_));
     ws.Config.ComPort = static_cast<std::uint8_t>(portIndex_ + 1);
-    (void)link_.Store().WriteText("COM", std::to_string(portIndex_ + 1));
+    saved =
+        app::FirstFailure(saved, link_.Store().WriteText("COM", std::to_string(portIndex_ + 1)));
     const bool changed = ws.Config.BaudIndex != rememberedBaud_ ||
                          ws.Config.ComPort != rememberedCom_ ||
                          ws.Config.ProductId != rememberedProduct_;
-    if (!changed && ws.EmulatorFound)
+    if (!changed && ws.EmulatorFound) {
+        app::ReportSettingsWrite(link_.Ui(), saved);
         return false;
+    }
     (void)LookForEmulator(link_);
+    // After the search, whose own status would hide it.
+    app::ReportSettingsWrite(link_.Ui(), saved);
     return true;
 }
 
