@@ -115,8 +115,9 @@ TEST_F(LoadHexFileTest, TheCoreDecidesWhereProgramWordsAndTheConfigurationAre) {
         ui.Statuses.clear();
         EXPECT_TRUE(Load(HexRecord(c.ByteAddress, {0x23, 0x01}) + ":00000001FF\n"));
         const unsigned at = c.ByteAddress / 2u;
-        if (at < ws.ProgramImage.size())
+        if (at < ws.ProgramImage.size()) {
             EXPECT_EQ(ws.ProgramImage[at].Instruction, c.Word < 0 ? app::NoInstruction : c.Word);
+        }
         EXPECT_EQ(ws.Config.Osc, c.Osc < 0 ? 0 : c.Osc);
         EXPECT_EQ(ui.LastStatus() == FuseSettingsNotFound, c.Osc < 0);
     }
