@@ -4,6 +4,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "orb/core/debug/open_program.h"
 #include "orb/core/link/detection.h"
 #include "tests/debug/debugger_fixture.h"
@@ -41,6 +43,10 @@ struct LayoutCase {
     std::uint8_t FirmwareMajor, FirmwareMinor;
     int ReplyLength;
 };
+// Shown in test listings in place of the bytes of the object.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class FileRegisterLayout : public ::testing::TestWithParam<LayoutCase> {};
 

@@ -3,6 +3,8 @@
 // can fail (provoked by the simulator's fault switches) and the recovery by Reset Tarnwick.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cctype>
 #include <chrono>
 #include <memory>
@@ -71,6 +73,10 @@ struct DetectCase {
     int CoreFamily; // 9 = not set
     bool Trace;
 };
+// Shown in test listings in place of the bytes of the object.
+void PrintTo(const DetectCase& c, std::ostream* os) {
+    *os << c.Model << " on COM" << c.Com;
+}
 
 class SimDetectionTest : public SimLinkTest, public ::testing::WithParamInterface<DetectCase> {};
 
