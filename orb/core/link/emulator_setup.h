@@ -1,7 +1,8 @@
-// The rules of the Tarnwick setup dialog: model buttons (PRODID changes in memory at once),
-// port and speed choices, OK writing COM and BAUD and searching again when needed. Also the
-// description of each COM port's device path and whether it can be opened, so the user sees
-// what COM1 means on this machine and why a search failed. The dialog window only mirrors it.
+// The rules of the Tarnwick setup dialog: model buttons (PRODID changes in memory at once,
+// and Cancel takes it back), port and speed choices, OK writing COM and BAUD and searching
+// again when needed. Also each COM port's device path and whether it looks usable (found
+// without opening it), so the user sees what COM1 means on this machine and why a search
+// failed. The dialog window only mirrors it.
 #pragma once
 
 #include <array>

@@ -109,16 +109,27 @@ int OpenLocked(const std::string& path, PortStatus& status) {
     return fd;
 }
 
-// Whether the character device is a terminal, told by the kernel's device directory where it
-// lists the device (pseudo-terminals are not listed there and count as terminals).
-bool IsTerminalDevice(dev_t device) {
+// What the kernel's device directory says about a character device without opening it:
+// whether it is a terminal at all, and for a serial port whether a UART stands behind it
+// (its "type" reads 0 when none was found). Pseudo-terminals are not listed there.
+enum class NodeKind { Terminal, NotTerminal, NoHardware };
+
+NodeKind KindOfDevice(dev_t device) {
     const std::string entry =
         "/sys/dev/char/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
     char target[PATH_MAX];
     const ssize_t n = ::readlink(entry.c_str(), target, sizeof target - 1);
     if (n < 0)
-        return true;
-    return std::string(target, static_cast<std::size_t>(n)).find("/tty/") != std::string::npos;
+        return NodeKind::Terminal;
+    if (std::string(target, static_cast<std::size_t>(n)).find("/tty/") == std::string::npos)
+        return NodeKind::NotTerminal;
+    std::FILE* type = std::fopen((entry + "/type").c_str(), "re");
+    if (type == nullptr)
+        return NodeKind::Terminal;
+    int uart = -1;
+    const bool read = std::fscanf(type, "%d", &uart) == 1;
+    std::fclose(type);
+    return read && uart == 0 ? NodeKind::NoHardware : NodeKind::Terminal;
 }
 
 // Whether a program holds the device node locked as OpenLocked does, from the kernel's list
@@ -376,8 +387,11 @@ PortStatus ProbePortPath(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return OpenErrno(path, errno);
-    if (!S_ISCHR(st.st_mode) || !IsTerminalDevice(st.st_rdev))
+    const NodeKind kind = S_ISCHR(st.st_mode) ? KindOfDevice(st.st_rdev) : NodeKind::NotTerminal;
+    if (kind == NodeKind::NotTerminal)
         return {PortProblem::NotSerial, "not a serial device"};
+    if (kind == NodeKind::NoHardware)
+        return {PortProblem::Missing, "no such device"};
     if (::access(path.c_str(), R_OK | W_OK) != 0)
         return OpenErrno(path, errno);
     if (HeldLocked(st))
