@@ -44,6 +44,8 @@ public:
     std::uint16_t TakeErrors() override { return port_->TakeErrors(); }
     int QueueCount() override { return port_->QueueCount(); }
     void FlushReceive() override { port_->FlushReceive(); }
+    int Descriptor() const override { return port_->Descriptor(); }
+    bool HungUp() override { return port_->HungUp(); }
 
 private:
     std::unique_ptr<link::SerialPort> port_;

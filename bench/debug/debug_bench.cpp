@@ -4,6 +4,7 @@
 // line paced at 19200 baud in both directions.
 //
 //   debug_bench SIMULATOR DATA_DIR
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -46,6 +47,13 @@ public:
         if (OnStatus)
             OnStatus(text);
         RecordingUiPort::SetStatus(text, colour);
+    }
+    // A window system with nothing to deliver: the wait blocks on the line alone.
+    bool WaitForEvents(int descriptor, std::chrono::milliseconds timeout) override {
+        ProcessPendingEvents();
+        pollfd line{descriptor, POLLIN, 0};
+        (void)poll(&line, descriptor >= 0 ? 1 : 0, static_cast<int>(timeout.count()));
+        return true;
     }
 };
 
@@ -120,7 +128,7 @@ int RunningCpu(const std::string& dir, const std::string& dataDir, const std::st
     };
     rig.debugger.mRunGoClick();
     std::printf("target running %.1f s (Go waiting for the halt notice): %.3f s processor time "
-                "= %.2f%% of a core (target < 1%%)\n",
+                "= %.2f%% of a core (target < 0.2%%)\n",
                 wall.count(), cpu, 100 * cpu / wall.count());
     return 0;
 }

@@ -3,6 +3,7 @@
 // pending window events. The Qt layer implements it; tests use RecordingUiPort.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -89,6 +90,16 @@ public:
     virtual void ProcessPendingEvents() = 0;
     // The command-state model changed; mirror it onto menus and buttons.
     virtual void CommandsChanged() = 0;
+    // Blocks until a window event has been handled, the descriptor (unless -1) has input or
+    // has hung up, or timeout has passed, so that a long wait costs no processor time.
+    // Returns false when it cannot block on these: it has then only processed the pending
+    // events, and the caller sleeps between its looks.
+    virtual bool WaitForEvents(int descriptor, std::chrono::milliseconds timeout) {
+        (void)descriptor;
+        (void)timeout;
+        ProcessPendingEvents();
+        return false;
+    }
     // The debug information was loaded again: the Goto Label list now has `count` items
     // (the labels of LabelTable up to its end mark) and repaints.
     virtual void SetGotoLabelCount(std::size_t count) { (void)count; }

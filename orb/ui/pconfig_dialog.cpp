@@ -83,6 +83,10 @@ TfPConfig::TfPConfig(link::Link& link, QWidget* parent) : QDialog(parent), setup
     lastFailure_->setObjectName(QStringLiteral("LastFailure"));
     lastFailure_->setWordWrap(true);
 
+    auto* pathHint = new QLabel(ToQString(link::TextComDevHint), this);
+    pathHint->setObjectName(QStringLiteral("ComDevHint"));
+    pathHint->setWordWrap(true);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &TfPConfig::accept);
@@ -93,6 +97,7 @@ TfPConfig::TfPConfig(link::Link& link, QWidget* parent) : QDialog(parent), setup
     layout->addWidget(port);
     layout->addWidget(baud_);
     layout->addWidget(lastFailure_);
+    layout->addWidget(pathHint);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -104,9 +109,27 @@ void TfPConfig::showEvent(QShowEvent* event) {
     Select(models_, setup_.ProductId());
     baud_->setVisible(setup_.BaudVisible());
     ShowPorts();
+    Centre();
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfPConfig::Centre() {
+    // The size is known only once the layout has taken in what this opening shows (the
+    // speed group, the last search's reason).
+    layout()->activate();
+    adjustSize();
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // move() places the frame; its margins are known from the second opening on.
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(),
+                           outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    QRect frame(QPoint(), size().grownBy(margins));
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 void TfPConfig::ShowPorts() {
@@ -133,6 +156,11 @@ void TfPConfig::accept() {
     // The search reports in the status line and caption; the dialog closes after it.
     setup_.Accept();
     QDialog::accept();
+}
+
+void TfPConfig::reject() {
+    setup_.Cancel();
+    QDialog::reject();
 }
 
 } // namespace orb::ui

@@ -24,6 +24,8 @@ public:
 
     // OK: the setup's OK rules, then the dialog closes.
     void accept() override;
+    // Cancel, Esc or the close button: the model the dialog opened with comes back.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -39,6 +41,8 @@ private:
 
     void ModelClicked(int productId);
     void ShowPorts();
+    // Centres the laid-out dialog on the screen of the window it belongs to.
+    void Centre();
 };
 
 } // namespace orb::ui

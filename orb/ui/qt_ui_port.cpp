@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <optional>
 
 #include "orb/ui/comm_error_dialog.h"
 #include "orb/ui/main_window.h"
@@ -176,6 +179,19 @@ void QtUiPort::SetBusyCursor(bool busy) {
 
 void QtUiPort::ProcessPendingEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool QtUiPort::WaitForEvents(int descriptor, std::chrono::milliseconds timeout) {
+    // The dispatcher sleeps until it has something: a window event, a posted event, the
+    // timer, or input (or a hang-up) on the descriptor. It returns once that is handled.
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(timeout);
+    std::optional<QSocketNotifier> line;
+    if (descriptor >= 0)
+        line.emplace(static_cast<qintptr>(descriptor), QSocketNotifier::Read);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return true;
 }
 
 void QtUiPort::CommandsChanged() {

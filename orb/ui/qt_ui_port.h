@@ -49,6 +49,8 @@ public:
     void SetCaption(std::string_view caption) override;
     void SetBusyCursor(bool busy) override;
     void ProcessPendingEvents() override;
+    // Sleeps in the event dispatcher with the descriptor watched beside the window system.
+    bool WaitForEvents(int descriptor, std::chrono::milliseconds timeout) override;
     void CommandsChanged() override;
     // Shows the window registered as CommError (a TfCommError) with the fields.
     void ShowCommError(const CommErrorFields& fields) override;

@@ -136,6 +136,34 @@ TEST_F(Breakpoints, ToggleWhileRunningHaltsChangesAndResumes) {
     EXPECT_FALSE(ws->Busy);
 }
 
+// The target stopped at its breakpoint just before a toggle: the waiting notice is that
+// stop, so the toggle neither halts nor restarts the target, and the Go reports the stop.
+TEST_F(Breakpoints, ToggleTakesAWaitingHaltNoticeAsTheStop) {
+    ws->ProgramImage[0x05].Breakpoint = 1;
+    emu->OnRequest = [&](const Request& r) {
+        if (r.Command == link::cmdGo)
+            emu->Pc = 0x06; // stopped at the breakpoint at 0x05
+    };
+    bool toggled = false;
+    ui.OnPendingEvents = [&] {
+        if (toggled)
+            return;
+        toggled = true;
+        clock.Advance(100ms); // the notice is in
+        ws->SelectedCodeAddress = 0x10;
+        debugger->ToggleBreakpoint(debug::ToggleSender::CodeWindow);
+    };
+    debugger->mRunGoClick();
+    ASSERT_TRUE(toggled);
+    EXPECT_TRUE(emu->Commands(link::cmdHalt).empty());
+    EXPECT_EQ(emu->Commands(link::cmdGo).size(), 1u);
+    EXPECT_EQ(emu->Commands(link::cmdSetBreakpoint),
+              (std::vector<Request>{{link::cmdSetBreakpoint, {0x10}}}));
+    EXPECT_EQ(ui.LastStatus(), "User breakpoint at 0005.");
+    EXPECT_EQ(ws->Target.ProgramCounter, 0x05);
+    EXPECT_FALSE(ws->Busy);
+}
+
 TEST_F(Breakpoints, ClearAllScansTheProgramAndEveryLine) {
     ws->ProgramImage[0x02].Breakpoint = 1;
     ws->ProgramImage[0x3FF].Breakpoint = 1;

@@ -2,6 +2,8 @@
 // 14-bit Halvard as the simulator received them, the waits, and no second bring-up.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdio>
 
@@ -133,6 +135,10 @@ struct XxCase {
     std::uint8_t WatchdogOption;
     const char* WatchdogWrite;
 };
+// Shown in test listings in place of the bytes of the object.
+void PrintTo(const XxCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class BringUpXx : public ::testing::TestWithParam<XxCase> {};
 
@@ -167,6 +173,23 @@ INSTANTIATE_TEST_SUITE_P(
                       XxCase{"Off", 0x3FF1, 1, "64 cmdWriteRegister 2 0181 0000"},
                       XxCase{"NotOffered", 0x3FF5, 0, "64 cmdWriteRegister 2 0181 0000"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The read-back at the end of the bring-up loses the emulator (a short trace status): the
+// bring-up must not then call it ready.
+TEST(BringUpSim, AnEmulatorLostInTheReadBackIsNotReady) {
+    SimRig rig("HALVARD", "F84", {"--short-reply", "27:5"});
+    app::Workspace& ws = *rig.parts.ws;
+    ASSERT_TRUE(ws.TraceAvailable);
+    rig.parts.link->SetReceiveTimeout(std::chrono::milliseconds(300));
+    rig.WriteProgram({0x3005, 0x2801});
+    EXPECT_FALSE(rig.parts.debugger->ReadyEmulator());
+    EXPECT_EQ(rig.parts.ui.CommErrors.size(), 1u);
+    EXPECT_EQ(rig.parts.ui.LastStatus(), "Communication Error!");
+    EXPECT_FALSE(ws.EmulatorFound);
+    EXPECT_TRUE(ws.NeedsBringUp);
+    for (const auto& status : rig.parts.ui.Statuses)
+        EXPECT_NE(status.Text, "Ready.");
+}
 
 TEST(BringUpSim, HalvardFourteenBitSetsWatchdogByRegisterAndNeverSetsThePC) {
     SimRig rig("HALVARD", "F84");

@@ -3,6 +3,8 @@
 // supplies (the scripted emulator or a pseudo-terminal to the simulator).
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,13 @@ public:
         RecordingUiPort::SetStatus(text, colour);
     }
     std::vector<std::size_t> SleepsAtStatus;
+
+    // When set, stands in for the window system's blocking wait (see UiPort::WaitForEvents).
+    std::function<bool(int, std::chrono::milliseconds)> Wait;
+    bool WaitForEvents(int descriptor, std::chrono::milliseconds timeout) override {
+        return Wait ? Wait(descriptor, timeout)
+                    : RecordingUiPort::WaitForEvents(descriptor, timeout);
+    }
 
     // The delays made between the status `from` and the next status after it.
     std::vector<link::Duration> SleepsAfter(const std::string& from) const {

@@ -3,7 +3,12 @@
 // and a port that disappears while the target runs.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <thread>
+
+#include "orb/core/link/comm_error.h"
+#include "orb/core/link/transact.h"
 
 #include "tests/debug/sim_rig.h"
 
@@ -350,22 +355,63 @@ TEST_F(RunSim, RegistersAfterAStopComeFromTheTarget) {
     EXPECT_TRUE(ws.ValuesStale.FileRegisters);
 }
 
-TEST_F(RunSim, APortThatDisappearsWhileRunningNeitherCrashesNorSpins) {
+// The emulator goes away under a running target (its process ends, as when an adapter is
+// pulled out): the wait notices the hang-up and reports it once as the communication error
+// it is, the emulator counts as lost, and Reset Tarnwick on a new one gives the run
+// commands back to the program loaded without its source.
+TEST_F(RunSim, AHangUpWhileRunningIsACommunicationErrorAndResetRecovers) {
     Program(CountingLoop());
+    constexpr int GiveUp = 100000;
     int polls = 0;
     ui.OnPendingEvents = [&] {
-        ++polls;
-        if (polls == 3)
-            rig.sim.Stop(); // the emulator goes away under the running target
-        if (polls == 50)
-            debugger.mRunHaltClick();
+        if (++polls == 3)
+            rig.sim.Stop();
+        if (polls == GiveUp)
+            ws.StopRequested = true; // only when the hang-up went unnoticed
     };
-    rig.parts.link->SetReceiveTimeout(std::chrono::milliseconds(300));
     debugger.mRunGoClick();
-    EXPECT_EQ(polls, 50) << "the wait went on until the user halted";
+    EXPECT_LT(polls, GiveUp) << "the wait went on after the line hung up";
+    ASSERT_EQ(ui.CommErrors.size(), 1u);
+    EXPECT_EQ(ui.CommErrors[0].Command, link::cmdGo);
+    EXPECT_EQ(ui.CommErrors[0].Ack, 2);
+    EXPECT_NE(ui.CommErrors[0].CommErr & link::CommErrorIo, 0);
+    EXPECT_FALSE(ws.EmulatorFound);
     EXPECT_FALSE(ws.Busy);
-    EXPECT_LE(ui.CommErrors.size(), 1u) << "one report at most";
-    EXPECT_NE(ui.LastStatus().find('!'), std::string::npos) << ui.LastStatus();
+    EXPECT_EQ(ui.LastStatus(), "Communication Error!");
+    EXPECT_FALSE(ws.Commands[app::Command::RunGo].Enabled);
+    EXPECT_FALSE(ws.Commands[app::Command::RunHalt].Enabled);
+    EXPECT_TRUE(ws.Commands[app::Command::FileResetTarnwick].Enabled);
+
+    SimProcess again(SimRig::SimArgs("XX", "F84", {}));
+    ASSERT_TRUE(again.Ready()) << again.Error();
+    rig.parts.link->OverridePortPath(1, again.TtyPath());
+    link::ResetEmulator(*rig.parts.link);
+    EXPECT_TRUE(ws.EmulatorFound);
+    EXPECT_EQ(ui.LastStatus(), "Ready.");
+    EXPECT_TRUE(ws.NeedsBringUp);
+    EXPECT_TRUE(ws.Commands[app::Command::RunGo].Enabled);
+    EXPECT_EQ(ui.CommErrors.size(), 1u);
+}
+
+// The halt wait blocks on the line together with the window events (the window port's wait
+// is given the line's descriptor) instead of waking every few milliseconds to look.
+TEST_F(RunSim, TheHaltWaitBlocksOnTheLine) {
+    Program(CountingLoop());
+    ToggleLine(17); // address 0x10
+    std::vector<int> descriptors;
+    ui.Wait = [&](int descriptor, std::chrono::milliseconds limit) {
+        descriptors.push_back(descriptor);
+        ui.ProcessPendingEvents();
+        pollfd line{descriptor, POLLIN, 0};
+        (void)poll(&line, descriptor >= 0 ? 1 : 0, static_cast<int>(limit.count()));
+        return true;
+    };
+    debugger.mRunGoClick();
+    EXPECT_EQ(ui.LastStatus(), "User breakpoint at 0010.");
+    ASSERT_FALSE(descriptors.empty());
+    EXPECT_GE(descriptors.front(), 0);
+    for (link::Duration d : rig.parts.clock.Sleeps)
+        EXPECT_NE(d, debug::Debugger::HaltPollInterval) << "slept between looks";
 }
 
 } // namespace

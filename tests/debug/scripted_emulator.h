@@ -4,6 +4,7 @@
 // replies the simulator does not produce (reply layouts, trace counts, overflow flags).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -46,6 +47,8 @@ public:
     std::function<void(const Request&)> OnRequest;
     // The halt notice after cmdGo arrives this long after the Go (never when negative).
     link::Duration HaltAfter = std::chrono::milliseconds(50);
+    // Commands whose reply stops after this many bytes (0: no answer at all).
+    std::map<std::uint8_t, std::size_t> ReplyCut;
 
     // Record
     std::vector<Request> Log;
@@ -144,6 +147,8 @@ private:
         Bytes data = DataFor(r);
         for (std::size_t i = 0; i < data.size() && 7 + i < reply.size(); ++i)
             reply[7 + i] = data[i];
+        if (auto cut = ReplyCut.find(r.Command); cut != ReplyCut.end())
+            reply.resize(std::min(reply.size(), cut->second));
         port_.Queue(reply);
     }
 

@@ -1,9 +1,13 @@
 // Reading the target back (register reply layouts, EEPROM, watched registers, the trace and
 // its cycle texts) and the Halvard's clock and external break, against a scripted emulator.
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "orb/core/debug/open_program.h"
+#include "orb/core/link/detection.h"
 #include "tests/debug/debugger_fixture.h"
 #include "tests/debug/scripted_emulator.h"
 
@@ -39,6 +43,10 @@ struct LayoutCase {
     std::uint8_t FirmwareMajor, FirmwareMinor;
     int ReplyLength;
 };
+// Shown in test listings in place of the bytes of the object.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class FileRegisterLayout : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -198,6 +206,52 @@ TEST(OpenProgram, KindsByExtensionAndRefusals) {
     EXPECT_EQ(s.ui.LastStatus(), missing + ": file not found!");
     EXPECT_EQ(s.ui.Statuses.back().Colour, StatusColour::Error);
     EXPECT_TRUE(s.emu->Log.empty());
+}
+
+// A program opened without an emulator: the load must not leave "Loading..." behind but
+// say why nothing can run, as the search that failed said it.
+TEST(OpenProgram, WithoutAnEmulatorShowsWhyInPlaceOfLoading) {
+    struct Case {
+        const char* Name;
+        std::uint8_t ProductId;
+        std::function<void(Scripted&)> Search; // the search before the load, if any
+        const char* Status;
+    };
+    const Case cases[] = {
+        {"no search ran", app::ProductXX, nullptr, "Tarnwick not found! Use File.Tarnwick Setup."},
+        {"no model chosen", app::ProductNone, nullptr,
+         "Use File.Tarnwick Setup to select emulator."},
+        {"nothing answered", app::ProductXX,
+         [](Scripted& s) {
+             s.emu->ReplyCut[link::cmdIdentify] = 0;
+             EXPECT_FALSE(link::LookForEmulator(*s.link));
+         },
+         "Tarnwick not found! Use File.Tarnwick Setup."},
+        {"member POD missing", app::ProductHalvard,
+         [](Scripted& s) {
+             s.emu->Data[link::cmdReadPods] = [](const Request&) {
+                 return ScriptedEmulator::Bytes{0x3E}; // family 2, member 15
+             };
+             EXPECT_TRUE(link::LookForEmulator(*s.link));
+         },
+         "Member POD not installed!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Scripted s(c.ProductId == app::ProductNone ? app::ProductXX : c.ProductId, 2);
+        s.ws->ProgramDir = ORB_TEST_DATA_DIR;
+        s.ws->Config.DeviceName = "F84";
+        s.ws->EmulatorFound = false;
+        s.ws->Config.ProductId = c.ProductId;
+        if (c.Search)
+            c.Search(s);
+        ASSERT_FALSE(s.ws->EmulatorFound);
+        const std::string hex = s.temp.Write("prog.hex", ":020000000028D6\n:00000001FF\n");
+        EXPECT_TRUE(debug::OpenProgramFile(*s.debugger, hex));
+        ASSERT_FALSE(s.ui.Statuses.empty());
+        EXPECT_EQ(s.ui.LastStatus(), c.Status);
+        EXPECT_EQ(s.ui.Statuses.back().Colour, StatusColour::Error);
+    }
 }
 
 // --- Trace and cycles ---
@@ -366,6 +420,50 @@ TEST_F(TraceFixture, ADeadStreamEndsAfterOneTimeout) {
     EXPECT_FALSE(s.ws->Busy);
 }
 
+TEST_F(TraceFixture, AStreamThatStopsAnsweringIsSaidOnTheStatusLine) {
+    struct Case {
+        const char* Name;
+        int RecordsBeforeSilence;
+        const char* Status;
+        StatusColour Colour;
+    };
+    const Case cases[] = {
+        {"whole trace read", 1000, "User breakpoint at 0010.", StatusColour::Normal},
+        {"no first answer", 0, "User breakpoint at 0010. Trace could not be read!",
+         StatusColour::Error},
+        {"silent after three records", 3, "User breakpoint at 0010. Trace could not be read!",
+         StatusColour::Error},
+    };
+    s.emu->OnRequest = [&](const Request& r) {
+        if (r.Command == link::cmdGo)
+            s.emu->Pc = 0x11; // the address after the breakpoint
+    };
+    auto answer = s.port->Responder;
+    int limit = 0;
+    // Only the stream goes quiet: its request and the 0x06 asking for each next record.
+    s.port->Responder = [&, answer](const RecordingSerialPort::Bytes& bytes) {
+        const bool stream = (bytes.size() == 1 && bytes[0] == link::AckByte) ||
+                            (bytes.size() > 3 && bytes[3] == link::cmdReadTrace);
+        if (!stream || s.emu->RecordsSent < limit)
+            answer(bytes);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        limit = c.RecordsBeforeSilence;
+        s.emu->RecordsSent = 0;
+        s.emu->TraceCount = 6;
+        s.ui.Beeps.clear();
+        s.debugger->mRunGoClick();
+        EXPECT_EQ(s.ui.LastStatus(), c.Status);
+        EXPECT_EQ(s.ui.Statuses.back().Colour, c.Colour);
+        EXPECT_EQ(std::count(s.ui.Beeps.begin(), s.ui.Beeps.end(), BeepKind::Warning),
+                  c.Colour == StatusColour::Error ? 1 : 0);
+        EXPECT_TRUE(s.ui.CommErrors.empty());
+        EXPECT_TRUE(s.ws->EmulatorFound);
+        EXPECT_FALSE(s.ws->Busy);
+    }
+}
+
 // --- Halvard clock and external break ---
 
 TEST(HalvardClock, ControlByteThenTheShifts) {
@@ -385,6 +483,33 @@ TEST(HalvardClock, ControlByteThenTheShifts) {
     s.emu->ControlByte = 0xC1;
     s.debugger->ProgramClock();
     EXPECT_EQ(s.emu->Log[1], (Request{link::cmdWriteControl, {0x81}}));
+}
+
+// Go on a Halvard whose clock cannot be programmed: the target is never started, and after
+// the one report nothing claims it runs.
+TEST(HalvardClock, AFailedStepStopsTheGo) {
+    struct Case {
+        const char* Name;
+        std::uint8_t Failing;
+        std::size_t ShiftsSent;
+    };
+    for (const Case& c : {Case{"read control", link::cmdReadControl, 0},
+                          Case{"write control", link::cmdWriteControl, 0},
+                          Case{"first shift", link::cmdShiftClock, 1}}) {
+        SCOPED_TRACE(c.Name);
+        Scripted s(app::ProductHalvard, 2);
+        s.emu->ReplyCut[c.Failing] = 0;
+        s.debugger->mRunGoClick();
+        EXPECT_EQ(s.emu->Commands(link::cmdShiftClock).size(), c.ShiftsSent);
+        EXPECT_TRUE(s.emu->Commands(link::cmdGo).empty());
+        EXPECT_EQ(s.ui.CommErrors.size(), 1u);
+        for (const auto& status : s.ui.Statuses)
+            EXPECT_NE(status.Text, "Running...");
+        EXPECT_EQ(s.ui.LastStatus(), "Communication Error!");
+        EXPECT_FALSE(s.ws->Busy);
+        EXPECT_FALSE(s.ws->Commands[app::Command::RunGo].Enabled);
+        EXPECT_TRUE(s.ws->Commands[app::Command::FileResetTarnwick].Enabled);
+    }
 }
 
 TEST(ExternalBreak, PulseKeepsBitOneWhileDisabled) {

@@ -127,6 +127,47 @@ TEST_F(CommErrorTest, ResetTarnwickIdentifiesAgainAndAsksForBringUp) {
     EXPECT_EQ(ui.Captions.back(), "Brenmark Design Environment - Tarnwick XX on COM1");
 }
 
+// The way back after a lost emulator gives the run commands back whenever a program is
+// there to run, the project's editor showing or a program opened without its source.
+TEST_F(CommErrorTest, ResetTarnwickGivesRunCommandsBackWhenAProgramIsLoaded) {
+    struct Case {
+        const char* Name;
+        bool Editor;
+        int OtherFileKind;
+        bool NeedsBuild;
+        bool RunCommands;
+        bool BringUp; // the next run command downloads again
+    };
+    const Case cases[] = {
+        {"project in the editor", true, 0, false, true, true},
+        {"COD file without source", false, 1, false, true, true},
+        {"HEX file without source", false, 2, false, true, true},
+        {"nothing loaded", false, 0, false, false, false},
+        {"source to build first", true, 0, true, true, false}, // the build brings it up
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        AnswerWith({{cmdReadPC, {}}});
+        ws->EmulatorFound = true;
+        EXPECT_FALSE(Transact(link, cmdReadPC, 0, 0, 0, 11));
+        ASSERT_FALSE(ws->Commands[Command::RunGo].Enabled);
+        if (c.Editor)
+            ui.Show(View::Editor);
+        else
+            ui.Hide(View::Editor);
+        ws->OtherFileKind = c.OtherFileKind;
+        ws->NeedsBuild = c.NeedsBuild;
+        ws->NeedsBringUp = false;
+        AnswerWith({{cmdIdentify, DataReply({0, 0, 1, 2})}});
+        ResetEmulator(link);
+        EXPECT_EQ(ui.LastStatus(), "Ready.");
+        for (Command run : {Command::RunGo, Command::RunSingleStep, Command::RunReset,
+                            Command::RunAnimate, Command::RunSetPC, Command::ButtonGo})
+            EXPECT_EQ(ws->Commands[run].Enabled, c.RunCommands) << static_cast<int>(run);
+        EXPECT_EQ(ws->NeedsBringUp, c.BringUp);
+    }
+}
+
 TEST_F(CommErrorTest, ResetTarnwickWithoutAnswerStaysLost) {
     ws->EmulatorFound = false;
     ui.Show(View::Editor);

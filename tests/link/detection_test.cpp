@@ -2,6 +2,7 @@
 // checks in order, the speed switch and what is written to ORB.INI.
 #include <gtest/gtest.h>
 
+#include "orb/core/app/command_groups.h"
 #include "orb/core/link/detection.h"
 #include "orb/core/link/transact.h"
 #include "tests/link/link_fixture.h"
@@ -211,13 +212,39 @@ TEST_F(DetectionTest, NoModelChosenLeavesThePortAlone) {
     EXPECT_FALSE(ws->Busy);
 }
 
-TEST_F(DetectionTest, RunCommandsOnOnlyWithTheEditorShowing) {
+TEST_F(DetectionTest, RunCommandsOnOnlyWithAProgramLoaded) {
     Emulator(1, 0);
     ASSERT_TRUE(IdentifyEmulator(link));
     EXPECT_FALSE(ws->Commands[Command::ButtonGo].Enabled);
     ui.Show(View::Editor);
     ASSERT_TRUE(IdentifyEmulator(link));
     EXPECT_TRUE(ws->Commands[Command::ButtonGo].Enabled);
+
+    // A program opened without its source has no editor; identifying again (Tarnwick
+    // Setup) still gives its run commands back.
+    ui.Hide(View::Editor);
+    app::DisableRunCommands(*ws);
+    ws->OtherFileKind = 2;
+    ASSERT_TRUE(IdentifyEmulator(link));
+    EXPECT_TRUE(ws->Commands[Command::ButtonGo].Enabled);
+    EXPECT_TRUE(ws->Commands[Command::RunStepOver].Enabled);
+}
+
+// What the last search found out, for the setup dialog and for a load that cannot run.
+TEST_F(DetectionTest, SearchOutcomeSaysWhatHappenedOnTheLine) {
+    port->OpenResult = {link::PortProblem::Busy, "in use by another program"};
+    EXPECT_FALSE(LookForEmulator(link));
+    EXPECT_EQ(link.LastSearchDetail(), "in use by another program");
+    EXPECT_EQ(link.LastSearchStatus(), "Tarnwick not found! Use File.Tarnwick Setup.");
+
+    port->OpenResult = {};
+    EXPECT_FALSE(LookForEmulator(link)); // opens, but nothing answers
+    EXPECT_EQ(link.LastSearchDetail(), "the port opened but no emulator answered");
+
+    Emulator(1, 0);
+    EXPECT_TRUE(LookForEmulator(link));
+    EXPECT_EQ(link.LastSearchDetail(), "");
+    EXPECT_EQ(link.LastSearchStatus(), "");
 }
 
 TEST_F(DetectionTest, SimulatorRunKeepsPRODIDOutOfTheSettingsFile) {

@@ -3,6 +3,9 @@
 // can fail (provoked by the simulator's fault switches) and the recovery by Reset Tarnwick.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include <cctype>
 #include <chrono>
 #include <memory>
 
@@ -70,6 +73,10 @@ struct DetectCase {
     int CoreFamily; // 9 = not set
     bool Trace;
 };
+// Shown in test listings in place of the bytes of the object.
+void PrintTo(const DetectCase& c, std::ostream* os) {
+    *os << c.Model << " on COM" << c.Com;
+}
 
 class SimDetectionTest : public SimLinkTest, public ::testing::WithParamInterface<DetectCase> {};
 
@@ -149,7 +156,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Member POD not correct or missing!"},
                    false,
                    9,
-                   true}));
+                   true}),
+    // The model, its switches and the port, e.g. HALVARD_family_pod_2_member_pod_7_no_trace_COM1.
+    [](const ::testing::TestParamInfo<DetectCase>& info) {
+        std::string name = info.param.Model;
+        for (const std::string& arg : info.param.Args)
+            name += "_" + arg;
+        name += "_COM" + std::to_string(info.param.Com);
+        std::string clean;
+        for (char c : name) {
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                clean += c;
+            else if (clean.empty() || clean.back() != '_')
+                clean += '_';
+        }
+        return clean;
+    });
 
 TEST_F(SimLinkTest, TraceSuppressedHalvard) {
     Start("HALVARD", {"--family-pod", "2", "--member-pod", "1", "--trace-suppressed"});

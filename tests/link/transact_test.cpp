@@ -68,6 +68,32 @@ TEST_F(TransactTest, SendsOneFrameReadsTheReplyAndAcknowledgesDataReplies) {
     }
 }
 
+// A reply that could not fit the reply buffer is refused whole, never cut to fit; the
+// largest one that fits (the XX 1.3 register file, 521 bytes, and a little more) is read.
+TEST_F(TransactTest, ExpectedLengthBeyondTheReplyBufferFails) {
+    const int largest = static_cast<int>(app::ReplyBufferSize) - 1;
+    AnswerWith({{cmdReadFileRegisters, Bytes(largest + 1, 0x44)}});
+    ASSERT_TRUE(Transact(link, cmdReadFileRegisters, 0, 0, 0, largest));
+    EXPECT_EQ(ws->ReplyBuffer[largest], 0x44);
+    for (int expected : {largest + 1, largest + 100, -1}) {
+        SCOPED_TRACE(expected);
+#ifdef NDEBUG
+        port->Writes.clear();
+        ui.CommErrors.clear();
+        ws->EmulatorFound = true;
+        EXPECT_FALSE(Transact(link, cmdReadFileRegisters, 0, 0, 0, expected));
+        EXPECT_TRUE(port->Writes.empty()) << "nothing is sent";
+        ASSERT_EQ(ui.CommErrors.size(), 1u);
+        EXPECT_EQ(ui.CommErrors[0].Expected, expected);
+        EXPECT_EQ(ui.CommErrors[0].Received, 0);
+        EXPECT_EQ(ui.CommErrors[0].Ack, 1);
+#else
+        EXPECT_DEATH((void)Transact(link, cmdReadFileRegisters, 0, 0, 0, expected),
+                     "beyond ReplyBuffer");
+#endif
+    }
+}
+
 TEST_F(TransactTest, FlushesStaleInputBeforeTheRequest) {
     port->Queue({0xEE, 0xEE}); // e.g. a halt notice nobody read
     AnswerWith({{cmdReadPC, DataReply({0x1A, 0x00})}});

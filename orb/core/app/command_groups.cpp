@@ -77,6 +77,10 @@ void EnterRunningState(Workspace& ws) {
     SetEnabled(ws.Commands, {Command::FileMenu, Command::RunHalt, Command::ButtonHalt}, true);
 }
 
+bool ProgramLoaded(const Workspace& ws, const UiPort& ui) {
+    return ui.IsShowing(View::Editor) || ws.OtherFileKind != 0;
+}
+
 void DisableRunCommands(Workspace& ws) {
     SetEnabled(ws.Commands,
                {Command::RunMenu, Command::ButtonBuild, Command::ButtonGo, Command::ButtonAnimate,

@@ -24,6 +24,11 @@ void EnableRunCommands(Workspace& ws, UiPort& ui);
 void EnterRunningState(Workspace& ws);
 void EnterRunningState(Workspace& ws, UiPort& ui);
 
+// Whether a program is there to run: a project's editor is showing, or a program was opened
+// without its source (Open Other, or loaded from the command line). Recovery from a lost
+// emulator gives the run commands back exactly then.
+bool ProgramLoaded(const Workspace& ws, const UiPort& ui);
+
 // After the project closes: Run, Edit and View menus and the run commands off; Halt on
 // exactly while ws.Busy.
 void DisableRunCommands(Workspace& ws);

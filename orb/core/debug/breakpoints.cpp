@@ -58,9 +58,14 @@ void Debugger::ToggleBreakpoint(ToggleSender sender) {
         return;
     }
     // Only a Go or Step Over leaves the target running; during Animate it is halted
-    // between the steps and must not be restarted.
+    // between the steps and must not be restarted. A halt notice already waiting is the
+    // stop the wait is about to see, and the toggle's own transactions would discard it:
+    // it is taken as that stop, so the target is neither halted nor started again.
     const bool running = waitingForHalt_;
-    if (running) {
+    if (running && link_.ReceiveQueueCount() >= link::HaltNoticeLength(ws_.Config.ProductId))
+        haltNoticeTaken_ = true;
+    const bool halting = running && !haltNoticeTaken_;
+    if (halting) {
         Send(link::cmdHalt);
         link_.DelayMs(500);
     }
@@ -77,7 +82,7 @@ void Debugger::ToggleBreakpoint(ToggleSender sender) {
     if (!validAddress && programLoaded) {
         ui_.Beep(BeepKind::Information);
         ui_.SetStatus("Invalid line!", StatusColour::Error);
-        if (running)
+        if (halting)
             Send(link::cmdGo);
         return;
     }
@@ -93,7 +98,7 @@ void Debugger::ToggleBreakpoint(ToggleSender sender) {
             ArmBreakpoint(a, ArmOrder::WordFirst);
     }
     RepaintBreakpointViews();
-    if (running) {
+    if (halting) {
         ui_.SetStatus("Running...", StatusColour::Running);
         Send(link::cmdGo);
     } else if (!ws_.Busy) {

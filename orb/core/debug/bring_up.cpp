@@ -9,6 +9,7 @@
 #include "orb/core/build/program_image.h"
 #include "orb/core/debug/bring_up_plan.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/core/link/detection.h"
 #include "orb/core/link/transact.h"
 
 namespace orb::debug {
@@ -76,9 +77,11 @@ bool Debugger::ReadyEmulator() {
         return false;
     }
     RefreshTargetState();
-    ws_.NeedsBringUp = false;
     ui_.SetBusyCursor(false);
-    ui_.SetStatus("Ready.", StatusColour::Normal);
+    if (!ws_.EmulatorFound)
+        return false; // the read-back lost the emulator and has reported it
+    ws_.NeedsBringUp = false;
+    StatusAfterRefresh("Ready.");
     ws_.EditorCaption =
         "Debugging " + std::filesystem::path(ws_.SourceFileName).filename().string();
     ui_.Repaint(View::Editor);
@@ -225,13 +228,17 @@ bool Debugger::ResetTarget() {
 bool Debugger::LoadFileOnly() {
     if (!build::LoadFileOnlyDebugInfo(ws_, ui_))
         return false;
+    const bool found = ws_.EmulatorFound;
     const bool ready = ReadyEmulator();
     app::EnableRunCommands(ws_, ui_);
     ui_.Show(View::Code);
     // A failed bring-up has said why; reading a target that does not hold the program
-    // would only replace that message.
+    // would only replace that message. Without an emulator the bring-up refuses without a
+    // word, so the reason the search gave is shown again in place of the load's progress.
     if (ready)
         RefreshTargetState();
+    else if (!found)
+        ui_.SetStatus(link::NoEmulatorStatus(link_), StatusColour::Error);
     return true;
 }
 

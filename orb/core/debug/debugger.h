@@ -72,7 +72,8 @@ public:
     void mRunShowExecutionPointClick();
     bool SingleStep();
     void PulseExternalBreak();
-    void ProgramClock();
+    // Programs the Halvard's clock; false at the first failed transaction.
+    bool ProgramClock();
 
     // Target state and trace
     void RefreshTargetState();
@@ -82,8 +83,11 @@ public:
     void TransferTrace();
     void ClearTrace();
 
-    // How long the halt wait sleeps between two looks at the receive queue.
-    static constexpr link::Duration HaltPollInterval = std::chrono::milliseconds(10);
+    // How long the halt wait sleeps between two looks at the receive queue when it cannot
+    // block on the line (or part of the notice is already in).
+    static constexpr std::chrono::milliseconds HaltPollInterval{10};
+    // The longest the halt wait blocks on the line and the window events in one go.
+    static constexpr std::chrono::milliseconds HaltWaitLimit{500};
 
 private:
     // The expected length of the 12-byte replies of cmdStep, cmdReadPC and the single
@@ -120,15 +124,22 @@ private:
     int EffectiveFocus();
     void RepaintBreakpointViews();
     void StatusHaltedAt(std::int32_t address);
+    // The message of a stop, shown after the refresh that read the target back; a trace
+    // that could not be read is said in the same line, in the error colour.
+    void StatusAfterRefresh(std::string_view text);
 
     link::Link& link_;
     app::Workspace& ws_;
     UiPort& ui_;
     DebuggerHooks hooks_;
     std::mt19937 random_;
-    bool waitingForHalt_ = false; // a Go or Step Over waits for the halt notice
-    bool transferring_ = false;   // the trace stream is open
+    bool waitingForHalt_ = false;  // a Go or Step Over waits for the halt notice
+    bool transferring_ = false;    // the trace stream is open
+    bool haltNoticeTaken_ = false; // a toggle found the halt notice waiting: the target stopped
+    bool traceUnread_ = false;     // the last refresh could not read the whole trace
 };
+
+inline constexpr std::string_view TextTraceUnread = "Trace could not be read!";
 
 // "Halted at 01A3."-style texts: the prefix, the address in four upper-case hex digits, ".".
 std::string AddressMessage(std::string_view prefix, std::int32_t address);

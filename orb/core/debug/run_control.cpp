@@ -5,6 +5,7 @@
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/program_clock.h"
 #include "orb/core/debug/stepping.h"
+#include "orb/core/link/comm_error.h"
 #include "orb/core/link/transact.h"
 
 namespace orb::debug {
@@ -22,6 +23,13 @@ void Debugger::SetProgramCounter(std::int32_t address) {
 
 void Debugger::StatusHaltedAt(std::int32_t address) {
     ui_.SetStatus(AddressMessage("Halted at ", address), StatusColour::Normal);
+}
+
+void Debugger::StatusAfterRefresh(std::string_view text) {
+    if (traceUnread_)
+        ui_.SetStatus(std::string(text) + " " + std::string(TextTraceUnread), StatusColour::Error);
+    else
+        ui_.SetStatus(text, StatusColour::Normal);
 }
 
 int Debugger::EffectiveFocus() {
@@ -71,12 +79,24 @@ std::optional<std::int32_t> Debugger::StepOffBreakpoint() {
 void Debugger::WaitForHalt() {
     const int noticeLength = link::HaltNoticeLength(ws_.Config.ProductId);
     waitingForHalt_ = true;
+    haltNoticeTaken_ = false;
     // A lost emulator never sends its notice, and its Halt command is disabled.
-    while (!ws_.StopRequested && ws_.EmulatorFound) {
-        if (link_.ReceiveQueueCount() >= noticeLength)
+    while (!ws_.StopRequested && ws_.EmulatorFound && !haltNoticeTaken_) {
+        const int waiting = link_.ReceiveQueueCount();
+        if (waiting >= noticeLength)
             break;
-        ui_.ProcessPendingEvents();
-        link_.Time().SleepFor(HaltPollInterval);
+        if (link_.LineHungUp()) {
+            // The emulator is gone (its line hung up): no notice will ever come.
+            link::ReportLineLost(link_, link::cmdGo, noticeLength - 1, waiting);
+            break;
+        }
+        // Block on the line and the window events together. The line stays readable while
+        // part of a notice waits unread, so then only the events are waited for, between
+        // short looks at the count.
+        const bool partial = waiting > 0;
+        if (!ui_.WaitForEvents(partial ? -1 : link_.LineDescriptor(),
+                               partial ? HaltPollInterval : HaltWaitLimit))
+            link_.Time().SleepFor(HaltPollInterval);
     }
     waitingForHalt_ = false;
 }
@@ -90,14 +110,18 @@ void Debugger::PulseExternalBreak() {
         Send(link::cmdBreakControl, 1, BreakControlArm);
 }
 
-void Debugger::ProgramClock() {
+bool Debugger::ProgramClock() {
     const std::vector<ClockShift> shifts = ClockShifts(OscillatorValue(ws_.Oscillator.OscCodes));
-    Send(link::cmdReadControl, 0, 0, 0, DataReply);
+    if (!Send(link::cmdReadControl, 0, 0, 0, DataReply))
+        return false;
     std::uint8_t control = ws_.ReplyBuffer[7];
     control = ws_.Oscillator.OscFlag == 1 ? (control | 0x40) : (control & ~0x40);
-    Send(link::cmdWriteControl, 1, control);
+    if (!Send(link::cmdWriteControl, 1, control))
+        return false;
     for (const ClockShift& shift : shifts)
-        Send(link::cmdShiftClock, 2, shift.Data, shift.BitCount);
+        if (!Send(link::cmdShiftClock, 2, shift.Data, shift.BitCount))
+            return false;
+    return true;
 }
 
 void Debugger::mRunGoClick() {
@@ -124,8 +148,11 @@ void Debugger::mRunGoClick() {
         ws_.Target.ProgramCounter = -1;
         ws_.Target.ExecLine = -1;
         RepaintBreakpointViews();
-        if (IsHalvard())
-            ProgramClock();
+        // A target whose clock could not be set is not started; the failure was reported.
+        if (IsHalvard() && !ProgramClock()) {
+            EndFailedRun();
+            return;
+        }
         ui_.SetStatus("Running...", StatusColour::Running);
         PulseExternalBreak();
         Send(link::cmdGo);
@@ -153,7 +180,7 @@ void Debugger::mRunGoClick() {
     const std::string message =
         AddressMessage(external ? "External break at " : "User breakpoint at ", stop);
     RefreshTargetState();
-    ui_.SetStatus(message, StatusColour::Normal);
+    StatusAfterRefresh(message);
     app::EnableRunCommands(ws_, ui_);
     ws_.Busy = false;
 }
@@ -217,7 +244,7 @@ void Debugger::StepAndReport() {
         return;
     }
     RefreshTargetState();
-    StatusHaltedAt(ws_.Target.ProgramCounter);
+    StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
     ws_.Busy = false;
 }
 
@@ -263,6 +290,8 @@ void Debugger::mRunStepOverClick() {
         link_.DelayMs(100);
     }
     std::int32_t stop = ReadPC();
+    if (!ws_.EmulatorFound)
+        return; // the read failed and lost the emulator; the report says so
     if (!userHalted)
         stop -= 1;
     Send(link::cmdSetPC, 1, static_cast<std::uint16_t>(stop));
@@ -296,15 +325,14 @@ void Debugger::mRunAnimateClick() {
         link_.DelayMs(AnimatePauseMs);
         RefreshTargetState();
         link_.DelayMs(AnimatePauseMs);
-        StatusHaltedAt(ws_.Target.ProgramCounter);
+        StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
         if (BreakpointAt(ws_.ProgramImage, ws_.Target.ProgramCounter))
             ws_.StopRequested = true;
         ui_.ProcessPendingEvents();
     }
     if (BreakpointAt(ws_.ProgramImage, ws_.Target.ProgramCounter)) {
         ui_.Beep(BeepKind::Information);
-        ui_.SetStatus(AddressMessage("User breakpoint at ", ws_.Target.ProgramCounter),
-                      StatusColour::Normal);
+        StatusAfterRefresh(AddressMessage("User breakpoint at ", ws_.Target.ProgramCounter));
     }
     app::EnableRunCommands(ws_, ui_);
     ws_.Animating = false;
@@ -319,7 +347,7 @@ void Debugger::mRunResetClick() {
     ui_.SetStatus("Resetting...", StatusColour::Normal);
     ResetTarget();
     RefreshTargetState();
-    StatusHaltedAt(ws_.Target.ProgramCounter);
+    StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
 }
 
 void Debugger::mRunSetPCClick() {
@@ -337,7 +365,7 @@ void Debugger::mRunSetPCClick() {
     Send(link::cmdSetPC, 1, static_cast<std::uint16_t>(address));
     SetProgramCounter(address);
     RefreshTargetState();
-    StatusHaltedAt(address);
+    StatusAfterRefresh(AddressMessage("Halted at ", address));
 }
 
 void Debugger::mRunShowExecutionPointClick() {

@@ -22,6 +22,7 @@ constexpr std::pair<unsigned, unsigned> TwelveBitReplyOrder[] = {
 
 void Debugger::RefreshTargetState() {
     ui_.SetBusyCursor(true);
+    traceUnread_ = false;
     if (ws_.TraceAvailable && !ws_.SkipTraceTransfer)
         TransferTrace();
     if (ui_.IsShowing(View::FileRegisters) || ui_.IsShowing(View::SpecialRegisters))
@@ -145,20 +146,26 @@ void Debugger::TransferTrace() {
                 link_.FlushReceive();
                 link::SendTraceRequest(link_);
                 // A stream that stops answering ends the transfer after one timeout.
-                if (link_.ReceiveReply(link::TraceFirstReplyLength) < link::TraceFirstReplyLength)
+                if (link_.ReceiveReply(link::TraceFirstReplyLength) < link::TraceFirstReplyLength) {
+                    traceUnread_ = true;
                     break;
+                }
                 record.AddressWord = static_cast<std::uint16_t>(reply[7] | (reply[8] & 0x7F) << 8);
                 record.Probes = reply[9];
             } else {
                 link_.SendByte(link::AckByte);
-                if (link_.ReceiveReply(link::TraceNextReplyLength) < link::TraceNextReplyLength)
+                if (link_.ReceiveReply(link::TraceNextReplyLength) < link::TraceNextReplyLength) {
+                    traceUnread_ = true;
                     break;
+                }
                 record.AddressWord = static_cast<std::uint16_t>(reply[0] | reply[1] << 8);
                 record.Probes = reply[2];
             }
             AppendTraceRecord(ws_.Trace, record);
         }
         link_.SendByte(link::TraceEndByte);
+        if (traceUnread_)
+            ui_.Beep(BeepKind::Warning);
         transferring_ = false;
         ws_.Busy = wasBusy;
         ui_.SetBusyCursor(false);
@@ -174,7 +181,7 @@ void Debugger::TransferTrace() {
         ws_.CyclesText = CyclesText(count, ws_.Oscillator.FrequencyHz);
     }
     ui_.Repaint(View::Editor);
-    StatusHaltedAt(ws_.Target.ProgramCounter);
+    StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
     Send(link::cmdRestartTrace);
 }
 

@@ -74,6 +74,15 @@ void HandleCommError(Link& link, const FailedTransaction& failure) {
     ui.SetBusyCursor(false);
 }
 
+void ReportLineLost(Link& link, std::uint8_t command, int expected, int received) {
+    FailedTransaction failure;
+    failure.Command = command;
+    failure.Expected = expected;
+    failure.Received = received;
+    failure.Stage = FailureStage::ShortReply;
+    HandleCommError(link, failure);
+}
+
 void ResetEmulator(Link& link) {
     app::Workspace& ws = link.Ws();
     UiPort& ui = link.Ui();
@@ -81,7 +90,7 @@ void ResetEmulator(Link& link) {
     (void)IdentifyEmulator(link);
     if (ws.EmulatorFound)
         ui.SetStatus(TextReady, StatusColour::Normal);
-    if (ui.IsShowing(View::Editor) && !ws.NeedsBuild) {
+    if (app::ProgramLoaded(ws, ui) && !ws.NeedsBuild) {
         ws.NeedsBringUp = true;
         app::EnableRunCommands(ws, ui);
     }

@@ -32,6 +32,11 @@ struct FailedTransaction {
 // Called by Transact only, which then returns false.
 void HandleCommError(Link& link, const FailedTransaction& failure);
 
+// The line hung up or failed while the host waited for command's answer outside a
+// transaction (the halt notice after Go): reported like a reply that stopped after
+// received of expected bytes.
+void ReportLineLost(Link& link, std::uint8_t command, int expected, int received);
+
 // File > Reset Tarnwick: identify again and, with a project open, require a new bring-up.
 void ResetEmulator(Link& link);
 

@@ -20,8 +20,10 @@ void SetResetTarnwick(Link& link, bool enabled) {
     link.Ui().CommandsChanged();
 }
 
-bool NotFound(Link& link) {
+// detail: what happened on the line, for the setup dialog.
+bool NotFound(Link& link, std::string detail) {
     UiPort& ui = link.Ui();
+    link.NoteSearchOutcome(std::string(TextNotFound), std::move(detail));
     ui.Beep(BeepKind::Warning);
     ui.SetStatus(TextNotFound, StatusColour::Error);
     SetResetTarnwick(link, false);
@@ -42,6 +44,7 @@ std::string CheckHalvardPods(Link& link) {
         link.Ui().Beep(BeepKind::Warning);
         ws.EmulatorFound = false;
         link.Ui().SetStatus(message, StatusColour::Error);
+        link.NoteSearchOutcome(std::string(message), std::string(message));
         failed = true;
     };
     if (family == FamilyPodNone)
@@ -88,6 +91,12 @@ std::string EmulatorTitle(std::string_view modelText, int comPort) {
     return title;
 }
 
+std::string_view NoEmulatorStatus(Link& link) {
+    if (!link.LastSearchStatus().empty())
+        return link.LastSearchStatus();
+    return link.Ws().Config.ProductId == app::ProductNone ? TextNoModel : TextNotFound;
+}
+
 bool LookForEmulator(Link& link) {
     app::Workspace& ws = link.Ws();
     ws.Busy = true;
@@ -95,6 +104,7 @@ bool LookForEmulator(Link& link) {
     if (ws.Config.ProductId == app::ProductNone) {
         link.Ui().Beep(BeepKind::Warning);
         link.Ui().SetStatus(TextNoModel, StatusColour::Error);
+        link.NoteSearchOutcome(std::string(TextNoModel), "no emulator model chosen");
         ws.Busy = false;
         return false;
     }
@@ -114,22 +124,23 @@ bool IdentifyEmulator(Link& link) {
     link.ClosePort();
     ui.SetCaption(app::ApplicationTitle);
     if (!link.OpenPort(ws.Config.ComPort))
-        return NotFound(link);
+        return NotFound(link, link.LastOpenStatus().Reason);
     link.DelayMs(halvard ? 450 : 750);
     if (!Transact(link, cmdIdentify, 0, 0, 0, IdentifyExpected))
-        return NotFound(link);
+        return NotFound(link, std::string(TextNoAnswer));
     ws.FirmwareMajor = ws.ReplyBuffer[10];
     ws.FirmwareMinor = ws.ReplyBuffer[9];
     ws.FirmwareVersion = {static_cast<char>('0' + ws.FirmwareMajor), '.',
                           static_cast<char>('0' + ws.FirmwareMinor)};
     ws.EmulatorFound = true;
+    link.NoteSearchOutcome({}, {});
 
     if (halvard && ws.Config.BaudIndex == 1) {
         (void)Transact(link, cmdSetBaud, 1, ws.FirmwareMinor == 0 ? 12 : 2, 0, 0);
         link.DelayMs(50);
         // A line that cannot follow the emulator to 38400 baud cannot reach it at all.
         if (!link.SetSpeed38400())
-            return NotFound(link);
+            return NotFound(link, "the line could not be switched to 38400 baud");
         (void)Transact(link, cmdIdentify, 0, 0, 0, IdentifyExpected);
     }
 
@@ -159,7 +170,7 @@ bool IdentifyEmulator(Link& link) {
     ws.Commands[app::Command::ViewTrace].Visible = ws.TraceAvailable;
     ui.CommandsChanged();
     ui.SetBusyCursor(false);
-    if (ws.EmulatorFound && ui.IsShowing(View::Editor))
+    if (ws.EmulatorFound && app::ProgramLoaded(ws, ui))
         app::EnableRunCommands(ws, ui);
     // Last, so that the status texts of identification do not hide it.
     app::ReportSettingsWrite(ui, saved);

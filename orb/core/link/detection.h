@@ -18,6 +18,8 @@ inline constexpr std::string_view TextReady = "Ready.";
 inline constexpr std::string_view TextFamilyPodMissing = "Family POD not installed!";
 inline constexpr std::string_view TextMemberPodMissing = "Member POD not installed!";
 inline constexpr std::string_view TextMemberPodWrong = "Member POD not correct or missing!";
+// Why a search failed on a port that opened: the setup dialog shows it.
+inline constexpr std::string_view TextNoAnswer = "the port opened but no emulator answered";
 
 // The main window title for a model: "Brenmark Design Environment - Tarnwick XX on COM1".
 std::string EmulatorTitle(std::string_view modelText, int comPort);
@@ -28,5 +30,9 @@ bool LookForEmulator(Link& link);
 // whether it is usable), false when the port failed, nothing answered or the speed switch
 // failed (a failed switch ends in the same not-found state as no answer).
 bool IdentifyEmulator(Link& link);
+
+// The status text that says why no usable emulator is there: the last search's, or the
+// not-found text when no search has run.
+std::string_view NoEmulatorStatus(Link& link);
 
 } // namespace orb::link

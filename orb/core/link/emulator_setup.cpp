@@ -59,11 +59,15 @@ std::array<PortChoice, LastComPort> EmulatorSetup::Ports() const {
 }
 
 std::string EmulatorSetup::LastFailure() const {
-    const PortStatus& status = link_.LastOpenStatus();
-    if (status.Ok())
+    const std::string& detail = link_.LastSearchDetail();
+    if (detail.empty())
         return {};
     return "Last search: COM" + std::to_string(link_.Ws().Config.ComPort) + " (" +
-           link_.PortPath(link_.Ws().Config.ComPort) + "): " + status.Reason;
+           link_.PortPath(link_.Ws().Config.ComPort) + "): " + detail;
+}
+
+void EmulatorSetup::Cancel() {
+    link_.Ws().Config.ProductId = rememberedProduct_;
 }
 
 bool EmulatorSetup::Accept() {

@@ -149,4 +149,20 @@ void Link::ReadCommErrors() {
     lastCommError_ = port_->TakeErrors();
 }
 
+int Link::LineDescriptor() const {
+    return port_->IsOpen() ? port_->Descriptor() : -1;
+}
+
+bool Link::LineHungUp() {
+    if (!port_->IsOpen() || !port_->HungUp())
+        return false;
+    lastCommError_ = static_cast<std::uint16_t>(port_->TakeErrors() | CommErrorIo);
+    return true;
+}
+
+void Link::NoteSearchOutcome(std::string status, std::string detail) {
+    searchStatus_ = std::move(status);
+    searchDetail_ = std::move(detail);
+}
+
 } // namespace orb::link

@@ -85,6 +85,18 @@ public:
     // Reads and clears the line's error flags into LastCommError.
     void ReadCommErrors();
 
+    // The open line's descriptor for a wait that blocks on input (-1 when none or closed).
+    int LineDescriptor() const;
+    // True when the open line has hung up or failed; LastCommError then holds its flags.
+    bool LineHungUp();
+
+    // How the last search for the emulator ended: the status text it left when it found no
+    // usable emulator (empty after a search that found one, and before any search), and
+    // what happened on the line (why the port failed, or that nothing answered).
+    void NoteSearchOutcome(std::string status, std::string detail);
+    const std::string& LastSearchStatus() const { return searchStatus_; }
+    const std::string& LastSearchDetail() const { return searchDetail_; }
+
 private:
     bool WriteChecked(const std::uint8_t* data, std::size_t count);
 
@@ -100,6 +112,8 @@ private:
     Duration receiveTimeout_ = ReceiveTimeout;
     bool persistProductId_ = true;
     bool lineFast_ = false;
+    std::string searchStatus_;
+    std::string searchDetail_;
 };
 
 } // namespace orb::link

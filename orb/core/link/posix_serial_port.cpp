@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -105,6 +107,55 @@ int OpenLocked(const std::string& path, PortStatus& status) {
     }
     status = {};
     return fd;
+}
+
+// What the kernel's device directory says about a character device without opening it:
+// whether it is a terminal at all, and for a serial port whether a UART stands behind it
+// (its "type" reads 0 when none was found). Pseudo-terminals are not listed there.
+enum class NodeKind { Terminal, NotTerminal, NoHardware };
+
+NodeKind KindOfDevice(dev_t device) {
+    const std::string entry =
+        "/sys/dev/char/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(entry.c_str(), target, sizeof target - 1);
+    if (n < 0)
+        return NodeKind::Terminal;
+    if (std::string(target, static_cast<std::size_t>(n)).find("/tty/") == std::string::npos)
+        return NodeKind::NotTerminal;
+    std::FILE* type = std::fopen((entry + "/type").c_str(), "re");
+    if (type == nullptr)
+        return NodeKind::Terminal;
+    int uart = -1;
+    const bool read = std::fscanf(type, "%d", &uart) == 1;
+    std::fclose(type);
+    return read && uart == 0 ? NodeKind::NoHardware : NodeKind::Terminal;
+}
+
+// Whether a program holds the device node locked as OpenLocked does, from the kernel's list
+// of file locks ("1: FLOCK ADVISORY WRITE pid MAJ:MIN:INODE 0 EOF", device numbers in hex).
+bool HeldLocked(const struct stat& node) {
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (locks == nullptr)
+        return false;
+    bool held = false;
+    char line[256];
+    while (!held && std::fgets(line, sizeof line, locks) != nullptr) {
+        if (std::strstr(line, "FLOCK") == nullptr)
+            continue;
+        for (char* token = std::strtok(line, " \t\n"); token != nullptr;
+             token = std::strtok(nullptr, " \t\n")) {
+            unsigned devMajor = 0, devMinor = 0;
+            unsigned long inode = 0;
+            if (std::sscanf(token, "%x:%x:%lu", &devMajor, &devMinor, &inode) == 3) {
+                held = inode == node.st_ino && devMajor == major(node.st_dev) &&
+                       devMinor == minor(node.st_dev);
+                break;
+            }
+        }
+    }
+    std::fclose(locks);
+    return held;
 }
 
 speed_t SpeedCode(int baud) {
@@ -267,6 +318,19 @@ public:
             tcflush(fd_, TCIFLUSH);
     }
 
+    int Descriptor() const override { return fd_; }
+
+    bool HungUp() override {
+        if (fd_ < 0)
+            return false;
+        pollfd p{fd_, POLLIN, 0};
+        int r;
+        do {
+            r = ::poll(&p, 1, 0);
+        } while (r < 0 && errno == EINTR);
+        return r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    }
+
 private:
     // Refills the read buffer without blocking; false when nothing came (failed_ tells why).
     bool Fill() {
@@ -320,11 +384,19 @@ std::unique_ptr<SerialPort> MakePosixSerialPort() {
 PortStatus ProbePortPath(const std::string& path) {
     if (path.empty())
         return {PortProblem::Missing, "no device path set"};
-    PortStatus status;
-    int fd = OpenLocked(path, status);
-    if (fd >= 0)
-        ::close(fd);
-    return status;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return OpenErrno(path, errno);
+    const NodeKind kind = S_ISCHR(st.st_mode) ? KindOfDevice(st.st_rdev) : NodeKind::NotTerminal;
+    if (kind == NodeKind::NotTerminal)
+        return {PortProblem::NotSerial, "not a serial device"};
+    if (kind == NodeKind::NoHardware)
+        return {PortProblem::Missing, "no such device"};
+    if (::access(path.c_str(), R_OK | W_OK) != 0)
+        return OpenErrno(path, errno);
+    if (HeldLocked(st))
+        return {PortProblem::Busy, "in use by another program"};
+    return {};
 }
 
 } // namespace orb::link

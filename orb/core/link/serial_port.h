@@ -71,12 +71,21 @@ public:
     virtual int QueueCount() = 0;
     // Discards every byte waiting to be read.
     virtual void FlushReceive() = 0;
+
+    // The descriptor that becomes readable when input arrives or the line hangs up, for
+    // waits that block on it together with other events; -1 when there is none.
+    virtual int Descriptor() const { return -1; }
+    // True when the line has hung up or failed (the peer went away, an adapter was pulled).
+    virtual bool HungUp() { return false; }
 };
 
 // The termios implementation (serial devices, USB adapters, pseudo-terminals alike).
 std::unique_ptr<SerialPort> MakePosixSerialPort();
 
-// Whether path could be opened now, without configuring the line.
+// Whether path looks usable now, found without opening it: opening a serial device raises
+// its DTR and RTS lines, which the emulator must not see. It tells a missing path, a file
+// that is not a serial device, missing permission and a device another program holds
+// locked; a device that fails only when opened still reads as usable.
 PortStatus ProbePortPath(const std::string& path);
 
 } // namespace orb::link

@@ -1,6 +1,7 @@
 #include "orb/core/link/transact.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "orb/core/link/comm_error.h"
 
@@ -45,6 +46,15 @@ bool Transact(Link& link, std::uint8_t command, int paramCount, std::uint16_t pa
     failure.Param1 = paramCount >= 1 ? param1 : 0;
     failure.Param2 = paramCount >= 2 ? param2 : 0;
     failure.Expected = expected;
+    // A reply that cannot fit the reply buffer is a caller's mistake: nothing is sent and
+    // the transaction fails rather than reading a shortened reply as a whole one.
+    const bool fits = expected >= 0 && expected < static_cast<int>(app::ReplyBufferSize);
+    assert(fits && "expected reply length beyond ReplyBuffer");
+    if (!fits) {
+        failure.Stage = FailureStage::NotWritten;
+        HandleCommError(link, failure);
+        return false;
+    }
     if (!link.WriteFrame(ws.SendBuffer.data(), length)) {
         link.ReadCommErrors();
         failure.Received = 0;
@@ -54,7 +64,7 @@ bool Transact(Link& link, std::uint8_t command, int paramCount, std::uint16_t pa
     }
     if (command == cmdGo || command == cmdSetBaud)
         return true;
-    const int wanted = std::clamp(expected + 1, 1, static_cast<int>(app::ReplyBufferSize));
+    const int wanted = expected + 1;
     const int received = link.ReceiveReply(wanted);
     if (received < wanted) {
         failure.Received = received;

@@ -62,7 +62,9 @@ std::size_t BuildRequestFrame(std::uint8_t* buffer, std::uint8_t productId, std:
 // One transaction: the reply (expected + 1 bytes) is left in ReplyBuffer, data from index 7.
 // cmdGo and cmdSetBaud read no reply. False (reported through HandleCommError) when the
 // request could not be written or the reply was short; false without a word when no
-// emulator model is chosen (ProductId 0).
+// emulator model is chosen (ProductId 0). expected must leave room in ReplyBuffer (0 to
+// ReplyBufferSize - 1): a longer one asserts in debug builds, and otherwise fails as a
+// request not written, without sending anything.
 bool Transact(Link& link, std::uint8_t command, int paramCount, std::uint16_t param1,
               std::uint16_t param2, int expected);
 

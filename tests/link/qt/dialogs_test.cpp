@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
+#include "orb/core/link/detection.h"
 #include "orb/core/link/transact.h"
 #include "orb/ui/comm_error_dialog.h"
 #include "orb/ui/pconfig_dialog.h"
@@ -87,9 +89,35 @@ TEST_F(PConfigDialogTest, HalvardShowsTheSpeedGroupAtOnce) {
     EXPECT_EQ(ws->Config.ProductId, app::ProductHalvard);
     Find<QRadioButton>("b5x")->click();
     EXPECT_FALSE(BaudShown());
-    dialog.reject(); // the model stays chosen in memory; nothing is written
-    EXPECT_EQ(ws->Config.ProductId, app::Product5X);
+    dialog.reject(); // nothing is written, and the model the dialog opened with comes back
+    EXPECT_EQ(ws->Config.ProductId, app::ProductXX);
     EXPECT_EQ(store.ReadInt("COM"), app::MissingInt);
+
+    // Esc and the window's close button cancel the same way.
+    for (auto cancel : {+[](TfPConfig& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+                        +[](TfPConfig& d) { d.close(); }}) {
+        dialog.show();
+        Find<QRadioButton>("btnt")->click();
+        cancel(dialog);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(ws->Config.ProductId, app::ProductXX);
+    }
+}
+
+TEST_F(PConfigDialogTest, SaysWhenNothingAnsweredAndHowToChooseOtherDevices) {
+    port->Responder = nullptr; // the port opens, nothing answers
+    EXPECT_FALSE(link::LookForEmulator(link));
+    dialog.show();
+    auto* failure = Find<QLabel>("LastFailure");
+    EXPECT_FALSE(failure->isHidden());
+    EXPECT_EQ(failure->text(),
+              "Last search: COM2 (/dev/ttyS1): the port opened but no emulator answered");
+    auto* hint = Find<QLabel>("ComDevHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->isHidden());
+    EXPECT_TRUE(hint->text().contains("COMDEV1-COMDEV4 in ORB.INI"));
+    EXPECT_TRUE(hint->text().contains("/dev/ttyUSB0"));
+    dialog.reject();
 }
 
 TEST_F(PConfigDialogTest, OkWritesAndSearchesOnlyWhenSomethingChanged) {

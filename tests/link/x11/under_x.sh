@@ -1,0 +1,27 @@
+#!/bin/sh
+# Runs a test program on a virtual X display of its own (1024 x 768) with a window manager,
+# for what only a real server shows: window frames and where windows are placed.
+#   under_x.sh PROGRAM [ARGUMENTS...]
+dir=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+server=$!
+wm=""
+trap 'kill $wm $server 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
+tries=0
+until [ -s "$dir/display" ]; do
+    tries=$((tries + 1))
+    [ $tries -gt 200 ] && { cat "$dir/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+    sleep 0.05
+done
+DISPLAY=":$(cat "$dir/display")"
+export DISPLAY
+openbox >"$dir/wm.log" 2>&1 &
+wm=$!
+# The window manager is up once it names itself on the root window.
+tries=0
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    tries=$((tries + 1))
+    [ $tries -gt 200 ] && { cat "$dir/wm.log" >&2; echo "openbox did not start" >&2; exit 1; }
+    sleep 0.05
+done
+QT_QPA_PLATFORM=xcb "$@"
