@@ -49,7 +49,7 @@ TEST(SimChipFile, AHandWrittenFileNamesItsDevice) {
 
 TEST(SimChipFile, DamagedFilesGiveAClearMessage) {
     const std::pair<std::string, const char*> cases[] = {
-        {"{\n  \"family\": \"serial12\",\n  oops\n}", "line 3: expected a quoted name"},
+        {"{\n  \"family\": \"serial12\",\n  oops\n}", "line 3, column 3: syntax error"},
         {"[1, 2]", "does not hold a JSON object"},
         {R"({"family": "fast"})", "\"family\" must be unknown, parallel12, serial12 or serial14"},
         {R"({"device": "99"})", "\"device\" names no device of the list: 99"},
@@ -58,8 +58,11 @@ TEST(SimChipFile, DamagedFilesGiveAClearMessage) {
         {R"({"config": "1 2 3 4 5 6 7 8 9"})", "\"config\" holds a bad word or too many"},
         {R"({"fail": 12})", "\"fail\" has the wrong type"},
         {R"({"words": 1.5})", "\"words\" must be a whole number"},
-        {"{\"a\": \"open", "a string is not closed"},
-        {std::string(100, '['), "nested too deeply"},
+        {"{\"a\": \"open", "missing closing quote"},
+        {std::string(100, '['), "unexpected end of input"},
+        // Deep nesting is read without running out of stack.
+        {std::string(100000, '[') + std::string(100000, ']'), "does not hold a JSON object"},
+        {"{\"stop_after\": 1e99}", "\"stop_after\" must be a word count"},
     };
     ScratchDir dir;
     for (auto [text, message] : cases) {
@@ -72,6 +75,20 @@ TEST(SimChipFile, DamagedFilesGiveAClearMessage) {
         EXPECT_NE(loaded.Message.find(message), std::string::npos) << loaded.Message;
         EXPECT_TRUE(loaded.Message.starts_with(dir.File("c.json") + ": "));
     }
+}
+
+// Names with quotes, backslashes and control characters survive a save and the next load.
+TEST(SimChipFile, StringsAreQuotedByTheWriter) {
+    ScratchDir dir;
+    SimChip chip = ChipOf("f84");
+    chip.Device = "f84 \"socket\" \\ 2\n";
+    ASSERT_TRUE(SaveChipFile(dir.File("c.json"), chip, {}).Ok);
+    SimChip back;
+    SimSwitches switches;
+    Outcome loaded = LoadChipFile(dir.File("c.json"), back, switches);
+    ASSERT_TRUE(loaded.Ok) << loaded.Message;
+    EXPECT_EQ(back.Device, chip.Device);
+    EXPECT_EQ(back.Family, SimFamily::Serial14);
 }
 
 TEST(SimChipFile, SwitchesFromThePortText) {
