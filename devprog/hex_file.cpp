@@ -156,6 +156,7 @@ Outcome ParseHexRecords(Session& session, RecordReader::Source next) {
     }
 
     session.DeviceCodeLoaded = state.DeviceCodeBytes == 2;
+    session.LoadedDeviceCode = session.Image.ImageChipCode;
     if (!session.DeviceCodeLoaded)
         session.Image.ImageChipCode = remembered;
     SelectChip(session, session.Image.ImageChipCode);

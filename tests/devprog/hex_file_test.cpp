@@ -273,8 +273,9 @@ TEST(HexFile, SaveWritesThroughLinksAndRefusesReadOnlyFiles) {
         }
         // A link at the name stays a link.
         if (std::string(c.Name).find("link") != std::string::npos ||
-            std::string(c.Name).find("chain") != std::string::npos)
+            std::string(c.Name).find("chain") != std::string::npos) {
             EXPECT_TRUE(std::filesystem::is_symlink(dir.File("p.hex")));
+        }
     }
 }
 

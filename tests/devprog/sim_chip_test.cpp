@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "devprog/operations.h"
 #include "devprog/sim_chip.h"
 #include "test_support.h"
@@ -142,6 +144,36 @@ TEST(SimulatedChipwriter, OpensAndCreatesItsChipFile) {
     EXPECT_NE(error.find("unknown switch bogus"), std::string::npos);
     EXPECT_FALSE(SimulatedChipwriter::Open(dir.File("nodir/x.json"), clock, error));
     EXPECT_NE(error.find("PATH NOT FOUND!"), std::string::npos);
+}
+
+// The words programmed before the programmer stops are in the chip file, so the next erase
+// check of a one-time part sees them.
+TEST(SimulatedChipwriter, KeepsTheChipFileInStepAtAStop) {
+    ScratchDir dir;
+    SimSwitches stop;
+    stop.StopAfter = 12;
+    SimBench bench({}, stop, dir.File("chip.json"));
+    bench.Select("54");
+    for (uint16_t i = 0; i < 16; ++i)
+        bench.S.Image.ImageWords[i] = static_cast<uint16_t>(0x0C00 + i);
+    bench.S.Opts.NoEraseCheck = true;
+    EXPECT_NE(ProgramMemories(bench.S, bench.Link).Status, OpStatus::Done);
+
+    SimChip saved;
+    SimSwitches switches;
+    ASSERT_TRUE(LoadChipFile(dir.File("chip.json"), saved, switches).Ok);
+    EXPECT_EQ(saved.Program, bench.Sim.Chip().Program);
+    EXPECT_EQ(saved.Program[0] & 0x0FFF, 0x0C00);
+}
+
+TEST(SimulatedChipwriter, AChipFileThatCannotBeWrittenIsReportedAtOnce) {
+    ScratchDir dir;
+    dir.Write("ro.json", R"({"device": "54"})");
+    ASSERT_EQ(chmod(dir.File("ro.json").c_str(), 0444), 0);
+    JumpingClock clock;
+    std::string error;
+    EXPECT_FALSE(SimulatedChipwriter::Open(dir.File("ro.json"), clock, error));
+    EXPECT_NE(error.find("ro.json: ACCESS DENIED!"), std::string::npos) << error;
 }
 
 } // namespace
