@@ -60,6 +60,41 @@ TEST(HexFile, BadRecordsClearTheImage) {
     }
 }
 
+// Which records change the image: data records only, and the device code only when both of
+// its bytes were given.
+TEST(HexFile, OnlyDataRecordsStoreAndTheDeviceCodeNeedsBothBytes) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        uint16_t Word0;
+        bool DeviceCodeLoaded;
+        const char* Device;
+    };
+    const Case cases[] = {
+        {"data record", HexRecord(0x0000, {0x25, 0x0C}) + DeviceRecord(0x0054), 0x0C25, true, "54"},
+        {"segment address record", HexRecord(0x0000, {0x25, 0x0C}, 2) + DeviceRecord(0x0054),
+         0xFFFF, true, "54"},
+        {"extended linear address record",
+         HexRecord(0x0000, {0x25, 0x0C}, 4) + DeviceRecord(0x0054), 0xFFFF, true, "54"},
+        {"start address record", HexRecord(0x0000, {0x25, 0x0C, 0, 0}, 5) + DeviceRecord(0x0054),
+         0xFFFF, true, "54"},
+        {"one device byte", HexRecord(0xFFFE, {0x54}), 0xFFFF, false, "508"},
+        {"only the high device byte", HexRecord(0xFFFF, {0x00}), 0xFFFF, false, "508"},
+        {"device code in a type 2 record", HexRecord(0xFFFE, {0x54, 0x00}, 2), 0xFFFF, false,
+         "508"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Session s;
+        s.Image.ImageChipCode = 0x0508;
+        SelectChip(s, 0x0508);
+        ASSERT_TRUE(ParseHexText(s, c.Text + EndRecord).Ok);
+        EXPECT_EQ(s.Image.ImageWords[0], c.Word0);
+        EXPECT_EQ(s.DeviceCodeLoaded, c.DeviceCodeLoaded);
+        EXPECT_EQ(ChipList[s.Chip.Index].ChipName, c.Device);
+    }
+}
+
 TEST(HexFile, PlacesDataEepromBehindTheProgramWords) {
     Session s;
     ASSERT_TRUE(ParseHexText(s, HexRecord(0x4200, {0xAB, 0x00, 0xCD, 0x00}) +
