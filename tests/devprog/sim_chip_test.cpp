@@ -166,6 +166,19 @@ TEST(SimulatedChipwriter, KeepsTheChipFileInStepAtAStop) {
     EXPECT_EQ(saved.Program[0] & 0x0FFF, 0x0C00);
 }
 
+// A chip file name that is a dangling symlink gets its target created; the link stays.
+TEST(SimulatedChipwriter, WritesThroughADanglingLinkToItsTarget) {
+    ScratchDir dir;
+    std::filesystem::create_symlink("parts/chip.json", dir.File("link.json"));
+    std::filesystem::create_directory(dir.File("parts"));
+    JumpingClock clock;
+    std::string error;
+    ASSERT_TRUE(SimulatedChipwriter::Open(dir.File("link.json") + ":device=54", clock, error))
+        << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.json")));
+    EXPECT_NE(dir.Read("parts/chip.json").find("\"device\": \"54\""), std::string::npos);
+}
+
 TEST(SimulatedChipwriter, AChipFileThatCannotBeWrittenIsReportedAtOnce) {
     ScratchDir dir;
     dir.Write("ro.json", R"({"device": "54"})");
