@@ -1,6 +1,8 @@
 #include "devprog/batch_run.h"
 
+#include "devprog/chip_list.h"
 #include "devprog/hex_file.h"
+#include "devprog/hex_text.h"
 #include "devprog/operations.h"
 
 namespace devprog {
@@ -44,6 +46,10 @@ int BatchRun(Session& session, ProgrammerLink& link, std::ostream& out) {
         return fail(loaded.Message);
     if (!session.DeviceCodeLoaded)
         return fail("DEVICE DATA MISSING!");
+    // Burning a one-time part as another device cannot be undone: a code that names no
+    // device of the list is refused rather than taken as the first entry.
+    if (!FindChip(session.LoadedDeviceCode))
+        return fail("UNKNOWN DEVICE " + HexText(session.LoadedDeviceCode, 4) + "!");
     out << "okay" << NewLine;
 
     if (!session.Chip.Has(DataEeprom) && !session.Opts.NoEraseCheck) {

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "devprog/chip_image.h"
 #include "devprog/chip_list.h"
@@ -15,32 +17,52 @@ namespace {
 
 constexpr const char* FormatError = "INTEL FORMAT ERROR!";
 
-// Reads records from the text; every byte is two hexadecimal digits.
+// Reads records from text that arrives in parts (one file buffer at a time); every byte is
+// two hexadecimal digits, which may straddle two parts.
 class RecordReader {
 public:
-    explicit RecordReader(std::string_view text) : text_(text) {}
+    // next fills its argument with the following part, empty at the end; its failure ends
+    // the reading and is kept in ReadError.
+    using Source = std::function<Outcome(std::string_view&)>;
+    explicit RecordReader(Source next) : next_(std::move(next)) {}
 
     // Moves past everything up to and including the next ":"; false at the end of the text.
     bool NextRecord() {
-        while (pos_ < text_.size())
-            if (text_[pos_++] == ':')
+        for (int c = Char(); c >= 0; c = Char())
+            if (c == ':')
                 return true;
         return false;
     }
     std::optional<uint8_t> Byte() {
-        if (pos_ + 2 > text_.size())
-            return std::nullopt;
-        int hi = HexValue(text_[pos_]);
-        int lo = HexValue(text_[pos_ + 1]);
+        int hi = HexValue(static_cast<char>(Char()));
+        int lo = HexValue(static_cast<char>(Char()));
         if (hi < 0 || lo < 0)
             return std::nullopt;
-        pos_ += 2;
         return static_cast<uint8_t>(hi * 16 + lo);
     }
+    const Outcome& ReadError() const { return error_; }
 
 private:
-    std::string_view text_;
+    // The next character, or -1 at the end of the text or after a read error.
+    int Char() {
+        while (pos_ >= part_.size()) {
+            if (ended_)
+                return -1;
+            error_ = next_(part_);
+            pos_ = 0;
+            if (!error_.Ok || part_.empty()) {
+                ended_ = true;
+                return -1;
+            }
+        }
+        return static_cast<unsigned char>(part_[pos_++]);
+    }
+
+    Source next_;
+    std::string_view part_;
     std::size_t pos_ = 0;
+    bool ended_ = false;
+    Outcome error_ = Outcome::Success();
 };
 
 void SetByte(uint16_t& word, uint16_t address, uint8_t value) {
@@ -90,19 +112,18 @@ void AppendRecord(std::string& out, uint16_t address, const uint16_t* words, std
     out += HexByte((0x100 - (sum & 0xFF)) & 0xFF) + "\r\n";
 }
 
-} // namespace
-
-Outcome ParseHexText(Session& session, std::string_view text) {
+// The load from records that arrive in parts; a read error is reported as such.
+Outcome ParseHexRecords(Session& session, RecordReader::Source next) {
     uint16_t remembered = session.Image.ImageChipCode;
     ClearImage(session);
     session.MemoryCursor = 0;
     session.MemoryTop = 0;
     session.DeviceCodeLoaded = false;
     LoadState state;
-    RecordReader reader(text);
-    auto fail = [&session]() {
+    RecordReader reader(std::move(next));
+    auto fail = [&session, &reader]() {
         ClearImage(session);
-        return Outcome::Failure(FormatError);
+        return reader.ReadError().Ok ? Outcome::Failure(FormatError) : reader.ReadError();
     };
 
     while (reader.NextRecord()) {
@@ -135,13 +156,26 @@ Outcome ParseHexText(Session& session, std::string_view text) {
     }
 
     session.DeviceCodeLoaded = state.DeviceCodeBytes == 2;
+    session.LoadedDeviceCode = session.Image.ImageChipCode;
     if (!session.DeviceCodeLoaded)
         session.Image.ImageChipCode = remembered;
     SelectChip(session, session.Image.ImageChipCode);
     if (session.Chip.Has(DataEeprom))
         for (std::size_t i = 0; i < DataEepromWords; ++i)
             session.Image.ImageWords[session.Chip.ChipWords + i] = state.Eeprom[i];
+    if (!reader.ReadError().Ok)
+        return fail();
     return Outcome::Success();
+}
+
+} // namespace
+
+Outcome ParseHexText(Session& session, std::string_view text) {
+    return ParseHexRecords(session, [text, given = false](std::string_view& part) mutable {
+        part = given ? std::string_view() : text;
+        given = true;
+        return Outcome::Success();
+    });
 }
 
 std::string FormatHexText(const Session& session) {
@@ -164,13 +198,13 @@ std::string FormatHexText(const Session& session) {
 }
 
 Outcome ReadHexFile(Session& session) {
-    std::string text;
-    Outcome read = ReadWholeFile(ResolveName(session.FileName()), text);
-    if (!read.Ok) {
+    FileChunks file;
+    Outcome opened = file.Open(ResolveName(session.FileName()));
+    if (!opened.Ok) {
         ClearImage(session);
-        return read;
+        return opened;
     }
-    return ParseHexText(session, text);
+    return ParseHexRecords(session, [&file](std::string_view& part) { return file.Next(part); });
 }
 
 Outcome WriteHexFile(const Session& session) {

@@ -1,7 +1,6 @@
 #include "devprog/host_files.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -114,35 +113,62 @@ std::string ResolveName(std::string_view name) {
     return resolved;
 }
 
-Outcome ReadWholeFile(const std::string& path, std::string& data) {
-    data.clear();
+FileChunks::~FileChunks() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+Outcome FileChunks::Open(const std::string& path) {
     // Non-blocking, so that naming a FIFO does not wait for a writer; only regular files are
     // read (a directory, FIFO or device such as /dev/zero is refused).
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0)
         return Outcome::Failure(OpenErrorMessage(path, errno));
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd_);
+        fd_ = -1;
         return Outcome::Failure(FileErrorMessage(EACCES));
     }
-    // Read in blocks of the file buffer's size (15872 bytes).
-    std::vector<char> buffer(0x3E00);
-    for (;;) {
-        ssize_t n = read(fd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int err = errno;
-            close(fd);
-            return Outcome::Failure(FileErrorMessage(err));
-        }
-        if (n == 0)
-            break;
-        data.append(buffer.data(), static_cast<std::size_t>(n));
-    }
-    close(fd);
+    buffer_.resize(FileBufferBytes);
     return Outcome::Success();
+}
+
+Outcome FileChunks::Next(std::string_view& chunk) {
+    chunk = {};
+    if (fd_ < 0)
+        return Outcome::Success();
+    for (;;) {
+        ssize_t n = read(fd_, buffer_.data(), buffer_.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Outcome::Failure(FileErrorMessage(errno));
+        chunk = std::string_view(buffer_.data(), static_cast<std::size_t>(n));
+        return Outcome::Success();
+    }
+}
+
+Outcome ReadWholeFile(const std::string& path, std::string& data, std::size_t maxBytes,
+                      const std::string& tooLarge) {
+    data.clear();
+    FileChunks file;
+    Outcome opened = file.Open(path);
+    if (!opened.Ok)
+        return opened;
+    for (;;) {
+        std::string_view chunk;
+        Outcome read = file.Next(chunk);
+        if (!read.Ok)
+            return read;
+        if (chunk.empty())
+            return Outcome::Success();
+        if (data.size() + chunk.size() > maxBytes) {
+            data.clear();
+            return Outcome::Failure(tooLarge);
+        }
+        data.append(chunk);
+    }
 }
 
 namespace {
@@ -163,18 +189,45 @@ Outcome WriteAll(int fd, std::string_view data) {
     return Outcome::Success();
 }
 
+constexpr int MaxLinkHops = 40;
+
+// The file that path stands for once every symbolic link on the way has been followed: the
+// link's target even when that does not exist yet (a dangling link). False for a loop.
+bool LinkTarget(const std::string& path, std::string& target) {
+    target = path;
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+        struct stat st {};
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        std::string next(static_cast<std::size_t>(st.st_size) + 256, '\0');
+        ssize_t n = readlink(target.c_str(), next.data(), next.size());
+        if (n < 0)
+            return true;
+        next.resize(static_cast<std::size_t>(n));
+        if (next.empty() || next[0] != '/') {
+            auto slash = target.rfind('/');
+            next =
+                (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + next;
+        }
+        target = next;
+    }
+    return false;
+}
+
 } // namespace
 
 Outcome ReplaceFile(const std::string& path, std::string_view data) {
     // Replace what a symbolic link points at, not the link itself.
-    std::string target = path;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
+    std::string target;
+    if (!LinkTarget(path, target))
+        return Outcome::Failure(FileErrorMessage(ELOOP));
     struct stat old {};
     bool hadOld = stat(target.c_str(), &old) == 0;
     if (hadOld && S_ISDIR(old.st_mode))
+        return Outcome::Failure(FileErrorMessage(EACCES));
+    // The temporary file's rename would replace a file the user may not write, or one made
+    // read-only (no write permission for anyone, which holds even for the superuser).
+    if (hadOld && ((old.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0))
         return Outcome::Failure(FileErrorMessage(EACCES));
 
     std::string temp = target + ".XXXXXX";

@@ -63,6 +63,8 @@ struct Session {
     uint8_t ErrorCount = 0;
     // Whether the last ReadHexFile found exactly the two bytes of a device record.
     bool DeviceCodeLoaded = false;
+    // The device code of that record, also when no entry of the chip list has it.
+    uint16_t LoadedDeviceCode = 0xFFFF;
     uint16_t MemoryCursor = 0;
     uint16_t MemoryTop = 0;
 

@@ -2,12 +2,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "devprog/chip_list.h"
 #include "devprog/hex_text.h"
 #include "devprog/host_files.h"
-#include "devprog/json_value.h"
 
 namespace devprog {
 
@@ -117,13 +117,18 @@ bool ParseWordList(std::string_view text, uint16_t* out, std::size_t max, std::s
     return true;
 }
 
+using Json = nlohmann::ordered_json;
+
+// The largest chip file read: a full part takes some 50 kB.
+constexpr std::size_t MaxChipFileBytes = 1 << 20;
+
 class ChipFileReader {
 public:
-    ChipFileReader(const JsonValue& root, SimChip& chip, SimSwitches& switches)
+    ChipFileReader(const Json& root, SimChip& chip, SimSwitches& switches)
         : root_(root), chip_(chip), switches_(switches) {}
 
     Outcome Read() {
-        if (root_.Kind != JsonValue::Type::Object)
+        if (!root_.is_object())
             return Outcome::Failure("the file does not hold a JSON object");
         if (!Family() || !Erasable() || !Words() || !Calibration() || !Device() || !Program() ||
             !Fixed("config", chip_.Config.data(), chip_.Config.size()) ||
@@ -137,25 +142,31 @@ private:
         error_ = std::move(message);
         return false;
     }
-    const JsonValue* Member(const char* key, JsonValue::Type type, bool& ok) {
-        const JsonValue* v = root_.Find(key);
+    // The member of that name when present and not null; ok turns false for another type.
+    const Json* Member(const char* key, Json::value_t type, bool& ok) {
         ok = true;
-        if (v == nullptr || v->Kind == JsonValue::Type::Null)
+        auto found = root_.find(key);
+        if (found == root_.end() || found->is_null())
             return nullptr;
-        if (v->Kind != type) {
+        const bool number = type == Json::value_t::number_float;
+        if (number ? !found->is_number() : found->type() != type) {
             ok = Fail(std::string("\"") + key + "\" has the wrong type");
             return nullptr;
         }
-        return v;
+        return &*found;
+    }
+    const std::string* Text(const char* key, bool& ok) {
+        const Json* v = Member(key, Json::value_t::string, ok);
+        return v ? v->get_ptr<const std::string*>() : nullptr;
     }
     bool Family() {
         bool ok;
-        const JsonValue* v = Member("family", JsonValue::Type::String, ok);
+        const std::string* v = Text("family", ok);
         if (!v)
             return ok;
         for (SimFamily f :
              {SimFamily::Unknown, SimFamily::Parallel12, SimFamily::Serial12, SimFamily::Serial14})
-            if (v->String == FamilyName(f)) {
+            if (*v == FamilyName(f)) {
                 chip_.Family = f;
                 return true;
             }
@@ -163,23 +174,24 @@ private:
     }
     bool Erasable() {
         bool ok;
-        if (const JsonValue* v = Member("erasable", JsonValue::Type::Bool, ok))
-            chip_.Erasable = v->Bool;
+        if (const Json* v = Member("erasable", Json::value_t::boolean, ok))
+            chip_.Erasable = v->get<bool>();
         return ok;
     }
     bool Words() {
         bool ok;
-        if (const JsonValue* v = Member("words", JsonValue::Type::Number, ok)) {
-            if (v->Number < 0 || v->Number > SimProgramSize || v->Number != std::floor(v->Number))
+        if (const Json* v = Member("words", Json::value_t::number_float, ok)) {
+            const double words = v->get<double>();
+            if (words < 0 || words > SimProgramSize || words != std::floor(words))
                 return Fail("\"words\" must be a whole number from 0 to 8192");
-            chip_.Words = static_cast<uint16_t>(v->Number);
+            chip_.Words = static_cast<uint16_t>(words);
         }
         return ok;
     }
     bool Calibration() {
         bool ok;
-        if (const JsonValue* v = Member("calibration", JsonValue::Type::String, ok)) {
-            auto word = ParseHexWord(v->String);
+        if (const std::string* v = Text("calibration", ok)) {
+            auto word = ParseHexWord(*v);
             if (!word)
                 return Fail("\"calibration\" must be a hexadecimal word");
             chip_.Calibration = *word;
@@ -188,67 +200,76 @@ private:
     }
     bool Device() {
         bool ok;
-        const JsonValue* v = Member("device", JsonValue::Type::String, ok);
+        const std::string* v = Text("device", ok);
         if (!v)
             return ok;
-        chip_.Device = v->String;
+        chip_.Device = *v;
         // A device name describes a part whose family the file does not give yet.
-        if (chip_.Family == SimFamily::Unknown && !chip_.SetDevice(v->String))
-            return Fail("\"device\" names no device of the list: " + v->String);
+        if (chip_.Family == SimFamily::Unknown && !chip_.SetDevice(*v))
+            return Fail("\"device\" names no device of the list: " + *v);
         return true;
     }
     bool Program() {
         bool ok;
-        const JsonValue* v = Member("program", JsonValue::Type::Object, ok);
+        const Json* v = Member("program", Json::value_t::object, ok);
         if (!v)
             return ok;
-        for (const auto& [key, row] : v->Members) {
+        for (const auto& [key, row] : v->items()) {
             auto address = ParseHexWord(key);
             std::size_t count = 0;
-            if (!address || *address >= SimProgramSize || row.Kind != JsonValue::Type::String)
+            if (!address || *address >= SimProgramSize || !row.is_string())
                 return Fail("\"program\" row \"" + key + "\" is not an address below 2000");
             std::size_t room = SimProgramSize - *address;
-            if (!ParseWordList(row.String, &chip_.Program[*address], room, count))
+            if (!ParseWordList(row.get<std::string>(), &chip_.Program[*address], room, count))
                 return Fail("\"program\" row \"" + key + "\" holds a bad word");
         }
         return true;
     }
     bool Fixed(const char* key, uint16_t* out, std::size_t size) {
         bool ok;
-        const JsonValue* v = Member(key, JsonValue::Type::String, ok);
+        const std::string* v = Text(key, ok);
         if (!v)
             return ok;
         std::size_t count = 0;
-        if (!ParseWordList(v->String, out, size, count))
+        if (!ParseWordList(*v, out, size, count))
             return Fail(std::string("\"") + key + "\" holds a bad word or too many words");
         return true;
     }
     bool Switches() {
         bool ok;
-        if (const JsonValue* v = Member("absent", JsonValue::Type::Bool, ok))
-            switches_.Absent = v->Bool;
+        if (const Json* v = Member("absent", Json::value_t::boolean, ok))
+            switches_.Absent = v->get<bool>();
         if (!ok)
             return false;
-        if (const JsonValue* v = Member("fail", JsonValue::Type::String, ok)) {
-            switches_.FailAt = ParseHexWord(v->String);
+        if (const std::string* v = Text("fail", ok)) {
+            switches_.FailAt = ParseHexWord(*v);
             if (!switches_.FailAt)
                 return Fail("\"fail\" must be a hexadecimal location");
         }
         if (!ok)
             return false;
-        if (const JsonValue* v = Member("stop_after", JsonValue::Type::Number, ok)) {
-            if (v->Number < 0 || v->Number > 4e9)
+        if (const Json* v = Member("stop_after", Json::value_t::number_float, ok)) {
+            const double words = v->get<double>();
+            if (words < 0 || words > 4e9 || words != std::floor(words))
                 return Fail("\"stop_after\" must be a word count");
-            switches_.StopAfter = static_cast<uint32_t>(v->Number);
+            switches_.StopAfter = static_cast<uint32_t>(words);
         }
         return ok;
     }
 
-    const JsonValue& root_;
+    const Json& root_;
     SimChip& chip_;
     SimSwitches& switches_;
     std::string error_;
 };
+
+// The parser's reason without its exception prefix: "line 3, column 5: syntax error ...".
+std::string ParseErrorText(const Json::parse_error& error) {
+    std::string text = error.what();
+    const std::string marker = "parse error at ";
+    auto at = text.find(marker);
+    return at == std::string::npos ? text : text.substr(at + marker.size());
+}
 
 std::string WordList(const uint16_t* words, std::size_t count) {
     std::string out;
@@ -292,13 +313,15 @@ Outcome ParseSimSwitches(std::string_view text, SimSwitches& switches) {
 
 Outcome LoadChipFile(const std::string& path, SimChip& chip, SimSwitches& switches) {
     std::string text;
-    Outcome read = ReadWholeFile(path, text);
+    Outcome read = ReadWholeFile(path, text, MaxChipFileBytes, "larger than a chip file can be");
     if (!read.Ok)
         return Outcome::Failure(path + ": " + read.Message);
-    JsonValue root;
-    Outcome parsed = ParseJson(text, root);
-    if (!parsed.Ok)
-        return Outcome::Failure(path + ": " + parsed.Message);
+    Json root;
+    try {
+        root = Json::parse(text);
+    } catch (const Json::parse_error& error) {
+        return Outcome::Failure(path + ": " + ParseErrorText(error));
+    }
     Outcome loaded = ChipFileReader(root, chip, switches).Read();
     if (!loaded.Ok)
         return Outcome::Failure(path + ": " + loaded.Message);
@@ -306,38 +329,30 @@ Outcome LoadChipFile(const std::string& path, SimChip& chip, SimSwitches& switch
 }
 
 Outcome SaveChipFile(const std::string& path, const SimChip& chip, const SimSwitches& switches) {
-    std::ostringstream out;
-    out << "{\n";
+    Json file = Json::object();
     if (!chip.Device.empty())
-        out << "  \"device\": \"" << chip.Device << "\",\n";
-    out << "  \"family\": \"" << FamilyName(chip.Family) << "\",\n";
-    out << "  \"erasable\": " << (chip.Erasable ? (*chip.Erasable ? "true" : "false") : "null")
-        << ",\n";
-    out << "  \"words\": " << chip.Words << ",\n";
-    out << "  \"calibration\": \"" << HexText(chip.Calibration, 4) << "\",\n";
-    out << "  \"config\": \"" << WordList(chip.Config.data(), chip.Config.size()) << "\",\n";
-    out << "  \"data\": \"" << WordList(chip.Data.data(), chip.Data.size()) << "\",\n";
-    out << "  \"program\": {";
-    bool first = true;
+        file["device"] = chip.Device;
+    file["family"] = FamilyName(chip.Family);
+    file["erasable"] = chip.Erasable ? Json(*chip.Erasable) : Json(nullptr);
+    file["words"] = chip.Words;
+    file["calibration"] = HexText(chip.Calibration, 4);
+    file["config"] = WordList(chip.Config.data(), chip.Config.size());
+    file["data"] = WordList(chip.Data.data(), chip.Data.size());
+    Json program = Json::object();
     for (std::size_t row = 0; row < SimProgramSize; row += 8) {
         bool blank = true;
         for (std::size_t i = row; i < row + 8; ++i)
             blank = blank && chip.Program[i] == 0xFFFF;
-        if (blank)
-            continue;
-        out << (first ? "\n" : ",\n") << "    \"" << HexText(static_cast<unsigned>(row), 4)
-            << "\": \"" << WordList(&chip.Program[row], 8) << "\"";
-        first = false;
+        if (!blank)
+            program[HexText(static_cast<unsigned>(row), 4)] = WordList(&chip.Program[row], 8);
     }
-    out << (first ? "},\n" : "\n  },\n");
-    out << "  \"absent\": " << (switches.Absent ? "true" : "false") << ",\n";
-    out << "  \"fail\": "
-        << (switches.FailAt ? "\"" + HexText(*switches.FailAt, 4) + "\"" : std::string("null"))
-        << ",\n";
-    out << "  \"stop_after\": "
-        << (switches.StopAfter ? std::to_string(*switches.StopAfter) : std::string("null"))
-        << "\n}\n";
-    Outcome saved = ReplaceFile(path, out.str());
+    file["program"] = std::move(program);
+    file["absent"] = switches.Absent;
+    file["fail"] = switches.FailAt ? Json(HexText(*switches.FailAt, 4)) : Json(nullptr);
+    file["stop_after"] = switches.StopAfter ? Json(*switches.StopAfter) : Json(nullptr);
+    // A name that is not UTF-8 is written with replacement characters rather than refused.
+    const std::string text = file.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    Outcome saved = ReplaceFile(path, text);
     if (!saved.Ok)
         return Outcome::Failure(path + ": " + saved.Message);
     return saved;

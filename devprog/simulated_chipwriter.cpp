@@ -42,12 +42,38 @@ bool IsCommand(uint16_t word) {
     }
 }
 
+// The kind of part a command is meant for, given its second word.
+SimFamily CommandFamily(uint16_t command, uint16_t second) {
+    switch (command) {
+    case CmdReadParallel:
+    case CmdProgramParallel:
+    case CmdFusesParallel:
+        return SimFamily::Parallel12;
+    case CmdFusesSerial12:
+        return SimFamily::Serial12;
+    case CmdReadProgram: {
+        // The 12-bit serial read counts the configuration word and four ID words too.
+        const uint16_t count = static_cast<uint16_t>(-second);
+        return count == 517 || count == 1029 ? SimFamily::Serial12 : SimFamily::Serial14;
+    }
+    case CmdProgramWords:
+        return second == EncodeSerial(0x0FFF) ? SimFamily::Serial12 : SimFamily::Serial14;
+    default:
+        return SimFamily::Serial14;
+    }
+}
+
 } // namespace
 
 SimulatedChipwriter::SimulatedChipwriter(const Clock& clock, SimChip chip, SimSwitches switches,
                                          std::string path, SimSwitches fileSwitches)
     : clock_(clock), chip_(std::move(chip)), switches_(std::move(switches)),
       fileSwitches_(std::move(fileSwitches)), path_(std::move(path)) {}
+
+SimulatedChipwriter::~SimulatedChipwriter() {
+    if (dirty_)
+        Save();
+}
 
 std::unique_ptr<SimulatedChipwriter>
 SimulatedChipwriter::Open(std::string_view portText, const Clock& clock, std::string& error) {
@@ -74,15 +100,15 @@ SimulatedChipwriter::Open(std::string_view portText, const Clock& clock, std::st
             error = loaded.Message;
             return nullptr;
         }
-    } else {
-        if (given.Device)
-            chip.SetDevice(*given.Device);
-        // Create the file now, so a chip file that cannot be written shows at once.
-        Outcome saved = SaveChipFile(path, chip, fromFile);
-        if (!saved.Ok) {
-            error = saved.Message;
-            return nullptr;
-        }
+    } else if (given.Device) {
+        chip.SetDevice(*given.Device);
+    }
+    // Write the file now (create it, or rewrite what was read), so that a chip file that
+    // cannot be written shows at once rather than losing the part's changes later.
+    Outcome saved = SaveChipFile(path, chip, fromFile);
+    if (!saved.Ok) {
+        error = saved.Message;
+        return nullptr;
     }
     SimSwitches effective = fromFile;
     effective.OverrideWith(given);
@@ -150,6 +176,7 @@ void SimulatedChipwriter::WriteData(uint8_t value) {
                 ++words_;
                 Record(WireEvent::Kind::HostWord, shift_);
                 DeliverWord(shift_);
+                SaveIfStopped();
             }
         }
         break;
@@ -181,6 +208,7 @@ uint8_t SimulatedChipwriter::ReadStatus() {
         }
         shift_ = NextWord();
         ++words_;
+        SaveIfStopped();
         Record(WireEvent::Kind::ProgrammerWord, shift_);
         bits_ = 1;
         phase_ = Phase::ShiftOut;
@@ -267,7 +295,8 @@ uint16_t SimulatedChipwriter::NextWord() {
     uint16_t location = Location(position_++);
     const uint16_t* cell = chip_.Cell(location);
     uint16_t width = chip_.WidthMask(location);
-    uint16_t value = static_cast<uint16_t>((cell ? *cell : 0xFFFF) & width);
+    // A part of another kind does not drive the data line for this command: it reads 0.
+    uint16_t value = foreign_ ? 0 : static_cast<uint16_t>((cell ? *cell : 0xFFFF) & width);
     if (--remaining_ == 0)
         EndCommand();
     return ParallelCoded() ? EncodeParallel(value) : EncodeSerial(value);
@@ -281,6 +310,20 @@ void SimulatedChipwriter::StartCommand(uint16_t second) {
         }
     };
     position_ = 0;
+    // A part of another kind than the command is meant for (a PIC16F84 in the socket and a
+    // PIC16C54 selected) neither answers nor programs; its read-back shows the difference.
+    foreign_ =
+        chip_.Family != SimFamily::Unknown && CommandFamily(command_, second) != chip_.Family;
+    if (foreign_) {
+        mask_ = ParallelCoded() ? DecodeParallel(second) : DecodeSerial(second);
+        remaining_ = static_cast<uint16_t>(-second);
+        const bool reads = command_ == CmdReadParallel || command_ == CmdReadProgram ||
+                           command_ == CmdReadConfig || command_ == CmdReadData;
+        state_ = command_ == CmdBulkErase ? State::Idle
+                 : reads                  ? (remaining_ == 0 ? State::Idle : State::Reading)
+                                          : State::Programming;
+        return;
+    }
     switch (command_) {
     case CmdReadParallel:
     case CmdReadProgram:
@@ -357,8 +400,12 @@ void SimulatedChipwriter::ProgramWord(uint16_t wire) {
     bool data = parallel ? (wire & 0x0400) != 0 : wire != SerialSkip;
     if (data) {
         uint16_t value = parallel ? DecodeParallel(wire) : DecodeSerial(wire);
-        pollFailed_ = !Program(Location(position_), value);
+        pollFailed_ = foreign_ || !Program(Location(position_), value);
         pollPending_ = true;
+        // A word that would not program is the last one a user may look at: keep the file
+        // in step with the part.
+        if (pollFailed_ && dirty_)
+            Save();
     }
     ++position_;
 }
@@ -381,6 +428,12 @@ void SimulatedChipwriter::EndCommand() {
     state_ = State::Idle;
     pollPending_ = false;
     if (dirty_)
+        Save();
+}
+
+void SimulatedChipwriter::SaveIfStopped() {
+    // The programmer stops answering for good: what it programmed so far stays in the file.
+    if (dirty_ && switches_.StopAfter && words_ == *switches_.StopAfter)
         Save();
 }
 

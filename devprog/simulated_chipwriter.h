@@ -30,9 +30,12 @@ public:
     // `path` is the chip file the part is kept in after every change; empty keeps it in memory.
     SimulatedChipwriter(const Clock& clock, SimChip chip, SimSwitches switches, std::string path,
                         SimSwitches fileSwitches = {});
+    // Keeps what changed since the last save in the chip file.
+    ~SimulatedChipwriter() override;
 
-    // Opens "FILE[:switch...]": the part from FILE (a blank part when FILE does not exist yet,
-    // which is created at once), with the switches of the file and of the text.
+    // Opens "FILE[:switch...]": the part from FILE (a blank part when FILE does not exist yet),
+    // with the switches of the file and of the text. The file is written at once, so one that
+    // cannot be written is an error here.
     static std::unique_ptr<SimulatedChipwriter> Open(std::string_view portText, const Clock& clock,
                                                      std::string& error);
 
@@ -64,6 +67,7 @@ private:
     uint16_t Location(uint32_t position) const;
     bool Program(uint16_t location, uint16_t value);
     void Settle(SimFamily family);
+    void SaveIfStopped();
     void Save();
 
     const Clock& clock_;
@@ -87,6 +91,7 @@ private:
     uint32_t position_ = 0;
     bool pollPending_ = false;
     bool pollFailed_ = false;
+    bool foreign_ = false; // the command is meant for another kind of part
     bool dirty_ = false;
     uint32_t words_ = 0;
     int violations_ = 0;

@@ -11,6 +11,7 @@ gputils gpsim
 xvfb xauth x11-utils xdotool openbox imagemagick
 dpkg-dev file
 libncurses-dev tmux
+nlohmann-json3-dev
 clang libclang-rt-14-dev clang-format
 "
 

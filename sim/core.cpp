@@ -40,9 +40,15 @@ constexpr std::uint16_t FastSlow = 0xFFFF;
 constexpr std::uint64_t Never = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t TraceMask = TraceCapacity - 1;
 
-// Cycles between the instruction during which an interrupt is recognised and the first
-// instruction at the vector: one cycle in which the fetched instruction is discarded.
-constexpr int InterruptEntryCycles = 1;
+// Instruction cycles from the end of the cycle in which an interrupt request arises to the
+// start of the first instruction at the vector: the instruction in progress completes and
+// the rest are dummy cycles (two after a one-cycle instruction, one after a two-cycle one,
+// whose second cycle is already a flush). The data sheets give 3 for synchronous sources and
+// 3-4 for asynchronous ones, the extra part being where in its cycle an edge arrives; pins
+// change between cycles here, so every source has the lower figure.
+constexpr std::uint64_t InterruptLatencyCycles = 3;
+// On a wake-up from SLEEP the instruction after SLEEP runs, then one dummy cycle.
+constexpr std::uint64_t WakeEntryCycles = 2;
 
 std::uint16_t MaskFor(std::uint16_t top) {
     std::uint16_t mask = 1;
@@ -136,6 +142,7 @@ void Core::ResetRegisters(bool powerOn) {
     }
     Prescaler_ = 0;
     Tmr0Sync_ = Now();
+    InterruptRecognised_ = false;
     ClearWatchdog();
     UpdateDirectBase();
     RequestEventCheck();
@@ -493,6 +500,9 @@ void Core::SyncTmr0() {
     const std::uint64_t ticks = Prescaler_ + (now - Tmr0Sync_);
     const std::uint64_t increments = ticks >> shift;
     if (Tmr0_ + increments >= 256 && Model_.Core == CoreKind::Core14) {
+        if (!(Intcon_ & IntcT0if)) {
+            FlagRoseAt_ = Tmr0Sync_ + ((256u - Tmr0_) << shift) - Prescaler_;
+        }
         Intcon_ |= IntcT0if;
     }
     Tmr0_ = static_cast<std::uint8_t>(Tmr0_ + increments);
@@ -593,6 +603,9 @@ void Core::WriteEecon2(std::uint8_t value) {
 void Core::FinishEepromWrite() {
     EeWriting_ = false;
     Eeprom_[EeWriteAddress_ % Model_.EepromBytes] = EeWriteData_;
+    if (!(EeCon1_ & EeIf)) {
+        FlagRoseAt_ = EeDone_;
+    }
     EeCon1_ = static_cast<std::uint8_t>((EeCon1_ & ~EeWr) | EeIf);
     RequestEventCheck();
 }
@@ -622,12 +635,22 @@ bool Core::InterruptPending() const {
     return false;
 }
 
-void Core::EnterInterrupt() {
+void Core::RecogniseInterrupt() {
+    const std::uint64_t now = Now();
+    // A flag raised by a timed event inside the last instruction arose before its end.
+    const std::uint64_t risen = FlagRoseAt_ < now ? std::max(FlagRoseAt_, now - 1) : now;
+    InterruptRecognised_ = true;
+    InterruptRisenAt_ = risen;
+    InterruptVectorAt_ = risen + InterruptLatencyCycles;
+}
+
+void Core::EnterInterrupt(std::uint64_t dummyCycles) {
+    InterruptRecognised_ = false;
     ++InterruptEntries_;
     Push(Pc_);
     Intcon_ &= static_cast<std::uint8_t>(~IntcGie);
     Pc_ = 0x0004 & PcMask_;
-    for (int i = 0; i < InterruptEntryCycles; ++i) {
+    for (std::uint64_t i = 0; i < dummyCycles; ++i) {
         Trace_[Cycles_ & TraceMask] = Pc_ | TraceNoInstruction | ProbeBits_;
         ++Cycles_;
     }
@@ -678,13 +701,25 @@ bool Core::HandleEvents() {
         if (EeWriting_ && now >= EeDone_) {
             FinishEepromWrite();
         }
-        if (InterruptPending()) {
-            if (Sleeping_) {
-                Wake(); // the instruction after SLEEP runs before the vector is taken
-            } else if (Intcon_ & IntcGie) {
-                EnterInterrupt();
+        if (Sleeping_ && InterruptPending()) {
+            Wake(); // the instruction after SLEEP runs before the vector is taken
+            if (Intcon_ & IntcGie) {
+                InterruptRecognised_ = true;
+                InterruptRisenAt_ = Now();
+                InterruptVectorAt_ = Now() + WakeEntryCycles;
             }
+        } else if (!Sleeping_ && (Intcon_ & IntcGie) && InterruptPending()) {
+            if (!InterruptRecognised_) {
+                RecogniseInterrupt();
+            }
+            const std::uint64_t at = Now();
+            if (at > InterruptRisenAt_) {
+                EnterInterrupt(InterruptVectorAt_ > at + 1 ? InterruptVectorAt_ - at : 1);
+            }
+        } else if (!Sleeping_) {
+            InterruptRecognised_ = false; // the request went away before it was taken
         }
+        FlagRoseAt_ = Never;
         if (!Sleeping_) {
             Reschedule();
             return Now() >= SliceEnd_;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "sim/device_model.h"
 #include "sim/instruction_set.h"
@@ -124,7 +125,8 @@ private:
     void WriteEecon2(std::uint8_t value);
     void FinishEepromWrite();
     bool InterruptPending() const;
-    void EnterInterrupt();
+    void RecogniseInterrupt();
+    void EnterInterrupt(std::uint64_t dummyCycles);
     void EnterSleep();
     void Wake();
     void RaisePortBChange();
@@ -159,6 +161,17 @@ private:
     std::uint8_t StackPointer_ = 0;
     bool Sleeping_ = false;
     std::uint64_t InterruptEntries_ = 0;
+    // An interrupt request seen but not yet taken: the instruction in progress completes,
+    // then dummy cycles follow until the vector's first instruction starts at
+    // InterruptVectorAt_. Both times in Now() terms; InterruptRisenAt_ is the time just after
+    // the cycle in which the request arose.
+    bool InterruptRecognised_ = false;
+    std::uint64_t InterruptRisenAt_ = 0;
+    std::uint64_t InterruptVectorAt_ = 0;
+    // Now() just after the cycle in which a timed event (TMR0 overflow, EEPROM write done)
+    // last raised its flag, until the next look at the interrupt requests: such a flag can
+    // rise inside a two-cycle instruction.
+    std::uint64_t FlagRoseAt_ = std::numeric_limits<std::uint64_t>::max();
     bool StopAfter_ = false; // the instruction being executed is at a breakpoint
 
     // Time: Cycles_ counts instruction cycles since the trace restart, Epoch_ the cycles

@@ -1,5 +1,7 @@
 #include "sim/server.h"
 
+#include "sim/link_path.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -39,27 +41,6 @@ bool MakeRaw(int fd, speed_t speed) {
 
 std::string SystemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
-}
-
-// Points link at target, replacing an existing symlink but never another kind of file.
-orb::app::Result PlaceSymlink(const std::string& link, const std::string& target) {
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(link, error);
-    if (!error && std::filesystem::exists(status) && !std::filesystem::is_symlink(status)) {
-        return orb::app::Result::Failure(link + " exists and is not a symlink; not replacing it");
-    }
-    const std::string temporary = link + ".tmp" + std::to_string(::getpid());
-    std::filesystem::remove(temporary, error);
-    std::filesystem::create_symlink(target, temporary, error);
-    if (error) {
-        return orb::app::Result::Failure("cannot create " + temporary + ": " + error.message());
-    }
-    std::filesystem::rename(temporary, link, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return orb::app::Result::Failure("cannot create link " + link + ": " + error.message());
-    }
-    return orb::app::Result::Success();
 }
 
 } // namespace

@@ -26,6 +26,8 @@ constexpr PassedOption PassedOptions[] = {
 
 const QString SimulatorOption = QStringLiteral("simulator");
 const QString SimArgOption = QStringLiteral("sim-arg");
+// ORB's own --device (defined with the other ORB options): the simulator emulates that part.
+const QString DeviceOption = QStringLiteral("device");
 
 } // namespace
 
@@ -61,6 +63,8 @@ SimulatorOptions ReadSimulatorOptions(const QCommandLineParser& parser) {
     }
     for (const QString& arg : parser.values(SimArgOption))
         options.Args.push_back(arg.toStdString());
+    if (parser.isSet(DeviceOption))
+        options.Device = parser.value(DeviceOption).toStdString();
     return options;
 }
 
@@ -68,8 +72,8 @@ int StartSimulatorRun(Program& program, link::SimulatorProcess& simulator,
                       const SimulatorOptions& options) {
     if (options.Model.empty())
         return 0;
-    const app::Result run =
-        link::RunOnSimulator(program.Link(), simulator, options.Model, options.Args);
+    const app::Result run = link::RunOnSimulator(program.Link(), simulator, options.Model,
+                                                 options.Args, options.Device);
     if (run)
         return 0;
     program.Ui().Beep(BeepKind::Warning);

@@ -19,6 +19,7 @@ class Program;
 struct SimulatorOptions {
     std::string Model;             // empty: no simulator
     std::vector<std::string> Args; // passed to the simulator as they are
+    std::string Device = {};       // ORB's --device, the part the simulator powers up as
 };
 
 void AddSimulatorOptions(QCommandLineParser& parser);

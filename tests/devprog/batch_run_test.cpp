@@ -73,12 +73,34 @@ TEST(BatchRun, ReportsEachKindOfFailure) {
          HexRecord(0x0000, {0x25, 0x0C}),
          std::string(Loading) + "DEVICE DATA MISSING!\a\r\n\r\n"},
         {"bad record", {}, ":0200000025", std::string(Loading) + "INTEL FORMAT ERROR!\a\r\n\r\n"},
+        {"device code of no device",
+         {},
+         HexRecord(0x0000, {0x25, 0x0C}) + HexRecord(0xFFFE, {0x34, 0x12}),
+         std::string(Loading) + "UNKNOWN DEVICE 1234!\a\r\n\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         BatchBench bench({}, c.Switches);
         EXPECT_EQ(bench.Run(c.Hex), 1);
         EXPECT_EQ(bench.Out.str(), c.Output);
+    }
+}
+
+// A part of another kind in the socket answers as its own kind, so the run never claims
+// to have programmed it.
+TEST(BatchRun, APartOfAnotherKindNeverPasses) {
+    const std::pair<bool, std::string> cases[] = {
+        {false, std::string(Loading) + "okay\r\n" + Erasure + "FAILED!\a\r\n\r\n"},
+        {true, std::string(Loading) + "okay\r\n" + Programming + "FAILED!\a\r\n\r\n"},
+    };
+    for (const auto& [noEraseCheck, output] : cases) {
+        SCOPED_TRACE(noEraseCheck ? "/D" : "with erase check");
+        BatchBench bench(ChipOf("f84"));
+        bench.S.Opts.NoEraseCheck = noEraseCheck;
+        EXPECT_EQ(bench.Run(Program54()), 1);
+        EXPECT_EQ(bench.Out.str(), output);
+        EXPECT_EQ(bench.Sim.Chip().Program[0], 0xFFFF);
+        EXPECT_EQ(bench.Sim.Chip().Family, SimFamily::Serial14);
     }
 }
 

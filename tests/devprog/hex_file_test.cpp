@@ -2,8 +2,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "devprog/hex_file.h"
 #include "devprog/host_files.h"
@@ -53,6 +57,41 @@ TEST(HexFile, BadRecordsClearTheImage) {
         EXPECT_EQ(s.Chip.Index, 0u);
         EXPECT_EQ(s.Image.ImageWords[0], 0xFFFF);
         EXPECT_EQ(s.Image.ImageFuses, 0xFFFF);
+    }
+}
+
+// Which records change the image: data records only, and the device code only when both of
+// its bytes were given.
+TEST(HexFile, OnlyDataRecordsStoreAndTheDeviceCodeNeedsBothBytes) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        uint16_t Word0;
+        bool DeviceCodeLoaded;
+        const char* Device;
+    };
+    const Case cases[] = {
+        {"data record", HexRecord(0x0000, {0x25, 0x0C}) + DeviceRecord(0x0054), 0x0C25, true, "54"},
+        {"segment address record", HexRecord(0x0000, {0x25, 0x0C}, 2) + DeviceRecord(0x0054),
+         0xFFFF, true, "54"},
+        {"extended linear address record",
+         HexRecord(0x0000, {0x25, 0x0C}, 4) + DeviceRecord(0x0054), 0xFFFF, true, "54"},
+        {"start address record", HexRecord(0x0000, {0x25, 0x0C, 0, 0}, 5) + DeviceRecord(0x0054),
+         0xFFFF, true, "54"},
+        {"one device byte", HexRecord(0xFFFE, {0x54}), 0xFFFF, false, "508"},
+        {"only the high device byte", HexRecord(0xFFFF, {0x00}), 0xFFFF, false, "508"},
+        {"device code in a type 2 record", HexRecord(0xFFFE, {0x54, 0x00}, 2), 0xFFFF, false,
+         "508"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Session s;
+        s.Image.ImageChipCode = 0x0508;
+        SelectChip(s, 0x0508);
+        ASSERT_TRUE(ParseHexText(s, c.Text + EndRecord).Ok);
+        EXPECT_EQ(s.Image.ImageWords[0], c.Word0);
+        EXPECT_EQ(s.DeviceCodeLoaded, c.DeviceCodeLoaded);
+        EXPECT_EQ(ChipList[s.Chip.Index].ChipName, c.Device);
     }
 }
 
@@ -213,6 +252,105 @@ TEST(HexFile, FailedSaveLeavesTheOldFile) {
     for (auto& e : std::filesystem::directory_iterator(dir.File(".")))
         entries += e.exists() ? 1 : 0;
     EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
+}
+
+// What a save finds at the file name: the file written is the one the name stands for, and a
+// read-only file is left alone.
+TEST(HexFile, SaveWritesThroughLinksAndRefusesReadOnlyFiles) {
+    struct Case {
+        const char* Name;
+        std::function<void(const ScratchDir&)> Prepare;
+        const char* Written; // the file that holds the new text afterwards, or "" for none
+        const char* Message; // empty on success
+    };
+    const Case cases[] = {
+        {"absent", [](const ScratchDir&) {}, "p.hex", ""},
+        {"existing", [](const ScratchDir& d) { d.Write("p.hex", "old"); }, "p.hex", ""},
+        {"link to a file",
+         [](const ScratchDir& d) {
+             d.Write("real.hex", "old");
+             std::filesystem::create_symlink("real.hex", d.File("p.hex"));
+         },
+         "real.hex", ""},
+        {"dangling link",
+         [](const ScratchDir& d) { std::filesystem::create_symlink("new.hex", d.File("p.hex")); },
+         "new.hex", ""},
+        {"chain ending in nothing",
+         [](const ScratchDir& d) {
+             std::filesystem::create_symlink("mid.hex", d.File("p.hex"));
+             std::filesystem::create_symlink(d.File("end.hex"), d.File("mid.hex"));
+         },
+         "end.hex", ""},
+        {"read-only file",
+         [](const ScratchDir& d) {
+             d.Write("p.hex", "old");
+             chmod(d.File("p.hex").c_str(), 0444);
+         },
+         "", "ACCESS DENIED!"},
+        {"link loop",
+         [](const ScratchDir& d) {
+             std::filesystem::create_symlink("q.hex", d.File("p.hex"));
+             std::filesystem::create_symlink("p.hex", d.File("q.hex"));
+         },
+         "", "PATH NOT FOUND!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScratchDir dir;
+        c.Prepare(dir);
+        Outcome saved = ReplaceFile(dir.File("p.hex"), "new");
+        EXPECT_EQ(saved.Message, c.Message);
+        if (*c.Written != '\0') {
+            EXPECT_EQ(dir.Read(c.Written), "new");
+        } else if (std::error_code ignored;
+                   std::filesystem::is_regular_file(dir.File("p.hex"), ignored)) {
+            EXPECT_EQ(dir.Read("p.hex"), "old");
+        }
+        // A link at the name stays a link.
+        if (std::string(c.Name).find("link") != std::string::npos ||
+            std::string(c.Name).find("chain") != std::string::npos) {
+            EXPECT_TRUE(std::filesystem::is_symlink(dir.File("p.hex")));
+        }
+    }
+}
+
+// A file far larger than the memory the process may use is read through the file buffer.
+TEST(HexFile, AHugeFileIsReadInTheFileBuffer) {
+    ScratchDir dir;
+    const std::string path = dir.File("huge.hex");
+    {
+        // 256 MB of NUL characters (a sparse file), then a device record.
+        std::ofstream out(path, std::ios::binary);
+        out.seekp((256 << 20) - 1);
+        out << '\0' << HexRecord(0xFFFE, {0x84, 0x00}) << ":00000001FF\r\n";
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit memory{128u << 20, 128u << 20};
+        setrlimit(RLIMIT_AS, &memory);
+        Session s;
+        s.SetFileName(path);
+        Outcome read = ReadHexFile(s);
+        _exit(read.Ok && s.Image.ImageChipCode == 0x0084 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A record that straddles two file buffers is read whole.
+TEST(HexFile, ARecordSplitAcrossFileBuffersIsRead) {
+    ScratchDir dir;
+    // Pad so that the device record straddles the first file buffer's end.
+    std::string text(FileBufferBytes - 5, ' ');
+    text += HexRecord(0xFFFE, {0x84, 0x00}) + ":00000001FF\r\n";
+    dir.Write("split.hex", text);
+    Session s;
+    s.SetFileName(dir.File("split.hex"));
+    ASSERT_TRUE(ReadHexFile(s).Ok);
+    EXPECT_EQ(s.Image.ImageChipCode, 0x0084);
 }
 
 } // namespace

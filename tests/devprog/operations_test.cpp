@@ -137,6 +137,65 @@ TEST(ProgramFuses, StreamsPerFamily) {
     }
 }
 
+// The 508's last word holds its factory calibration: it is programmed only onto a part whose
+// calibration word reads blank, and never with /D.
+TEST(ProgramMemories, On508TheCalibrationWordIsProgrammedOnlyWhereItIsBlank) {
+    struct Case {
+        const char* Name;
+        bool NoEraseCheck;
+        bool BlankCalibration; // the part's last word is erased
+        uint16_t After;        // the part's last word after programming
+    };
+    const Case cases[] = {
+        {"calibrated part", false, false, 0x0C50},
+        {"blank part", false, true, 0x0C12},
+        {"blank part with /D", true, true, 0x0FFF},
+        {"calibrated part with /D", true, false, 0x0C50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SimChip chip = ChipOf("508");
+        if (c.BlankCalibration)
+            chip.Program[511] = 0xFFFF;
+        SimBench bench(chip);
+        bench.Select("508");
+        bench.S.Opts.NoEraseCheck = c.NoEraseCheck;
+        ASSERT_EQ(ReadChip(bench.S, bench.Link), OpStatus::Done);
+        bench.S.Image.ImageWords[511] = 0x0C12;
+        ASSERT_EQ(ProgramMemories(bench.S, bench.Link).Status, OpStatus::Done);
+        EXPECT_EQ(bench.Sim.Chip().Program[511] & 0x0FFF, c.After);
+    }
+}
+
+// Verification compares every program word up to the last one; only the 12-bit serial
+// parts leave out their last word, the calibration word.
+TEST(CompareImage, ReachesTheLastWord) {
+    struct Case {
+        const char* Device;
+        uint16_t Word;
+        bool Listed;
+    };
+    const Case cases[] = {
+        {"54", 511, true},   {"57", 2047, true}, {"f84", 1023, true},
+        {"508", 511, false}, {"508", 510, true}, {"509", 1023, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Device) + " word " + std::to_string(c.Word));
+        SimBench bench;
+        bench.Select(c.Device);
+        Session& s = bench.S;
+        s.Readback.Words = s.Image.ImageWords;
+        s.Readback.Ids = s.Image.ImageIds;
+        s.Readback.Fuses = s.Image.ImageFuses;
+        s.Readback.Words[c.Word] = 0x0000;
+        const std::vector<Difference> list = CompareImage(s, true);
+        ASSERT_EQ(list.size(), c.Listed ? 1u : 0u);
+        if (c.Listed) {
+            EXPECT_EQ(list[0].Index, c.Word);
+        }
+    }
+}
+
 TEST(ReadChip, ReadsWhatWasProgrammed) {
     for (const char* device : {"52", "54", "508", "62a", "f84", "14kc"}) {
         SCOPED_TRACE(device);

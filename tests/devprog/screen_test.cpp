@@ -18,11 +18,18 @@ public:
         AtKey.push_back(*shown_);
         if (Keys.empty())
             return Key::InputEnded;
-        int key = Keys.front();
+        int key = Keys.front() & ~Ahead;
         Keys.pop_front();
         return key;
     }
-    void DropPendingKeys() override { ++Drops; }
+    // Keys marked with Ahead were typed while an operation ran: they wait in the terminal
+    // until read, or until dropped.
+    void DropPendingKeys() override {
+        ++Drops;
+        while (!Keys.empty() && (Keys.front() & Ahead))
+            Keys.pop_front();
+    }
+    static constexpr int Ahead = 0x100000;
 
     std::deque<int> Keys;
     std::vector<Screen> AtKey;
@@ -116,6 +123,72 @@ TEST(Screen, MonochromeAndProgramOnlyColours) {
     EXPECT_EQ(o.At(2, 3).Attr, 0x3F);
     EXPECT_EQ(o.At(17, 7).Char, ' ');
     EXPECT_EQ(only.Sim.Wire().size(), 0u);
+}
+
+bool SameScreen(const Screen& a, const Screen& b) {
+    for (int row = 0; row < Screen::Rows; ++row)
+        for (int col = 0; col < Screen::Cols; ++col)
+            if (!(a.At(row, col) == b.At(row, col)))
+                return false;
+    return true;
+}
+
+// Keys that must do nothing where they stand: neither the screen nor the wire changes.
+TEST(Screen, IgnoredKeysChangeNothing) {
+    struct Case {
+        const char* Name;
+        bool ProgramOnly;
+        const char* Device;
+        int Key;
+    };
+    std::vector<Case> cases = {{"E on f84", false, "f84", 'e'}, {"E on 84", false, "84", 'E'}};
+    for (char key : std::string("dabcefhilmorstvw"))
+        cases.push_back({"a key in /O", true, "54", key});
+    cases.push_back({"Ctrl-D in /O", true, "54", 0x04});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " " + static_cast<char>(c.Key));
+        ScreenBench baseline;
+        baseline.S.Opts.ProgramOnly = c.ProgramOnly;
+        baseline.Load(c.Device, 0x3FFF);
+        const Screen before = baseline.Run({});
+
+        ScreenBench bench;
+        bench.S.Opts.ProgramOnly = c.ProgramOnly;
+        bench.Load(c.Device, 0x3FFF);
+        bench.S.SetFileName(baseline.Dir.File("start.hex")); // the same name on the screen
+        bench.Sim.RecordWire(true);
+        const Screen after = bench.Run({c.Key});
+        EXPECT_TRUE(SameScreen(before, after));
+        EXPECT_TRUE(bench.Sim.Wire().empty());
+        EXPECT_EQ(bench.Term.Drops, baseline.Term.Drops); // no "Hit any key" either
+    }
+}
+
+// Keys typed while an operation ran are dropped at "Hit any key": the key that ends the wait
+// is one pressed after it appeared.
+TEST(Screen, KeysTypedAheadAreDroppedAtHitAnyKey) {
+    ScreenBench bench;
+    bench.Add({'e', ScriptedTerminal::Ahead | 'd', ScriptedTerminal::Ahead | 'd', ' ', 'd'});
+    bench.Run({});
+    auto& frames = bench.Term.AtKey;
+    EXPECT_EQ(At(frames[1], 13, 24, 11), "Hit any key");
+    // The space ended the wait and the last "d" moved from "52" to "54".
+    EXPECT_EQ(ChipList[bench.S.Chip.Index].ChipName, "54");
+}
+
+// Data EEPROM words show and take two digits: the low byte, whatever hex entry left above it.
+TEST(Screen, DataEepromWordsHaveTwoDigits) {
+    ScreenBench bench;
+    bench.Device("f84");
+    bench.Add({Key::End});
+    for (int i = 0; i < 7; ++i)
+        bench.Add({Key::Left});
+    bench.Add({'h', '1', 'a', '5', 'b', Key::Esc});
+    const Screen& s = bench.Run({});
+    EXPECT_EQ(bench.S.MemoryCursor, 1082);
+    EXPECT_EQ(bench.S.Image.ImageWords[1080] & 0x00FF, 0x001A);
+    EXPECT_EQ(bench.S.Image.ImageWords[1081] & 0x00FF, 0x005B);
+    EXPECT_EQ(At(s, 15, 3, 38), "      DATA 38- 1A 5B FF FF FF FF FF FF");
 }
 
 TEST(Screen, HexEntryFillsWordsDigitByDigit) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "devprog/operations.h"
 #include "devprog/sim_chip.h"
 #include "test_support.h"
@@ -49,7 +51,7 @@ TEST(SimChipFile, AHandWrittenFileNamesItsDevice) {
 
 TEST(SimChipFile, DamagedFilesGiveAClearMessage) {
     const std::pair<std::string, const char*> cases[] = {
-        {"{\n  \"family\": \"serial12\",\n  oops\n}", "line 3: expected a quoted name"},
+        {"{\n  \"family\": \"serial12\",\n  oops\n}", "line 3, column 3: syntax error"},
         {"[1, 2]", "does not hold a JSON object"},
         {R"({"family": "fast"})", "\"family\" must be unknown, parallel12, serial12 or serial14"},
         {R"({"device": "99"})", "\"device\" names no device of the list: 99"},
@@ -58,8 +60,11 @@ TEST(SimChipFile, DamagedFilesGiveAClearMessage) {
         {R"({"config": "1 2 3 4 5 6 7 8 9"})", "\"config\" holds a bad word or too many"},
         {R"({"fail": 12})", "\"fail\" has the wrong type"},
         {R"({"words": 1.5})", "\"words\" must be a whole number"},
-        {"{\"a\": \"open", "a string is not closed"},
-        {std::string(100, '['), "nested too deeply"},
+        {"{\"a\": \"open", "missing closing quote"},
+        {std::string(100, '['), "unexpected end of input"},
+        // Deep nesting is read without running out of stack.
+        {std::string(100000, '[') + std::string(100000, ']'), "does not hold a JSON object"},
+        {"{\"stop_after\": 1e99}", "\"stop_after\" must be a word count"},
     };
     ScratchDir dir;
     for (auto [text, message] : cases) {
@@ -72,6 +77,20 @@ TEST(SimChipFile, DamagedFilesGiveAClearMessage) {
         EXPECT_NE(loaded.Message.find(message), std::string::npos) << loaded.Message;
         EXPECT_TRUE(loaded.Message.starts_with(dir.File("c.json") + ": "));
     }
+}
+
+// Names with quotes, backslashes and control characters survive a save and the next load.
+TEST(SimChipFile, StringsAreQuotedByTheWriter) {
+    ScratchDir dir;
+    SimChip chip = ChipOf("f84");
+    chip.Device = "f84 \"socket\" \\ 2\n";
+    ASSERT_TRUE(SaveChipFile(dir.File("c.json"), chip, {}).Ok);
+    SimChip back;
+    SimSwitches switches;
+    Outcome loaded = LoadChipFile(dir.File("c.json"), back, switches);
+    ASSERT_TRUE(loaded.Ok) << loaded.Message;
+    EXPECT_EQ(back.Device, chip.Device);
+    EXPECT_EQ(back.Family, SimFamily::Serial14);
 }
 
 TEST(SimChipFile, SwitchesFromThePortText) {
@@ -125,6 +144,49 @@ TEST(SimulatedChipwriter, OpensAndCreatesItsChipFile) {
     EXPECT_NE(error.find("unknown switch bogus"), std::string::npos);
     EXPECT_FALSE(SimulatedChipwriter::Open(dir.File("nodir/x.json"), clock, error));
     EXPECT_NE(error.find("PATH NOT FOUND!"), std::string::npos);
+}
+
+// The words programmed before the programmer stops are in the chip file, so the next erase
+// check of a one-time part sees them.
+TEST(SimulatedChipwriter, KeepsTheChipFileInStepAtAStop) {
+    ScratchDir dir;
+    SimSwitches stop;
+    stop.StopAfter = 12;
+    SimBench bench({}, stop, dir.File("chip.json"));
+    bench.Select("54");
+    for (uint16_t i = 0; i < 16; ++i)
+        bench.S.Image.ImageWords[i] = static_cast<uint16_t>(0x0C00 + i);
+    bench.S.Opts.NoEraseCheck = true;
+    EXPECT_NE(ProgramMemories(bench.S, bench.Link).Status, OpStatus::Done);
+
+    SimChip saved;
+    SimSwitches switches;
+    ASSERT_TRUE(LoadChipFile(dir.File("chip.json"), saved, switches).Ok);
+    EXPECT_EQ(saved.Program, bench.Sim.Chip().Program);
+    EXPECT_EQ(saved.Program[0] & 0x0FFF, 0x0C00);
+}
+
+// A chip file name that is a dangling symlink gets its target created; the link stays.
+TEST(SimulatedChipwriter, WritesThroughADanglingLinkToItsTarget) {
+    ScratchDir dir;
+    std::filesystem::create_symlink("parts/chip.json", dir.File("link.json"));
+    std::filesystem::create_directory(dir.File("parts"));
+    JumpingClock clock;
+    std::string error;
+    ASSERT_TRUE(SimulatedChipwriter::Open(dir.File("link.json") + ":device=54", clock, error))
+        << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.json")));
+    EXPECT_NE(dir.Read("parts/chip.json").find("\"device\": \"54\""), std::string::npos);
+}
+
+TEST(SimulatedChipwriter, AChipFileThatCannotBeWrittenIsReportedAtOnce) {
+    ScratchDir dir;
+    dir.Write("ro.json", R"({"device": "54"})");
+    ASSERT_EQ(chmod(dir.File("ro.json").c_str(), 0444), 0);
+    JumpingClock clock;
+    std::string error;
+    EXPECT_FALSE(SimulatedChipwriter::Open(dir.File("ro.json"), clock, error));
+    EXPECT_NE(error.find("ro.json: ACCESS DENIED!"), std::string::npos) << error;
 }
 
 } // namespace

@@ -37,8 +37,9 @@ struct SimBench {
     ProgrammerLink Link;
     Session S;
 
-    explicit SimBench(SimChip chip = {}, SimSwitches switches = {})
-        : Sim(Clock, std::move(chip), std::move(switches), ""),
+    // path: the chip file the part is kept in ("" keeps it in memory).
+    explicit SimBench(SimChip chip = {}, SimSwitches switches = {}, std::string path = "")
+        : Sim(Clock, std::move(chip), std::move(switches), std::move(path)),
           Ports({"sim"},
                 [this](const std::string&) { return std::make_unique<BorrowedPort>(Sim); }),
           Link(Ports, Clock) {

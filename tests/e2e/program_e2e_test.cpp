@@ -1,5 +1,7 @@
 // A 16F84 program assembled by gpasm, opened without its source (COD and HEX), brought up
 // on the simulated XX, run to a breakpoint; the registers and W it computed are read back.
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "orb/core/app/device_table.h"
@@ -7,6 +9,7 @@
 #include "orb/core/debug/open_program.h"
 #include "orb/core/link/detection.h"
 #include "orb/core/link/serial_port.h"
+#include "orb/core/link/simulator_launcher.h"
 #include "tests/debug/debugger_fixture.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/sim_process.h"
@@ -82,6 +85,97 @@ TEST(ProgramEndToEnd, SumRunsToItsBreakpointAndReadsBack) {
     EXPECT_EQ(ws.Target.ProgramCounter, 10);
     EXPECT_EQ(parts.ui.LastStatus(), "Halted at 000A.");
 }
+
+// Writes 5A through bank 1 and reads it back in bank 0: on a 16F84 bank 1 mirrors the
+// general purpose registers, so W ends as 5A only on a simulator that emulates that part.
+constexpr const char* MirrorProgram = R"(        list    p=16f84
+        __config 0x3FF1
+        org     0
+        bsf     3, 5
+        movlw   0x5A
+        movwf   0x8C
+        bcf     3, 5
+        movf    0x0C, 0
+done    nop
+        goto    done
+        end
+)";
+
+// Polls (the wait for the simulator's link) take real time; the bring-up's fixed delays
+// cost nothing.
+class WaitingClock : public FakeClock {
+public:
+    WaitingClock() : FakeClock(true) {}
+    void SleepFor(link::Duration d) override {
+        if (d <= std::chrono::milliseconds(10))
+            std::this_thread::sleep_for(d);
+        FakeClock::SleepFor(d);
+    }
+};
+
+TEST(ProgramEndToEnd, TheSimulatorStartedByOrbEmulatesOrbsDevice) {
+    DebuggerParts parts(true);
+    parts.temp.Write("mirror.asm", MirrorProgram);
+    ASSERT_EQ(RunTool({GPASM_PATH, "-p", "p16f84", "mirror.asm"}, parts.temp.File("gpasm.txt"),
+                      "/dev/null", parts.temp.Path().string()),
+              0);
+    ::setenv("TARNWICK_SIM", SimProcess::BinaryPath().c_str(), 1);
+    app::Workspace& ws = *parts.ws;
+    ws.ProgramDir = ORB_TEST_DATA_DIR;
+    ws.Config.DeviceName = "F84";
+    WaitingClock clock;
+    parts.link =
+        std::make_unique<link::Link>(ws, parts.ui, clock, parts.store, link::MakePosixSerialPort());
+    parts.debugger = std::make_unique<debug::Debugger>(*parts.link);
+    link::SimulatorProcess simulator;
+    const app::Result started = link::RunOnSimulator(*parts.link, simulator, "XX", {});
+    ASSERT_TRUE(started) << started.Message;
+    ASSERT_TRUE(ws.EmulatorFound) << parts.ui.LastStatus();
+
+    ASSERT_TRUE(debug::OpenProgramFile(*parts.debugger, parts.temp.File("mirror.cod")))
+        << parts.ui.LastStatus();
+    ws.SelectedCodeAddress = 5; // done
+    parts.debugger->ToggleBreakpoint(debug::ToggleSender::CodeWindow);
+    parts.ui.Show(View::FileRegisters);
+    parts.debugger->mRunGoClick();
+    EXPECT_EQ(parts.ui.LastStatus(), "User breakpoint at 0005.");
+    EXPECT_EQ(ws.Target.FileRegisters[app::WRegisterIndex], 0x5A);
+}
+
+struct DeviceArgsCase {
+    const char* Name;
+    const char* Model;
+    const char* Device;
+    std::vector<std::string> Extra;
+    std::vector<std::string> Expected;
+};
+
+class SimulatorDeviceArgsTest : public ::testing::TestWithParam<DeviceArgsCase> {};
+
+// A device of the other core would stop the simulator from starting, and the user's own
+// simulator arguments win.
+TEST_P(SimulatorDeviceArgsTest, PassOrbsDeviceOnlyWhereTheModelCanEmulateIt) {
+    app::Workspace ws;
+    ws.ProgramDir = ORB_TEST_DATA_DIR;
+    ws.Config.DeviceName = GetParam().Device;
+    EXPECT_EQ(link::SimulatorDeviceArgs(ws, GetParam().Model, {}, GetParam().Extra),
+              GetParam().Expected);
+}
+
+const DeviceArgsCase DeviceArgsCases[] = {
+    {"XxF84", "XX", "f84", {}, {"--device", "F84"}},
+    {"XxTwelveBitPart", "XX", "54", {}, {}},
+    {"FiveXTwelveBitPart", "5X", "57", {}, {"--device", "57"}},
+    {"FiveXFourteenBitPart", "5X", "84", {}, {}},
+    {"HalvardEitherCore", "HALVARD", "54", {}, {"--device", "54"}},
+    {"HalvardWithFamilyPod", "HALVARD", "54", {"--family-pod", "2"}, {}},
+    {"UserDeviceWins", "XX", "84", {"--device", "71"}, {}},
+    {"NotInTheTable", "XX", "F999", {}, {}},
+    {"NoDevice", "XX", "", {}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Launcher, SimulatorDeviceArgsTest, ::testing::ValuesIn(DeviceArgsCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace orb::testing

@@ -276,21 +276,117 @@ TEST(Timer0, PrescalerAndTheTwoCycleInhibitAfterAWrite) {
     EXPECT_EQ(core.PeekFile(0x01), 3); // 5 cycles, the 2 after the write not counted
 }
 
-TEST(Timer0, OverflowRaisesAnInterruptToTheVector) {
-    Core core(GenericCore14(0x3FF));
-    for (std::uint16_t a = 0; a < 0x100; ++a) {
+// Interrupt latency as the data sheets give it: a request that arises in cycle n lets the
+// instruction in progress complete and starts the vector's first instruction in cycle
+// n + 4, the cycles between being dummies (a two-cycle instruction's flush counts as one).
+struct InterruptEntryCase {
+    const char* Name;
+    std::uint8_t Intcon;
+    std::uint8_t Tmr0; // TMR0 counts every cycle from this value at cycle 0
+    bool Rb0Edge;      // a rising edge on RB0 before cycle 0
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> Program; // from 0x10
+    std::uint64_t VectorCycle;   // the cycle of the first instruction at 0x004
+    std::uint16_t ReturnAddress; // pushed by the entry
+    std::uint8_t HandlerTmr0;    // what the handler's movf TMR0,w reads
+};
+
+constexpr std::uint16_t SetT0if = 0x150B; // bsf INTCON,T0IF
+constexpr std::uint16_t SetGie = 0x178B;  // bsf INTCON,GIE
+constexpr std::uint16_t Goto18 = 0x2818;
+
+const InterruptEntryCase InterruptEntries[] = {
+    {"FlagSetInCycle0ThenOneCycleInstruction",
+     0xA0,
+     0x10,
+     false,
+     {{0x10, SetT0if}, {0x11, 0x0000}},
+     4,
+     0x12,
+     0x14},
+    {"FlagSetInCycle0ThenTwoCycleInstruction",
+     0xA0,
+     0x10,
+     false,
+     {{0x10, SetT0if}, {0x11, Goto18}},
+     4,
+     0x18,
+     0x14},
+    {"GieSetInCycle0WithTheFlagWaiting",
+     0x24,
+     0x10,
+     false,
+     {{0x10, SetGie}, {0x11, 0x0000}},
+     4,
+     0x12,
+     0x14},
+    {"Tmr0OverflowInCycle0", 0xA0, 0xFF, false, {{0x10, 0x0000}, {0x11, 0x0000}}, 4, 0x12, 3},
+    {"Tmr0OverflowInATwoCycleInstruction", 0xA0, 0xFF, false, {{0x10, Goto18}}, 4, 0x18, 3},
+    {"Rb0EdgeBeforeCycle0", 0x90, 0x10, true, {{0x10, 0x0000}}, 3, 0x11, 0x13},
+};
+
+class InterruptEntryTest : public ::testing::TestWithParam<InterruptEntryCase> {};
+
+TEST_P(InterruptEntryTest, VectorStartsThreeCyclesAfterTheRequestCycle) {
+    const InterruptEntryCase& c = GetParam();
+    const DeviceCatalog catalog(TARNWICK_TEST_DATA_DIR);
+    std::optional<DeviceModel> model = catalog.Load("84");
+    ASSERT_TRUE(model);
+    Core core(*model);
+    for (std::uint16_t a = 0; a < 0x20; ++a) {
         core.WriteProgram(a, 0x0000);
     }
-    core.SetOption(0x08);      // every cycle
-    core.PokeFile(0x01, 0xFE); // two cycles to overflow
-    core.PokeFile(0x0B, 0xA0); // GIE, T0IE
-    core.SetPc(0x40);
+    core.WriteProgram(4, 0x0801); // movf TMR0,w
+    for (const auto& [address, word] : c.Program) {
+        core.WriteProgram(address, word);
+    }
+    core.SetOption(0x48); // INTEDG rising, prescaler to the watchdog: TMR0 counts every cycle
+    core.PokeFile(0x01, c.Tmr0);
+    core.PokeFile(0x0B, c.Intcon);
+    core.SetPc(0x10);
+    if (c.Rb0Edge) {
+        core.SetPin(1, 0, true);
+    }
+    for (int i = 0; i < 8 && core.Pc() != 4; ++i) {
+        core.Step();
+    }
+    ASSERT_EQ(core.Pc(), 4);
+    EXPECT_EQ(core.Cycles(), c.VectorCycle);
+    EXPECT_EQ(core.StackEntry(0), c.ReturnAddress);
+    EXPECT_EQ(core.PeekFile(0x0B) & 0x80, 0); // GIE cleared by the entry
+    // The cycles between the last instruction and the vector are dummies.
+    EXPECT_EQ(core.TraceAt(c.VectorCycle - 1).AddressWord & TraceNoInstruction, TraceNoInstruction);
     core.Step();
+    EXPECT_EQ(core.W(), c.HandlerTmr0);
+    EXPECT_EQ(core.TraceAt(c.VectorCycle).AddressWord, 0x0004);
+}
+
+INSTANTIATE_TEST_SUITE_P(Latency, InterruptEntryTest, ::testing::ValuesIn(InterruptEntries),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Woken from SLEEP by an enabled interrupt with GIE set: the instruction after SLEEP runs,
+// one dummy cycle follows and then the vector's first instruction.
+TEST(Interrupts, WakeFromSleepRunsTheNextInstructionThenOneDummyCycle) {
+    const DeviceCatalog catalog(TARNWICK_TEST_DATA_DIR);
+    std::optional<DeviceModel> model = catalog.Load("84");
+    ASSERT_TRUE(model);
+    Core core(*model);
+    for (std::uint16_t a = 0; a < 0x20; ++a) {
+        core.WriteProgram(a, 0x0000);
+    }
+    core.WriteProgram(0x10, 0x0063); // sleep
+    core.WriteProgram(0x11, 0x3055); // movlw 0x55
+    core.SetOption(0xC8);
+    core.PokeFile(0x0B, 0x90); // GIE, INTE
+    core.SetPc(0x10);
     core.Step();
-    EXPECT_EQ(core.Pc(), 0x0004);
-    EXPECT_EQ(core.PeekFile(0x0B) & 0x84, 0x04); // T0IF set, GIE cleared
-    EXPECT_EQ(core.StackEntry(0), 0x42);
-    EXPECT_EQ(core.Cycles(), 3u); // one cycle of the entry
+    ASSERT_TRUE(core.Sleeping());
+    core.SetPin(1, 0, true);
+    core.Run(4);
+    EXPECT_EQ(core.TraceAt(1).AddressWord, 0x0011);
+    EXPECT_EQ(core.TraceAt(2).AddressWord & TraceNoInstruction, TraceNoInstruction);
+    EXPECT_EQ(core.TraceAt(3).AddressWord, 0x0004);
+    EXPECT_EQ(core.StackEntry(0), 0x12);
+    EXPECT_EQ(core.W(), 0x55);
 }
 
 TEST(Interrupts, Rb0EdgeAndPortBChangeAndRetfie) {
@@ -306,12 +402,12 @@ TEST(Interrupts, Rb0EdgeAndPortBChangeAndRetfie) {
     core.PokeFile(0x0B, 0x90);    // GIE, INTE
     core.SetPc(0x10);
     core.SetPin(1, 0, true);
-    core.Step(); // the pending interrupt's entry is the step
+    core.Step(); // the instruction in progress, then the entry
     EXPECT_EQ(core.Pc(), 4);
     EXPECT_EQ(core.PeekFile(0x0B) & 0x02, 0x02); // INTF
     core.PokeFile(0x0B, 0x08);                   // INTF cleared, RBIE only
     core.Step();                                 // retfie sets GIE
-    EXPECT_EQ(core.Pc(), 0x10);
+    EXPECT_EQ(core.Pc(), 0x11);
     core.SetPin(1, 6, true); // RB6 input changes: RBIF
     EXPECT_EQ(core.PeekFile(0x0B) & 0x01, 0x01);
     core.Step();

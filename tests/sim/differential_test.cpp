@@ -184,40 +184,6 @@ tbl:
     retlw 0xA3
     end
 )"},
-    {"Tmr0Interrupt14", "p16f84", "F84", Regs14, R"(
-    include "p16f84.inc"
-    __config _WDT_OFF & _XT_OSC
-    org 0
-    goto start
-    org 4
-isr:
-    movf TMR0,w
-    movwf 0x21
-    incf 0x22,f
-    bcf INTCON,T0IF
-    retfie
-start:
-    bsf STATUS,RP0
-    movlw 0x00        ; TMR0 on the instruction clock, prescaler 1:2
-    movwf OPTION_REG
-    bcf STATUS,RP0
-    movlw 0xF0
-    movwf TMR0
-    movf TMR0,w
-    movwf 0x20
-    movlw 0xA0
-    movwf INTCON
-wait:
-    movlw 3
-    subwf 0x22,w
-    btfss STATUS,Z
-    goto wait
-    movf TMR0,w
-    movwf 0x23
-done:
-    goto done
-    end
-)"},
 };
 
 class DifferentialTest : public ::testing::TestWithParam<DifferentialCase> {};

@@ -238,6 +238,64 @@ INSTANTIATE_TEST_SUITE_P(Programs, FirmwareTest, ::testing::ValuesIn(Programs),
                              return info.param.Name;
                          });
 
+// A TMR0 interrupt program as gpasm builds it: 1:2 prescaler from 0xF0 written in cycle 7,
+// so TMR0 overflows in cycle 40, the first cycle of the wait loop's GOTO. The GOTO
+// completes, two dummy cycles follow and the handler starts in cycle 44 (the data sheets'
+// three cycles of latency after the overflow cycle), returning to the GOTO's target.
+constexpr const char* Tmr0InterruptProgram = R"(
+    include "p16f84.inc"
+    __config _WDT_OFF & _XT_OSC
+    org 0
+    goto start
+    org 4
+isr:
+    movf TMR0,w
+    movwf 0x21
+    incf 0x22,f
+    bcf INTCON,T0IF
+    retfie
+start:
+    bsf STATUS,RP0
+    movlw 0x00        ; TMR0 on the instruction clock, prescaler 1:2
+    movwf OPTION_REG
+    bcf STATUS,RP0
+    movlw 0xF0
+    movwf TMR0
+    movf TMR0,w
+    movwf 0x20
+    movlw 0xA0
+    movwf INTCON
+wait:
+    movlw 3
+    subwf 0x22,w
+    btfss STATUS,Z
+    goto wait
+    movf TMR0,w
+    movwf 0x23
+done:
+    goto done
+    end
+)";
+
+TEST(InterruptTiming, Tmr0HandlerStartsAfterTheDataSheetsLatency) {
+    const testing::TempDir dir;
+    const DeviceCatalog catalog(TARNWICK_TEST_DATA_DIR);
+    testing::Prepared prepared =
+        testing::Prepare(Tmr0InterruptProgram, "p16f84", "F84", catalog, dir);
+    ASSERT_TRUE(prepared.Target) << prepared.Error;
+    Core& core = *prepared.Target;
+    for (int i = 0; i < 100 && core.Pc() != 4; ++i) {
+        core.Step();
+    }
+    ASSERT_EQ(core.Pc(), 4);
+    EXPECT_EQ(core.Cycles(), 44u);
+    EXPECT_EQ(core.StackEntry(0), 0x13); // wait
+    EXPECT_EQ(core.PeekFile(0x20), 0xF0);
+    core.Step();
+    core.Step();
+    EXPECT_EQ(core.PeekFile(0x21), 0x01); // TMR0 as the handler reads it in cycle 44
+}
+
 TEST(RandomPrograms, NeverLeaveTheirMemoriesOrHang) {
     const DeviceCatalog catalog(TARNWICK_TEST_DATA_DIR);
     std::mt19937 random(1234);

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "orb/core/app/device_table.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/text.h"
+#include "orb/core/app/workspace.h"
 #include "orb/core/link/detection.h"
 #include "orb/core/link/link.h"
 
@@ -171,8 +173,31 @@ void UseSimulator(Link& link, const SimulatorProcess& simulator, std::uint8_t pr
     link.SetPersistProductId(false);
 }
 
+std::vector<std::string> SimulatorDeviceArgs(const app::Workspace& ws, std::string_view model,
+                                             std::string_view device,
+                                             const std::vector<std::string>& extraArgs) {
+    const std::string name = Upper(device.empty() ? ws.Config.DeviceName : device);
+    if (name.empty())
+        return {};
+    for (const std::string& arg : extraArgs)
+        if (arg == "--device" || arg == "--family-pod")
+            return {};
+    app::DeviceInfo info;
+    app::OscillatorInfo osc;
+    const app::DeviceLoadResult lookup = app::LoadDeviceInfo(ws.ProgramDir, name, "", info, osc);
+    if (!lookup.Ok() || !lookup.DeviceFound)
+        return {};
+    const std::uint8_t productId = ProductIdForModel(model);
+    const bool fits = productId == app::ProductHalvard ||
+                      (productId == app::Product5X && info.Family == 0) ||
+                      (productId == app::ProductXX && info.Family == 2);
+    if (!fits)
+        return {};
+    return {"--device", name};
+}
+
 app::Result RunOnSimulator(Link& link, SimulatorProcess& simulator, std::string_view model,
-                           const std::vector<std::string>& extraArgs) {
+                           const std::vector<std::string>& extraArgs, std::string_view device) {
     const std::uint8_t productId = ProductIdForModel(model);
     if (productId == app::ProductNone)
         return app::Result::Failure("Unknown emulator model \"" + std::string(model) +
@@ -181,7 +206,9 @@ app::Result RunOnSimulator(Link& link, SimulatorProcess& simulator, std::string_
     if (program.empty())
         return app::Result::Failure(std::string(SimulatorProgram) +
                                     " not found next to ORB or on PATH.");
-    if (app::Result started = simulator.Start(program, model, extraArgs, link.Time()); !started)
+    std::vector<std::string> args = SimulatorDeviceArgs(link.Ws(), model, device, extraArgs);
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    if (app::Result started = simulator.Start(program, model, args, link.Time()); !started)
         return started;
     UseSimulator(link, simulator, productId);
     (void)LookForEmulator(link);
