@@ -3,9 +3,10 @@
 # from the source and build trees: devprog programs the simulated part from a HEX file made of
 # an installed example, and the installed orb starts under a virtual X display with its
 # simulated emulator, takes share/orb as its program directory and names the emulator.
-# Usage: install_test.sh BUILD_DIR
+# Usage: install_test.sh BUILD_DIR UNDER_X (tests/support/under_x.sh)
 set -eu
 BUILD_DIR=$(cd "$1" && pwd)
+UNDER_X=$2
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 DEST=$WORK/dest
@@ -48,8 +49,7 @@ grep -q "device programmed" devprog.out || fail "devprog did not program: $(cat 
 # orb: under a virtual display with a window manager, on the simulated XX emulator.
 cat >orb-run.sh <<RUN
 #!/bin/sh
-openbox >/dev/null 2>&1 &
-QT_QPA_PLATFORM=xcb "$BIN/orb" --simulator XX >orb.out 2>&1 &
+"$BIN/orb" --simulator XX >orb.out 2>&1 &
 pid=\$!
 title=""
 for i in \$(seq 1 100); do
@@ -64,7 +64,7 @@ kill \$pid 2>/dev/null || true
 wait \$pid 2>/dev/null || true
 RUN
 chmod +x orb-run.sh
-xvfb-run -a ./orb-run.sh >run.out 2>&1 || true
+"$UNDER_X" ./orb-run.sh >run.out 2>&1 || true
 grep -q "title=Brenmark Design Environment - Tarnwick XX" run.out ||
     fail "the installed orb did not find its emulator: $(cat run.out orb.out 2>/dev/null)"
 grep -qx "cwd=$SHARE" run.out || fail "the installed orb did not use $SHARE: $(cat run.out)"

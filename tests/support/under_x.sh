@@ -1,7 +1,13 @@
 #!/bin/sh
-# Runs a test program on a virtual X display of its own (1024 x 768) with a window manager,
-# for what only a real server shows: window frames and where windows are placed.
+# Runs a test program on a virtual X display of its own (Xvfb, 1024 x 768) under a real window
+# manager (openbox), for what only a real server shows: frames, placement by the manager,
+# focus, real mouse events and screenshots. Qt uses its xcb platform there.
 #   under_x.sh PROGRAM [ARGUMENTS...]
+# Exit status 77 (skipped) when Xvfb, openbox or xprop is not installed
+# (scripts/install-deps.sh adds them).
+for tool in Xvfb openbox xprop; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "$tool not installed: skipped"; exit 77; }
+done
 dir=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 server=$!
@@ -15,7 +21,7 @@ until [ -s "$dir/display" ]; do
 done
 DISPLAY=":$(cat "$dir/display")"
 export DISPLAY
-openbox >"$dir/wm.log" 2>&1 &
+openbox --sm-disable >"$dir/wm.log" 2>&1 &
 wm=$!
 # The window manager is up once it names itself on the root window.
 tries=0
