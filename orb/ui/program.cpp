@@ -9,8 +9,10 @@
 #include "orb/core/debug/debugger.h"
 #include "orb/core/link/link.h"
 #include "orb/core/link/transact.h"
+#include "orb/core/project/project.h"
 #include "orb/ui/about_box.h"
 #include "orb/ui/comm_error_dialog.h"
+#include "orb/ui/config_dialog.h"
 #include "orb/ui/icons.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/pconfig_dialog.h"
@@ -49,6 +51,7 @@ Program::Program() = default;
 Program::~Program() {
     // The windows go first; the debug engine and the workspace they refer to after them.
     main_.reset();
+    project_.reset();
     debugger_.reset();
 }
 
@@ -77,6 +80,7 @@ bool Program::CreateWindows(std::string_view programDir) {
     ui_.RegisterView(View::About, new TfAbout(*ws_, main_.get()));
     ui_.RegisterView(View::EmulatorSetup, new TfPConfig(*link_, main_.get()));
     ui_.RegisterView(View::CommError, new TfCommError(main_.get()));
+    ui_.RegisterView(View::ProjectInfo, InstallProjectCommands(*project_, *debugger_, *main_));
     return true;
 }
 
@@ -93,6 +97,7 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     link_ =
         std::make_unique<link::Link>(*ws_, ui_, clock_, *settings_, link::MakePosixSerialPort());
     debugger_ = std::make_unique<debug::Debugger>(*link_);
+    project_ = std::make_unique<project::Project>(*debugger_);
     main_ = std::make_unique<TfMain>(MainContext{*ws_, *settings_, ui_, link_.get()});
     main_->Debug = debugger_.get();
     main_->HaltEmulator = [this] { link::HaltEmulator(*link_); };

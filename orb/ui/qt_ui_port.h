@@ -44,6 +44,8 @@ public:
     void CommandsChanged() override;
     // Shows the window registered as CommError (a TfCommError) with the fields.
     void ShowCommError(const CommErrorFields& fields) override;
+    // Qt's own file dialog (the same on every desktop), over the active window.
+    FileDialogAnswer AskFileName(const FileDialogRequest& request) override;
 
 private:
     struct Window {
