@@ -109,7 +109,8 @@ QWidget* TfConfig::CreateDevicePage() {
     auto* oscRow = new QHBoxLayout(osc_);
     const char* const oscNames[] = {"LP", "XT", "HS", "RC"};
     for (int i = 0; i < 4; ++i)
-        oscRow->addWidget(AddRadio(oscButtons_, osc_, oscNames[i], QString::fromLatin1(oscNames[i]), i));
+        oscRow->addWidget(
+            AddRadio(oscButtons_, osc_, oscNames[i], QString::fromLatin1(oscNames[i]), i));
 
     freqGroup_ = Group(QStringLiteral("&Freq"), "FreqGroup", page);
     freqInput_ = new QComboBox(freqGroup_);
@@ -117,8 +118,8 @@ QWidget* TfConfig::CreateDevicePage() {
     freqInput_->setEditable(true);
     freqInput_->setInsertPolicy(QComboBox::NoInsert);
     // Typed text is digits only; the list's entries are still chosen as they stand.
-    freqInput_->lineEdit()->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]*")), freqInput_));
+    freqInput_->lineEdit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), freqInput_));
     (new QHBoxLayout(freqGroup_))->addWidget(freqInput_);
 
     auto* reset = Group(QStringLiteral("File &Registers"), "RanReset", page);

@@ -48,12 +48,44 @@ TEST(ProjectFileFormat, EmptySectionsAndPackedPortInTheCurrentLayout) {
     app::Workspace::ReopenFlags open;
     open.Code = true;
     open.Trace = true;
-    EXPECT_EQ(FormatProjectFile(*ws, open, 100),
-              Crlf({"00XX", "STARTOFWINDOWSTATES", "1", "0", "0", "0", "0", "1", "0", "0", "0",
-                    "0", "0", "0", "ENDOFWINDOWSTATES", "STARTOFWATCHSYMBOLS", "ENDOFWATCHSYMBOLS",
-                    "STARTBREAKPOINTS", "ENDBREAKPOINTS", "STARTMISC", "4", "2", "1", "12", "1",
-                    "F84", "0", "1", "18", "85", "4 MHz", "1", "0", "1", "1", "0", "0",
-                    "ENDMISC"}));
+    EXPECT_EQ(FormatProjectFile(*ws, open, 100), Crlf({"00XX",
+                                                       "STARTOFWINDOWSTATES",
+                                                       "1",
+                                                       "0",
+                                                       "0",
+                                                       "0",
+                                                       "0",
+                                                       "1",
+                                                       "0",
+                                                       "0",
+                                                       "0",
+                                                       "0",
+                                                       "0",
+                                                       "0",
+                                                       "ENDOFWINDOWSTATES",
+                                                       "STARTOFWATCHSYMBOLS",
+                                                       "ENDOFWATCHSYMBOLS",
+                                                       "STARTBREAKPOINTS",
+                                                       "ENDBREAKPOINTS",
+                                                       "STARTMISC",
+                                                       "4",
+                                                       "2",
+                                                       "1",
+                                                       "12",
+                                                       "1",
+                                                       "F84",
+                                                       "0",
+                                                       "1",
+                                                       "18",
+                                                       "85",
+                                                       "4 MHz",
+                                                       "1",
+                                                       "0",
+                                                       "1",
+                                                       "1",
+                                                       "0",
+                                                       "0",
+                                                       "ENDMISC"}));
 }
 
 TEST(ProjectFileFormat, BreakpointsOnlyWithinTheSourceAndWatchesToTheFirstEmptyName) {
@@ -64,10 +96,10 @@ TEST(ProjectFileFormat, BreakpointsOnlyWithinTheSourceAndWatchesToTheFirstEmptyN
     ws->WatchTable[0] = {"PORTB", 0xF0, 6, 1, 2, 1};
     ws->WatchTable[2] = {"LOST", 1, 2, 3, 4, 0}; // after the end mark
     const std::string text = FormatProjectFile(*ws, {}, 10);
-    EXPECT_NE(text.find(Crlf({"STARTOFWATCHSYMBOLS", "PORTB", "240", "6", "1", "2",
-                              "ENDOFWATCHSYMBOLS", "STARTBREAKPOINTS", "3", "10",
-                              "ENDBREAKPOINTS"})),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(Crlf({"STARTOFWATCHSYMBOLS", "PORTB", "240", "6", "1", "2", "ENDOFWATCHSYMBOLS",
+                        "STARTBREAKPOINTS", "3", "10", "ENDBREAKPOINTS"})),
+        std::string::npos)
         << text;
 }
 
@@ -138,9 +170,30 @@ TEST(ProjectFileRead, WithoutAFileTheSettingsAreThoseOfOrbIni) {
 
 // The current layout with the given TAB and FONT lines.
 std::string WithTabAndFont(const char* tab, const char* font) {
-    return Crlf({"00XX", "STARTOFWINDOWSTATES", "0", "0", "0", "0", "0", "0", "0", "0", "0",
-                 "0", "0", "0", "ENDOFWINDOWSTATES", "STARTOFWATCHSYMBOLS", "ENDOFWATCHSYMBOLS",
-                 "STARTBREAKPOINTS", "ENDBREAKPOINTS", "STARTMISC", tab, "0", "0", font});
+    return Crlf({"00XX",
+                 "STARTOFWINDOWSTATES",
+                 "0",
+                 "0",
+                 "0",
+                 "0",
+                 "0",
+                 "0",
+                 "0",
+                 "0",
+                 "0",
+                 "0",
+                 "0",
+                 "0",
+                 "ENDOFWINDOWSTATES",
+                 "STARTOFWATCHSYMBOLS",
+                 "ENDOFWATCHSYMBOLS",
+                 "STARTBREAKPOINTS",
+                 "ENDBREAKPOINTS",
+                 "STARTMISC",
+                 tab,
+                 "0",
+                 "0",
+                 font});
 }
 
 TEST(ProjectFileRead, TabAndFontOutOfRangeAreCorrected) {
@@ -161,9 +214,9 @@ TEST(ProjectFileRead, TabAndFontOutOfRangeAreCorrected) {
 }
 
 TEST(ProjectFileRead, OlderLayoutWithAndWithoutItsOptionalGroup) {
-    const std::string older = Crlf({"1", "0", "1", "0", "1", "TMR", "1", "1", "0", "0",
-                                    "ENDOFWATCHSYMBOLS", "7", "12", "0", "99", "5", "3", "1",
-                                    "10", "0", "C71", "0", "2"});
+    const std::string older =
+        Crlf({"1", "0",  "1", "0", "1", "TMR", "1", "1",   "0", "0", "ENDOFWATCHSYMBOLS", "7", "12",
+              "0", "99", "5", "3", "1", "10",  "0", "C71", "0", "2"});
     auto ws = std::make_unique<app::Workspace>();
     ws->Config.ProductId = app::Product5X;
     ws->WindowReopenFlags.Trace = true;
@@ -191,12 +244,12 @@ TEST(ProjectFileRead, OlderLayoutWithAndWithoutItsOptionalGroup) {
 }
 
 TEST(ProjectFileRead, HandEditedValuesOutsideTheirFieldsDoNoHarm) {
-    std::string text = Crlf({"00XX", "STARTOFWINDOWSTATES", "1", "1", "0", "0", "0", "0", "0",
-                             "0", "0", "0", "0", "0", "ENDOFWINDOWSTATES", "STARTOFWATCHSYMBOLS"});
+    std::string text = Crlf({"00XX", "STARTOFWINDOWSTATES", "1", "1", "0", "0", "0", "0", "0", "0",
+                             "0", "0", "0", "0", "ENDOFWINDOWSTATES", "STARTOFWATCHSYMBOLS"});
     for (int i = 0; i < 1100; ++i)
         text += Crlf({"W", "70000", "65536", "x", "5"});
-    text += Crlf({"ENDOFWATCHSYMBOLS", "STARTBREAKPOINTS", "40000", "32768", "5",
-                  "ENDBREAKPOINTS", "STARTMISC", "5", "400", "1", "9", "1", "84"});
+    text += Crlf({"ENDOFWATCHSYMBOLS", "STARTBREAKPOINTS", "40000", "32768", "5", "ENDBREAKPOINTS",
+                  "STARTMISC", "5", "400", "1", "9", "1", "84"});
     // The file ends in the middle of the settings.
     auto ws = std::make_unique<app::Workspace>();
     ws->Config.Osc = 1;
@@ -206,9 +259,9 @@ TEST(ProjectFileRead, HandEditedValuesOutsideTheirFieldsDoNoHarm) {
     EXPECT_EQ(ws->WatchTable[1022].Name, "W");
     EXPECT_TRUE(ws->WatchTable[1023].Name.empty());
     const app::WatchEntry& w = ws->WatchTable[0];
-    EXPECT_EQ(std::tie(w.Kind, w.Value, w.Word1, w.Word2),
-              std::make_tuple(std::uint8_t{0}, std::uint16_t{0}, std::uint16_t{0},
-                              std::uint16_t{5}));
+    EXPECT_EQ(
+        std::tie(w.Kind, w.Value, w.Word1, w.Word2),
+        std::make_tuple(std::uint8_t{0}, std::uint16_t{0}, std::uint16_t{0}, std::uint16_t{5}));
     EXPECT_EQ(ws->LineBreakpoints[32768] + ws->LineBreakpoints[5], 2);
     EXPECT_EQ(ws->Config.Tab, 5);
     EXPECT_EQ(ws->Config.Osc, 1); // 400 does not fit a byte
