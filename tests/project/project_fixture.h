@@ -62,8 +62,9 @@ struct ProjectParts {
         ui.SourceEditorWindow = &editor;
     }
 
-    // An identified XX emulator with the PIC16F84 loaded.
+    // An identified XX emulator (PRODID stored, as identification does) with the PIC16F84.
     void Emulator() {
+        store.WriteText("PRODID", std::to_string(app::ProductXX));
         ws->Config.ProductId = app::ProductXX;
         ws->Config.DeviceName = "F84";
         ws->CoreFamily = 2;
