@@ -30,6 +30,15 @@ TEST(ProjectNew, CancelOnTheSaveQuestionChangesNothing) {
     EXPECT_EQ(p.ws->LineBreakpoints[4], 1);
     EXPECT_TRUE(p.ui.IsShowing(View::Editor));
     EXPECT_TRUE(p.editor.Written.empty());
+
+    // Yes, but the source cannot be written: the old project stays open, still modified.
+    p.editor.WriteResult = app::Result::Failure("Cannot write old.asm");
+    p.ui.Answers.push_back(MessageAnswer::Yes);
+    p.project->NewORBFile();
+    EXPECT_EQ(p.editor.Written.size(), 1u);
+    EXPECT_EQ(p.ws->SourceFileName, p.temp.File("old.asm"));
+    EXPECT_TRUE(p.ws->Modified);
+    EXPECT_TRUE(p.ui.IsShowing(View::Editor));
 }
 
 TEST(ProjectNew, RefusedWithoutAnEmulatorOrWithTheDeviceDialogCancelled) {

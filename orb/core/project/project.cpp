@@ -164,9 +164,9 @@ bool Project::ConfirmSaveChanges() {
                        MessageButtons::YesNoCancel);
     if (answer == MessageAnswer::Cancel)
         return false;
-    if (answer == MessageAnswer::Yes)
-        SaveProject(false);
-    return true;
+    // A save that did not happen (dialog cancelled, write failed) stops the command, so that
+    // the unsaved text is not thrown away.
+    return answer == MessageAnswer::No || SaveProject(false);
 }
 
 void Project::NewORBFile() {

@@ -56,7 +56,8 @@ public:
     // port and speed stay in force.
     void LoadSettings();
 
-    // The save-changes question when the source is modified; false on Cancel.
+    // The save-changes question when the source is modified; false on Cancel, and after Yes
+    // when the source could not be saved.
     bool ConfirmSaveChanges();
 
 private:
