@@ -44,7 +44,7 @@ bool OpenProgramFile(Debugger& debugger, const std::string& path,
     ws.OtherFileKind = kind;
     ws.Config.SourceType =
         kind == 1 ? 1 : 4; // a COD file comes from MPASM; the others have no source
-    ui.SetStatus("Loading...", StatusColour::Normal);
+    ui.SetStatus(TextLoading, StatusColour::Normal);
     if (ws.Config.DeviceName.empty()) {
         if (!chooseDevice) {
             Refuse(ui, TextEnterDeviceData);

@@ -10,6 +10,7 @@
 
 namespace orb::debug {
 
+inline constexpr const char* TextLoading = "Loading...";
 inline constexpr const char* TextEnterDeviceData = "Enter device data.";
 inline constexpr const char* TextMustChooseDevice = "You must choose device data to continue!";
 

@@ -198,7 +198,7 @@ void Project::NewORBFile() {
     app::NewWorkSpace(ws_);
     app::EnableRunCommands(ws_, ui_);
     ui_.Show(View::Editor);
-    ui_.SetStatus(TextReady, StatusColour::Normal);
+    ui_.SetStatus(link::TextReady, StatusColour::Normal);
 }
 
 void Project::OpenORBFile() {
@@ -224,7 +224,7 @@ bool Project::OpenSource(const std::string& path) {
     // The previous project is closed (and its project file written) before the workspace
     // switches to the new source.
     CloseEditor();
-    ui_.SetStatus(TextLoading, StatusColour::Normal);
+    ui_.SetStatus(debug::TextLoading, StatusColour::Normal);
     app::NewWorkSpace(ws_);
     SetEnabled({Command::FileCloseProject, Command::FilePrint}, true);
     ws_.SourceFileName = path;
@@ -237,7 +237,7 @@ bool Project::OpenSource(const std::string& path) {
     ui_.Show(View::Editor);
     link::LookForEmulator(debugger_.Link());
     if (ws_.EmulatorFound)
-        ui_.SetStatus(TextReady, StatusColour::Normal);
+        ui_.SetStatus(link::TextReady, StatusColour::Normal);
     if (ws_.Device.ProgramTop == 0)
         Refuse(TextChooseDeviceData);
     app::EnableRunCommands(ws_, ui_);
@@ -280,7 +280,7 @@ bool Project::OpenOther(const std::string& path) {
         ws_.Commands[Command::ButtonBuild].Enabled = true;
         // A bring-up that failed has said why in the status line.
         if (!ws_.NeedsBringUp)
-            ui_.SetStatus(TextReady, StatusColour::Normal);
+            ui_.SetStatus(link::TextReady, StatusColour::Normal);
     } else {
         SetEnabled({Command::RunMenu, Command::EditMenu}, false);
     }
@@ -321,7 +321,7 @@ bool Project::SaveProject(bool saveAs) {
     SetEnabled({Command::FileSaveProject, Command::ButtonSave}, false);
     ui_.CommandsChanged();
     if (WriteProjectFile())
-        ui_.SetStatus(TextReady, StatusColour::Normal);
+        ui_.SetStatus(link::TextReady, StatusColour::Normal);
     return true;
 }
 
