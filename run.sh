@@ -4,4 +4,4 @@ set -e
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh
-exec build/orb/ui/orb --simulator XX --device F84 --load build/data/examples/demo84.cod "$@"
+exec build/orb/ui/orb --simulator XX build/data/examples/counter84.asm "$@"

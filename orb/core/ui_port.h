@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orb::editor {
 class SourceEditor;
@@ -62,6 +63,25 @@ enum class View {
     CommError,
 };
 
+// An open or save file dialog: filters as pairs of shown text and space-separated patterns
+// ("MPASM source (*.ASM)", "*.ASM *.asm"), the 1-based filter shown first and the folder
+// to start in (empty: the dialog's own choice).
+struct FileDialogFilter {
+    std::string Text;
+    std::string Patterns;
+};
+struct FileDialogRequest {
+    bool Save = false; // a save dialog (any name); an open dialog takes only existing files
+    std::vector<FileDialogFilter> Filters;
+    int FilterIndex = 1;
+    std::string Directory;
+};
+// The chosen file; an empty Path means the dialog was cancelled.
+struct FileDialogAnswer {
+    std::string Path;
+    int FilterIndex = 1; // the filter in force when the file was chosen
+};
+
 class UiPort {
 public:
     virtual ~UiPort() = default;
@@ -109,6 +129,11 @@ public:
     virtual void Focus(View view) { (void)view; }
     // The source editor window, once it exists; null before (and in tests without one).
     virtual editor::SourceEditor* Editor() { return nullptr; }
+    // Shows a modal open or save file dialog; cancelled where there is none.
+    virtual FileDialogAnswer AskFileName(const FileDialogRequest& request) {
+        (void)request;
+        return {};
+    }
 };
 
 } // namespace orb

@@ -13,6 +13,7 @@
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/open_program.h"
 #include "orb/core/link/simulator_launcher.h"
+#include "orb/core/project/project.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/program.h"
 #include "orb/ui/simulator_run.h"
@@ -21,7 +22,7 @@ namespace {
 
 struct CommandLine {
     orb::ui::SimulatorOptions Simulator;
-    QString Load;                      // a COD, HEX or OBJ file to load after start-up
+    QString Load;                      // a project source or a COD, HEX or OBJ file to open
     QString Device;                    // the device for this run, e.g. "F84" (DEVICE setting)
     std::vector<std::uint16_t> Breaks; // breakpoint addresses in the loaded program
     bool Go = false;                   // run the loaded program once the window is up
@@ -40,17 +41,21 @@ CommandLine ParseCommandLine(const QApplication& app) {
     parser.addHelpOption();
     parser.addVersionOption();
     orb::ui::AddSimulatorOptions(parser);
-    parser.addOption({LoadOption,
-                      QStringLiteral("Load a program without its source (COD, HEX or OBJ) and "
-                                     "bring the emulator up for it."),
-                      QStringLiteral("FILE")});
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"),
+        QStringLiteral("A project source to open as File > Open Project does, or a COD, HEX or "
+                       "OBJ file to load without its source as File > Open Other does."),
+        QStringLiteral("[FILE]"));
+    parser.addOption({LoadOption, QStringLiteral("The same as FILE."), QStringLiteral("FILE")});
     parser.addOption({BreakOption,
                       QStringLiteral("Set a breakpoint at a hexadecimal program address of the "
-                                     "loaded program (repeatable)."),
+                                     "loaded COD, HEX or OBJ file (repeatable)."),
                       QStringLiteral("ADDR")});
-    parser.addOption({GoOption, QStringLiteral("Run the loaded program (Run > Go) at start.")});
+    parser.addOption(
+        {GoOption, QStringLiteral("Run the loaded COD, HEX or OBJ file (Run > Go) at start.")});
     parser.addOption({DeviceOption,
-                      QStringLiteral("The device of the loaded program for this run, as named in "
+                      QStringLiteral("The device of a loaded COD, HEX or OBJ file for this run, as "
+                                     "named in "
                                      "DEVICE.TBL without \"PIC16C\" (e.g. F84 or 54); ORB.INI "
                                      "is not changed."),
                       QStringLiteral("NAME")});
@@ -58,8 +63,14 @@ CommandLine ParseCommandLine(const QApplication& app) {
     CommandLine line;
     line.Simulator = orb::ui::ReadSimulatorOptions(parser);
     // Start-up makes the program directory current, so a relative name is resolved now.
-    if (parser.isSet(LoadOption))
-        line.Load = QFileInfo(parser.value(LoadOption)).absoluteFilePath();
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1 || (!files.isEmpty() && parser.isSet(LoadOption))) {
+        std::fprintf(stderr, "orb: only one FILE can be opened\n");
+        std::exit(2);
+    }
+    const QString file = files.isEmpty() ? parser.value(LoadOption) : files.constFirst();
+    if (!file.isEmpty())
+        line.Load = QFileInfo(file).absoluteFilePath();
     line.Device = parser.value(DeviceOption).toUpper();
     for (const QString& text : parser.values(BreakOption)) {
         const orb::app::HexValue address = orb::app::ParseHex(text.toStdString());
@@ -74,14 +85,18 @@ CommandLine ParseCommandLine(const QApplication& app) {
     return line;
 }
 
-// --load, --break and --go: the program is loaded as File > Open Other would, its
-// breakpoints set as from the code window, and Go chosen once the event loop runs.
-void LoadFromCommandLine(orb::debug::Debugger& debugger, const CommandLine& line) {
+// FILE, --break and --go: a source opens as its project, a program file loads as File >
+// Open Other would, its breakpoints set as from the code window, and Go chosen once the
+// event loop runs.
+void LoadFromCommandLine(orb::ui::Program& program, const CommandLine& line) {
     if (line.Load.isEmpty())
         return;
-    if (!line.Device.isEmpty())
+    orb::debug::Debugger& debugger = program.Debug();
+    const std::string path = line.Load.toStdString();
+    const bool programFile = orb::debug::OtherFileKindOf(path) != 0;
+    if (programFile && !line.Device.isEmpty())
         debugger.Ws().Config.DeviceName = line.Device.toStdString();
-    if (!orb::debug::OpenProgramFile(debugger, line.Load.toStdString()))
+    if (!program.Project().OpenFromCommandLine(path) || !programFile)
         return;
     for (std::uint16_t address : line.Breaks) {
         debugger.Ws().SelectedCodeAddress = address;
@@ -109,7 +124,7 @@ int main(int argc, char* argv[]) {
             QApplication::exit(status);
             return;
         }
-        LoadFromCommandLine(program.Debug(), line);
+        LoadFromCommandLine(program, line);
     });
     return QApplication::exec();
 }

@@ -12,12 +12,14 @@
 #include "orb/core/debug/debugger.h"
 #include "orb/core/link/link.h"
 #include "orb/core/link/transact.h"
+#include "orb/core/project/project.h"
 #include "orb/ui/about_box.h"
 #include "orb/ui/code_window.h"
 #include "orb/ui/comm_error_dialog.h"
-#include "orb/ui/help_window.h"
+#include "orb/ui/config_dialog.h"
 #include "orb/ui/error_window.h"
 #include "orb/ui/goto_label_window.h"
+#include "orb/ui/help_window.h"
 #include "orb/ui/icons.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/pconfig_dialog.h"
@@ -61,6 +63,7 @@ Program::Program() = default;
 Program::~Program() {
     // The windows go first; the debug engine and the workspace they refer to after them.
     main_.reset();
+    project_.reset();
     debugger_.reset();
 }
 
@@ -112,6 +115,7 @@ bool Program::CreateWindows(std::string_view programDir) {
     SetUpTraceWindow(*ws_, *settings_, ui_, *debugger_, *main_);
     SetUpCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
     SetUpGotoLabelWindow(*ws_, *settings_, ui_, *main_);
+    ui_.RegisterView(View::ProjectInfo, InstallProjectCommands(*project_, *debugger_, *main_));
     return true;
 }
 
@@ -128,6 +132,7 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     link_ =
         std::make_unique<link::Link>(*ws_, ui_, clock_, *settings_, link::MakePosixSerialPort());
     debugger_ = std::make_unique<debug::Debugger>(*link_);
+    project_ = std::make_unique<project::Project>(*debugger_);
     main_ = std::make_unique<TfMain>(MainContext{*ws_, *settings_, ui_, link_.get()});
     main_->Debug = debugger_.get();
     main_->HaltEmulator = [this] { link::HaltEmulator(*link_); };

@@ -24,6 +24,10 @@ namespace orb::debug {
 class Debugger;
 }
 
+namespace orb::project {
+class Project;
+}
+
 namespace orb::ui {
 
 class TfMain;
@@ -59,6 +63,7 @@ public:
     link::Link& Link() { return *link_; }
     debug::Debugger& Debug() { return *debugger_; }
     app::SettingsStore& Settings() { return *settings_; }
+    project::Project& Project() { return *project_; }
 
 private:
     QtUiPort ui_;
@@ -67,6 +72,7 @@ private:
     link::SteadyClock clock_;
     std::unique_ptr<link::Link> link_; // the emulator's serial link, closed after the windows
     std::unique_ptr<debug::Debugger> debugger_;
+    std::unique_ptr<project::Project> project_; // the project commands, beside the debugger
     std::unique_ptr<TfMain> main_;
 
     // The windows in their creation order; false (reported) when the main window cannot

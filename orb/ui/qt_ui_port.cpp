@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -79,6 +80,14 @@ MessageAnswer ToAnswer(int button) {
     }
 }
 
+QWidget* DialogParent(QWidget* main) {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return main;
+}
+
 } // namespace
 
 QtUiPort::~QtUiPort() {
@@ -111,11 +120,7 @@ void QtUiPort::Beep(BeepKind) {
 
 MessageAnswer QtUiPort::MessageBox(std::string_view text, std::string_view caption,
                                    MessageIcon icon, MessageButtons buttons) {
-    QWidget* parent = QApplication::activeModalWidget();
-    if (!parent)
-        parent = QApplication::activeWindow();
-    if (!parent)
-        parent = main_;
+    QWidget* parent = DialogParent(main_);
     const ButtonSet set = ToButtons(buttons);
     QMessageBox box(ToIcon(icon), caption.empty() ? DefaultCaption(icon) : ToQString(caption),
                     ToQString(text), set.Buttons, parent);
@@ -197,6 +202,32 @@ bool QtUiPort::WaitForEvents(int descriptor, std::chrono::milliseconds timeout) 
 void QtUiPort::CommandsChanged() {
     if (main_)
         main_->ApplyCommandStates();
+}
+
+FileDialogAnswer QtUiPort::AskFileName(const FileDialogRequest& request) {
+    QFileDialog dialog(DialogParent(main_));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The shown texts are the filters' own; the patterns stay behind them.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    QStringList filters;
+    for (const FileDialogFilter& f : request.Filters)
+        filters << ToQString(f.Text) + QStringLiteral(" (") + ToQString(f.Patterns) +
+                       QStringLiteral(")");
+    dialog.setNameFilters(filters);
+    if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+        dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+    if (!request.Directory.empty())
+        dialog.setDirectory(ToQString(request.Directory));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    FileDialogAnswer answer;
+    answer.Path = dialog.selectedFiles().constFirst().toStdString();
+    answer.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    if (answer.FilterIndex < 1)
+        answer.FilterIndex = request.FilterIndex;
+    return answer;
 }
 
 void QtUiPort::ShowCommError(const CommErrorFields& fields) {

@@ -56,6 +56,8 @@ public:
     void ShowCommError(const CommErrorFields& fields) override;
     void ShowExecutionPoint() override;
     void SetGotoLabelCount(std::size_t count) override;
+    // Qt's own file dialog (the same on every desktop), over the active window.
+    FileDialogAnswer AskFileName(const FileDialogRequest& request) override;
 
 private:
     struct Window {

@@ -15,7 +15,7 @@
 namespace orb::testing {
 namespace {
 
-constexpr int AccumulateLine = 38; // "addwf SUM, F" in demo84.asm
+constexpr int AccumulateLine = 58; // "addwf SUM, F" in counter84.asm
 
 class BuildEndToEnd : public ::testing::Test {
 protected:
@@ -23,10 +23,10 @@ protected:
         app::Workspace& ws = *rig.parts.ws;
         ws.OtherFileKind = 0;
         ws.Config.SourceType = 1;
-        ws.SourceFileName = rig.parts.temp.File("demo84.asm");
-        std::filesystem::copy_file(std::string(ORB_TEST_DATA_DIR) + "examples/demo84.asm",
+        ws.SourceFileName = rig.parts.temp.File("counter84.asm");
+        std::filesystem::copy_file(std::string(ORB_TEST_DATA_DIR) + "examples/counter84.asm",
                                    ws.SourceFileName);
-        ws.EditorLineCount = 40;
+        ws.EditorLineCount = 84;
         ws.NeedsBuild = true;
         rig.parts.ui.Showing.insert(View::Main);
         rig.parts.ui.SourceEditorWindow = &editor;
@@ -64,7 +64,7 @@ TEST_F(BuildEndToEnd, ASourceWithAnErrorStopsBeforeTheDownload) {
     app::Workspace& ws = *rig.parts.ws;
     std::string text = ReadFile(ws.SourceFileName);
     text.replace(text.find("addwf   SUM, F"), 14, "addwf   TOTAL, F");
-    rig.parts.temp.Write("demo84.asm", text);
+    rig.parts.temp.Write("counter84.asm", text);
 
     rig.parts.debugger->mRunGoClick();
     EXPECT_EQ(rig.parts.ui.LastStatus(), build::ErrorsText);

@@ -41,6 +41,8 @@ public:
     // Called from ProcessPendingEvents, so a test can act "while" the core waits.
     std::function<void()> OnPendingEvents;
     editor::SourceEditor* SourceEditorWindow = nullptr; // what Editor() gives
+    std::vector<FileDialogRequest> FileDialogs;         // each file dialog shown
+    std::deque<FileDialogAnswer> FileAnswers;           // next answers (cancel when empty)
 
     void SetStatus(std::string_view text, StatusColour colour) override {
         Statuses.push_back({std::string(text), colour});
@@ -74,6 +76,14 @@ public:
     void SetGotoLabelCount(std::size_t count) override { GotoLabelCounts.push_back(count); }
     void ShowCommError(const CommErrorFields& fields) override { CommErrors.push_back(fields); }
     editor::SourceEditor* Editor() override { return SourceEditorWindow; }
+    FileDialogAnswer AskFileName(const FileDialogRequest& request) override {
+        FileDialogs.push_back(request);
+        if (FileAnswers.empty())
+            return {};
+        FileDialogAnswer a = FileAnswers.front();
+        FileAnswers.pop_front();
+        return a;
+    }
 
     const std::string& LastStatus() const {
         static const std::string none;

@@ -327,7 +327,7 @@ private slots:
         ws.Config.DeviceName = "F84";
 
         FakeEditor editor;
-        QFile source(QStringLiteral(EXAMPLES_SOURCE_DIR "/demo84.asm"));
+        QFile source(QStringLiteral(EXAMPLES_SOURCE_DIR "/counter84.asm"));
         QVERIFY(source.open(QIODevice::ReadOnly | QIODevice::Text));
         QTextStream in(&source);
         for (int line = 1; !in.atEnd(); ++line)
@@ -335,16 +335,16 @@ private slots:
         program.Ui().SetEditor(&editor);
 
         orb::debug::Debugger& debugger = program.Debug();
-        QVERIFY(orb::debug::OpenProgramFile(debugger, EXAMPLES_DIR "/demo84.cod"));
+        QVERIFY(orb::debug::OpenProgramFile(debugger, EXAMPLES_DIR "/counter84.cod"));
         QVERIFY(program.Ui().IsShowing(View::Code));
-        constexpr int Accumulate = 0x14; // addwf SUM, F
+        constexpr int Accumulate = 0x22; // addwf SUM, F
         QCOMPARE(ws.ProgramImage[Accumulate].Instruction, 0x078D);
         ws.SelectedCodeAddress = Accumulate;
         debugger.ToggleBreakpoint(orb::debug::ToggleSender::CodeWindow);
         program.Ui().Show(View::Trace);
         debugger.mRunGoClick();
         QCOMPARE(program.Main().Status().text(),
-                 QStringLiteral("Status: User breakpoint at 0014."));
+                 QStringLiteral("Status: User breakpoint at 0022."));
         QCOMPARE(ws.Target.ProgramCounter, Accumulate);
 
         auto* code = program.Main().findChild<TfCode*>();
@@ -353,7 +353,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(code));
         VirtualList& codeList = code->CodeList();
         QCOMPARE(codeList.CurrentRow(), Accumulate);
-        QCOMPARE(codeList.RowText(Accumulate), QStringLiteral("0014 ADDWF    0D,1"));
+        QCOMPARE(codeList.RowText(Accumulate), QStringLiteral("0022 ADDWF    0D,1"));
         QCOMPARE(PixelOfRow(codeList, Accumulate), Blue);
 
         VirtualList& traceList = trace->TraceList();
@@ -369,8 +369,9 @@ private slots:
         QCOMPARE(all.at(2),
                  QStringLiteral(" 0002 | 0005 | 00000000 |         bsf     STATUS, RP0"));
         QCOMPARE(all.at(rows - 2),
-                 QStringLiteral(" 000C | 000F | 00000000 |         call    accumulate"));
-        QCOMPARE(all.last(), QStringLiteral(" 000D | ---- |"));
+                 QString::asprintf(" %04X | 001A | 00000000 |         call    accumulate",
+                                   rows - 2));
+        QCOMPARE(all.last(), QString::asprintf(" %04X | ---- |", rows - 1));
 
         // Set PC takes the clicked row once the code window steers.
         codeList.scrollToTop();

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "orb/core/app/regular_file.h"
+#include "orb/core/app/safe_write.h"
 #include "orb/core/app/text.h"
 
 namespace orb::app {
@@ -46,41 +47,9 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
     return key;
 }
 
-std::string ErrnoText(int err) {
-    return std::strerror(err);
-}
-
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 constexpr const char* UnreadableText = "the file cannot be read, so it is kept";
 constexpr const char* NotRegularText = "it is not a regular file, so it is kept";
-// More links in a chain than this are taken as a loop.
-constexpr int LinkLimit = 40;
-
-// The file that path names once its symbolic links are followed, the last of which may
-// name a file that does not exist yet; path itself when it is no link.
-std::filesystem::path LinkTarget(const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::path target = path;
-    std::error_code ec;
-    for (int i = 0; i < LinkLimit && fs::is_symlink(target, ec); ++i) {
-        fs::path next = fs::read_symlink(target, ec);
-        if (ec)
-            break;
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    return target.lexically_normal();
-}
-
-Result MakeParentDirectory(const std::filesystem::path& target) {
-    const std::filesystem::path dir = target.parent_path();
-    std::error_code ec;
-    if (!dir.empty())
-        std::filesystem::create_directories(dir, ec);
-    if (ec)
-        return Result::Failure("Cannot create " + dir.string() + ": " + ec.message());
-    return Result::Success();
-}
-
 // An exclusive flock on the file at path for the object's lifetime (created empty when
 // absent). A writer replaces the file by renaming, so a lock taken on a file that has
 // since been replaced is dropped and taken again on the new one. Without a lock (a file
@@ -121,20 +90,6 @@ public:
 private:
     int fd_ = -1;
 };
-
-// Writes all of text to fd; false on a short write.
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 } // namespace
 
@@ -254,7 +209,6 @@ Result IniFile::Save(const std::string& path) const {
     const fs::path target = LinkTarget(path);
     if (Result made = MakeParentDirectory(target); !made)
         return made;
-    const fs::path dir = target.parent_path();
 
     std::string text = bom_ ? std::string(Utf8Bom) : std::string();
     for (const Line& line : lines_) {
@@ -262,30 +216,7 @@ Result IniFile::Save(const std::string& path) const {
         text += line.Crlf ? "\r\n" : "\n";
     }
 
-    std::string tmp = target.string() + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        return Result::Failure("Cannot write " + target.string() + ": " + ErrnoText(errno));
-    struct stat old {};
-    mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-    int err = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return Result::Failure("Cannot write " + target.string() + ": " + ErrnoText(err));
-    }
-    // Make the rename itself durable.
-    int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return Result::Success();
+    return WriteFileSafely(target.string(), text);
 }
 
 } // namespace orb::app

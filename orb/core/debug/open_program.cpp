@@ -26,7 +26,8 @@ int OtherFileKindOf(const std::string& path) {
     return 0;
 }
 
-bool OpenProgramFile(Debugger& debugger, const std::string& path) {
+bool OpenProgramFile(Debugger& debugger, const std::string& path,
+                     const std::function<bool()>& chooseDevice) {
     app::Workspace& ws = debugger.Ws();
     UiPort& ui = debugger.Ui();
     const int kind = OtherFileKindOf(path);
@@ -43,10 +44,17 @@ bool OpenProgramFile(Debugger& debugger, const std::string& path) {
     ws.OtherFileKind = kind;
     ws.Config.SourceType =
         kind == 1 ? 1 : 4; // a COD file comes from MPASM; the others have no source
-    ui.SetStatus("Loading...", StatusColour::Normal);
+    ui.SetStatus(TextLoading, StatusColour::Normal);
     if (ws.Config.DeviceName.empty()) {
-        Refuse(ui, "Enter device data.");
-        return false;
+        if (!chooseDevice) {
+            Refuse(ui, TextEnterDeviceData);
+            return false;
+        }
+        ui.SetStatus(TextEnterDeviceData, StatusColour::Normal);
+        if (!chooseDevice()) {
+            Refuse(ui, TextMustChooseDevice);
+            return false;
+        }
     }
     const app::DeviceLoadResult device = app::LoadDeviceInfo(ws, ui);
     if (!device.Ok()) {

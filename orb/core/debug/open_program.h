@@ -3,17 +3,24 @@
 // LoadFileOnly. The interactive File > Open Other adds its dialogs around the same steps.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "orb/core/debug/debugger.h"
 
 namespace orb::debug {
 
+inline constexpr const char* TextLoading = "Loading...";
+inline constexpr const char* TextEnterDeviceData = "Enter device data.";
+inline constexpr const char* TextMustChooseDevice = "You must choose device data to continue!";
+
 // 1 COD, 2 HEX, 3 OBJ by the file's extension (any case); 0 for anything else.
 int OtherFileKindOf(const std::string& path);
 
 // False, with the reason in the status line, when the file is of no known kind, does not
-// exist, no device is chosen, or the load failed.
-bool OpenProgramFile(Debugger& debugger, const std::string& path);
+// exist, no device is chosen, or the load failed. When DEVICE is empty, chooseDevice (the
+// Project Information dialog, true on OK) is asked for one; without it the file is refused.
+bool OpenProgramFile(Debugger& debugger, const std::string& path,
+                     const std::function<bool()>& chooseDevice = {});
 
 } // namespace orb::debug

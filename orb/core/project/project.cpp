@@ -1,0 +1,388 @@
+#include "orb/core/project/project.h"
+
+#include <filesystem>
+
+#include "orb/core/app/command_groups.h"
+#include "orb/core/app/device_table.h"
+#include "orb/core/app/settings_store.h"
+#include "orb/core/app/startup.h"
+#include "orb/core/app/text.h"
+#include "orb/core/build/program_image.h"
+#include "orb/core/debug/open_program.h"
+#include "orb/core/editor/source_editor.h"
+#include "orb/core/link/detection.h"
+#include "orb/core/project/project_file.h"
+
+namespace orb::project {
+
+namespace {
+
+using app::Command;
+namespace fs = std::filesystem;
+
+const std::vector<FileDialogFilter> OpenProjectFilters = {
+    {"KOTA source (*.SRC)", "*.SRC *.src"},
+    {"MPASM source (*.ASM)", "*.ASM *.asm"},
+    {"C source (*.C)", "*.C *.c"},
+    {"All files (*.*)", "*"},
+};
+const std::vector<FileDialogFilter> OpenOtherFilters = {
+    {"COD file (*.COD)", "*.COD *.cod"},
+    {"HEX file (*.HEX)", "*.HEX *.hex"},
+    {"KOTA HEX file (*.OBJ)", "*.OBJ *.obj"},
+};
+const std::vector<FileDialogFilter> SaveAsFilters = {
+    {"KOTA(X) Source (*.SRC)", "*.SRC *.src"},
+    {"MPASM Source (*.ASM)", "*.ASM *.asm"},
+    {"C Source (*.C)", "*.C *.c"},
+    {"All Files (*.*)", "*"},
+};
+
+constexpr const char* KeyFilterIndex = "FINDEX";
+constexpr const char* KeyDirectory = "DIR";
+
+// FINDEX for a source: 1 .SRC, 2 .ASM, 3 .C, 4 anything else.
+int SourceFilterIndex(const std::string& path) {
+    const std::string ext = fs::path(path).extension().string();
+    if (app::EqualsNoCase(ext, ".SRC"))
+        return 1;
+    if (app::EqualsNoCase(ext, ".ASM"))
+        return 2;
+    if (app::EqualsNoCase(ext, ".C"))
+        return 3;
+    return 4;
+}
+
+std::string FileNamePart(const std::string& path) {
+    return fs::path(path).filename().string();
+}
+
+} // namespace
+
+Project::Project(debug::Debugger& debugger)
+    : debugger_(debugger), ws_(debugger.Ws()), ui_(debugger.Ui()), store_(debugger.Link().Store()) {
+    debugger.Hooks().DeviceChanged = [this] { DeviceChanged(); };
+}
+
+void Project::DeviceChanged() {
+    // A named project carries the device the program file named from now on; otherwise
+    // there is no project file and the device is simply looked up.
+    if (ws_.OtherFileKind == 0 && ws_.SourceFileName != UntitledName) {
+        WriteProjectFile();
+        ReadProjectFile();
+        return;
+    }
+    if (const app::DeviceLoadResult device = app::LoadDeviceInfo(ws_, ui_); !device.Ok())
+        throw build::ErrorOut(device.Message);
+}
+
+template <typename Load> void Project::KeepingRunChoice(Load load) {
+    const app::Settings before = ws_.Config;
+    load();
+    if (debugger_.Link().PersistProductId())
+        return;
+    ws_.Config.ProductId = before.ProductId;
+    ws_.Config.ComPort = before.ComPort;
+    ws_.Config.BaudIndex = before.BaudIndex;
+}
+
+void Project::LoadSettings() {
+    KeepingRunChoice([this] { store_.LoadSettings(ws_.Config); });
+}
+
+void Project::Refuse(const std::string& text) {
+    ui_.Beep(BeepKind::Warning);
+    ui_.SetStatus(text, StatusColour::Error);
+}
+
+bool Project::AcceptableName(const std::string& path) {
+    if (path.size() <= MaxSourceNameLength)
+        return true;
+    // Cutting the name would name another file.
+    Refuse("The file name is longer than " + std::to_string(MaxSourceNameLength) +
+           " characters: " + path);
+    return false;
+}
+
+void Project::HideIfShowing(View view) {
+    if (ui_.IsShowing(view))
+        ui_.Hide(view);
+}
+
+void Project::CloseEditor() {
+    // The question has been answered (or there was nothing to save); the editor's own close
+    // check must not ask it again.
+    ws_.Modified = false;
+    HideIfShowing(View::Editor);
+}
+
+void Project::SetEnabled(std::initializer_list<Command> commands, bool enabled) {
+    for (Command c : commands)
+        ws_.Commands[c].Enabled = enabled;
+}
+
+void Project::EnableEditItems(bool enabled) {
+    SetEnabled({Command::EditUndo, Command::EditRedo, Command::EditCut, Command::EditCopy,
+                Command::EditPaste, Command::EditSearch, Command::EditSearchAgain},
+               enabled);
+}
+
+void Project::SetTabs(const std::string& path) {
+    ws_.EditorTabCaptions = {path == UntitledName ? std::string(UntitledName) : FileNamePart(path)};
+}
+
+void Project::RememberChoice(const std::string& path, int filterIndex) {
+    std::string dir = fs::path(path).parent_path().string();
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    for (const app::Result& written :
+         {store_.WriteText(KeyFilterIndex, std::to_string(filterIndex)),
+          store_.WriteText(KeyDirectory, dir)})
+        if (!written) {
+            Refuse(written.Message);
+            return;
+        }
+}
+
+FileDialogAnswer Project::AskFile(const std::vector<FileDialogFilter>& filters, bool save) {
+    FileDialogRequest request;
+    request.Save = save;
+    request.Filters = filters;
+    const int index = store_.ReadInt(KeyFilterIndex);
+    request.FilterIndex = index >= 1 && index <= static_cast<int>(filters.size()) ? index : 1;
+    if (const std::string dir = store_.ReadLongText(KeyDirectory); dir != app::MissingText)
+        request.Directory = dir;
+    return ui_.AskFileName(request);
+}
+
+bool Project::ConfirmSaveChanges() {
+    if (!ws_.Modified)
+        return true;
+    ui_.Beep(BeepKind::Question);
+    const MessageAnswer answer =
+        ui_.MessageBox(TextSaveChangesTo + ws_.SourceFileName, {}, MessageIcon::Confirmation,
+                       MessageButtons::YesNoCancel);
+    if (answer == MessageAnswer::Cancel)
+        return false;
+    // A save that did not happen (dialog cancelled, write failed) stops the command, so that
+    // the unsaved text is not thrown away.
+    return answer == MessageAnswer::No || SaveProject(false);
+}
+
+void Project::NewORBFile() {
+    HideIfShowing(View::ErrorList);
+    if (!ConfirmSaveChanges())
+        return;
+    if (!ws_.EmulatorFound) {
+        Refuse(TextNoEmulatorForNew);
+        return;
+    }
+    if (ws_.OtherFileKind != 0)
+        HideIfShowing(View::Code);
+    SetEnabled({Command::FileCloseProject, Command::FilePrint, Command::EditMenu}, true);
+    ws_.EditorTabCaptions = {UntitledName};
+    EnableEditItems(true);
+    ui_.CommandsChanged();
+    if (ws_.Config.DeviceName.empty() || ws_.Device.ProgramTop == 0) {
+        ui_.SetStatus(debug::TextEnterDeviceData, StatusColour::Normal);
+        if (!ShowProjectInfo || !ShowProjectInfo()) {
+            Refuse(debug::TextMustChooseDevice);
+            return;
+        }
+    }
+    if (const app::DeviceLoadResult device = app::LoadDeviceInfo(ws_, ui_); !device.Ok()) {
+        Refuse(device.Message);
+        return;
+    }
+    CloseEditor();
+    app::NewWorkSpace(ws_);
+    app::EnableRunCommands(ws_, ui_);
+    ui_.Show(View::Editor);
+    ui_.SetStatus(link::TextReady, StatusColour::Normal);
+}
+
+void Project::OpenORBFile() {
+    HideIfShowing(View::ErrorList);
+    if (!ConfirmSaveChanges())
+        return;
+    if (ws_.OtherFileKind != 0)
+        HideIfShowing(View::Code);
+    const FileDialogAnswer chosen = AskFile(OpenProjectFilters, false);
+    if (!chosen.Path.empty())
+        OpenSource(chosen.Path);
+}
+
+bool Project::OpenSource(const std::string& path) {
+    if (!AcceptableName(path))
+        return false;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        Refuse(path + ": file not found!");
+        return false;
+    }
+    RememberChoice(path, SourceFilterIndex(path));
+    // The previous project is closed (and its project file written) before the workspace
+    // switches to the new source.
+    CloseEditor();
+    ui_.SetStatus(debug::TextLoading, StatusColour::Normal);
+    app::NewWorkSpace(ws_);
+    SetEnabled({Command::FileCloseProject, Command::FilePrint}, true);
+    ws_.SourceFileName = path;
+    SetTabs(path);
+    ReadProjectFile();
+    SetEnabled({Command::FileSaveProject, Command::ButtonSave}, false);
+    SetEnabled({Command::FileSaveProjectAs, Command::EditMenu}, true);
+    EnableEditItems(true);
+    ui_.CommandsChanged();
+    ui_.Show(View::Editor);
+    link::LookForEmulator(debugger_.Link());
+    if (ws_.EmulatorFound)
+        ui_.SetStatus(link::TextReady, StatusColour::Normal);
+    if (ws_.Device.ProgramTop == 0)
+        Refuse(TextChooseDeviceData);
+    app::EnableRunCommands(ws_, ui_);
+    return true;
+}
+
+void Project::OpenORBFileOther() {
+    LoadSettings();
+    link::LookForEmulator(debugger_.Link());
+    if (!ws_.EmulatorFound)
+        return;
+    if (!ConfirmSaveChanges())
+        return;
+    CloseEditor();
+    const FileDialogAnswer chosen = AskFile(OpenOtherFilters, false);
+    if (!chosen.Path.empty())
+        OpenOther(chosen.Path);
+}
+
+bool Project::OpenOther(const std::string& path) {
+    if (!AcceptableName(path))
+        return false;
+    if (const int kind = debug::OtherFileKindOf(path); kind != 0) {
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec))
+            RememberChoice(path, kind);
+    }
+    const bool loaded = debug::OpenProgramFile(debugger_, path, ShowProjectInfo);
+    if (ws_.OtherFileKind != 0) {
+        SetEnabled({Command::FileCloseProject}, true);
+        SetEnabled({Command::FileSaveProject, Command::ButtonSave, Command::FileSaveProjectAs,
+                    Command::FilePrint},
+                   false);
+    }
+    if (loaded) {
+        ws_.Commands[Command::ViewMenu].Enabled = true;
+        ws_.Commands[Command::ViewList].Enabled = false;
+        ws_.Commands[Command::EditMenu].Enabled = true;
+        EnableEditItems(false);
+        ws_.Commands[Command::ButtonBuild].Enabled = true;
+        // A bring-up that failed has said why in the status line.
+        if (!ws_.NeedsBringUp)
+            ui_.SetStatus(link::TextReady, StatusColour::Normal);
+    } else {
+        SetEnabled({Command::RunMenu, Command::EditMenu}, false);
+    }
+    ui_.CommandsChanged();
+    return loaded;
+}
+
+bool Project::OpenFromCommandLine(const std::string& path) {
+    return debug::OtherFileKindOf(path) != 0 ? OpenOther(path) : OpenSource(path);
+}
+
+bool Project::SaveProject(bool saveAs) {
+    ui_.SetStatus(TextSaving, StatusColour::Normal);
+    if (!ws_.Modified && !saveAs)
+        return true;
+    editor::SourceEditor* editor = ui_.Editor();
+    if (ws_.SourceFileName == UntitledName || saveAs) {
+        const FileDialogAnswer chosen = AskFile(SaveAsFilters, true);
+        if (chosen.Path.empty())
+            return false;
+        store_.WriteText(KeyFilterIndex, std::to_string(chosen.FilterIndex));
+        if (!AcceptableName(chosen.Path))
+            return false;
+        ws_.SourceFileName = chosen.Path;
+        SetTabs(chosen.Path);
+        if (editor)
+            editor->RefreshTabs();
+        ui_.Repaint(View::Editor);
+    }
+    ws_.Modified = false;
+    if (editor) {
+        if (const app::Result written = editor->WriteSource(ws_.SourceFileName); !written) {
+            ws_.Modified = true;
+            Refuse(written.Message);
+            return false;
+        }
+    }
+    SetEnabled({Command::FileSaveProject, Command::ButtonSave}, false);
+    ui_.CommandsChanged();
+    if (WriteProjectFile())
+        ui_.SetStatus(link::TextReady, StatusColour::Normal);
+    return true;
+}
+
+void Project::SaveProjectAs() {
+    if (!SaveProject(true))
+        return;
+    const std::string name = FileNamePart(ws_.SourceFileName);
+    ws_.EditorCaption = "Editing " + name;
+    SetTabs(ws_.SourceFileName);
+    if (editor::SourceEditor* editor = ui_.Editor())
+        editor->RefreshTabs();
+    ui_.Repaint(View::Editor);
+    ui_.Repaint(View::ErrorList);
+}
+
+void Project::CloseProject() {
+    if (ws_.OtherFileKind != 0) {
+        HideIfShowing(View::Code);
+        return;
+    }
+    HideIfShowing(View::Editor);
+    SetEnabled({Command::FileCloseProject, Command::FilePrint, Command::FileProjectInfo}, false);
+    ui_.CommandsChanged();
+}
+
+void Project::ProjectInfo() {
+    if (ShowProjectInfo)
+        ShowProjectInfo();
+    if (ws_.Device.EepromSize > 0)
+        ws_.Commands[Command::ViewEeprom].Visible = ws_.Config.ProductId != app::ProductHalvard;
+    ui_.CommandsChanged();
+}
+
+bool Project::WriteProjectFile() {
+    const auto& reopen = ws_.WindowReopenFlags;
+    const app::Workspace::ReopenFlags open{
+        reopen.Code || ui_.IsShowing(View::Code),
+        reopen.SpecialRegisters || ui_.IsShowing(View::SpecialRegisters),
+        reopen.FileRegisters || ui_.IsShowing(View::FileRegisters),
+        reopen.Watch || ui_.IsShowing(View::Watch),
+        reopen.Eeprom || ui_.IsShowing(View::Eeprom),
+        reopen.Trace || ui_.IsShowing(View::Trace),
+    };
+    const editor::SourceEditor* editor = ui_.Editor();
+    const int lines = editor ? editor->LineCount() : ws_.EditorLineCount;
+    const app::Result written = project::WriteProjectFile(ws_, open, lines);
+    if (!written)
+        Refuse(written.Message);
+    return written.Ok;
+}
+
+void Project::ReadProjectFile() {
+    ProjectRead read = ProjectRead::Skipped;
+    KeepingRunChoice([&] { read = project::ReadProjectFile(ws_, store_); });
+    if (read != ProjectRead::Read)
+        return;
+    if (editor::SourceEditor* editor = ui_.Editor())
+        editor->ApplyFontAndTab();
+    ui_.Repaint(View::Editor);
+    if (const app::DeviceLoadResult device = app::LoadDeviceInfo(ws_, ui_); !device.Ok())
+        Refuse(device.Message);
+}
+
+} // namespace orb::project

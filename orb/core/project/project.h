@@ -1,0 +1,89 @@
+// The File menu's project commands: New, Open, Open Other, Save, Save As, Close and
+// Project Info, with the save-changes question, the project file written and read at the
+// right moments and the command states of each project state (none, untitled, named,
+// Open Other). One Project lives beside the debug engine; the windows call into it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "orb/core/debug/debugger.h"
+
+namespace orb::app {
+class SettingsStore;
+}
+
+namespace orb::project {
+
+inline constexpr const char* TextNoEmulatorForNew = "Use \"File.Tarnwick Setup...\" to choose emu!";
+inline constexpr const char* TextChooseDeviceData = "Choose device data in File.Project Info...";
+inline constexpr const char* TextSaveChangesTo = "Save changes to ";
+inline constexpr const char* TextSaving = "Saving...";
+inline constexpr std::size_t MaxSourceNameLength = 255;
+
+class Project {
+public:
+    explicit Project(debug::Debugger& debugger);
+    Project(const Project&) = delete;
+    Project& operator=(const Project&) = delete;
+
+    // The Project Information dialog, shown modally: true on OK. Without it the dialog
+    // counts as cancelled.
+    std::function<bool()> ShowProjectInfo;
+
+    // File menu commands.
+    void NewORBFile();
+    void OpenORBFile();
+    void OpenORBFileOther();
+    // True when the source has been saved or needed no saving.
+    bool SaveProject(bool saveAs);
+    void SaveProjectAs();
+    void CloseProject();
+    void ProjectInfo();
+
+    // A file named on the command line: a COD, HEX or OBJ file opens as Open Other does,
+    // anything else as a project source as Open Project does, without the file dialog.
+    bool OpenFromCommandLine(const std::string& path);
+
+    // The project file of the current project from the current state (the views showing,
+    // the editor's line count). A failure is reported in the status line; false then.
+    bool WriteProjectFile();
+    // Reads it back over ORB.INI's settings and applies it to the editor and the device.
+    void ReadProjectFile();
+    // LoadSettings from ORB.INI. During a run on the simulator the run's emulator model,
+    // port and speed stay in force.
+    void LoadSettings();
+
+    // The save-changes question when the source is modified; false on Cancel, and after Yes
+    // when the source could not be saved.
+    bool ConfirmSaveChanges();
+
+private:
+    debug::Debugger& debugger_;
+    app::Workspace& ws_;
+    UiPort& ui_;
+    app::SettingsStore& store_;
+
+    // The bring-up's hook: loading the program file changed the DEVICE setting.
+    void DeviceChanged();
+    FileDialogAnswer AskFile(const std::vector<FileDialogFilter>& filters, bool save);
+    bool OpenSource(const std::string& path);
+    bool OpenOther(const std::string& path);
+    // Beep and the text in red.
+    void Refuse(const std::string& text);
+    // False (refused) for a path longer than the source name may be.
+    bool AcceptableName(const std::string& path);
+    // Closes the editor window (its hide writes the project file) once the save question
+    // has been answered, so that it does not ask again.
+    void CloseEditor();
+    void HideIfShowing(View view);
+    // FINDEX and DIR for the chosen file.
+    void RememberChoice(const std::string& path, int filterIndex);
+    void SetTabs(const std::string& path);
+    void EnableEditItems(bool enabled);
+    void SetEnabled(std::initializer_list<app::Command> commands, bool enabled);
+    // Keeps the emulator choice of a simulator run over a reload of the settings.
+    template <typename Load> void KeepingRunChoice(Load load);
+};
+
+} // namespace orb::project

@@ -1,0 +1,81 @@
+// A Project over a debug engine without an emulator on the line: the shipped DEVICE.TBL,
+// a temporary ORB.INI and project folder, a recording window port and a fake editor.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "orb/core/app/settings_store.h"
+#include "orb/core/app/workspace.h"
+#include "orb/core/debug/debugger.h"
+#include "orb/core/editor/source_editor.h"
+#include "orb/core/link/link.h"
+#include "orb/core/project/project.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/recording_serial_port.h"
+#include "tests/support/recording_ui_port.h"
+#include "tests/support/temp_dir.h"
+
+namespace orb::testing {
+
+class FakeEditor : public editor::SourceEditor {
+public:
+    int Lines = 100;
+    std::vector<std::string> Written; // each WriteSource path
+    app::Result WriteResult;
+    int FontAndTabApplied = 0;
+    int TabRefreshes = 0;
+
+    app::Result WriteSource(const std::string& path) override {
+        Written.push_back(path);
+        return WriteResult;
+    }
+    int LineCount() const override { return Lines; }
+    std::string LineText(int) const override { return {}; }
+    void GoToLine(int, bool, bool) override {}
+    std::string SelectedText() const override { return {}; }
+    void ApplyFontAndTab() override { ++FontAndTabApplied; }
+    void RefreshTabs() override { ++TabRefreshes; }
+    void AfterBuild() override {}
+};
+
+struct ProjectParts {
+    TempDir temp;
+    std::unique_ptr<app::Workspace> ws = std::make_unique<app::Workspace>();
+    FakeClock clock;
+    RecordingUiPort ui;
+    FakeEditor editor;
+    app::SettingsStore store{temp.File("ORB.INI")};
+    std::unique_ptr<link::Link> link;
+    std::unique_ptr<debug::Debugger> debugger;
+    std::unique_ptr<project::Project> project;
+
+    ProjectParts() {
+        ws->ProgramDir = ORB_TEST_DATA_DIR;
+        store.EnsureDefaults();
+        store.LoadSettings(ws->Config);
+        link = std::make_unique<link::Link>(*ws, ui, clock, store,
+                                            std::make_unique<RecordingSerialPort>(&clock));
+        debugger = std::make_unique<debug::Debugger>(*link);
+        project = std::make_unique<project::Project>(*debugger);
+        ui.SourceEditorWindow = &editor;
+    }
+
+    // An identified XX emulator (PRODID stored, as identification does) with the PIC16F84.
+    void Emulator() {
+        store.WriteText("PRODID", std::to_string(app::ProductXX));
+        ws->Config.ProductId = app::ProductXX;
+        ws->Config.DeviceName = "F84";
+        ws->CoreFamily = 2;
+        ws->EmulatorFound = true;
+        ws->Device.ProgramTop = 1023;
+    }
+
+    // The next file dialog answers path with the filter index.
+    void Choose(const std::string& path, int filterIndex = 1) {
+        ui.FileAnswers.push_back({path, filterIndex});
+    }
+};
+
+} // namespace orb::testing
