@@ -1,14 +1,9 @@
 #include "orb/core/app/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "orb/core/app/file_replace.h"
 #include "orb/core/app/text.h"
 
 namespace orb::app {
@@ -41,24 +36,6 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
     if (key.empty())
         return std::nullopt;
     return key;
-}
-
-std::string ErrnoText(int err) {
-    return std::strerror(err);
-}
-
-// Writes all of text to fd; false on a short write.
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 } // namespace
@@ -144,54 +121,14 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
 }
 
 Result IniFile::Save(const std::string& path) const {
-    namespace fs = std::filesystem;
     if (unreadable_)
         return Result::Failure("Cannot write " + path + ": the file cannot be read, so it is kept");
-    std::error_code ec;
-    // Write through a symbolic link to the file it names, keeping the link.
-    fs::path target = path;
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    fs::path dir = target.parent_path();
-    if (!dir.empty()) {
-        fs::create_directories(dir, ec);
-        if (ec)
-            return Result::Failure("Cannot create " + dir.string() + ": " + ec.message());
-    }
-
     std::string text;
     for (const std::string& line : lines_) {
         text += line;
         text += crlf_ ? "\r\n" : "\n";
     }
-
-    std::string tmp = target.string() + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        return Result::Failure("Cannot write " + target.string() + ": " + ErrnoText(errno));
-    struct stat old {};
-    mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-    int err = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return Result::Failure("Cannot write " + target.string() + ": " + ErrnoText(err));
-    }
-    // Make the rename itself durable.
-    int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return Result::Success();
+    return ReplaceFile(path, text);
 }
 
 } // namespace orb::app
