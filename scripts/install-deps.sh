@@ -9,6 +9,7 @@ qt6-base-dev qt6-base-dev-tools libgl-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 gputils gpsim
 xvfb xauth x11-utils
+libqscintilla2-qt6-dev poppler-utils
 libncurses-dev tmux
 clang libclang-rt-14-dev clang-format
 "

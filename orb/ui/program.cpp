@@ -11,6 +11,7 @@
 #include "orb/core/link/transact.h"
 #include "orb/ui/about_box.h"
 #include "orb/ui/comm_error_dialog.h"
+#include "orb/ui/editor_window.h"
 #include "orb/ui/icons.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/pconfig_dialog.h"
@@ -75,6 +76,7 @@ bool Program::CreateWindows(std::string_view programDir) {
     if (!CreateMainWindow(programDir))
         return false;
     ui_.RegisterView(View::About, new TfAbout(*ws_, main_.get()));
+    CreateEditorWindow(*this);
     ui_.RegisterView(View::EmulatorSetup, new TfPConfig(*link_, main_.get()));
     ui_.RegisterView(View::CommError, new TfCommError(main_.get()));
     return true;
