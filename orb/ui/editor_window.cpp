@@ -279,6 +279,9 @@ void TfEditor::CreateViews() {
         view->setCaretLineVisible(false);
         view->setIndentationsUseTabs(true);
         view->setAutoIndent(false);
+        // The horizontal scroll range follows the longest line shown so far.
+        view->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+        view->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
         view->installEventFilter(this);
         views_->addWidget(view);
     }

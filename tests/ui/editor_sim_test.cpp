@@ -78,7 +78,6 @@ private slots:
         QVERIFY(editor);
         QVERIFY(QTest::qWaitForWindowExposed(editor));
         editor->resize(760, 560);
-        ws.NeedsBuild = false; // showing the editor does not change the text
 
         int line = 0;
         for (int l = 1; l <= editor->LineCount(); ++l)

@@ -84,6 +84,18 @@ private slots:
         QCOMPARE(h.ui.LastStatus(), std::string("Use File.New Project or File.Open Project..."));
     }
 
+    void keysAreDiscardedWhileBusy() {
+        Harness h;
+        h.ws->Busy = true;
+        QTest::keyClicks(&h.Text(), QStringLiteral("xyz"));
+        QTest::keyClick(&h.Text(), Qt::Key_Return);
+        QCOMPARE(h.Text().text(), QString::fromUtf8(DemoSource));
+        QVERIFY(!h.ws->Modified);
+        h.ws->Busy = false;
+        QTest::keyClicks(&h.Text(), QStringLiteral("x"));
+        QVERIFY(h.ws->Modified);
+    }
+
     void saveKeepsTheBackupAndWritesTheSource() {
         Harness h;
         QVERIFY(!h.ws->Modified);
