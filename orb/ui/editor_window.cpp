@@ -4,17 +4,16 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStringDecoder>
-#include <QStyleHints>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -304,18 +303,7 @@ void TfEditor::CreateViews() {
     connect(editText_, &QsciScintilla::cursorPositionChanged, this, &TfEditor::EditTextStatus);
     connect(editText_, &QsciScintilla::textChanged, this, &TfEditor::EditTextStatus);
     connect(editText_, &QsciScintillaBase::SCN_DOUBLECLICK, this, &TfEditor::EditTextDblClick);
-    connect(editText_, &QsciScintilla::marginClicked, this, [this](int, int line, auto) {
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        const bool second =
-            line == lastMarginClickLine_ &&
-            now - lastMarginClickMs_ <= QGuiApplication::styleHints()->mouseDoubleClickInterval();
-        lastMarginClickLine_ = second ? -1 : line;
-        lastMarginClickMs_ = now;
-        if (!second)
-            return;
-        editText_->setCursorPosition(line, 0);
-        EditTextDblClick();
-    });
+    editText_->viewport()->installEventFilter(this);
     editText_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(editText_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         for (int n = 0; n < editor::MarkerCount; ++n)
@@ -597,6 +585,12 @@ bool TfEditor::LoadListing() {
 }
 
 void TfEditor::closeEvent(QCloseEvent* event) {
+    // Closing ORB closes the editor whether or not a project is open; without one shown
+    // there is nothing to ask about or to write.
+    if (!isVisible()) {
+        event->accept();
+        return;
+    }
     if (!editor::EditorCloseQuery(ctx_.Ws, ctx_.Ui, SaveProject)) {
         event->ignore();
         return;
@@ -619,6 +613,21 @@ bool TfEditor::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && ctx_.Ws.Busy &&
         (watched == editText_ || watched == listText_))
         return true;
+    if (watched == editText_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const int margin = editText_->marginWidth(MarkerMargin);
+        if (at.x() < margin) {
+            // A double click on the margin toggles the breakpoint of the line beside it.
+            const long pos = editText_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,
+                                                      static_cast<unsigned long>(margin + 1),
+                                                      static_cast<long>(at.y()));
+            const int line = static_cast<int>(
+                editText_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, pos));
+            editText_->setCursorPosition(line, 0);
+            EditTextDblClick();
+            return true;
+        }
+    }
     if (watched == cycleTotal_ && event->type() == QEvent::MouseButtonPress) {
         CycleTotalClick();
         return true;

@@ -123,8 +123,6 @@ private:
     editor::StatusTracker status_;
     editor::SearchState search_;
     std::int32_t shownExecLine_ = -1;
-    int lastMarginClickLine_ = -1;
-    qint64 lastMarginClickMs_ = 0;
     bool loading_ = false;
 
     void CreateViews();

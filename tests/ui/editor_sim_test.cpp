@@ -95,6 +95,16 @@ private slots:
         QCOMPARE(LineBackground(text, line), QColor(128, 0, 0));
         Shot(*editor, "editor-breakpoint.png");
 
+        // A double click on the margin toggles the breakpoint of its line, here on and off.
+        const long marginY = text.SendScintilla(
+            QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL,
+            text.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line - 2));
+        const QPoint margin(5, static_cast<int>(marginY) + 3);
+        for (int expected : {1, 0}) {
+            QTest::mouseDClick(text.viewport(), Qt::LeftButton, {}, margin);
+            QCOMPARE(int(ws.LineBreakpoints[line - 1]), expected);
+        }
+
         // Go: the program is downloaded, runs and stops on the breakpoint.
         program.Debug().mRunGoClick();
         QTRY_COMPARE_WITH_TIMEOUT(ws.Target.ExecLine, line, 10000);

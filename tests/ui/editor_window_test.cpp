@@ -84,6 +84,19 @@ private slots:
         QCOMPARE(h.ui.LastStatus(), std::string("Use File.New Project or File.Open Project..."));
     }
 
+    void closingAHiddenEditorDoesNothing() {
+        Harness h;
+        QVERIFY(h.editor->close());
+        const std::size_t statuses = h.ui.Statuses.size();
+        h.ws->Modified = true;
+        int written = 0;
+        h.editor->WriteProjectFile = [&] { ++written; };
+        QVERIFY(h.editor->close()); // as ORB's closing does
+        QCOMPARE(written, 0);
+        QVERIFY(h.ui.Messages.empty());
+        QCOMPARE(h.ui.Statuses.size(), statuses);
+    }
+
     void keysAreDiscardedWhileBusy() {
         Harness h;
         h.ws->Busy = true;
