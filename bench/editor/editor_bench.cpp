@@ -99,6 +99,20 @@ int main(int argc, char** argv) {
         }));
     }
 
+    // The same at the end of the text, where every line above is styled again.
+    text.setCursorPosition(Lines - 5, 0);
+    text.ensureLineVisible(Lines - 5);
+    for (int line : {Lines - 20, Lines - 10})
+        ws->LineBreakpoints[line > 32768 ? 32768 : line] = 1;
+    std::vector<double> paintsAtEnd;
+    for (int run = 0; run < 21; ++run) {
+        ws->Target.ExecLine = Lines - 12 + run % 5;
+        paintsAtEnd.push_back(TimeMs([&] {
+            editor->Refresh();
+            text.viewport()->repaint();
+        }));
+    }
+
     std::printf("load of a %d-line source into the editor: %.1f ms (goal < 1000 ms)\n", Lines,
                 Median(loads));
     std::printf("keystroke inserting a line near the top, flags and panels included: %.2f ms "
@@ -106,5 +120,7 @@ int main(int argc, char** argv) {
                 Median(keys), Median(keysPainted));
     std::printf("repaint of a screen with breakpoint and halt colours: %.2f ms (goal < 16 ms)\n",
                 Median(paints));
+    std::printf("the same repaint at the end of the text: %.2f ms (goal < 16 ms)\n",
+                Median(paintsAtEnd));
     return 0;
 }

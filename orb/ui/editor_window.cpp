@@ -445,14 +445,50 @@ void TfEditor::AfterBuild() {
 void TfEditor::Refresh() {
     setWindowTitle(ToQString(ctx_.Ws.EditorCaption));
     ShowPanels();
-    // Every line is styled again as it is next drawn.
-    editText_->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, 0L, 0L);
-    editText_->viewport()->update();
+    // Only the lines coloured before and those coloured now can have changed; text that
+    // an edit moved is styled again by the view as it is drawn.
+    std::vector<int> now = ColouredLines();
+    std::vector<int> lines = colouredLines_;
+    lines.insert(lines.end(), now.begin(), now.end());
+    RestyleLines(lines);
+    colouredLines_ = std::move(now);
     SyncMarginMarkers();
     const std::int32_t exec = ctx_.Ws.NeedsBringUp ? -1 : ctx_.Ws.Target.ExecLine;
     if (exec != shownExecLine_ && exec >= 1 && isVisible())
         editText_->ensureLineVisible(exec - 1);
     shownExecLine_ = exec;
+}
+
+std::vector<int> TfEditor::ColouredLines() const {
+    std::vector<int> lines;
+    const int count = editText_->lines();
+    const int last = std::min(count, static_cast<int>(app::MaxSourceLines));
+    for (int line = 1; line <= last; ++line)
+        if (editor::LineColourOf(ctx_.Ws, line) != LineColour::Normal)
+            lines.push_back(line - 1);
+    const std::int32_t exec = ctx_.Ws.Target.ExecLine;
+    if (exec > last && exec <= count && editor::LineColourOf(ctx_.Ws, exec) != LineColour::Normal)
+        lines.push_back(exec - 1);
+    return lines;
+}
+
+void TfEditor::RestyleLines(const std::vector<int>& lines) {
+    // Styling moves the view's "styled up to" mark; it is put back afterwards, so that text
+    // below it that an edit changed is still styled as it is drawn.
+    const long endStyled = editText_->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+    for (int line : lines) {
+        if (line < 0 || line >= editText_->lines())
+            continue;
+        const long start = editText_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                                    static_cast<unsigned long>(line));
+        const long end = editText_->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION,
+                                                  static_cast<unsigned long>(line));
+        colours_->startStyling(static_cast<int>(start));
+        colours_->setStyling(static_cast<int>(end - start),
+                             StyleOf(editor::LineColourOf(ctx_.Ws, line + 1)));
+    }
+    editText_->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING,
+                             static_cast<unsigned long>(endStyled), 0L);
 }
 
 void TfEditor::ShowPanels() {
@@ -464,15 +500,17 @@ void TfEditor::ShowPanels() {
 }
 
 void TfEditor::SyncMarginMarkers() {
-    editText_->markerDeleteAll(BreakpointMarker);
-    editText_->markerDeleteAll(ExecutionMarker);
+    // By handle: deleting a marker number from every line walks the whole text.
+    for (int handle : marginHandles_)
+        editText_->markerDeleteHandle(handle);
+    marginHandles_.clear();
     const int last = std::min(editText_->lines(), static_cast<int>(app::MaxSourceLines));
     for (int line = 1; line <= last; ++line)
         if (ctx_.Ws.LineBreakpoints[line] == 1)
-            editText_->markerAdd(line - 1, BreakpointMarker);
+            marginHandles_.push_back(editText_->markerAdd(line - 1, BreakpointMarker));
     const std::int32_t exec = ctx_.Ws.Target.ExecLine;
     if (!ctx_.Ws.NeedsBringUp && exec >= 1 && exec <= editText_->lines())
-        editText_->markerAdd(exec - 1, ExecutionMarker);
+        marginHandles_.push_back(editText_->markerAdd(exec - 1, ExecutionMarker));
 }
 
 // Events
@@ -490,6 +528,8 @@ void TfEditor::EditTextStatus() {
     report.CaretLineEmpty = ViewLine(*editText_, line).empty();
     report.TextChanged = editText_->isModified();
     const bool shifted = status_.OnStatus(report, ctx_.Ws, ctx_.Ui);
+    if (shifted) // the view styles the moved lines again itself, by the moved flags
+        colouredLines_ = ColouredLines();
     if (report.TextChanged)
         editText_->setModified(false);
     if (shifted || report.TextChanged)
@@ -544,11 +584,14 @@ void TfEditor::showEvent(QShowEvent* event) {
         SetViewBytes(*editText_, {});
         loading_ = false;
     }
+    colouredLines_.clear(); // the loaded text carries no colours or markers yet
+    marginHandles_.clear();
     ApplyFontAndTab();
     editor::EditorShown(ctx_.Ws, ctx_.Ui, loaded);
     RefreshTabs();
     status_.Reset(editText_->lines(), ctx_.Ws);
     RestorePlacement();
+    EditTextStatus(); // the caret's line and panels from the start
     Refresh();
 }
 

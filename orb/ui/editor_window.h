@@ -123,6 +123,8 @@ private:
     editor::StatusTracker status_;
     editor::SearchState search_;
     std::int32_t shownExecLine_ = -1;
+    std::vector<int> colouredLines_; // as the last Refresh coloured them
+    std::vector<int> marginHandles_; // breakpoint and execution markers in the margin
     bool loading_ = false;
 
     void CreateViews();
@@ -140,6 +142,9 @@ private:
     // A clipboard operation on the source view, which then has the focus.
     void OnSourceView(void (QsciScintilla::*operation)());
     void SyncMarginMarkers();
+    // The 0-based lines drawn in a colour of their own now.
+    std::vector<int> ColouredLines() const;
+    void RestyleLines(const std::vector<int>& lines);
 
     // Loads SourceFileName into the source view; false (reported) when it cannot be read.
     bool LoadSource();

@@ -50,6 +50,11 @@ TEST_F(Print, LineFormat) {
     EXPECT_EQ(PrintLine(12345, "x"), "12345 x");
     EXPECT_EQ(PrintLine(123456, "x"), "123456 x");
     EXPECT_EQ(PrintLine(7, std::string(300, 'y')), "    7 " + std::string(255, 'y'));
+    // 255 characters, not bytes: a two-byte character is kept whole.
+    std::string accents;
+    for (int i = 0; i < 300; ++i)
+        accents += "\xC3\xA9";
+    EXPECT_EQ(PrintLine(1, accents), "    1 " + accents.substr(0, 510));
 }
 
 TEST_F(Print, BySourceListingOrTrace) {

@@ -4,10 +4,20 @@
 
 namespace orb::editor {
 
+std::string CutToCharacters(std::string_view text, std::size_t count) {
+    // Counts UTF-8 characters: a continuation byte belongs to the character before it.
+    std::size_t end = 0;
+    for (std::size_t chars = 0; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && chars++ == count)
+            break;
+    }
+    return std::string(text.substr(0, end));
+}
+
 std::string PrintLine(int number, std::string_view text) {
     char head[16];
     std::snprintf(head, sizeof head, "%5d ", number);
-    return head + std::string(text.substr(0, MaxPrintedTextLength));
+    return head + CutToCharacters(text, MaxPrintedTextLength);
 }
 
 void PrintCommand(const app::Workspace& ws, UiPort& ui, LinePrinter& printer,
@@ -22,7 +32,7 @@ void PrintCommand(const app::Workspace& ws, UiPort& ui, LinePrinter& printer,
     };
     if (ws.PrintSource == 3) {
         for (const std::string& row : fetch(sources.TraceRows))
-            printer.WriteLine(row.substr(0, MaxPrintedTextLength));
+            printer.WriteLine(CutToCharacters(row, MaxPrintedTextLength));
     } else {
         const std::vector<std::string> lines =
             fetch(ws.PrintSource == 2 ? sources.ListingLines : sources.SourceLines);

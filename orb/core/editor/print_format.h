@@ -17,6 +17,9 @@ inline constexpr std::size_t MaxPrintedTextLength = 255;
 inline constexpr std::string_view PrintingText = "Printing...";
 inline constexpr std::string_view PrintDoneText = "Done.";
 
+// The first count characters of a UTF-8 text (a character is never split).
+std::string CutToCharacters(std::string_view text, std::size_t count);
+
 // n right-aligned in five places, a blank, then the text cut at 255 characters.
 std::string PrintLine(int number, std::string_view text);
 
