@@ -711,7 +711,13 @@ void TfEditor::PlaceMaximised() {
     const editor::Rect r = editor::MaximisedEditorRect({s.x(), s.y(), s.width(), s.height()},
                                                        {m.x(), m.y(), m.width(), m.height()});
     setWindowState(windowState() & ~Qt::WindowMaximized);
-    setGeometry(r.Left, r.Top, r.Width, r.Height - (frameGeometry().height() - height()));
+    // The rectangle is the outer one; the window's own geometry excludes its frame.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const int left = inner.x() - outer.x();
+    const int top = inner.y() - outer.y();
+    setGeometry(r.Left + left, r.Top + top, r.Width - (outer.width() - inner.width()),
+                r.Height - (outer.height() - inner.height()));
 }
 
 // Commands

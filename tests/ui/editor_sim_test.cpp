@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QTest>
 
 #include "orb/core/app/device_table.h"
@@ -114,6 +115,15 @@ private slots:
         QCOMPARE(LineBackground(text, line - 1), text.paper());
         QVERIFY(editor->windowTitle().startsWith(QStringLiteral("Debugging")));
         Shot(*editor, "editor-halted.png");
+
+        // Maximised, the editor fills the screen below the main window strip.
+        editor->showMaximized();
+        QTRY_VERIFY(!editor->isMaximized());
+        const QRect strip = program.Main().frameGeometry();
+        const QRect screen = editor->screen()->availableGeometry();
+        QTRY_COMPARE(editor->frameGeometry().top(), strip.bottom() + 1);
+        QCOMPARE(editor->frameGeometry().width(), screen.width());
+        QCOMPARE(editor->frameGeometry().bottom(), screen.bottom());
 
         ws.Modified = false;
         QVERIFY(program.Main().close());
