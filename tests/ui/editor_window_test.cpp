@@ -49,9 +49,9 @@ struct Harness {
         editor->show();
     }
     QsciScintilla& Text() { return editor->EditText(); }
-    int StyleAtLine(int line) { // 1-based line, style of its first character
+    int StyleAtLine(int line) { // 1-based line, style of its first character as drawn
         QsciScintilla& t = Text();
-        t.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
+        t.viewport()->repaint();
         const long pos = t.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line - 1);
         return static_cast<int>(t.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, pos));
     }
@@ -167,6 +167,20 @@ private slots:
         h.editor->Refresh();
         QCOMPARE(h.StyleAtLine(5), 2);
         QCOMPARE(h.StyleAtLine(12), 3);
+
+        // A flag cleared after the edit leaves no colour behind on its moved line.
+        h.ws->LineBreakpoints[21] = 0;
+        h.editor->Refresh();
+        QCOMPARE(h.StyleAtLine(21), 0);
+        QCOMPARE(h.StyleAtLine(12), 3);
+        // Deleting the new line 11 again brings the flags back to 11 and 20.
+        h.ws->LineBreakpoints[21] = 1;
+        h.editor->Refresh();
+        h.Text().setCursorPosition(10, 0);
+        QTest::keyClick(&h.Text(), Qt::Key_Backspace);
+        QCOMPARE(h.Text().lines(), 30);
+        QCOMPARE(h.StyleAtLine(20), 3);
+        QCOMPARE(h.StyleAtLine(21), 0);
     }
 
     void findSearchesTheListingWhileReplaceChangesTheSource() {
