@@ -45,10 +45,9 @@ constexpr int StyleOf(LineColour colour) {
 }
 constexpr int StyleCount = 4;
 
-// Scintilla markers: the four user markers, then the breakpoint and the execution point
-// shown in the margin.
+// Scintilla markers: the four user markers, then the breakpoints shown in the margin (the
+// execution point is shown by its line colour alone).
 constexpr int BreakpointMarker = 4;
-constexpr int ExecutionMarker = 5;
 constexpr int MarkerMargin = 1;
 
 constexpr std::string_view CannotReadText = "Cannot read ";
@@ -291,14 +290,12 @@ void TfEditor::CreateViews() {
     editText_->setMarginType(MarkerMargin, QsciScintilla::SymbolMargin);
     editText_->setMarginWidth(MarkerMargin, 16);
     editText_->setMarginSensitivity(MarkerMargin, true);
-    editText_->setMarginMarkerMask(MarkerMargin, 0x3F);
+    editText_->setMarginMarkerMask(MarkerMargin, 0x1F);
     for (int n = 0; n < editor::MarkerCount; ++n)
         editText_->markerDefine(static_cast<char>('0' + n), n);
     editText_->markerDefine(QsciScintilla::Circle, BreakpointMarker);
     editText_->setMarkerBackgroundColor(ToColour(editor::BreakpointBackground), BreakpointMarker);
     editText_->setMarkerForegroundColor(ToColour(editor::BreakpointBackground), BreakpointMarker);
-    editText_->markerDefine(QsciScintilla::RightArrow, ExecutionMarker);
-    editText_->setMarkerBackgroundColor(ToColour(editor::HaltBackground), ExecutionMarker);
 
     connect(editText_, &QsciScintilla::cursorPositionChanged, this, &TfEditor::EditTextStatus);
     connect(editText_, &QsciScintilla::textChanged, this, &TfEditor::EditTextStatus);
@@ -445,12 +442,19 @@ void TfEditor::AfterBuild() {
 void TfEditor::Refresh() {
     setWindowTitle(ToQString(ctx_.Ws.EditorCaption));
     ShowPanels();
-    // Only the lines coloured before and those coloured now can have changed; text that
-    // an edit moved is styled again by the view as it is drawn.
-    std::vector<int> now = ColouredLines();
-    std::vector<int> lines = colouredLines_;
-    lines.insert(lines.end(), now.begin(), now.end());
-    RestyleLines(lines);
+    // Only lines whose colour changed are styled again (a style change costs the view a
+    // redraw); text that an edit moved is styled again by the view as it is drawn.
+    std::map<int, LineColour> now = ColouredLines();
+    std::vector<int> changed;
+    for (const auto& [line, colour] : colouredLines_) {
+        auto it = now.find(line);
+        if (it == now.end() || it->second != colour)
+            changed.push_back(line);
+    }
+    for (const auto& [line, colour] : now)
+        if (!colouredLines_.count(line))
+            changed.push_back(line);
+    RestyleLines(changed);
     colouredLines_ = std::move(now);
     SyncMarginMarkers();
     const std::int32_t exec = ctx_.Ws.NeedsBringUp ? -1 : ctx_.Ws.Target.ExecLine;
@@ -459,16 +463,20 @@ void TfEditor::Refresh() {
     shownExecLine_ = exec;
 }
 
-std::vector<int> TfEditor::ColouredLines() const {
-    std::vector<int> lines;
+std::map<int, LineColour> TfEditor::ColouredLines() const {
+    std::map<int, LineColour> lines;
     const int count = editText_->lines();
     const int last = std::min(count, static_cast<int>(app::MaxSourceLines));
+    auto add = [&](int line) {
+        if (LineColour c = editor::LineColourOf(ctx_.Ws, line); c != LineColour::Normal)
+            lines[line - 1] = c;
+    };
     for (int line = 1; line <= last; ++line)
-        if (editor::LineColourOf(ctx_.Ws, line) != LineColour::Normal)
-            lines.push_back(line - 1);
+        if (ctx_.Ws.LineBreakpoints[line] == 1)
+            add(line);
     const std::int32_t exec = ctx_.Ws.Target.ExecLine;
-    if (exec > last && exec <= count && editor::LineColourOf(ctx_.Ws, exec) != LineColour::Normal)
-        lines.push_back(exec - 1);
+    if (exec >= 1 && exec <= count)
+        add(exec);
     return lines;
 }
 
@@ -500,17 +508,30 @@ void TfEditor::ShowPanels() {
 }
 
 void TfEditor::SyncMarginMarkers() {
-    // By handle: deleting a marker number from every line walks the whole text.
-    for (int handle : marginHandles_)
-        editText_->markerDeleteHandle(handle);
-    marginHandles_.clear();
+    std::vector<int> wanted;
     const int last = std::min(editText_->lines(), static_cast<int>(app::MaxSourceLines));
     for (int line = 1; line <= last; ++line)
         if (ctx_.Ws.LineBreakpoints[line] == 1)
-            marginHandles_.push_back(editText_->markerAdd(line - 1, BreakpointMarker));
-    const std::int32_t exec = ctx_.Ws.Target.ExecLine;
-    if (!ctx_.Ws.NeedsBringUp && exec >= 1 && exec <= editText_->lines())
-        marginHandles_.push_back(editText_->markerAdd(exec - 1, ExecutionMarker));
+            wanted.push_back(line - 1);
+    // Each marker change costs the view a walk over the text, so only the changes are made;
+    // after an edit moved the markers, they are all placed again.
+    if (marginMoved_) {
+        for (const auto& [line, handle] : marginMarkers_)
+            editText_->markerDeleteHandle(handle);
+        marginMarkers_.clear();
+        marginMoved_ = false;
+    }
+    for (auto it = marginMarkers_.begin(); it != marginMarkers_.end();) {
+        if (std::binary_search(wanted.begin(), wanted.end(), it->first)) {
+            ++it;
+            continue;
+        }
+        editText_->markerDeleteHandle(it->second);
+        it = marginMarkers_.erase(it);
+    }
+    for (int line : wanted)
+        if (!marginMarkers_.count(line))
+            marginMarkers_[line] = editText_->markerAdd(line, BreakpointMarker);
 }
 
 // Events
@@ -528,8 +549,10 @@ void TfEditor::EditTextStatus() {
     report.CaretLineEmpty = ViewLine(*editText_, line).empty();
     report.TextChanged = editText_->isModified();
     const bool shifted = status_.OnStatus(report, ctx_.Ws, ctx_.Ui);
-    if (shifted) // the view styles the moved lines again itself, by the moved flags
+    if (shifted) { // the view styles the moved lines again itself, by the moved flags
         colouredLines_ = ColouredLines();
+        marginMoved_ = true;
+    }
     if (report.TextChanged)
         editText_->setModified(false);
     if (shifted || report.TextChanged)
@@ -585,7 +608,8 @@ void TfEditor::showEvent(QShowEvent* event) {
         loading_ = false;
     }
     colouredLines_.clear(); // the loaded text carries no colours or markers yet
-    marginHandles_.clear();
+    marginMarkers_.clear();
+    marginMoved_ = false;
     ApplyFontAndTab();
     editor::EditorShown(ctx_.Ws, ctx_.Ui, loaded);
     RefreshTabs();

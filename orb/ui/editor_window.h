@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,8 +124,9 @@ private:
     editor::StatusTracker status_;
     editor::SearchState search_;
     std::int32_t shownExecLine_ = -1;
-    std::vector<int> colouredLines_; // as the last Refresh coloured them
-    std::vector<int> marginHandles_; // breakpoint and execution markers in the margin
+    std::map<int, editor::LineColour> colouredLines_; // 0-based lines as last coloured
+    std::map<int, int> marginMarkers_; // 0-based line -> handle of its breakpoint marker
+    bool marginMoved_ = false;         // an edit moved the markers since they were placed
     bool loading_ = false;
 
     void CreateViews();
@@ -143,7 +145,7 @@ private:
     void OnSourceView(void (QsciScintilla::*operation)());
     void SyncMarginMarkers();
     // The 0-based lines drawn in a colour of their own now.
-    std::vector<int> ColouredLines() const;
+    std::map<int, editor::LineColour> ColouredLines() const;
     void RestyleLines(const std::vector<int>& lines);
 
     // Loads SourceFileName into the source view; false (reported) when it cannot be read.
