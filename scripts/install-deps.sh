@@ -10,6 +10,7 @@ libgtest-dev libgmock-dev googletest libbenchmark-dev
 gputils gpsim
 xvfb xauth x11-utils xdotool openbox imagemagick
 dpkg-dev file
+libqscintilla2-qt6-dev poppler-utils
 libncurses-dev tmux
 nlohmann-json3-dev
 clang libclang-rt-14-dev clang-format

@@ -17,6 +17,7 @@
 #include "orb/ui/code_window.h"
 #include "orb/ui/comm_error_dialog.h"
 #include "orb/ui/config_dialog.h"
+#include "orb/ui/editor_window.h"
 #include "orb/ui/error_window.h"
 #include "orb/ui/goto_label_window.h"
 #include "orb/ui/help_window.h"
@@ -104,6 +105,7 @@ bool Program::CreateWindows(std::string_view programDir) {
     if (!CreateMainWindow(programDir))
         return false;
     ui_.RegisterView(View::About, new TfAbout(*ws_, main_.get()));
+    CreateEditorWindow(*this);
     ui_.RegisterView(View::EmulatorSetup, new TfPConfig(*link_, main_.get()));
     ui_.RegisterView(View::CommError, new TfCommError(main_.get()));
     auto* help = new TfHelp(std::string(programDir) + "guide", main_.get());

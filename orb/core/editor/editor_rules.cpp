@@ -1,0 +1,204 @@
+#include "orb/core/editor/editor_rules.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "orb/core/app/command_groups.h"
+#include "orb/core/build/debug_info.h"
+#include "orb/core/debug/debugger.h"
+
+namespace orb::editor {
+
+using app::Command;
+
+namespace {
+
+constexpr int LastFlagLine = static_cast<int>(app::MaxSourceLines);
+
+// The flag of line, 0 outside the table.
+std::uint8_t FlagAt(const app::Workspace& ws, int line) {
+    return line >= 1 && line <= LastFlagLine ? ws.LineBreakpoints[line] : 0;
+}
+
+void EnableSaveCommands(app::Workspace& ws) {
+    ws.Commands[Command::ButtonSave].Enabled = true;
+    ws.Commands[Command::FileSaveProject].Enabled = true;
+}
+
+} // namespace
+
+std::string FileNamePart(std::string_view path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+std::string EditingCaptionFor(std::string_view sourceFileName) {
+    if (sourceFileName == UntitledName)
+        return std::string(EditingCaption);
+    return std::string(EditingCaption) + " " + FileNamePart(sourceFileName);
+}
+
+std::string RowColumnText(int line, int column) {
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+std::string AddressText(std::int32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%Xh", static_cast<unsigned>(address));
+    return text;
+}
+
+void ShiftBreakpointFlags(app::Workspace& ws, int lastLineCount, int lineCount, int caretLine,
+                          bool caretLineEmpty) {
+    auto& flags = ws.LineBreakpoints;
+    if (lineCount > lastLineCount) {
+        const int d = lineCount - lastLineCount;
+        const int gap = d == 1 && caretLineEmpty ? 0 : 1;
+        for (int k = std::min(lineCount, LastFlagLine); k >= caretLine + 1; --k)
+            flags[k] = FlagAt(ws, k - d);
+        if (caretLine + gap >= 1 && caretLine + gap <= LastFlagLine)
+            flags[caretLine + gap] = 0;
+    } else if (lineCount < lastLineCount) {
+        const int d = lastLineCount - lineCount;
+        // Every line from the caret to the new end takes the flag of the line d further
+        // down, the last one included; the places past the new end are emptied, since no
+        // line is there any more.
+        for (int k = std::max(caretLine, 1); k <= std::min(lineCount, LastFlagLine); ++k)
+            flags[k] = FlagAt(ws, k + d);
+        for (int k = std::max(lineCount + 1, 1); k <= std::min(lastLineCount, LastFlagLine); ++k)
+            flags[k] = 0;
+        if (caretLine >= 1 && caretLine <= LastFlagLine)
+            flags[caretLine] = 0;
+    }
+}
+
+void StatusTracker::Reset(int lineCount, app::Workspace& ws) {
+    lastLineCount_ = lineCount;
+    ws.EditorLineCount = lineCount;
+    panels_ = {};
+}
+
+bool StatusTracker::OnStatus(const StatusReport& report, app::Workspace& ws, UiPort& ui) {
+    const int n = report.LineCount;
+    const int l = report.Line;
+    const bool repaint = n != lastLineCount_;
+    if (repaint) {
+        ShiftBreakpointFlags(ws, lastLineCount_, n, l, report.CaretLineEmpty);
+        lastLineCount_ = n;
+        ws.EditorLineCount = n;
+    }
+    if (report.TextChanged) {
+        ws.EditorCaption = EditingCaptionFor(ws.SourceFileName);
+        ws.NeedsBuild = true;
+        ws.Modified = true;
+        EnableSaveCommands(ws);
+        ui.CommandsChanged();
+    } else if (!ws.NeedsBuild) {
+        // The line map only describes the text of the last build.
+        const std::int32_t address = build::AddressOfLine(ws, l);
+        panels_.CursorAddr = address == -1 ? std::string() : AddressText(address);
+    }
+    panels_.EdStat = RowColumnText(l, report.Column);
+    ws.EditorLine = l;
+    return repaint;
+}
+
+bool HasBreakpoint(const app::Workspace& ws, int line) {
+    return FlagAt(ws, line) == 1;
+}
+
+LineColour LineColourOf(const app::Workspace& ws, int line) {
+    if (ws.ActiveEditorView != 1)
+        return LineColour::Normal;
+    const bool breakpoint = HasBreakpoint(ws, line);
+    if (line == ws.Target.ExecLine && !ws.NeedsBringUp)
+        return breakpoint ? LineColour::HaltOnBreakpoint : LineColour::Halt;
+    return breakpoint ? LineColour::Breakpoint : LineColour::Normal;
+}
+
+MarkerToggle ToggleMarker(int markerLine, int caretLine) {
+    return markerLine != -1 && markerLine == caretLine ? MarkerToggle::Remove : MarkerToggle::Place;
+}
+
+void ResetCycleTotal(app::Workspace& ws) {
+    ws.Target.TotalCycles = 0;
+    ws.CycleTotalText = "0";
+}
+
+void EditorShown(app::Workspace& ws, UiPort& ui, bool loaded) {
+    ws.ActiveEditorView = 1;
+    ws.PrintSource = 1;
+    app::EnableProjectCommands(ws);
+    for (Command c : {Command::ViewMenu, Command::ViewEdit, Command::EditMenu, Command::ButtonBuild,
+                      Command::FileSaveProject})
+        ws.Commands[c].Enabled = true;
+    ws.Modified = !loaded;
+    if (!loaded)
+        ws.Commands[Command::ButtonSave].Enabled = true;
+    ws.EditorCaption = EditingCaptionFor(loaded ? ws.SourceFileName : UntitledName);
+    ws.CyclesText.clear();
+    ws.CycleTotalText.clear();
+    ui.CommandsChanged();
+}
+
+void EditorHidden(app::Workspace& ws, UiPort& ui, const std::function<void()>& writeProjectFile) {
+    if (writeProjectFile)
+        writeProjectFile();
+    app::DisableRunCommands(ws);
+    for (Command c :
+         {Command::FileSaveProject, Command::FileSaveProjectAs, Command::FileCloseProject,
+          Command::FilePrint, Command::FileProjectInfo, Command::ButtonSave, Command::ViewEdit})
+        ws.Commands[c].Enabled = false;
+    ui.CommandsChanged();
+    for (View v : {View::Code, View::ErrorList, View::SpecialRegisters, View::FileRegisters,
+                   View::Watch, View::Eeprom, View::Trace, View::GotoLabel})
+        if (ui.IsShowing(v))
+            ui.Hide(v);
+    ui.SetStatus(ClosedStatusText, StatusColour::Normal);
+}
+
+void EditorActivated(app::Workspace& ws, UiPort& ui) {
+    ws.PrintSource = ws.ActiveEditorView;
+    ws.DebugFocus = 2;
+    if (ws.Busy)
+        return;
+    if (ws.NeedsBringUp)
+        ui.SetStatus(ReadyText, StatusColour::Normal);
+    else
+        ui.SetStatus(debug::AddressMessage("Halted at ", ws.Target.ProgramCounter),
+                     StatusColour::Normal);
+}
+
+void EditorTabChanged(app::Workspace& ws, int tab) {
+    const std::uint8_t view = tab == 0 ? 1 : 2;
+    ws.ActiveEditorView = view;
+    ws.PrintSource = view;
+}
+
+bool EditorCloseQuery(app::Workspace& ws, UiPort& ui,
+                      const std::function<bool(bool saveAs)>& saveProject) {
+    if (ws.Busy)
+        return false;
+    if (ws.Modified) {
+        ui.Beep(BeepKind::Question);
+        const MessageAnswer answer =
+            ui.MessageBox(std::string(SaveChangesText) + ws.SourceFileName, {},
+                          MessageIcon::Confirmation, MessageButtons::YesNoCancel);
+        if (answer == MessageAnswer::Cancel)
+            return false;
+        if (answer == MessageAnswer::Yes && !saveProject(false))
+            return false;
+    }
+    ws.Modified = false;
+    return true;
+}
+
+Rect MaximisedEditorRect(const Rect& screen, const Rect& mainWindow) {
+    const int mainTop = mainWindow.Top - screen.Top;
+    if (mainTop >= screen.Height / 2)
+        return {screen.Left, screen.Top, screen.Width, mainTop};
+    const int top = mainWindow.Top + mainWindow.Height;
+    return {screen.Left, top, screen.Width, screen.Top + screen.Height - top};
+}
+
+} // namespace orb::editor

@@ -1,0 +1,142 @@
+// The editor window's rules: the status event (breakpoint flags that follow inserted and
+// removed lines, the Row:Column and address panels, the changed-text bookkeeping), the line
+// colours, markers, the CycleTotal click and the Show, Hide, Activate, tab and close steps.
+// The window reports what the text view did; these functions decide what follows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "orb/core/app/workspace.h"
+#include "orb/core/ui_port.h"
+
+namespace orb::editor {
+
+inline constexpr std::string_view HintRowColumn = "Row:Column";
+inline constexpr std::string_view HintExecutionAddress = "Execution Address";
+inline constexpr std::string_view HintCycles = "Cycles:Time";
+inline constexpr std::string_view HintCycleTotal = "Total Cycles, click to 0";
+inline constexpr std::string_view UntitledName = "untitled";
+inline constexpr std::string_view EditingCaption = "Editing";
+inline constexpr std::string_view SaveChangesText = "Save changes to ";
+inline constexpr std::string_view ClosedStatusText = "Use File.New Project or File.Open Project...";
+inline constexpr std::string_view ReadyText = "Ready.";
+inline constexpr std::string_view PlacementKey = "EDIT";
+inline constexpr std::string_view ListingExtension = ".LST";
+
+// The editor's limits: a file beyond them is still opened whole (nothing is cut), with a
+// warning, and saved with every character.
+inline constexpr int MaxEditorLines = 100000;
+inline constexpr int MaxSourceLineLength = 132;
+inline constexpr int MaxListingLineLength = 128;
+
+// File name part of a path ("/w/BLINK.ASM" gives "BLINK.ASM").
+std::string FileNamePart(std::string_view path);
+// "Editing " + the file name part, or "Editing" for an untitled project.
+std::string EditingCaptionFor(std::string_view sourceFileName);
+
+// What the source view reports after a caret move or a text change.
+struct StatusReport {
+    int Line = 1;               // caret line, from 1
+    int Column = 1;             // caret column, from 1
+    int LineCount = 1;          // lines of the source view now
+    bool CaretLineEmpty = true; // the caret's line holds no text
+    bool TextChanged = false;   // the view's own changed mark is set
+};
+
+// The status panels of the editor window.
+struct Panels {
+    std::string EdStat;
+    std::string CursorAddr;
+};
+
+// The state the status event keeps between two reports.
+class StatusTracker {
+public:
+    // Taken at Show: the line count of the freshly loaded source.
+    void Reset(int lineCount, app::Workspace& ws);
+    int LastLineCount() const { return lastLineCount_; }
+    const Panels& PanelTexts() const { return panels_; }
+    // Clears CursorAddr (after a build, at Show).
+    void ClearAddress() { panels_.CursorAddr.clear(); }
+
+    // The status event. Moves the breakpoint flags when the line count changed (true is
+    // returned then: the view must repaint), records a change (caption, NeedsBuild,
+    // Modified, the Save commands; the caller clears the view's changed mark), updates the
+    // panels and EditorLine.
+    bool OnStatus(const StatusReport& report, app::Workspace& ws, UiPort& ui);
+
+private:
+    int lastLineCount_ = 1;
+    Panels panels_;
+};
+
+// Moves LineBreakpoints after the line count went from lastLineCount to lineCount with the
+// caret on caretLine. Flags are only moved within lines 1 to 32768. Removing lines moves
+// every flag below the removed ones up and clears the flags left behind past the new end,
+// so no line keeps a flag the user never set on it.
+void ShiftBreakpointFlags(app::Workspace& ws, int lastLineCount, int lineCount, int caretLine,
+                          bool caretLineEmpty);
+
+// "%d:%d" and "%Xh" (26 gives "1Ah").
+std::string RowColumnText(int line, int column);
+std::string AddressText(std::int32_t address);
+
+// The colours of a source line, decided at paint time.
+enum class LineColour {
+    Normal,
+    HaltOnBreakpoint, // white on blue
+    Halt,             // white on green
+    Breakpoint,       // white on maroon
+};
+struct Rgb {
+    int R = 0;
+    int G = 0;
+    int B = 0;
+};
+inline constexpr Rgb LineText{255, 255, 255};
+inline constexpr Rgb HaltOnBreakpointBackground{0, 0, 255};
+inline constexpr Rgb HaltBackground{0, 128, 0};
+inline constexpr Rgb BreakpointBackground{128, 0, 0};
+
+LineColour LineColourOf(const app::Workspace& ws, int line);
+bool HasBreakpoint(const app::Workspace& ws, int line);
+
+// Toggle Marker: with the marker on the caret's line it is removed, otherwise it is placed
+// there (leaving its previous place). markerLine is -1 while the marker is not set.
+enum class MarkerToggle { Remove, Place };
+inline constexpr int MarkerCount = 4;
+MarkerToggle ToggleMarker(int markerLine, int caretLine);
+
+// A click on the CycleTotal panel: TotalCycles and the panel go to 0.
+void ResetCycleTotal(app::Workspace& ws);
+
+// Show, after the window loaded the source (loaded: it came from SourceFileName): the
+// views, Modified, the caption and the commands.
+void EditorShown(app::Workspace& ws, UiPort& ui, bool loaded);
+// Hide steps: writeProjectFile, DisableRunCommands, the project items off, every other
+// view hidden, the closing status text. Placement is the window's.
+void EditorHidden(app::Workspace& ws, UiPort& ui, const std::function<void()>& writeProjectFile);
+// Activate: PrintSource, DebugFocus and (unless Busy) "Ready." or "Halted at XXXX.".
+void EditorActivated(app::Workspace& ws, UiPort& ui);
+// Tab change: tab 0 shows the source view, any other the listing.
+void EditorTabChanged(app::Workspace& ws, int tab);
+
+// The close query: refused while Busy; with unsaved changes the save question (Yes saves
+// through saveProject and closes when it succeeds). Modified is cleared when the answer
+// lets the window close.
+bool EditorCloseQuery(app::Workspace& ws, UiPort& ui,
+                      const std::function<bool(bool saveAs)>& saveProject);
+
+// The screen area of a maximised editor beside the main window strip.
+struct Rect {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+};
+Rect MaximisedEditorRect(const Rect& screen, const Rect& mainWindow);
+
+} // namespace orb::editor

@@ -1,0 +1,900 @@
+#include "orb/ui/editor_window.h"
+
+#include <Qsci/qscilexercustom.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStringDecoder>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <fstream>
+#include <iterator>
+
+#include "orb/core/app/settings_store.h"
+#include "orb/core/app/workspace.h"
+#include "orb/core/build/text_file.h"
+#include "orb/core/debug/debugger.h"
+#include "orb/core/editor/print_format.h"
+#include "orb/core/editor/source_file.h"
+#include "orb/ui/main_window.h"
+#include "orb/ui/print.h"
+#include "orb/ui/program.h"
+#include "orb/ui/qt_text.h"
+#include "orb/ui/search_dialog.h"
+
+namespace orb::ui {
+
+using app::Command;
+using editor::LineColour;
+
+namespace {
+
+// Scintilla styles of the source view, one per line colour.
+constexpr int StyleOf(LineColour colour) {
+    return static_cast<int>(colour);
+}
+constexpr int StyleCount = 4;
+
+// Scintilla markers: the four user markers, then the breakpoints shown in the margin (the
+// execution point is shown by its line colour alone).
+constexpr int BreakpointMarker = 4;
+constexpr int MarkerMargin = 1;
+
+constexpr std::string_view CannotReadText = "Cannot read ";
+
+QColor ToColour(editor::Rgb c) {
+    return QColor(c.R, c.G, c.B);
+}
+
+QFont EditorFont(int pointSize) {
+    QFont font = QFontDatabase::families().contains(QStringLiteral("Courier New"))
+                     ? QFont(QStringLiteral("Courier New"))
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(pointSize);
+    return font;
+}
+
+// The whole file as stored; nothing when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    std::ifstream in;
+    if (!build::OpenRegularFile(path, in, true))
+        return std::nullopt;
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+bool IsUtf8(const std::string& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    (void)decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return !decoder.hasError();
+}
+
+// Puts bytes into a view as they are: the view keeps every byte, and shows it as UTF-8
+// when the file is valid UTF-8, else one character per byte.
+void SetViewBytes(QsciScintilla& view, const std::string& bytes) {
+    const bool readOnly = view.isReadOnly();
+    view.setReadOnly(false); // a read-only document refuses even the loading
+    view.setUtf8(IsUtf8(bytes));
+    view.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    view.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()),
+                       bytes.data());
+    view.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    const bool crlf = bytes.find("\r\n") != std::string::npos;
+    view.setEolMode(crlf ? QsciScintilla::EolWindows : QsciScintilla::EolUnix);
+    view.setCursorPosition(0, 0);
+    view.setModified(false);
+    view.setReadOnly(readOnly);
+}
+
+std::string ViewBytes(const QsciScintilla& view) {
+    auto& v = const_cast<QsciScintilla&>(view);
+    const auto length = static_cast<std::size_t>(v.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    const auto* data =
+        reinterpret_cast<const char*>(v.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    return std::string(data, length);
+}
+
+// Raw bytes of a text of the view, and back.
+QString FromViewBytes(const QsciScintilla& view, const std::string& bytes) {
+    const auto size = static_cast<qsizetype>(bytes.size());
+    return view.isUtf8() ? QString::fromUtf8(bytes.data(), size)
+                         : QString::fromLatin1(bytes.data(), size);
+}
+
+long Sci(const QsciScintilla& view, unsigned int message, unsigned long w = 0, long l = 0) {
+    return const_cast<QsciScintilla&>(view).SendScintilla(message, w, l);
+}
+
+// The text of a 0-based line, without its line end, as UTF-8.
+std::string ViewLine(const QsciScintilla& view, int line) {
+    if (line < 0 || line >= view.lines())
+        return {};
+    QString text = view.text(line);
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text.toStdString();
+}
+
+std::vector<std::string> ViewLines(const QsciScintilla& view) {
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(view.lines()));
+    for (int i = 0; i < view.lines(); ++i)
+        lines.push_back(ViewLine(view, i));
+    // The empty place after a final line end is not a line of the file.
+    if (!lines.empty() && lines.back().empty() && view.lines() > 1)
+        lines.pop_back();
+    return lines;
+}
+
+} // namespace
+
+// Colours the source view's lines by the editor's rules, at paint time: Scintilla asks for
+// the styles of the text it is about to draw, and only breakpoint and halt lines differ
+// from the normal style, so a long stretch of plain lines is styled in one step.
+class SourceColours : public QsciLexerCustom {
+public:
+    SourceColours(const app::Workspace& ws, QObject* parent) : QsciLexerCustom(parent), ws_(ws) {
+        setDefaultColor(Qt::black);
+        setDefaultPaper(Qt::white);
+        for (int style = 0; style < StyleCount; ++style) {
+            setColor(Qt::black, style);
+            setPaper(Qt::white, style);
+            setEolFill(false, style);
+        }
+        const std::pair<LineColour, editor::Rgb> backgrounds[] = {
+            {LineColour::HaltOnBreakpoint, editor::HaltOnBreakpointBackground},
+            {LineColour::Halt, editor::HaltBackground},
+            {LineColour::Breakpoint, editor::BreakpointBackground},
+        };
+        for (const auto& [colour, rgb] : backgrounds) {
+            setColor(ToColour(editor::LineText), StyleOf(colour));
+            setPaper(ToColour(rgb), StyleOf(colour));
+        }
+    }
+
+    const char* language() const override { return "ORB source"; }
+    QString description(int style) const override {
+        return style < StyleCount ? QStringLiteral("Line %1").arg(style) : QString();
+    }
+
+    void styleText(int start, int end) override {
+        QsciScintilla* view = editor();
+        if (!view)
+            return;
+        const int firstLine =
+            static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, start));
+        const int lastLine =
+            static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, end));
+        auto lineStart = [view](int line) {
+            return static_cast<int>(
+                view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
+        };
+        int position = lineStart(firstLine);
+        startStyling(position);
+        for (int line = firstLine; line <= lastLine;) {
+            const int coloured = NextColouredLine(line, lastLine);
+            if (coloured < 0)
+                break;
+            const int textStart = lineStart(coloured);
+            const int textEnd = static_cast<int>(
+                view->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, coloured));
+            setStyling(textStart - position, 0);
+            setStyling(textEnd - textStart, StyleOf(editor::LineColourOf(ws_, coloured + 1)));
+            position = textEnd;
+            line = coloured + 1;
+        }
+        if (end > position)
+            setStyling(end - position, 0);
+    }
+
+private:
+    const app::Workspace& ws_;
+
+    // The first 0-based line from `from` to `to` that is not drawn normally, or -1.
+    int NextColouredLine(int from, int to) const {
+        if (ws_.ActiveEditorView != 1)
+            return -1;
+        const int exec = ws_.NeedsBringUp ? -1 : ws_.Target.ExecLine - 1;
+        const int flagEnd = std::min(to, static_cast<int>(app::MaxSourceLines) - 1);
+        for (int line = from; line <= flagEnd; ++line)
+            if (ws_.LineBreakpoints[line + 1] == 1 || line == exec)
+                return line;
+        return exec > flagEnd && exec >= from && exec <= to ? exec : -1;
+    }
+};
+
+TfEditor::TfEditor(const EditorContext& context, QWidget* parent)
+    : QWidget(parent, Qt::Window), ctx_(context) {
+    setObjectName(QStringLiteral("fEditor"));
+    setWindowTitle(ToQString(editor::EditingCaption));
+    SaveProject = [this](bool) {
+        if (ctx_.Ws.SourceFileName == editor::UntitledName)
+            return false;
+        app::Result written = WriteSource(ctx_.Ws.SourceFileName);
+        if (!written) {
+            ctx_.Ui.Beep(BeepKind::Warning);
+            ctx_.Ui.MessageBox(written.Message, {}, MessageIcon::Error, MessageButtons::Ok);
+            return false;
+        }
+        ctx_.Ws.Modified = false;
+        return true;
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    CreateViews();
+    layout->addWidget(views_, 1);
+    auto* strip = new QWidget(this);
+    CreatePanels(strip);
+    layout->addWidget(strip);
+    editTabs_ = new QTabBar(this);
+    editTabs_->setObjectName(QStringLiteral("EditTabs"));
+    editTabs_->setShape(QTabBar::RoundedSouth);
+    editTabs_->setExpanding(false);
+    editTabs_->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(editTabs_);
+    connect(editTabs_, &QTabBar::currentChanged, this, &TfEditor::EditTabsChange);
+    CreateContextMenu();
+
+    searchDialog_ = new SearchDialog(this);
+    connect(searchDialog_, &SearchDialog::FindNextClicked, this,
+            [this] { search_.FindNext(searchDialog_->Values(), ctx_.Ws, ctx_.Ui, *this); });
+    connect(searchDialog_, &SearchDialog::ReplaceClicked, this, [this](bool all) {
+        search_.Replace(searchDialog_->Values(), all, ctx_.Ws, ctx_.Ui, *this);
+    });
+
+    ApplyFontAndTab();
+    RefreshTabs();
+}
+
+TfEditor::~TfEditor() = default;
+
+void TfEditor::CreateViews() {
+    views_ = new QStackedWidget(this);
+    editText_ = new QsciScintilla(views_);
+    editText_->setObjectName(QStringLiteral("EditText"));
+    listText_ = new QsciScintilla(views_);
+    listText_->setObjectName(QStringLiteral("ListText"));
+    listText_->setReadOnly(true);
+    listText_->setOverwriteMode(true);
+    for (QsciScintilla* view : {editText_, listText_}) {
+        view->setUtf8(true);
+        view->setWrapMode(QsciScintilla::WrapNone);
+        view->setMarginWidth(0, 0);
+        view->setCaretLineVisible(false);
+        view->setIndentationsUseTabs(true);
+        view->setAutoIndent(false);
+        // The horizontal scroll range follows the longest line shown so far.
+        view->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+        view->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
+        view->installEventFilter(this);
+        views_->addWidget(view);
+    }
+    colours_ = new SourceColours(ctx_.Ws, editText_);
+    editText_->setLexer(colours_);
+
+    // The margin shows the breakpoints, the execution point and the markers 0-3.
+    editText_->setMarginType(MarkerMargin, QsciScintilla::SymbolMargin);
+    editText_->setMarginWidth(MarkerMargin, 16);
+    editText_->setMarginSensitivity(MarkerMargin, true);
+    editText_->setMarginMarkerMask(MarkerMargin, 0x1F);
+    for (int n = 0; n < editor::MarkerCount; ++n)
+        editText_->markerDefine(static_cast<char>('0' + n), n);
+    editText_->markerDefine(QsciScintilla::Circle, BreakpointMarker);
+    editText_->setMarkerBackgroundColor(ToColour(editor::BreakpointBackground), BreakpointMarker);
+    editText_->setMarkerForegroundColor(ToColour(editor::BreakpointBackground), BreakpointMarker);
+
+    connect(editText_, &QsciScintilla::cursorPositionChanged, this, &TfEditor::EditTextStatus);
+    connect(editText_, &QsciScintilla::textChanged, this, &TfEditor::EditTextStatus);
+    connect(editText_, &QsciScintillaBase::SCN_DOUBLECLICK, this, &TfEditor::EditTextDblClick);
+    editText_->viewport()->installEventFilter(this);
+    editText_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(editText_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        for (int n = 0; n < editor::MarkerCount; ++n)
+            gotoMarkerItems_[static_cast<std::size_t>(n)]->setVisible(
+                editText_->markerFindNext(0, 1 << n) != -1);
+        contextMenu_->popup(editText_->mapToGlobal(at));
+    });
+}
+
+void TfEditor::CreatePanels(QWidget* strip) {
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(1, 1, 1, 1);
+    row->setSpacing(2);
+    const std::pair<QLabel**, std::pair<const char*, std::string_view>> panels[] = {
+        {&edStat_, {"EdStat", editor::HintRowColumn}},
+        {&cursorAddr_, {"CursorAddr", editor::HintExecutionAddress}},
+        {&cycles_, {"Cycles", editor::HintCycles}},
+        {&cycleTotal_, {"CycleTotal", editor::HintCycleTotal}},
+    };
+    for (const auto& [label, info] : panels) {
+        *label = new QLabel(strip);
+        (*label)->setObjectName(QString::fromUtf8(info.first));
+        (*label)->setToolTip(ToQString(info.second));
+        (*label)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        (*label)->setMinimumWidth(90);
+        row->addWidget(*label, *label == cycles_ ? 2 : 1);
+    }
+    cycleTotal_->installEventFilter(this);
+}
+
+void TfEditor::CreateContextMenu() {
+    contextMenu_ = new QMenu(this);
+    contextMenu_->setObjectName(QStringLiteral("EditPopup"));
+    QMenu* edit = contextMenu_->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(QStringLiteral("Cu&t"), this, &TfEditor::mEditCutClick);
+    edit->addAction(QStringLiteral("&Copy"), this, &TfEditor::mEditCopyClick);
+    edit->addAction(QStringLiteral("&Paste"), this, &TfEditor::mEditPasteClick);
+    gotoMarkerMenu_ = contextMenu_->addMenu(QStringLiteral("&Go to Marker"));
+    QMenu* toggle = contextMenu_->addMenu(QStringLiteral("&Toggle Marker"));
+    for (int n = 0; n < editor::MarkerCount; ++n) {
+        const QString caption = QStringLiteral("&%1").arg(n);
+        QAction* go = gotoMarkerMenu_->addAction(caption, this, [this, n] { GotoMarker(n); });
+        go->setVisible(false);
+        gotoMarkerItems_.push_back(go);
+        toggle->addAction(caption, this, [this, n] { ToggleMarker(n); });
+    }
+    contextMenu_->addAction(QStringLiteral("Go to &Label"), this,
+                            [this] { ctx_.Ui.Show(View::GotoLabel); });
+    contextMenu_->addAction(QStringLiteral("&Add Watch Selected"), this, [this] {
+        if (AddWatchSelected)
+            AddWatchSelected();
+    });
+}
+
+QLabel& TfEditor::Panel(int index) {
+    QLabel* panels[] = {edStat_, cursorAddr_, cycles_, cycleTotal_};
+    return *panels[index];
+}
+
+void TfEditor::InstallCommands(TfMain& main) {
+    const std::pair<Command, void (TfEditor::*)()> handlers[] = {
+        {Command::EditUndo, &TfEditor::mEditUndoClick},
+        {Command::EditRedo, &TfEditor::mEditRedoClick},
+        {Command::EditCut, &TfEditor::mEditCutClick},
+        {Command::EditCopy, &TfEditor::mEditCopyClick},
+        {Command::EditPaste, &TfEditor::mEditPasteClick},
+        {Command::EditSearch, &TfEditor::mEditSearchClick},
+        {Command::EditSearchAgain, &TfEditor::mEditSearchAgainClick},
+        {Command::ViewEdit, &TfEditor::mViewEditClick},
+        {Command::ViewList, &TfEditor::mViewListClick},
+        {Command::FilePrint, &TfEditor::mFilePrintClick},
+    };
+    for (const auto& [command, handler] : handlers)
+        main.SetCommandHandler(command, [this, h = handler] { (this->*h)(); });
+}
+
+// SourceEditor
+
+app::Result TfEditor::WriteSource(const std::string& path) {
+    return editor::WriteSourceFile(path, ViewBytes(*editText_));
+}
+
+int TfEditor::LineCount() const {
+    return editText_->lines();
+}
+
+std::string TfEditor::LineText(int line) const {
+    return ViewLine(*editText_, line - 1);
+}
+
+void TfEditor::GoToLine(int line, bool select, bool takeFocus) {
+    const int l = std::clamp(line - 1, 0, std::max(0, editText_->lines() - 1));
+    if (select)
+        editText_->setSelection(l, 0, l, editText_->lineLength(l));
+    else
+        editText_->setCursorPosition(l, 0);
+    editText_->ensureLineVisible(l);
+    if (takeFocus) {
+        activateWindow();
+        editText_->setFocus();
+    }
+}
+
+std::string TfEditor::SelectedText() const {
+    const QsciScintilla* view = ctx_.Ws.ActiveEditorView == 1 ? editText_ : listText_;
+    return view->selectedText().toStdString();
+}
+
+void TfEditor::ApplyFontAndTab() {
+    const QFont font = EditorFont(ctx_.Ws.Config.Font);
+    colours_->setFont(font, -1);
+    listText_->setFont(font);
+    editText_->setTabWidth(ctx_.Ws.Config.Tab);
+    listText_->setTabWidth(ctx_.Ws.Config.Tab);
+}
+
+void TfEditor::RefreshTabs() {
+    QSignalBlocker block(editTabs_);
+    while (editTabs_->count() > 0)
+        editTabs_->removeTab(0);
+    std::vector<std::string> captions = ctx_.Ws.EditorTabCaptions;
+    if (captions.empty())
+        captions.push_back(editor::FileNamePart(ctx_.Ws.SourceFileName));
+    for (const std::string& caption : captions)
+        editTabs_->addTab(ToQString(caption));
+    editTabs_->setCurrentIndex(0);
+    EditTabsChange(0);
+}
+
+void TfEditor::AfterBuild() {
+    ctx_.Ws.EditorCaption = editor::EditingCaptionFor(ctx_.Ws.SourceFileName);
+    status_.ClearAddress();
+    ctx_.Ws.CyclesText.clear();
+    if (ctx_.Ws.Commands[Command::ViewList].Checked)
+        LoadListing();
+    Refresh();
+}
+
+void TfEditor::Refresh() {
+    setWindowTitle(ToQString(ctx_.Ws.EditorCaption));
+    ShowPanels();
+    // Only lines whose colour changed are styled again (a style change costs the view a
+    // redraw); text that an edit moved is styled again by the view as it is drawn.
+    std::map<int, LineColour> now = ColouredLines();
+    std::vector<int> changed;
+    for (const auto& [line, colour] : colouredLines_) {
+        auto it = now.find(line);
+        if (it == now.end() || it->second != colour)
+            changed.push_back(line);
+    }
+    for (const auto& [line, colour] : now)
+        if (!colouredLines_.count(line))
+            changed.push_back(line);
+    RestyleLines(changed);
+    colouredLines_ = std::move(now);
+    SyncMarginMarkers();
+    const std::int32_t exec = ctx_.Ws.NeedsBringUp ? -1 : ctx_.Ws.Target.ExecLine;
+    if (exec != shownExecLine_ && exec >= 1 && isVisible())
+        editText_->ensureLineVisible(exec - 1);
+    shownExecLine_ = exec;
+}
+
+std::map<int, LineColour> TfEditor::ColouredLines() const {
+    std::map<int, LineColour> lines;
+    const int count = editText_->lines();
+    const int last = std::min(count, static_cast<int>(app::MaxSourceLines));
+    auto add = [&](int line) {
+        if (LineColour c = editor::LineColourOf(ctx_.Ws, line); c != LineColour::Normal)
+            lines[line - 1] = c;
+    };
+    for (int line = 1; line <= last; ++line)
+        if (ctx_.Ws.LineBreakpoints[line] == 1)
+            add(line);
+    const std::int32_t exec = ctx_.Ws.Target.ExecLine;
+    if (exec >= 1 && exec <= count)
+        add(exec);
+    return lines;
+}
+
+void TfEditor::RestyleLines(const std::vector<int>& lines) {
+    // Styling moves the view's "styled up to" mark; it is put back afterwards, so that text
+    // below it that an edit changed is still styled as it is drawn.
+    const long endStyled = editText_->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+    for (int line : lines) {
+        if (line < 0 || line >= editText_->lines())
+            continue;
+        const long start = editText_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                                    static_cast<unsigned long>(line));
+        const long end = editText_->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION,
+                                                  static_cast<unsigned long>(line));
+        colours_->startStyling(static_cast<int>(start));
+        colours_->setStyling(static_cast<int>(end - start),
+                             StyleOf(editor::LineColourOf(ctx_.Ws, line + 1)));
+    }
+    editText_->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING,
+                             static_cast<unsigned long>(endStyled), 0L);
+}
+
+void TfEditor::ShowPanels() {
+    const editor::Panels& p = status_.PanelTexts();
+    edStat_->setText(ToQString(p.EdStat));
+    cursorAddr_->setText(ToQString(p.CursorAddr));
+    cycles_->setText(ToQString(ctx_.Ws.CyclesText));
+    cycleTotal_->setText(ToQString(ctx_.Ws.CycleTotalText));
+}
+
+void TfEditor::SyncMarginMarkers() {
+    std::vector<int> wanted;
+    const int last = std::min(editText_->lines(), static_cast<int>(app::MaxSourceLines));
+    for (int line = 1; line <= last; ++line)
+        if (ctx_.Ws.LineBreakpoints[line] == 1)
+            wanted.push_back(line - 1);
+    // Each marker change costs the view a walk over the text, so only the changes are made;
+    // after an edit moved the markers, they are all placed again.
+    if (marginMoved_) {
+        for (const auto& [line, handle] : marginMarkers_)
+            editText_->markerDeleteHandle(handle);
+        marginMarkers_.clear();
+        marginMoved_ = false;
+    }
+    for (auto it = marginMarkers_.begin(); it != marginMarkers_.end();) {
+        if (std::binary_search(wanted.begin(), wanted.end(), it->first)) {
+            ++it;
+            continue;
+        }
+        editText_->markerDeleteHandle(it->second);
+        it = marginMarkers_.erase(it);
+    }
+    for (int line : wanted)
+        if (!marginMarkers_.count(line))
+            marginMarkers_[line] = editText_->markerAdd(line, BreakpointMarker);
+}
+
+// Events
+
+void TfEditor::EditTextStatus() {
+    if (loading_)
+        return;
+    int line = 0;
+    int index = 0;
+    editText_->getCursorPosition(&line, &index);
+    editor::StatusReport report;
+    report.Line = line + 1;
+    report.Column = index + 1;
+    report.LineCount = editText_->lines();
+    report.CaretLineEmpty = ViewLine(*editText_, line).empty();
+    report.TextChanged = editText_->isModified();
+    const bool shifted = status_.OnStatus(report, ctx_.Ws, ctx_.Ui);
+    if (shifted) { // the view styles the moved lines again itself, by the moved flags
+        colouredLines_ = ColouredLines();
+        marginMoved_ = true;
+    }
+    if (report.TextChanged)
+        editText_->setModified(false);
+    if (shifted || report.TextChanged)
+        Refresh();
+    else
+        ShowPanels();
+}
+
+void TfEditor::EditTextDblClick() {
+    EditTextStatus();
+    if (ctx_.Debug)
+        ctx_.Debug->ToggleBreakpoint(debug::ToggleSender::Editor);
+}
+
+void TfEditor::EditTabsChange(int index) {
+    editor::EditorTabChanged(ctx_.Ws, index < 0 ? 0 : index);
+    views_->setCurrentWidget(ctx_.Ws.ActiveEditorView == 1 ? editText_ : listText_);
+    Refresh();
+}
+
+void TfEditor::CycleTotalClick() {
+    editor::ResetCycleTotal(ctx_.Ws);
+    ShowPanels();
+}
+
+void TfEditor::ToggleMarker(int n) {
+    int line = 0;
+    int index = 0;
+    editText_->getCursorPosition(&line, &index);
+    const int markerLine = editText_->markerFindNext(0, 1 << n);
+    const bool place = editor::ToggleMarker(markerLine < 0 ? -1 : markerLine + 1, line + 1) ==
+                       editor::MarkerToggle::Place;
+    editText_->markerDeleteAll(n);
+    if (place)
+        editText_->markerAdd(line, n);
+    gotoMarkerItems_[static_cast<std::size_t>(n)]->setVisible(place);
+}
+
+void TfEditor::GotoMarker(int n) {
+    const int line = editText_->markerFindNext(0, 1 << n);
+    if (line >= 0)
+        GoToLine(line + 1, false, true);
+}
+
+void TfEditor::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    const bool loaded = ctx_.Ws.SourceFileName != editor::UntitledName && LoadSource();
+    if (!loaded && ctx_.Ws.SourceFileName == editor::UntitledName) {
+        loading_ = true;
+        SetViewBytes(*editText_, {});
+        loading_ = false;
+    }
+    colouredLines_.clear(); // the loaded text carries no colours or markers yet
+    marginMarkers_.clear();
+    marginMoved_ = false;
+    ApplyFontAndTab();
+    editor::EditorShown(ctx_.Ws, ctx_.Ui, loaded);
+    RefreshTabs();
+    status_.Reset(editText_->lines(), ctx_.Ws);
+    RestorePlacement();
+    EditTextStatus(); // the caret's line and panels from the start
+    Refresh();
+}
+
+bool TfEditor::LoadSource() {
+    const std::string& path = ctx_.Ws.SourceFileName;
+    const std::optional<std::string> bytes = ReadWholeFile(path);
+    loading_ = true;
+    SetViewBytes(*editText_, bytes.value_or(std::string()));
+    loading_ = false;
+    if (!bytes) {
+        ctx_.Ui.Beep(BeepKind::Warning);
+        ctx_.Ui.MessageBox(std::string(CannotReadText) + path, {}, MessageIcon::Error,
+                           MessageButtons::Ok);
+        return false;
+    }
+    if (auto warning = editor::LimitWarning(editor::FileNamePart(path), *bytes,
+                                            editor::MaxEditorLines, editor::MaxSourceLineLength)) {
+        ctx_.Ui.Beep(BeepKind::Warning);
+        ctx_.Ui.MessageBox(*warning, {}, MessageIcon::Warning, MessageButtons::Ok);
+    }
+    return true;
+}
+
+bool TfEditor::LoadListing() {
+    const std::string path = build::SiblingFile(ctx_.Ws.SourceFileName, editor::ListingExtension);
+    const std::optional<std::string> bytes = ReadWholeFile(path);
+    SetViewBytes(*listText_, bytes.value_or(std::string()));
+    if (!bytes) {
+        ctx_.Ui.Beep(BeepKind::Warning);
+        ctx_.Ui.SetStatus(std::string(CannotReadText) + path, StatusColour::Error);
+        return false;
+    }
+    return true;
+}
+
+void TfEditor::closeEvent(QCloseEvent* event) {
+    // Closing ORB closes the editor whether or not a project is open; without one shown
+    // there is nothing to ask about or to write.
+    if (!isVisible()) {
+        event->accept();
+        return;
+    }
+    if (!editor::EditorCloseQuery(ctx_.Ws, ctx_.Ui, SaveProject)) {
+        event->ignore();
+        return;
+    }
+    searchDialog_->hide();
+    editor::EditorHidden(ctx_.Ws, ctx_.Ui, WriteProjectFile);
+    StorePlacement();
+    event->accept();
+}
+
+void TfEditor::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        editor::EditorActivated(ctx_.Ws, ctx_.Ui);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized))
+        QTimer::singleShot(0, this, &TfEditor::PlaceMaximised);
+}
+
+bool TfEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && ctx_.Ws.Busy &&
+        (watched == editText_ || watched == listText_))
+        return true;
+    if (watched == editText_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const int margin = editText_->marginWidth(MarkerMargin);
+        if (at.x() < margin) {
+            // A double click on the margin toggles the breakpoint of the line beside it.
+            const long pos = editText_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,
+                                                      static_cast<unsigned long>(margin + 1),
+                                                      static_cast<long>(at.y()));
+            const int line = static_cast<int>(
+                editText_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, pos));
+            editText_->setCursorPosition(line, 0);
+            EditTextDblClick();
+            return true;
+        }
+    }
+    if (watched == cycleTotal_ && event->type() == QEvent::MouseButtonPress) {
+        CycleTotalClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Placement
+
+void TfEditor::RestorePlacement() {
+    const app::Placement p = app::ParsePlacement(ctx_.Settings.ReadText(editor::PlacementKey));
+    QRect wanted(p.Left, p.Top, std::max(p.Width, 200), std::max(p.Height, 120));
+    // A placement from another screen layout must not leave the window out of reach.
+    if (QScreen* screen =
+            QGuiApplication::screenAt(wanted.topLeft()) ?: QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        wanted.setSize(wanted.size().boundedTo(area.size()));
+        wanted.moveLeft(std::clamp(wanted.left(), area.left(), area.right() - wanted.width() + 1));
+        wanted.moveTop(std::clamp(wanted.top(), area.top(), area.bottom() - wanted.height() + 1));
+    }
+    resize(wanted.size());
+    move(wanted.topLeft());
+}
+
+void TfEditor::StorePlacement() {
+    const QRect frame = frameGeometry();
+    (void)ctx_.Settings.WriteText(editor::PlacementKey,
+                                  app::FormatPlacement(frame.x(), frame.y(), width(), height()));
+}
+
+void TfEditor::PlaceMaximised() {
+    QScreen* screen = this->screen();
+    QWidget* main = parentWidget();
+    if (!screen || !main)
+        return;
+    const QRect s = screen->availableGeometry();
+    const QRect m = main->frameGeometry();
+    const editor::Rect r = editor::MaximisedEditorRect({s.x(), s.y(), s.width(), s.height()},
+                                                       {m.x(), m.y(), m.width(), m.height()});
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    // The rectangle is the outer one; the window's own geometry excludes its frame.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const int left = inner.x() - outer.x();
+    const int top = inner.y() - outer.y();
+    setGeometry(r.Left + left, r.Top + top, r.Width - (outer.width() - inner.width()),
+                r.Height - (outer.height() - inner.height()));
+}
+
+// Commands
+
+void TfEditor::mEditUndoClick() {
+    editText_->undo();
+}
+
+void TfEditor::mEditRedoClick() {
+    editText_->redo();
+}
+
+void TfEditor::OnSourceView(void (QsciScintilla::*operation)()) {
+    (editText_->*operation)();
+    activateWindow();
+    editText_->setFocus();
+}
+
+void TfEditor::mEditCutClick() {
+    OnSourceView(&QsciScintilla::cut);
+}
+
+void TfEditor::mEditCopyClick() {
+    OnSourceView(&QsciScintilla::copy);
+}
+
+void TfEditor::mEditPasteClick() {
+    OnSourceView(&QsciScintilla::paste);
+}
+
+void TfEditor::mEditSearchClick() {
+    editor::Selection sel;
+    const long start = Sci(*editText_, QsciScintillaBase::SCI_GETSELECTIONSTART);
+    const long end = Sci(*editText_, QsciScintillaBase::SCI_GETSELECTIONEND);
+    sel.Any = end > start;
+    sel.StartLine = static_cast<int>(Sci(*editText_, QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                         static_cast<unsigned long>(start)));
+    sel.EndLine = static_cast<int>(
+        Sci(*editText_, QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end)));
+    const long lineStart = Sci(*editText_, QsciScintillaBase::SCI_POSITIONFROMLINE,
+                               static_cast<unsigned long>(sel.StartLine));
+    sel.StartColumn = static_cast<int>(start - lineStart);
+    sel.EndColumn = static_cast<int>(end - Sci(*editText_, QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                               static_cast<unsigned long>(sel.EndLine)));
+    const std::string bytes = ViewBytes(*editText_);
+    const long lineEnd = Sci(*editText_, QsciScintillaBase::SCI_GETLINEENDPOSITION,
+                             static_cast<unsigned long>(sel.StartLine));
+    const std::string lineBytes = bytes.substr(static_cast<std::size_t>(lineStart),
+                                               static_cast<std::size_t>(lineEnd - lineStart));
+    if (auto text = editor::FindTextFromSelection(sel, lineBytes))
+        searchDialog_->SetFindText(FromViewBytes(*editText_, *text));
+    searchDialog_->show();
+    searchDialog_->raise();
+    searchDialog_->activateWindow();
+}
+
+void TfEditor::mEditSearchAgainClick() {
+    search_.SearchAgain(searchDialog_->Values(), ctx_.Ws, ctx_.Ui, *this);
+}
+
+void TfEditor::mViewEditClick() {
+    if (isVisible()) {
+        showNormal();
+        raise();
+        activateWindow();
+        return;
+    }
+    ctx_.Ui.Show(View::Editor);
+    showNormal();
+}
+
+void TfEditor::mViewListClick() {
+    app::CommandState& list = ctx_.Ws.Commands[Command::ViewList];
+    std::vector<std::string>& captions = ctx_.Ws.EditorTabCaptions;
+    if (captions.empty())
+        captions.push_back(editor::FileNamePart(ctx_.Ws.SourceFileName));
+    if (!list.Checked) {
+        if (!LoadListing())
+            return;
+        list.Checked = true;
+        captions.resize(1);
+        captions.push_back(editor::FileNamePart(
+            build::SiblingFile(ctx_.Ws.SourceFileName, editor::ListingExtension)));
+        RefreshTabs();
+        editTabs_->setCurrentIndex(1);
+    } else {
+        list.Checked = false;
+        captions.resize(1);
+        RefreshTabs();
+    }
+    ctx_.Ui.CommandsChanged();
+}
+
+void TfEditor::mFilePrintClick() {
+    QtLinePrinter printer(ctx_.Ui, this, ChoosePrinter);
+    editor::PrintSources sources{[this] { return ViewLines(*editText_); },
+                                 [this] { return ViewLines(*listText_); }, TraceRows};
+    editor::PrintCommand(ctx_.Ws, ctx_.Ui, printer, sources);
+}
+
+// TextSearcher
+
+bool TfEditor::Find(editor::SearchView view, const std::string& text, std::uint8_t options) {
+    QsciScintilla* v = view == editor::SearchView::Source ? editText_ : listText_;
+    return v->findFirst(ToQString(text), false, (options & editor::SearchMatchCase) != 0,
+                        (options & editor::SearchWholeWords) != 0, false,
+                        (options & editor::SearchBackwards) == 0);
+}
+
+int TfEditor::Replace(const std::string& text, const std::string& replacement,
+                      std::uint8_t options) {
+    const QString expr = ToQString(text);
+    const QString with = ToQString(replacement);
+    const bool cs = (options & editor::SearchMatchCase) != 0;
+    const bool wo = (options & editor::SearchWholeWords) != 0;
+    const bool forward = (options & editor::SearchBackwards) == 0;
+    if (options & editor::SearchReplaceAll) {
+        // Every occurrence in the text, as one step of undo.
+        int count = 0;
+        editText_->beginUndoAction();
+        bool found = editText_->findFirst(expr, false, cs, wo, false, true, 0, 0);
+        while (found) {
+            editText_->replace(with);
+            ++count;
+            found = editText_->findNext();
+        }
+        editText_->endUndoAction();
+        return count == 0 ? -1 : count;
+    }
+    // The next occurrence from the start of the selection, so that a match that Find Next
+    // selected is the one replaced; the one after it is selected for the next Replace.
+    int line = 0;
+    int index = 0;
+    int lineTo = 0;
+    int indexTo = 0;
+    editText_->getSelection(&line, &index, &lineTo, &indexTo);
+    if (line < 0)
+        editText_->getCursorPosition(&line, &index);
+    if (!editText_->findFirst(expr, false, cs, wo, false, forward, line, index))
+        return -1;
+    editText_->replace(with);
+    editText_->findNext();
+    return 1;
+}
+
+TfEditor* CreateEditorWindow(Program& program) {
+    auto* editor = new TfEditor(
+        EditorContext{program.Workspace(), program.Settings(), program.Ui(), &program.Debug()},
+        &program.Main());
+    program.Ui().SetEditor(editor);
+    program.Ui().RegisterView(View::Editor, editor, [editor] { editor->Refresh(); });
+    editor->InstallCommands(program.Main());
+    return editor;
+}
+
+} // namespace orb::ui

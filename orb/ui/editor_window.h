@@ -1,0 +1,169 @@
+// TfEditor: the editor window of the open project. The source view (editable) and the
+// listing view (read-only) share the text area; below them the four status panels and the
+// tab set. It mirrors the editor rules of orb/core/editor onto QScintilla views and is the
+// SourceEditor the rest of ORB talks to.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "orb/core/editor/editor_rules.h"
+#include "orb/core/editor/search.h"
+#include "orb/core/editor/source_editor.h"
+
+class QLabel;
+class QMenu;
+class QPrinter;
+class QStackedWidget;
+class QTabBar;
+class QsciScintilla;
+
+namespace orb::app {
+struct Workspace;
+class SettingsStore;
+} // namespace orb::app
+
+namespace orb::debug {
+class Debugger;
+}
+
+namespace orb::ui {
+
+class Program;
+class SearchDialog;
+class SourceColours;
+class TfMain;
+
+struct EditorContext {
+    app::Workspace& Ws;
+    app::SettingsStore& Settings;
+    UiPort& Ui;
+    debug::Debugger* Debug = nullptr; // breakpoint toggles do nothing without one
+};
+
+class TfEditor : public QWidget, public editor::SourceEditor, private editor::TextSearcher {
+    Q_OBJECT
+
+public:
+    TfEditor(const EditorContext& context, QWidget* parent);
+    ~TfEditor() override;
+
+    // Installs the Edit, View > Edit, View > List and File > Print handlers on the main
+    // window.
+    void InstallCommands(TfMain& main);
+
+    // Saves the project (the project commands' SaveProject); false when not saved.
+    std::function<bool(bool saveAs)> SaveProject;
+    // Writes the project file when the project closes.
+    std::function<void()> WriteProjectFile = [] {};
+    // The main window's Add Watch for the selection.
+    std::function<void()> AddWatchSelected;
+    // The trace list's rows, printed when PrintSource is 3.
+    std::function<std::vector<std::string>()> TraceRows;
+    // The print dialog; the default shows Qt's. Tests point the printer at a PDF file.
+    std::function<bool(QPrinter&)> ChoosePrinter;
+
+    // SourceEditor
+    app::Result WriteSource(const std::string& path) override;
+    int LineCount() const override;
+    std::string LineText(int line) const override;
+    void GoToLine(int line, bool select, bool takeFocus) override;
+    std::string SelectedText() const override;
+    void ApplyFontAndTab() override;
+    void RefreshTabs() override;
+    void AfterBuild() override;
+
+    // Redraws from the workspace: caption, panels, line colours and markers.
+    void Refresh();
+
+    // The commands, as the main window's items run them.
+    void mEditUndoClick();
+    void mEditRedoClick();
+    void mEditCutClick();
+    void mEditCopyClick();
+    void mEditPasteClick();
+    void mEditSearchClick();
+    void mEditSearchAgainClick();
+    void mViewEditClick();
+    void mViewListClick();
+    void mFilePrintClick();
+
+    // The widgets, for the window tests.
+    QsciScintilla& EditText() { return *editText_; }
+    QsciScintilla& ListText() { return *listText_; }
+    QTabBar& EditTabs() { return *editTabs_; }
+    QLabel& Panel(int index); // 0 EdStat, 1 CursorAddr, 2 Cycles, 3 CycleTotal
+    SearchDialog& Search() { return *searchDialog_; }
+    QMenu& ContextMenu() { return *contextMenu_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    EditorContext ctx_;
+    QsciScintilla* editText_ = nullptr;
+    QsciScintilla* listText_ = nullptr;
+    SourceColours* colours_ = nullptr;
+    QStackedWidget* views_ = nullptr;
+    QTabBar* editTabs_ = nullptr;
+    QLabel* edStat_ = nullptr;
+    QLabel* cursorAddr_ = nullptr;
+    QLabel* cycles_ = nullptr;
+    QLabel* cycleTotal_ = nullptr;
+    QMenu* contextMenu_ = nullptr;
+    QMenu* gotoMarkerMenu_ = nullptr;
+    std::vector<QAction*> gotoMarkerItems_;
+    SearchDialog* searchDialog_ = nullptr;
+    editor::StatusTracker status_;
+    editor::SearchState search_;
+    std::int32_t shownExecLine_ = -1;
+    std::map<int, editor::LineColour> colouredLines_; // 0-based lines as last coloured
+    std::map<int, int> marginMarkers_; // 0-based line -> handle of its breakpoint marker
+    bool marginMoved_ = false;         // an edit moved the markers since they were placed
+    bool loading_ = false;
+
+    void CreateViews();
+    void CreatePanels(QWidget* strip);
+    void CreateContextMenu();
+
+    // Status event of the source view.
+    void EditTextStatus();
+    void EditTextDblClick();
+    void EditTabsChange(int index);
+    void CycleTotalClick();
+    void ToggleMarker(int n);
+    void GotoMarker(int n);
+    void ShowPanels();
+    // A clipboard operation on the source view, which then has the focus.
+    void OnSourceView(void (QsciScintilla::*operation)());
+    void SyncMarginMarkers();
+    // The 0-based lines drawn in a colour of their own now.
+    std::map<int, editor::LineColour> ColouredLines() const;
+    void RestyleLines(const std::vector<int>& lines);
+
+    // Loads SourceFileName into the source view; false (reported) when it cannot be read.
+    bool LoadSource();
+    // Loads the listing beside the source; false (reported) when it cannot be read.
+    bool LoadListing();
+    void StorePlacement();
+    void RestorePlacement();
+    void PlaceMaximised();
+
+    // TextSearcher over the two views.
+    bool Find(editor::SearchView view, const std::string& text, std::uint8_t options) override;
+    int Replace(const std::string& text, const std::string& replacement,
+                std::uint8_t options) override;
+};
+
+// Creates the editor window for the program and makes it reachable (View::Editor, the
+// SourceEditor, the main window's commands). The main window owns it.
+TfEditor* CreateEditorWindow(Program& program);
+
+} // namespace orb::ui

@@ -1,0 +1,263 @@
+// The editor's rules: breakpoint flags that follow edits, the status panels, line colours,
+// markers, CycleTotal, and the Show, Hide, Activate, tab and close steps.
+#include "orb/core/editor/editor_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "tests/support/recording_ui_port.h"
+
+namespace orb::editor {
+namespace {
+
+using app::Command;
+
+struct EditorRules : ::testing::Test {
+    std::unique_ptr<app::Workspace> owned = std::make_unique<app::Workspace>();
+    app::Workspace& ws = *owned;
+    testing::RecordingUiPort ui;
+
+    // Flags on the given lines, nothing elsewhere.
+    void SetFlags(std::initializer_list<int> lines) {
+        ws.LineBreakpoints.fill(0);
+        for (int l : lines)
+            ws.LineBreakpoints[l] = 1;
+    }
+    std::vector<int> Flagged() const {
+        std::vector<int> lines;
+        for (int l = 1; l <= static_cast<int>(app::MaxSourceLines); ++l)
+            if (ws.LineBreakpoints[l])
+                lines.push_back(l);
+        return lines;
+    }
+    // A line map: line -> address.
+    void MapLine(int line, std::uint16_t address) { ws.ProgramImage[address].SourceLine = line; }
+};
+
+TEST_F(EditorRules, FlagsFollowInsertedAndRemovedLines) {
+    struct Case {
+        const char* What;
+        std::initializer_list<int> Before;
+        int LastCount, Count, Caret;
+        bool CaretLineEmpty;
+        std::vector<int> After;
+    };
+    const Case cases[] = {
+        // Enter at the end of line 10 of 30: lines 11-30 move to 12-31, new line 11 clear.
+        {"enter at end of line 10", {5, 10, 11, 20, 30}, 30, 31, 11, true, {5, 10, 12, 21, 31}},
+        // Deleting line 11 of 31 with the caret on the new line 11: 12-31 move to 11-30,
+        // then line 11 is cleared; no flag is left behind on line 30 or past the end.
+        {"delete line 11 of 31", {5, 12, 13, 30, 31}, 31, 30, 11, false, {5, 12, 29, 30}},
+        {"delete line 11 of 31, flag on 30 only", {30}, 31, 30, 11, false, {29}},
+        {"delete three lines", {2, 9, 10}, 10, 7, 3, false, {2, 6, 7}},
+        {"unchanged count", {4}, 10, 10, 4, false, {4}},
+    };
+    for (const Case& c : cases) {
+        SetFlags(c.Before);
+        ShiftBreakpointFlags(ws, c.LastCount, c.Count, c.Caret, c.CaretLineEmpty);
+        EXPECT_EQ(Flagged(), c.After) << c.What;
+    }
+}
+
+TEST_F(EditorRules, FlagsStayInsideTheTableOnHugeSources) {
+    SetFlags({32768, 32767});
+    ShiftBreakpointFlags(ws, 40000, 40001, 100, true);
+    EXPECT_EQ(Flagged(), std::vector<int>{32768}); // 32767 moved up; 32768 fell off
+    SetFlags({32768});
+    ShiftBreakpointFlags(ws, 40001, 40000, 100, false);
+    EXPECT_EQ(Flagged(), std::vector<int>{32767}); // line 32769 had no flag to bring
+}
+
+TEST_F(EditorRules, PanelsShowPositionAndAddressOnlyForTheBuiltText) {
+    MapLine(12, 0x1A);
+    ws.NeedsBuild = false;
+    StatusTracker status;
+    status.Reset(30, ws);
+
+    status.OnStatus({12, 5, 30, false, false}, ws, ui);
+    EXPECT_EQ(status.PanelTexts().EdStat, "12:5");
+    EXPECT_EQ(status.PanelTexts().CursorAddr, "1Ah");
+    EXPECT_EQ(ws.EditorLine, 12);
+
+    status.OnStatus({3, 1, 30, false, false}, ws, ui); // a comment line: no code
+    EXPECT_EQ(status.PanelTexts().EdStat, "3:1");
+    EXPECT_EQ(status.PanelTexts().CursorAddr, "");
+
+    status.OnStatus({12, 5, 30, false, false}, ws, ui);
+    status.OnStatus({12, 6, 30, false, true}, ws, ui); // an edit
+    EXPECT_TRUE(ws.NeedsBuild);
+    EXPECT_TRUE(ws.Modified);
+    EXPECT_TRUE(ws.Commands[Command::ButtonSave].Enabled);
+    EXPECT_TRUE(ws.Commands[Command::FileSaveProject].Enabled);
+    status.OnStatus({3, 2, 30, false, false}, ws, ui); // moving on: address frozen
+    EXPECT_EQ(status.PanelTexts().EdStat, "3:2");
+    EXPECT_EQ(status.PanelTexts().CursorAddr, "1Ah");
+    EXPECT_EQ(ws.EditorLine, 3);
+}
+
+TEST_F(EditorRules, StatusEventShiftsFlagsOnceAndAsksForARepaint) {
+    ws.SourceFileName = "/w/DEMO.ASM";
+    SetFlags({11});
+    StatusTracker status;
+    status.Reset(30, ws);
+    EXPECT_TRUE(status.OnStatus({11, 1, 31, true, true}, ws, ui));
+    EXPECT_EQ(Flagged(), std::vector<int>{12});
+    EXPECT_EQ(ws.EditorLineCount, 31);
+    EXPECT_EQ(ws.EditorCaption, "Editing DEMO.ASM");
+    EXPECT_FALSE(status.OnStatus({11, 2, 31, false, true}, ws, ui));
+    EXPECT_EQ(Flagged(), std::vector<int>{12});
+}
+
+TEST_F(EditorRules, AddressPanelIsUpperCaseWithoutLeadingZeros) {
+    EXPECT_EQ(AddressText(0x1A), "1Ah");
+    EXPECT_EQ(AddressText(0), "0h");
+    EXPECT_EQ(AddressText(0x2007), "2007h");
+}
+
+TEST_F(EditorRules, LineColourPrecedence) {
+    SetFlags({7, 8});
+    ws.Target.ExecLine = 7;
+    ws.NeedsBringUp = false;
+    EXPECT_EQ(LineColourOf(ws, 7), LineColour::HaltOnBreakpoint);
+    EXPECT_EQ(LineColourOf(ws, 8), LineColour::Breakpoint);
+    ws.Target.ExecLine = 9;
+    EXPECT_EQ(LineColourOf(ws, 9), LineColour::Halt);
+    EXPECT_EQ(LineColourOf(ws, 10), LineColour::Normal);
+
+    ws.Target.ExecLine = 7;
+    ws.NeedsBringUp = true; // a new download is pending: no halt colours
+    EXPECT_EQ(LineColourOf(ws, 7), LineColour::Breakpoint);
+
+    ws.NeedsBringUp = false;
+    ws.ActiveEditorView = 2; // the listing is shown: nothing is coloured
+    EXPECT_EQ(LineColourOf(ws, 7), LineColour::Normal);
+    EXPECT_EQ(LineColourOf(ws, 8), LineColour::Normal);
+    EXPECT_EQ(LineColourOf(ws, 0), LineColour::Normal);
+}
+
+TEST_F(EditorRules, ToggleMarkerTwiceRemovesIt) {
+    int marker = -1;
+    for (int round = 0; round < 2; ++round)
+        marker = ToggleMarker(marker, 14) == MarkerToggle::Place ? 14 : -1;
+    EXPECT_EQ(marker, -1);
+    EXPECT_EQ(ToggleMarker(3, 14), MarkerToggle::Place); // moves from line 3
+}
+
+TEST_F(EditorRules, CycleTotalClickStartsFromZero) {
+    ws.Target.TotalCycles = 1234;
+    ws.CycleTotalText = "1234";
+    ResetCycleTotal(ws);
+    EXPECT_EQ(ws.Target.TotalCycles, 0);
+    EXPECT_EQ(ws.CycleTotalText, "0");
+}
+
+TEST_F(EditorRules, ShowSetsViewsCaptionAndCommands) {
+    ws.SourceFileName = "/w/DEMO.ASM";
+    ws.ActiveEditorView = 2;
+    ws.PrintSource = 3;
+    EditorShown(ws, ui, true);
+    EXPECT_EQ(ws.ActiveEditorView, 1);
+    EXPECT_EQ(ws.PrintSource, 1);
+    EXPECT_FALSE(ws.Modified);
+    EXPECT_EQ(ws.EditorCaption, "Editing DEMO.ASM");
+    for (Command c : {Command::ViewMenu, Command::ViewEdit, Command::EditMenu,
+                      Command::FileSaveProject, Command::ButtonBuild, Command::FilePrint})
+        EXPECT_TRUE(ws.Commands[c].Enabled) << static_cast<int>(c);
+
+    ws.SourceFileName = "untitled";
+    EditorShown(ws, ui, false);
+    EXPECT_TRUE(ws.Modified);
+    EXPECT_TRUE(ws.Commands[Command::ButtonSave].Enabled);
+    EXPECT_EQ(ws.EditorCaption, "Editing");
+}
+
+TEST_F(EditorRules, HideWritesTheProjectAndClosesTheViews) {
+    int written = 0;
+    ui.Showing = {View::Code, View::Watch, View::GotoLabel, View::Main};
+    EditorHidden(ws, ui, [&] { ++written; });
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(ui.Showing, std::set<View>{View::Main});
+    for (Command c : {Command::FileSaveProject, Command::FilePrint, Command::ButtonSave,
+                      Command::ViewEdit, Command::FileCloseProject, Command::RunMenu})
+        EXPECT_FALSE(ws.Commands[c].Enabled) << static_cast<int>(c);
+    EXPECT_EQ(ui.LastStatus(), "Use File.New Project or File.Open Project...");
+}
+
+TEST_F(EditorRules, ActivateAndTabChange) {
+    ws.ActiveEditorView = 2;
+    ws.DebugFocus = 1;
+    ws.NeedsBringUp = false;
+    ws.Target.ProgramCounter = 0x1A;
+    EditorActivated(ws, ui);
+    EXPECT_EQ(ws.PrintSource, 2);
+    EXPECT_EQ(ws.DebugFocus, 2);
+    EXPECT_EQ(ui.LastStatus(), "Halted at 001A.");
+    ws.NeedsBringUp = true;
+    EditorActivated(ws, ui);
+    EXPECT_EQ(ui.LastStatus(), "Ready.");
+    ws.Busy = true;
+    EditorActivated(ws, ui);
+    EXPECT_EQ(ui.Statuses.size(), 2u);
+
+    EditorTabChanged(ws, 0);
+    EXPECT_EQ(ws.ActiveEditorView, 1);
+    EXPECT_EQ(ws.PrintSource, 1);
+    EditorTabChanged(ws, 1);
+    EXPECT_EQ(ws.ActiveEditorView, 2);
+    EXPECT_EQ(ws.PrintSource, 2);
+}
+
+TEST_F(EditorRules, CloseQuery) {
+    ws.SourceFileName = "/w/DEMO.ASM";
+    int saves = 0;
+    bool saveResult = true;
+    auto save = [&](bool saveAs) {
+        EXPECT_FALSE(saveAs);
+        ++saves;
+        return saveResult;
+    };
+    ws.Modified = true;
+    ws.Busy = true;
+    EXPECT_FALSE(EditorCloseQuery(ws, ui, save));
+    EXPECT_TRUE(ui.Messages.empty()); // refused without a question
+    ws.Busy = false;
+
+    ui.Answers = {MessageAnswer::Cancel};
+    EXPECT_FALSE(EditorCloseQuery(ws, ui, save));
+    EXPECT_TRUE(ws.Modified);
+    EXPECT_EQ(ui.Messages.back().Text, "Save changes to /w/DEMO.ASM");
+    EXPECT_EQ(ui.Messages.back().Buttons, MessageButtons::YesNoCancel);
+    EXPECT_EQ(ui.Beeps.back(), BeepKind::Question);
+
+    saveResult = false;
+    ui.Answers = {MessageAnswer::Yes};
+    EXPECT_FALSE(EditorCloseQuery(ws, ui, save)); // a failed save keeps it open
+    EXPECT_TRUE(ws.Modified);
+
+    saveResult = true;
+    ui.Answers = {MessageAnswer::Yes};
+    EXPECT_TRUE(EditorCloseQuery(ws, ui, save));
+    EXPECT_EQ(saves, 2);
+
+    ws.Modified = true;
+    ui.Answers = {MessageAnswer::No};
+    EXPECT_TRUE(EditorCloseQuery(ws, ui, save));
+    EXPECT_FALSE(ws.Modified);
+    EXPECT_EQ(saves, 2);
+}
+
+TEST_F(EditorRules, MaximisedBesideTheMainStrip) {
+    const Rect screen{0, 0, 1024, 768};
+    const Rect top = MaximisedEditorRect(screen, {10, 0, 640, 60});
+    EXPECT_EQ(top.Top, 60);
+    EXPECT_EQ(top.Height, 708);
+    EXPECT_EQ(top.Width, 1024);
+    const Rect bottom = MaximisedEditorRect(screen, {10, 700, 640, 60});
+    EXPECT_EQ(bottom.Top, 0);
+    EXPECT_EQ(bottom.Height, 700);
+}
+
+} // namespace
+} // namespace orb::editor

@@ -1,0 +1,259 @@
+// The editor window over QScintilla: loading and saving without losing a byte, the close
+// query, the status event on real edits, line colours, search in the view shown and
+// printing to a PDF file.
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "orb/core/app/settings_store.h"
+#include "orb/core/app/workspace.h"
+#include "orb/ui/editor_window.h"
+#include "orb/ui/search_dialog.h"
+#include "tests/support/recording_ui_port.h"
+#include "tests/support/temp_dir.h"
+
+using orb::MessageAnswer;
+using orb::ui::TfEditor;
+
+namespace {
+
+constexpr char DemoSource[] = "; demo\n"
+                              "        LIST    P=16F84\n"
+                              "LOOP    INCF    COUNT,F\n"
+                              "        GOTO    LOOP\n"
+                              "        END\n";
+
+struct Harness {
+    orb::testing::TempDir dir;
+    std::unique_ptr<orb::app::Workspace> ws = std::make_unique<orb::app::Workspace>();
+    orb::app::SettingsStore settings{dir.File("ORB.INI")};
+    orb::testing::RecordingUiPort ui;
+    std::unique_ptr<TfEditor> editor;
+
+    explicit Harness(const std::string& source = DemoSource, const char* name = "DEMO.ASM") {
+        settings.EnsureDefaults();
+        settings.LoadSettings(ws->Config);
+        ws->SourceFileName = dir.Write(name, source);
+        editor = std::make_unique<TfEditor>(orb::ui::EditorContext{*ws, settings, ui}, nullptr);
+        editor->show();
+    }
+    QsciScintilla& Text() { return editor->EditText(); }
+    int StyleAtLine(int line) { // 1-based line, style of its first character as drawn
+        QsciScintilla& t = Text();
+        t.viewport()->repaint();
+        const long pos = t.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line - 1);
+        return static_cast<int>(t.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, pos));
+    }
+};
+
+class EditorWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void closeIsRefusedWhileBusyAndKeptOpenOnCancel() {
+        Harness h;
+        h.ws->Modified = true;
+        h.ws->Busy = true;
+        QVERIFY(!h.editor->close());
+        QVERIFY(h.editor->isVisible());
+        QVERIFY(h.ui.Messages.empty());
+
+        h.ws->Busy = false;
+        h.ui.Answers = {MessageAnswer::Cancel};
+        QVERIFY(!h.editor->close());
+        QVERIFY(h.editor->isVisible());
+        QVERIFY(h.ws->Modified);
+
+        int written = 0;
+        h.editor->WriteProjectFile = [&] { ++written; };
+        h.ui.Answers = {MessageAnswer::No};
+        QVERIFY(h.editor->close());
+        QCOMPARE(written, 1);
+        QVERIFY(!h.ws->Modified);
+        QCOMPARE(h.ui.LastStatus(), std::string("Use File.New Project or File.Open Project..."));
+    }
+
+    void closingAHiddenEditorDoesNothing() {
+        Harness h;
+        QVERIFY(h.editor->close());
+        const std::size_t statuses = h.ui.Statuses.size();
+        h.ws->Modified = true;
+        int written = 0;
+        h.editor->WriteProjectFile = [&] { ++written; };
+        QVERIFY(h.editor->close()); // as ORB's closing does
+        QCOMPARE(written, 0);
+        QVERIFY(h.ui.Messages.empty());
+        QCOMPARE(h.ui.Statuses.size(), statuses);
+    }
+
+    void keysAreDiscardedWhileBusy() {
+        Harness h;
+        h.ws->Busy = true;
+        QTest::keyClicks(&h.Text(), QStringLiteral("xyz"));
+        QTest::keyClick(&h.Text(), Qt::Key_Return);
+        QCOMPARE(h.Text().text(), QString::fromUtf8(DemoSource));
+        QVERIFY(!h.ws->Modified);
+        h.ws->Busy = false;
+        QTest::keyClicks(&h.Text(), QStringLiteral("x"));
+        QVERIFY(h.ws->Modified);
+    }
+
+    void saveKeepsTheBackupAndWritesTheSource() {
+        Harness h;
+        QVERIFY(!h.ws->Modified);
+        h.Text().setCursorPosition(0, 0);
+        h.Text().insert(QStringLiteral("; more\n"));
+        QVERIFY(h.ws->Modified);
+        QVERIFY(h.ws->NeedsBuild);
+        QVERIFY(h.editor->SaveProject(false));
+        QCOMPARE(orb::testing::ReadFile(h.ws->SourceFileName),
+                 "; more\n" + std::string(DemoSource));
+        QCOMPARE(orb::testing::ReadFile(h.dir.File("DEMO.BAK")), std::string(DemoSource));
+    }
+
+    void fileBeyondTheLimitsKeepsEveryByte() {
+        // Long lines, CR LF endings, a byte that is not UTF-8 and no final line end.
+        std::string source = std::string(300, 'x') + "\r\n\tMOVLW 0xE9 ; caf\xE9\r\n";
+        for (int i = 0; i < 50; ++i)
+            source += std::string(140, static_cast<char>('a' + i % 26)) + "\r\n";
+        source += "END";
+        Harness h(source);
+        QCOMPARE(h.ui.Messages.size(), std::size_t{1});
+        QVERIFY(h.ui.Messages[0].Text.find("DEMO.ASM") != std::string::npos);
+        QCOMPARE(h.editor->LineText(1), std::string(300, 'x'));
+        QVERIFY(h.editor->WriteSource(h.ws->SourceFileName));
+        QCOMPARE(orb::testing::ReadFile(h.ws->SourceFileName), source);
+    }
+
+    void enterMovesTheBreakpointFlagsAndColours() {
+        std::string source;
+        for (int i = 1; i <= 30; ++i)
+            source += "        NOP ; line " + std::to_string(i) + "\n";
+        source.pop_back(); // 30 lines exactly
+        Harness h(source);
+        h.ws->LineBreakpoints[11] = 1;
+        h.ws->LineBreakpoints[20] = 1;
+        h.editor->Refresh();
+        QCOMPARE(h.StyleAtLine(11), 3); // maroon
+        QCOMPARE(h.StyleAtLine(10), 0);
+
+        h.Text().setCursorPosition(9, h.Text().lineLength(9));
+        QTest::keyClick(&h.Text(), Qt::Key_Return);
+        QCOMPARE(h.Text().lines(), 31);
+        QCOMPARE(int(h.ws->LineBreakpoints[11]), 0);
+        QCOMPARE(int(h.ws->LineBreakpoints[12]), 1);
+        QCOMPARE(int(h.ws->LineBreakpoints[21]), 1);
+        QCOMPARE(h.StyleAtLine(12), 3);
+        QCOMPARE(h.StyleAtLine(11), 0);
+        QCOMPARE(h.editor->Panel(0).text(), QStringLiteral("11:1"));
+
+        // The halt line on a breakpoint is blue, and plain halt green, once downloaded.
+        h.ws->NeedsBringUp = false;
+        h.ws->Target.ExecLine = 12;
+        h.editor->Refresh();
+        QCOMPARE(h.StyleAtLine(12), 1);
+        h.ws->Target.ExecLine = 5;
+        h.editor->Refresh();
+        QCOMPARE(h.StyleAtLine(5), 2);
+        QCOMPARE(h.StyleAtLine(12), 3);
+
+        // A flag cleared after the edit leaves no colour behind on its moved line.
+        h.ws->LineBreakpoints[21] = 0;
+        h.editor->Refresh();
+        QCOMPARE(h.StyleAtLine(21), 0);
+        QCOMPARE(h.StyleAtLine(12), 3);
+        // Deleting the new line 11 again brings the flags back to 11 and 20.
+        h.ws->LineBreakpoints[21] = 1;
+        h.editor->Refresh();
+        h.Text().setCursorPosition(10, 0);
+        QTest::keyClick(&h.Text(), Qt::Key_Backspace);
+        QCOMPARE(h.Text().lines(), 30);
+        QCOMPARE(h.StyleAtLine(20), 3);
+        QCOMPARE(h.StyleAtLine(21), 0);
+    }
+
+    void findSearchesTheListingWhileReplaceChangesTheSource() {
+        Harness h;
+        h.dir.Write("DEMO.LST", "0000 LOOP listing\n");
+        h.editor->mViewListClick();
+        QCOMPARE(h.editor->EditTabs().count(), 2);
+        QCOMPARE(h.editor->EditTabs().tabText(1), QStringLiteral("DEMO.LST"));
+        QCOMPARE(int(h.ws->ActiveEditorView), 2);
+
+        auto* find = h.editor->Search().findChild<QLineEdit*>(QStringLiteral("FindText"));
+        auto* replace = h.editor->Search().findChild<QLineEdit*>(QStringLiteral("ReplaceText"));
+        find->setText(QStringLiteral("LOOP"));
+        replace->setText(QStringLiteral("AGAIN"));
+        h.editor->Search().findChild<QPushButton*>(QStringLiteral("FindNext"))->click();
+        QCOMPARE(h.editor->ListText().selectedText(), QStringLiteral("LOOP"));
+        h.editor->Search().findChild<QPushButton*>(QStringLiteral("ReplaceAll"))->click();
+        QCOMPARE(h.editor->LineText(3), std::string("AGAIN    INCF    COUNT,F"));
+        QCOMPARE(h.editor->LineText(4), std::string("        GOTO    AGAIN"));
+        QVERIFY(h.ui.Messages.empty());
+
+        find->setText(QStringLiteral("NOWHERE"));
+        h.editor->mEditSearchAgainClick(); // a Replace again
+        QCOMPARE(h.ui.LastStatus(), std::string());
+        QCOMPARE(h.ui.Messages.back().Text, std::string("Replace string 'NOWHERE' not found"));
+
+        // Unchecking View > List brings the source view back.
+        h.editor->mViewListClick();
+        QCOMPARE(h.editor->EditTabs().count(), 1);
+        QCOMPARE(int(h.ws->ActiveEditorView), 1);
+    }
+
+    void searchTakesAOneLineSelection() {
+        Harness h;
+        auto* find = h.editor->Search().findChild<QLineEdit*>(QStringLiteral("FindText"));
+        h.Text().setSelection(2, 0, 2, 4);
+        h.editor->mEditSearchClick();
+        QCOMPARE(find->text(), QStringLiteral("LOOP"));
+        h.Text().setSelection(2, 0, 3, 4); // two lines: the text stays
+        h.editor->mEditSearchClick();
+        QCOMPARE(find->text(), QStringLiteral("LOOP"));
+    }
+
+    void printsNumberedLinesToAPdfFile() {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        Harness h;
+        const QString pdf = QString::fromStdString(h.dir.File("out.pdf"));
+        h.editor->ChoosePrinter = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        h.editor->mFilePrintClick();
+        QCOMPARE(h.ui.LastStatus(), std::string("Done."));
+        QProcess run;
+        run.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(run.waitForFinished(20000));
+        const QString text = QString::fromUtf8(run.readAllStandardOutput());
+        // One printed line per source line, numbered from 1.
+        const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const char* expected[] = {"^\\s*1 ; demo$", "^\\s*2\\s+LIST\\s+P=16F84$",
+                                  "^\\s*3 LOOP\\s+INCF\\s+COUNT,F$", "^\\s*4\\s+GOTO\\s+LOOP$",
+                                  "^\\s*5\\s+END$"};
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(
+                QRegularExpression(QString::fromUtf8(expected[i])).match(lines.value(i)).hasMatch(),
+                qPrintable(text));
+    }
+};
+
+} // namespace
+
+QTEST_MAIN(EditorWindowTest)
+#include "editor_window_test.moc"
