@@ -15,6 +15,7 @@
 #include "orb/ui/main_window.h"
 #include "orb/ui/pconfig_dialog.h"
 #include "orb/ui/qt_text.h"
+#include "orb/ui/target_view_window.h"
 
 namespace orb::ui {
 
@@ -77,6 +78,7 @@ bool Program::CreateWindows(std::string_view programDir) {
     ui_.RegisterView(View::About, new TfAbout(*ws_, main_.get()));
     ui_.RegisterView(View::EmulatorSetup, new TfPConfig(*link_, main_.get()));
     ui_.RegisterView(View::CommError, new TfCommError(main_.get()));
+    SetUpTargetViews(ViewContext{*ws_, *settings_, ui_, *debugger_}, ui_, *main_);
     return true;
 }
 

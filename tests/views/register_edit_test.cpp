@@ -36,6 +36,11 @@ TEST(RegisterEdit, FocusMoveRewritesFromTheActiveEntry) {
     edit.SetText(EditEntry::Decimal, "");
     edit.LeaveDecimal(); // empty counts as 0
     EXPECT_EQ(edit.Text(EditEntry::Hex), "00");
+    // Beyond 16 bits the text stays for OK to refuse instead of wrapping to a small value.
+    edit.SetText(EditEntry::Decimal, "99999");
+    edit.LeaveDecimal();
+    EXPECT_EQ(edit.Text(EditEntry::Decimal), "99999");
+    EXPECT_EQ(edit.Text(EditEntry::Hex), "00");
 }
 
 TEST(RegisterEdit, OkChecksTheMaximum) {

@@ -74,7 +74,9 @@ std::uint32_t RegisterEdit::ParseActive() const {
 
 void RegisterEdit::Rewrite() {
     const std::uint32_t value = ParseActive();
-    WriteAll(value > 0xFFFF ? 0 : static_cast<std::uint16_t>(value));
+    // A decimal text beyond 16 bits stays as typed, so that OK refuses it.
+    if (value <= 0xFFFF)
+        WriteAll(static_cast<std::uint16_t>(value));
 }
 
 void RegisterEdit::WriteAll(std::uint16_t value) {
