@@ -83,7 +83,7 @@ void TargetViewWindow::StorePlacement() {
 
 namespace orb::ui {
 
-void SetUpTargetViews(const ViewContext& context, QtUiPort& ui, TfMain& main) {
+TfAddWatch& SetUpTargetViews(const ViewContext& context, QtUiPort& ui, TfMain& main) {
     auto* addWatch = new TfAddWatch(context, &main);
     auto* watch = new TfWatch(context, &main);
     auto* special = new TfSpecialReg(context, &main);
@@ -123,6 +123,7 @@ void SetUpTargetViews(const ViewContext& context, QtUiPort& ui, TfMain& main) {
     });
     main.SetCommandHandler(app::Command::ViewWatchList, [showReady] { showReady(View::Watch); });
     main.SetCommandHandler(app::Command::ButtonAddWatch, [addWatch] { addWatch->AddSelected(); });
+    return *addWatch;
 }
 
 } // namespace orb::ui

@@ -26,6 +26,7 @@ namespace orb::ui {
 
 class TfMain;
 class QtUiPort;
+class TfAddWatch;
 
 // What the target views work with; all of it outlives them.
 struct ViewContext {
@@ -71,7 +72,8 @@ private:
 
 // Creates the Add Watch dialog, the watch list, the special registers, the file registers,
 // the EEPROM window and the Register Modify dialog (in that order), registers their views
-// and installs the View menu and Add Watch button commands.
-void SetUpTargetViews(const ViewContext& context, QtUiPort& ui, TfMain& main);
+// and installs the View menu and Add Watch button commands. The Add Watch dialog is
+// returned for the editor's Add Watch Selected (TfAddWatch::AddSelected).
+TfAddWatch& SetUpTargetViews(const ViewContext& context, QtUiPort& ui, TfMain& main);
 
 } // namespace orb::ui
