@@ -1,6 +1,7 @@
 #include "orb/ui/add_watch_dialog.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -107,7 +108,11 @@ void TfAddWatch::AddBtnClick() {
 }
 
 void TfAddWatch::CloseBtnClick() {
-    hide();
+    close();
+}
+
+void TfAddWatch::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
     if (ctx_.Ws.OtherFileKind == 0 && ctx_.Ui.IsShowing(View::Editor))
         ctx_.Ui.Show(View::Editor); // brings the editor forward with the focus
 }

@@ -35,6 +35,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Close, Escape and the window's close button alike.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     ViewContext ctx_;
