@@ -13,7 +13,9 @@
 #include "orb/core/link/link.h"
 #include "orb/core/link/transact.h"
 #include "orb/core/project/project.h"
+#include "orb/core/views/trace_rows.h"
 #include "orb/ui/about_box.h"
+#include "orb/ui/add_watch_dialog.h"
 #include "orb/ui/code_window.h"
 #include "orb/ui/comm_error_dialog.h"
 #include "orb/ui/config_dialog.h"
@@ -25,6 +27,7 @@
 #include "orb/ui/main_window.h"
 #include "orb/ui/pconfig_dialog.h"
 #include "orb/ui/qt_text.h"
+#include "orb/ui/target_view_window.h"
 #include "orb/ui/trace_window.h"
 
 namespace orb::ui {
@@ -105,7 +108,7 @@ bool Program::CreateWindows(std::string_view programDir) {
     if (!CreateMainWindow(programDir))
         return false;
     ui_.RegisterView(View::About, new TfAbout(*ws_, main_.get()));
-    CreateEditorWindow(*this);
+    TfEditor* editor = CreateEditorWindow(*this);
     ui_.RegisterView(View::EmulatorSetup, new TfPConfig(*link_, main_.get()));
     ui_.RegisterView(View::CommError, new TfCommError(main_.get()));
     auto* help = new TfHelp(std::string(programDir) + "guide", main_.get());
@@ -118,6 +121,13 @@ bool Program::CreateWindows(std::string_view programDir) {
     SetUpCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
     SetUpGotoLabelWindow(*ws_, *settings_, ui_, *main_);
     ui_.RegisterView(View::ProjectInfo, InstallProjectCommands(*project_, *debugger_, *main_));
+    TfAddWatch& addWatch =
+        SetUpTargetViews(ViewContext{*ws_, *settings_, ui_, *debugger_}, ui_, *main_);
+    // The editor works through the project commands, the watch list and the trace list.
+    editor->SaveProject = [this](bool saveAs) { return project_->SaveProject(saveAs); };
+    editor->WriteProjectFile = [this] { project_->WriteProjectFile(); };
+    editor->AddWatchSelected = [&addWatch] { addWatch.AddSelected(); };
+    editor->TraceRows = [this] { return views::TraceListLines(*ws_, ui_.Editor()); };
     return true;
 }
 

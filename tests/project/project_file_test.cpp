@@ -143,7 +143,8 @@ TEST(ProjectFileRoundTrip, WritingThenReadingKeepsEverySetting) {
         const app::WatchEntry& r = back->WatchTable[i];
         EXPECT_EQ(std::tie(w.Name, w.Kind, w.Value, w.Word1, w.Word2),
                   std::tie(r.Name, r.Kind, r.Value, r.Word1, r.Word2));
-        EXPECT_EQ(r.Flag, 0); // resolved again by the watch list
+        // An address form ("06.3") is known at once; a symbol waits for the debug information.
+        EXPECT_EQ(r.Flag, i == 1 ? 2 : 0) << r.Name;
     }
     EXPECT_TRUE(back->WatchTable[2].Name.empty());
     EXPECT_EQ(back->LineBreakpoints, p.ws->LineBreakpoints);

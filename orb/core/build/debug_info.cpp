@@ -1,5 +1,8 @@
 #include "orb/core/build/debug_info.h"
 
+#include <optional>
+
+#include "orb/core/app/device_table.h"
 #include "orb/core/build/text_file.h"
 
 namespace orb::build {
@@ -18,25 +21,19 @@ void AppendDeviceRegisters(app::Workspace& ws, std::size_t& symbolCount) {
     }
 }
 
-// Watch entries resolved from the previous symbols lose that mark; every entry whose name
-// is a symbol takes the symbol's value and further words and is marked resolved again.
-void ResolveWatchList(app::Workspace& ws) {
-    for (std::size_t i = 0; i < MaxTableEntries && !ws.WatchTable[i].Name.empty(); ++i)
-        if (ws.WatchTable[i].Flag == 1)
-            ws.WatchTable[i].Flag = 0;
-    for (std::size_t i = 0; i < MaxTableEntries && !ws.WatchTable[i].Name.empty(); ++i) {
-        app::WatchEntry& watch = ws.WatchTable[i];
-        for (std::size_t j = 0; j < MaxTableEntries && !ws.SymbolTable[j].Name.empty(); ++j) {
-            const app::SymbolRecord& symbol = ws.SymbolTable[j];
-            if (symbol.Name == watch.Name) {
-                watch.Value = symbol.Value;
-                watch.Word1 = symbol.Word1;
-                watch.Word2 = symbol.Word2;
-                watch.Flag = 1;
-                break;
-            }
-        }
-    }
+// The Value of an address watch named name ("0C", or "06.3" with the bit number in bits 9
+// to 11); nothing for a name of another form.
+std::optional<std::uint16_t> AddressWatchValue(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    const app::HexValue address = app::ParseHex(name.substr(0, dot));
+    if (address.Error)
+        return std::nullopt;
+    if (dot == std::string_view::npos)
+        return address.Value;
+    const app::HexValue bit = app::ParseHex(name.substr(dot + 1));
+    if (bit.Error || bit.Value > 7)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(address.Value | bit.Value << 9);
 }
 
 bool ReadDebugFile(app::Workspace& ws, UiPort& ui, std::size_t& symbolCount,
@@ -53,6 +50,48 @@ bool ReadDebugFile(app::Workspace& ws, UiPort& ui, std::size_t& symbolCount,
 }
 
 } // namespace
+
+const app::SymbolRecord* FindSymbol(const app::Workspace& ws, std::string_view name) {
+    for (std::size_t j = 0; j < MaxTableEntries && !ws.SymbolTable[j].Name.empty(); ++j)
+        if (ws.SymbolTable[j].Name == name)
+            return &ws.SymbolTable[j];
+    return nullptr;
+}
+
+void ResolveWatchList(app::Workspace& ws) {
+    std::size_t count = 0;
+    while (count < MaxTableEntries && !ws.WatchTable[count].Name.empty())
+        ++count;
+    for (std::size_t i = 0; i < count; ++i) {
+        app::WatchEntry& watch = ws.WatchTable[i];
+        if (watch.Flag == 1)
+            watch.Flag = 0;
+        else if (watch.Flag == 0 && AddressWatchValue(watch.Name) == watch.Value)
+            watch.Flag = 2; // an address watch read back from a project file
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        app::WatchEntry& watch = ws.WatchTable[i];
+        const app::SymbolRecord* symbol = FindSymbol(ws, watch.Name);
+        std::uint16_t bit = 0;
+        if (!symbol && watch.Flag != 2) {
+            // A bit of a symbol ("FLAGS.2") follows its symbol as AddWatch made it.
+            const std::size_t dot = watch.Name.find('.');
+            const app::HexValue number =
+                app::ParseHex(std::string_view(watch.Name)
+                                  .substr(dot == std::string::npos ? watch.Name.size() : dot + 1));
+            if (dot != std::string::npos && !number.Error && number.Value <= 7) {
+                symbol = FindSymbol(ws, std::string_view(watch.Name).substr(0, dot));
+                bit = static_cast<std::uint16_t>(number.Value << 9);
+            }
+        }
+        if (symbol) {
+            watch.Value = static_cast<std::uint16_t>(symbol->Value | bit);
+            watch.Word1 = symbol->Word1;
+            watch.Word2 = symbol->Word2;
+            watch.Flag = 1;
+        }
+    }
+}
 
 std::string DebugFileName(const app::Workspace& ws) {
     if (ws.Config.SourceType == SourceKota)

@@ -33,6 +33,17 @@ void AddSymbol(app::Workspace& ws, std::size_t& count, std::string_view name, st
                std::uint16_t value);
 void AddLabel(app::Workspace& ws, std::size_t& count, std::string_view name, std::uint16_t address);
 
+// The first SymbolTable record named name (exact, case-sensitive), or null.
+const app::SymbolRecord* FindSymbol(const app::Workspace& ws, std::string_view name);
+
+// Resolves the watch list again. Entries carrying no flag (0) whose name is an address
+// watch's ("0C", "06.3") with the matching value become address watches (2): a project
+// file keeps no flags. Entries resolved from symbols (1) become not known (0); then every
+// entry whose whole name is a symbol's, or a symbol's followed by "." and a bit 0 to 7,
+// takes that symbol's value (with the bit in bits 9 to 11) and further words, keeps its
+// kind and is resolved (1). LoadDebugInfo calls it; so does the project file reader.
+void ResolveWatchList(app::Workspace& ws);
+
 // Readers of the two file kinds, on an open stream (the fuzz targets call these directly).
 // They fill the tables through AddSymbol / AddLabel and the line map; false on a malformed
 // or unreadable file, with what was read before kept.

@@ -80,6 +80,12 @@ public:
     bool ReadFileRegisters();
     bool ReadWatchedRegisters();
     bool ReadEepromData();
+    // One register or data EEPROM byte (cmdReadRegister, cmdWriteRegister, cmdReadEeprom,
+    // cmdWriteEeprom); a read gives nothing when its transaction failed.
+    std::optional<std::uint8_t> ReadRegister(std::uint16_t address);
+    bool WriteRegister(std::uint16_t address, std::uint16_t value);
+    std::optional<std::uint8_t> ReadEepromByte(std::uint16_t address);
+    bool WriteEepromByte(std::uint16_t address, std::uint16_t value);
     void TransferTrace();
     void ClearTrace();
 

@@ -62,7 +62,12 @@ bool OpenProgramFile(Debugger& debugger, const std::string& path,
         return false;
     }
     ws.SourceFileName = path;
-    return debugger.LoadFileOnly();
+    if (!debugger.LoadFileOnly())
+        return false;
+    // The target views are reached through the View menu, as after Open Other.
+    ws.Commands[app::Command::ViewMenu].Enabled = true;
+    ui.CommandsChanged();
+    return true;
 }
 
 } // namespace orb::debug

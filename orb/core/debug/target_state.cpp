@@ -91,9 +91,10 @@ bool Debugger::ReadWatchedRegisters() {
         if (entry.Value >= limit)
             continue;
         for (unsigned a = entry.Value; a <= entry.Value + 1u; ++a) {
-            if (!Send(link::cmdReadRegister, 1, static_cast<std::uint16_t>(a), 0, DataReply))
+            const auto value = ReadRegister(static_cast<std::uint16_t>(a));
+            if (!value)
                 return false;
-            ws_.Target.FileRegisters[a] = ws_.ReplyBuffer[7];
+            ws_.Target.FileRegisters[a] = *value;
         }
     }
     return true;
@@ -104,11 +105,32 @@ bool Debugger::ReadEepromData() {
         return true;
     const unsigned last = std::min<unsigned>(ws_.Device.EepromSize, app::EepromCapacity - 1);
     for (unsigned a = 0; a <= last; ++a) {
-        if (!Send(link::cmdReadEeprom, 1, static_cast<std::uint16_t>(a), 0, DataReply))
+        const auto value = ReadEepromByte(static_cast<std::uint16_t>(a));
+        if (!value)
             return false;
-        ws_.Target.EepromData[a] = ws_.ReplyBuffer[7];
+        ws_.Target.EepromData[a] = *value;
     }
     return true;
+}
+
+std::optional<std::uint8_t> Debugger::ReadRegister(std::uint16_t address) {
+    if (!Send(link::cmdReadRegister, 1, address, 0, DataReply))
+        return std::nullopt;
+    return ws_.ReplyBuffer[7];
+}
+
+bool Debugger::WriteRegister(std::uint16_t address, std::uint16_t value) {
+    return Send(link::cmdWriteRegister, 2, address, value);
+}
+
+std::optional<std::uint8_t> Debugger::ReadEepromByte(std::uint16_t address) {
+    if (!Send(link::cmdReadEeprom, 1, address, 0, DataReply))
+        return std::nullopt;
+    return ws_.ReplyBuffer[7];
+}
+
+bool Debugger::WriteEepromByte(std::uint16_t address, std::uint16_t value) {
+    return Send(link::cmdWriteEeprom, 2, address, value);
 }
 
 void Debugger::TransferTrace() {

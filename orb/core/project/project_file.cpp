@@ -9,6 +9,7 @@
 #include "orb/core/app/safe_write.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/text.h"
+#include "orb/core/build/debug_info.h"
 #include "orb/core/build/text_file.h"
 
 namespace orb::project {
@@ -132,7 +133,7 @@ bool ReadWatches(Reader& r, app::Workspace& ws) {
         field(entry.Value, 0xFFFF);
         field(entry.Word1, 0xFFFF);
         field(entry.Word2, 0xFFFF);
-        entry.Flag = 0; // the watch list resolves its entries against the symbols later
+        entry.Flag = 0; // resolved against the symbols once the section is read
         if (!entry.Name.empty() && count < WatchLimit)
             ws.WatchTable[count++] = std::move(entry);
         if (ended)
@@ -297,6 +298,8 @@ void ParseProjectFile(std::istream& in, app::Workspace& ws) {
         ReadCurrentLayout(r, ws);
     else
         ReadOlderLayout(r, ws, *first);
+    // The entries read are resolved against the symbols loaded now, as after a build.
+    build::ResolveWatchList(ws);
 }
 
 ProjectRead ReadProjectFile(app::Workspace& ws, const app::SettingsStore& store) {

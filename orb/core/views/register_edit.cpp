@@ -1,0 +1,100 @@
+#include "orb/core/views/register_edit.h"
+
+#include <charconv>
+
+#include "orb/core/app/device_table.h"
+#include "orb/core/views/binary_text.h"
+
+namespace orb::views {
+
+void RegisterEdit::Prepare(std::uint8_t displayCode, std::string_view suffix, std::uint16_t value) {
+    if (const auto format = EditFormatOf(displayCode))
+        format_ = *format;
+    suffix_ = std::string(suffix.substr(0, MaxTitleSuffix));
+    value_ = value;
+    confirmed_ = false;
+    WriteAll(value);
+    active_ = EditEntry::Hex;
+}
+
+std::string RegisterEdit::Caption() const {
+    return std::string(RegisterEditCaptionPrefix) + suffix_;
+}
+
+int RegisterEdit::MaxLength(EditEntry entry) const {
+    switch (entry) {
+    case EditEntry::Hex:
+        return format_.HexDigits;
+    case EditEntry::Binary:
+        return format_.BinaryDigits;
+    case EditEntry::Decimal:
+        return format_.DecimalDigits;
+    }
+    return 0;
+}
+
+bool RegisterEdit::Accepts(EditEntry entry, char c) {
+    if (c == '\b')
+        return true;
+    switch (entry) {
+    case EditEntry::Hex:
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    case EditEntry::Binary:
+        return c == '0' || c == '1';
+    case EditEntry::Decimal:
+        return c >= '0' && c <= '9';
+    }
+    return false;
+}
+
+void RegisterEdit::Focus(EditEntry entry) {
+    Rewrite();
+    active_ = entry;
+}
+
+std::uint32_t RegisterEdit::ParseActive() const {
+    const std::string& text = Text(active_);
+    switch (active_) {
+    case EditEntry::Hex:
+        return app::ParseHex(text).Value;
+    case EditEntry::Binary:
+        return BinToWord(text);
+    case EditEntry::Decimal: {
+        // Five digits fit the entry but not always 16 bits: such a text stays above every
+        // maximum rather than wrapping round to a small value.
+        std::uint32_t value = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec == std::errc::result_out_of_range)
+            return UINT32_MAX;
+        return ec == std::errc() && end == text.data() + text.size() ? value : 0;
+    }
+    }
+    return 0;
+}
+
+void RegisterEdit::Rewrite() {
+    const std::uint32_t value = ParseActive();
+    // A decimal text beyond 16 bits stays as typed, so that OK refuses it.
+    if (value <= 0xFFFF)
+        WriteAll(static_cast<std::uint16_t>(value));
+}
+
+void RegisterEdit::WriteAll(std::uint16_t value) {
+    texts_[Index(EditEntry::Hex)] = HexText(value, format_.HexDigits);
+    texts_[Index(EditEntry::Binary)] = WordToBin(value, format_.BinaryDigits);
+    texts_[Index(EditEntry::Decimal)] = std::to_string(value);
+}
+
+bool RegisterEdit::Accept(UiPort& ui) {
+    const std::uint32_t value = ParseActive();
+    if (value > format_.Maximum) {
+        ui.Beep(BeepKind::Warning);
+        ui.SetStatus(InvalidValueText, StatusColour::Error);
+        return false;
+    }
+    value_ = static_cast<std::uint16_t>(value);
+    confirmed_ = true;
+    return true;
+}
+
+} // namespace orb::views

@@ -1,0 +1,82 @@
+// The watch list's rules: AddWatch and its messages, the line of each entry, radix
+// changes, deleting several entries, which register a double click edits and the Add Watch
+// button's use of the editor selection. The list is resolved against the symbols by
+// build::ResolveWatchList (debug information loads and project files).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orb/core/app/workspace.h"
+#include "orb/core/ui_port.h"
+
+namespace orb::views {
+
+inline constexpr std::string_view WatchCaption = "Watch List";
+inline constexpr std::string_view WatchHint = "INS to insert, DEL to delete, double-click to edit";
+inline constexpr std::string_view WatchPlacementKey = "WATCH";
+inline constexpr std::string_view InvalidAddressText = "Invalid address!";
+inline constexpr std::string_view InvalidBitText = "Invalid bit!";
+inline constexpr std::string_view BitTooHighText = "Bit > 7 !";
+inline constexpr std::string_view WatchListFullText = "Watch list full.";
+inline constexpr std::string_view ReadyText = "Ready.";
+inline constexpr std::string_view NotKnownText = ": not known";
+inline constexpr std::string_view NotARegisterText = "Not a register watch!";
+
+inline constexpr std::size_t MaxWatchEntries = app::SymbolCapacity - 1; // 1023
+inline constexpr std::size_t MaxWatchText = 80;
+inline constexpr std::size_t MaxWatchName = 32;
+inline constexpr std::size_t MaxWatchLine = 80;
+inline constexpr std::size_t MaxSelectionText = 50;
+
+// Watch entry kinds beside the symbol kinds and display codes.
+inline constexpr std::uint8_t KindHex = 0xF0;
+inline constexpr std::uint8_t KindBinary = 0xF2;
+inline constexpr std::uint8_t KindDecimal = 0x04;
+inline constexpr std::uint8_t KindValue = 0xF7;
+inline constexpr std::uint8_t KindBitOfRegister = 0x69;
+inline constexpr std::uint8_t KindBitSymbol = 0xF3;
+
+inline constexpr std::uint8_t FlagNotKnown = 0;
+inline constexpr std::uint8_t FlagSymbol = 1;
+inline constexpr std::uint8_t FlagAddress = 2;
+
+// The Add Watch dialog's radio group; Default keeps the entry's own kind.
+enum class WatchRadix { Default, HexReg, BinReg, DecReg, Value };
+
+// Entries in use (up to the first empty name).
+std::size_t WatchCount(const app::Workspace& ws);
+
+// Parses a watch text ("!0C", "!06.3", "PORTB", "FLAGS.2") and appends one entry, with its
+// message on the status line; on success the watch window is shown and repainted and
+// radix goes back to Default. False when nothing was added.
+bool AddWatch(app::Workspace& ws, UiPort& ui, std::string_view text, WatchRadix& radix);
+
+// The Add Watch button with the editor's selection: a selection on one line of at most 50
+// characters is added and the editor's caret goes to column 1 of that line with the focus.
+// False when there is no such selection (the caller then shows the Add Watch dialog).
+bool AddWatchFromEditor(app::Workspace& ws, UiPort& ui, WatchRadix& radix);
+
+// The line of entry i; a line that cannot be built marks the entry not known.
+std::string WatchLine(app::Workspace& ws, std::size_t i);
+// Every line, in table order.
+std::vector<std::string> WatchLines(app::Workspace& ws);
+
+// The pop-up Radix items; Default is not one of them.
+void SetWatchRadix(app::Workspace& ws, const std::vector<std::size_t>& selected, WatchRadix radix);
+
+// Removes the selected entries (all of them empties the table). The line to select
+// afterwards: the position of the first removed entry, or the last line; nothing when
+// nothing was selected or the list is now empty.
+std::optional<std::size_t> DeleteWatches(app::Workspace& ws, std::vector<std::size_t> selected);
+
+// The register a double click on entry i edits: the address of a register watch, the
+// register part of a bit watch; nothing for values, unknown entries and addresses outside
+// the register file.
+std::optional<std::uint16_t> WatchEditAddress(const app::Workspace& ws, std::size_t i);
+
+} // namespace orb::views

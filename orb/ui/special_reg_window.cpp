@@ -1,0 +1,65 @@
+#include "orb/ui/special_reg_window.h"
+
+#include <QFontMetrics>
+
+#include "orb/core/app/workspace.h"
+#include "orb/core/debug/debugger.h"
+
+namespace orb::ui {
+
+TfSpecialReg::TfSpecialReg(const ViewContext& context, QWidget* parent)
+    : RegisterWindow(context, views::SpecialRegCaption, views::SpecialRegPlacementKey,
+                     context.Ws.WindowReopenFlags.SpecialRegisters, new RegisterGrid(0, 1, nullptr),
+                     parent) {
+    setObjectName(QStringLiteral("fSpecialReg"));
+    grid_->setObjectName(QStringLiteral("SpecialGrid"));
+    connect(grid_, &RegisterGrid::CellActivated, this, &TfSpecialReg::SpecialGridDblClick);
+}
+
+void TfSpecialReg::Prepare() {
+    BeginLayout();
+    ReadFileRegistersUnless(View::FileRegisters);
+    rows_ = views::SpecialRegisterCount(ctx_.Ws.Device);
+    const views::SpecialMetrics m = views::SpecialGridMetrics(ctx_.Ws.Config.Font);
+    // The widths follow the font size; a column never clips its widest text (ten-character
+    // names, four hexadecimal digits, eight binary digits).
+    const QFontMetrics metrics(grid_->font());
+    const auto fit = [&](int width, int characters) {
+        return std::max(width,
+                        metrics.horizontalAdvance(QString(characters, QLatin1Char('W'))) + 10);
+    };
+    grid_->SetShape(rows_,
+                    {fit(m.NameWidth, 10) + 1, fit(m.HexWidth, 4) + 1, fit(m.BinaryWidth, 8)},
+                    m.RowHeight + 1);
+    for (int r = 0; r < rows_; ++r)
+        grid_->SetCell(r, 0, ctx_.Ws.Device.Registers[static_cast<std::size_t>(r)].Name);
+    ctx_.Ws.ValuesStale.SpecialRegisters = true;
+}
+
+void TfSpecialReg::Repaint() {
+    if (!ctx_.Ws.ValuesStale.SpecialRegisters || !isVisible())
+        return;
+    ctx_.Ws.ValuesStale.SpecialRegisters = false;
+    grid_->ClearValues();
+    for (int r = 0; r < rows_; ++r) {
+        const app::SpecialRegister& reg = ctx_.Ws.Device.Registers[static_cast<std::size_t>(r)];
+        grid_->SetCell(r, 1, views::SpecialHexText(ctx_.Ws, reg));
+        grid_->SetCell(r, 2, views::SpecialBinaryText(ctx_.Ws, reg));
+    }
+    EndRebuild();
+}
+
+views::GridSize TfSpecialReg::Clamp(views::GridSize client, views::GridSize grid) const {
+    return views::ClampSpecialToGrid(client, grid, LayoutBusy());
+}
+
+void TfSpecialReg::SpecialGridDblClick(int row, int) {
+    if (row < 0 || row >= rows_)
+        return;
+    // A copy: the refresh after the edit may not change the device, but the edit must not
+    // depend on that.
+    const app::SpecialRegister reg = ctx_.Ws.Device.Registers[static_cast<std::size_t>(row)];
+    debug::EditSpecialRegister(ctx_.Debug, reg, dialog_);
+}
+
+} // namespace orb::ui

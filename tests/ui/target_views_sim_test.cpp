@@ -1,0 +1,125 @@
+// The register windows and the watch list against tarnwick-sim: a register edited through
+// the Register Modify dialog is written, read back and shown in the grid and in the watch
+// list, and an EEPROM byte edited in its window is what the emulator holds afterwards.
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "orb/core/app/settings_store.h"
+#include "orb/core/app/workspace.h"
+#include "orb/core/debug/debugger.h"
+#include "orb/core/link/detection.h"
+#include "orb/core/link/link.h"
+#include "orb/core/views/watch_list.h"
+#include "orb/ui/eeprom_window.h"
+#include "orb/ui/file_reg_window.h"
+#include "orb/ui/main_window.h"
+#include "orb/ui/qt_ui_port.h"
+#include "orb/ui/register_edit_dialog.h"
+#include "orb/ui/target_view_window.h"
+#include "orb/ui/watch_window.h"
+#include "tests/support/sim_process.h"
+
+using orb::View;
+
+namespace {
+
+struct SimHarness {
+    orb::testing::SimProcess sim{{"--model", "XX", "--device", "F84"}};
+    orb::testing::TempDir dir;
+    std::unique_ptr<orb::app::Workspace> ws = std::make_unique<orb::app::Workspace>();
+    orb::app::SettingsStore settings{dir.File("ORB.INI")};
+    orb::ui::QtUiPort ui;
+    orb::link::SteadyClock clock;
+    orb::link::Link link{*ws, ui, clock, settings, orb::link::MakePosixSerialPort()};
+    orb::debug::Debugger debugger{link};
+    std::unique_ptr<orb::ui::TfMain> main;
+
+    SimHarness() {
+        settings.EnsureDefaults();
+        settings.LoadSettings(ws->Config);
+        main = std::make_unique<orb::ui::TfMain>(orb::ui::MainContext{*ws, settings, ui});
+        ui.AttachMain(main.get());
+        orb::ui::SetUpTargetViews({*ws, settings, ui, debugger}, ui, *main);
+        // A PIC16F84: registers 0C to 4F, 64 bytes of EEPROM.
+        ws->Device.RamStart = 0x0C;
+        ws->Device.RamEnd = 0x4F;
+        ws->Device.EepromSize = 63;
+        ws->Config.ProductId = orb::app::ProductXX;
+        link.SetPersistProductId(false);
+        link.OverridePortPath(1, sim.TtyPath());
+    }
+    bool Connect() { return sim.Ready() && link.OpenPort(1) && orb::link::IdentifyEmulator(link); }
+    template <class T> T* Window(const char* name) {
+        return main->findChild<T*>(QString::fromLatin1(name));
+    }
+};
+
+// Types text into the hex entry of the next Register Modify dialog and presses Enter.
+void AnswerModify(orb::ui::TfRegisterEdit* dialog, QString text, QString* caption) {
+    QTimer::singleShot(0, [=] {
+        if (!dialog->isVisible()) {
+            AnswerModify(dialog, text, caption);
+            return;
+        }
+        *caption = dialog->windowTitle();
+        QLineEdit* hex = dialog->Entry(orb::views::EditEntry::Hex);
+        hex->selectAll();
+        QTest::keyClicks(hex, text);
+        QTest::keyClick(hex, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+} // namespace
+
+class TargetViewsSimTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void RegisterEditShownInTheGridAndTheWatchList() {
+        SimHarness h;
+        QVERIFY2(h.Connect(), h.sim.Error().c_str());
+        QVERIFY(h.debugger.WriteRegister(0x0E, 0x07));
+        h.ui.Show(View::FileRegisters);
+        auto* fileRegs = h.Window<orb::ui::TfFileReg>("fFileReg");
+        QCOMPARE(fileRegs->Grid().CellText(1, 15), std::string("07")); // read on show
+        orb::views::WatchRadix radix = orb::views::WatchRadix::Default;
+        QVERIFY(orb::views::AddWatch(*h.ws, h.ui, "!0E", radix));
+
+        QString caption;
+        AnswerModify(h.Window<orb::ui::TfRegisterEdit>("fRegisterEdit"), QStringLiteral("42"),
+                     &caption);
+        fileRegs->FileGridDblClick(1, 15); // row 00, column 0E
+        QCOMPARE(caption, QStringLiteral("Modify - F0E"));
+        QCOMPARE(fileRegs->Grid().CellText(1, 15), std::string("42"));
+        auto* watch = h.Window<orb::ui::TfWatch>("fWatch");
+        QCOMPARE(watch->List().item(0)->text(), QStringLiteral("0E: 42h"));
+        QCOMPARE(h.debugger.ReadRegister(0x0E), std::optional<std::uint8_t>(0x42));
+
+        h.sim.WaitForLogLines(1, std::chrono::seconds(1));
+        const std::vector<std::string> log = h.sim.LogLines();
+        QVERIFY(std::find(log.begin(), log.end(), "64 cmdWriteRegister 2 000E 0042") != log.end());
+    }
+
+    void EepromEditReadsBack() {
+        SimHarness h;
+        QVERIFY2(h.Connect(), h.sim.Error().c_str());
+        h.ui.Show(View::Eeprom);
+        auto* eeprom = h.Window<orb::ui::TfEEProm>("fEEProm");
+        QString caption;
+        AnswerModify(h.Window<orb::ui::TfRegisterEdit>("fRegisterEdit"), QStringLiteral("A5"),
+                     &caption);
+        eeprom->EEPromGridDblClick(3, 4); // row 02, column 03: byte 23
+        QCOMPARE(caption, QStringLiteral("Modify - File Register 23"));
+        QCOMPARE(eeprom->Grid().CellText(3, 4), std::string("A5"));
+        QCOMPARE(h.debugger.ReadEepromByte(0x23), std::optional<std::uint8_t>(0xA5));
+    }
+};
+
+QTEST_MAIN(TargetViewsSimTest)
+#include "target_views_sim_test.moc"
