@@ -198,6 +198,16 @@ TEST_F(ProbeWithoutOpening, StatesComeFromTheNodeAlone) {
         EXPECT_EQ(status.Reason, c.Reason) << c.Path;
     }
 
+    // A stable name such as /dev/serial/by-id/... is a symbolic link to the device: it reads
+    // as the device itself, and a link whose device is gone as a missing device.
+    const std::string byId = dir.File("usb-Adapter_A1B2C3-if00-port0");
+    ASSERT_EQ(symlink(slave.c_str(), byId.c_str()), 0);
+    EXPECT_TRUE(ProbePortPath(byId).Ok());
+    const std::string gone = dir.File("usb-Unplugged-if00-port0");
+    ASSERT_EQ(symlink(dir.File("ttyUSB9").c_str(), gone.c_str()), 0);
+    EXPECT_EQ(ProbePortPath(gone).Problem, PortProblem::Missing);
+    EXPECT_EQ(Opens(), 0);
+
     // The setup dialog's view of the four ports opens none of them.
     ASSERT_TRUE(store.WriteText("COMDEV2", slave));
     EmulatorSetup setup(link);
