@@ -4,7 +4,6 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -31,6 +30,7 @@
 #include "orb/ui/program.h"
 #include "orb/ui/qt_text.h"
 #include "orb/ui/search_dialog.h"
+#include "orb/ui/view_font.h"
 
 namespace orb::ui {
 
@@ -54,14 +54,6 @@ constexpr std::string_view CannotReadText = "Cannot read ";
 
 QColor ToColour(editor::Rgb c) {
     return QColor(c.R, c.G, c.B);
-}
-
-QFont EditorFont(int pointSize) {
-    QFont font = QFontDatabase::families().contains(QStringLiteral("Courier New"))
-                     ? QFont(QStringLiteral("Courier New"))
-                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(pointSize);
-    return font;
 }
 
 // The whole file as stored; nothing when it cannot be read.
@@ -410,7 +402,7 @@ std::string TfEditor::SelectedText() const {
 }
 
 void TfEditor::ApplyFontAndTab() {
-    const QFont font = EditorFont(ctx_.Ws.Config.Font);
+    const QFont font = ViewFont(ctx_.Ws.Config.Font);
     colours_->setFont(font, -1);
     listText_->setFont(font);
     editText_->setTabWidth(ctx_.Ws.Config.Tab);

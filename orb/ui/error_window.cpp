@@ -1,7 +1,6 @@
 #include "orb/ui/error_window.h"
 
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QScopedValueRollback>
@@ -21,22 +20,14 @@
 #include "orb/ui/main_window.h"
 #include "orb/ui/program.h"
 #include "orb/ui/qt_text.h"
+#include "orb/ui/view_font.h"
 
 namespace orb::ui {
 
 namespace {
 
-constexpr const char* PreferredFont = "Courier New";
 constexpr int MinimumWidth = 80;
 constexpr int MinimumHeight = 40;
-
-QFont ListFont(int pointSize) {
-    QFont font = QFontDatabase::hasFamily(QString::fromLatin1(PreferredFont))
-                     ? QFont(QString::fromLatin1(PreferredFont))
-                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(pointSize);
-    return font;
-}
 
 // The window's frame for a stored placement (left and top of the frame, width and height
 // of the client area), moved onto the screen where it would lie (partly) outside it.
@@ -94,7 +85,7 @@ bool TfError::Build() {
 void TfError::Reload() {
     setWindowTitle(ToQString(std::string(build::ErrorListCaption) +
                              std::filesystem::path(ws_.SourceFileName).filename().string()));
-    list_->setFont(ListFont(ws_.Config.Font));
+    list_->setFont(ViewFont(ws_.Config.Font));
     list_->clear();
     QStringList lines;
     for (const std::string& line : build::ReadErrorList(ws_))

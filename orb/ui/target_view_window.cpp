@@ -1,7 +1,6 @@
 #include "orb/ui/target_view_window.h"
 
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
@@ -10,15 +9,6 @@
 #include "orb/ui/qt_text.h"
 
 namespace orb::ui {
-
-QFont TargetViewFont(int pointSize) {
-    static const QString courier = QStringLiteral("Courier New");
-    QFont font = QFontDatabase::hasFamily(courier)
-                     ? QFont(courier)
-                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(pointSize);
-    return font;
-}
 
 TargetViewWindow::TargetViewWindow(const ViewContext& context, std::string_view caption,
                                    std::string_view placementKey, bool& reopenFlag, QWidget* parent)

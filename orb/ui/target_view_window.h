@@ -4,7 +4,6 @@
 // the rebuild from the workspace that the UiPort's repaint of its View runs.
 #pragma once
 
-#include <QFont>
 #include <QWidget>
 #include <string>
 #include <string_view>
@@ -35,9 +34,6 @@ struct ViewContext {
     UiPort& Ui;
     debug::Debugger& Debug;
 };
-
-// "Courier New" where the family exists, else the system's fixed-pitch font, at FONT size.
-QFont TargetViewFont(int pointSize);
 
 class TargetViewWindow : public QWidget {
     Q_OBJECT

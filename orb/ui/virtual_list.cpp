@@ -1,6 +1,5 @@
 #include "orb/ui/virtual_list.h"
 
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,15 +49,6 @@ QMargins FrameMargins(const QWidget& window) {
 }
 
 } // namespace
-
-QFont ViewFont(int pointSize) {
-    static const QString courier = QStringLiteral("Courier New");
-    QFont font = QFontDatabase::hasFamily(courier)
-                     ? QFont(courier)
-                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(pointSize);
-    return font;
-}
 
 // Only the row count lives here; every row is asked for when it is painted.
 class VirtualList::Model : public QAbstractListModel {

@@ -19,9 +19,6 @@ class SettingsStore;
 
 namespace orb::ui {
 
-// "Courier New" where the family exists, else the system's fixed-pitch font, at pointSize.
-QFont ViewFont(int pointSize);
-
 class VirtualList : public QListView {
     Q_OBJECT
 
