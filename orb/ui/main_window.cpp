@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "orb/core/app/save_changes.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
@@ -29,7 +30,6 @@ using app::Command;
 namespace {
 
 constexpr std::string_view PlacementKey = "MAIN";
-constexpr std::string_view SaveChangesText = "Save changes to ";
 constexpr std::string_view KeepRunningText = "Do you wish to keep Tarnwick running?";
 
 // How long a shown window waits for the window manager's frame: FrameWatchLimit checks,
@@ -348,27 +348,25 @@ void TfMain::PlaceFrame() {
 }
 
 void TfMain::closeEvent(QCloseEvent* event) {
-    if (!ConfirmClose()) {
+    if (!app::ConfirmSaveChanges(ctx_.Ws, ctx_.Ui, SaveProject)) {
         event->ignore();
         return;
     }
+    // The question has been answered: the editor's own close check must not ask it again.
+    const bool unsaved = ctx_.Ws.Modified;
+    ctx_.Ws.Modified = false;
     // Ends the polling loops of a run in progress.
     ctx_.Ws.StopRequested = true;
     StorePlacement();
     ctx_.Ui.Hide(View::Editor);
+    if (ctx_.Ui.IsShowing(View::Editor)) {
+        // The editor refused to close (a run or an emulator operation is in progress):
+        // ORB stays, and its text is still the unsaved text it was.
+        ctx_.Ws.Modified = unsaved;
+        event->ignore();
+        return;
+    }
     event->accept();
-}
-
-bool TfMain::ConfirmClose() {
-    if (!ctx_.Ws.Modified)
-        return true;
-    ctx_.Ui.Beep(BeepKind::Question);
-    const MessageAnswer answer =
-        ctx_.Ui.MessageBox(std::string(SaveChangesText) + ctx_.Ws.SourceFileName, {},
-                           MessageIcon::Confirmation, MessageButtons::YesNoCancel);
-    if (answer == MessageAnswer::Yes)
-        return SaveProject();
-    return answer == MessageAnswer::No;
 }
 
 void TfMain::StorePlacement() {

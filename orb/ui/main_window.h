@@ -143,8 +143,6 @@ private:
     QWidget* CreateStrip();
     // Keeps the window a strip: outer width OuterWidth, ClientHeight below the menu bar.
     void SnapToStrip();
-    // Asks about unsaved changes; false when the user cancels or saving fails.
-    bool ConfirmClose();
     void StorePlacement();
     // MAIN holds the frame's left and top. The frame is placed there, kept on a screen;
     // until the window manager has framed the window its frame is not known, so the

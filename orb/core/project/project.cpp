@@ -4,6 +4,7 @@
 
 #include "orb/core/app/command_groups.h"
 #include "orb/core/app/device_table.h"
+#include "orb/core/app/save_changes.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/text.h"
@@ -156,17 +157,7 @@ FileDialogAnswer Project::AskFile(const std::vector<FileDialogFilter>& filters, 
 }
 
 bool Project::ConfirmSaveChanges() {
-    if (!ws_.Modified)
-        return true;
-    ui_.Beep(BeepKind::Question);
-    const MessageAnswer answer =
-        ui_.MessageBox(TextSaveChangesTo + ws_.SourceFileName, {}, MessageIcon::Confirmation,
-                       MessageButtons::YesNoCancel);
-    if (answer == MessageAnswer::Cancel)
-        return false;
-    // A save that did not happen (dialog cancelled, write failed) stops the command, so that
-    // the unsaved text is not thrown away.
-    return answer == MessageAnswer::No || SaveProject(false);
+    return app::ConfirmSaveChanges(ws_, ui_, [this] { return SaveProject(false); });
 }
 
 void Project::NewORBFile() {
