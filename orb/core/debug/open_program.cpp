@@ -62,12 +62,7 @@ bool OpenProgramFile(Debugger& debugger, const std::string& path,
         return false;
     }
     ws.SourceFileName = path;
-    if (!debugger.LoadFileOnly())
-        return false;
-    // The target views are reached through the View menu, as after Open Other.
-    ws.Commands[app::Command::ViewMenu].Enabled = true;
-    ui.CommandsChanged();
-    return true;
+    return debugger.LoadFileOnly();
 }
 
 } // namespace orb::debug
