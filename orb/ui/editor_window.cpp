@@ -4,7 +4,6 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -208,7 +207,9 @@ private:
 };
 
 TfEditor::TfEditor(const EditorContext& context, QWidget* parent)
-    : QWidget(parent, Qt::Window), ctx_(context) {
+    : QWidget(parent, Qt::Window), ctx_(context),
+      placement_(context.Settings, editor::PlacementKey, WindowPlacement::Size::Client,
+                 {200, 120}) {
     setObjectName(QStringLiteral("fEditor"));
     setWindowTitle(ToQString(editor::EditingCaption));
     SaveProject = [this](bool) {
@@ -606,7 +607,7 @@ void TfEditor::showEvent(QShowEvent* event) {
     editor::EditorShown(ctx_.Ws, ctx_.Ui, loaded);
     RefreshTabs();
     status_.Reset(editText_->lines(), ctx_.Ws);
-    RestorePlacement();
+    placement_.Restore(*this);
     EditTextStatus(); // the caret's line and panels from the start
     Refresh();
 }
@@ -656,7 +657,7 @@ void TfEditor::closeEvent(QCloseEvent* event) {
     }
     searchDialog_->hide();
     editor::EditorHidden(ctx_.Ws, ctx_.Ui, WriteProjectFile);
-    StorePlacement();
+    placement_.Store(*this);
     event->accept();
 }
 
@@ -692,29 +693,6 @@ bool TfEditor::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-// Placement
-
-void TfEditor::RestorePlacement() {
-    const app::Placement p = app::ParsePlacement(ctx_.Settings.ReadText(editor::PlacementKey));
-    QRect wanted(p.Left, p.Top, std::max(p.Width, 200), std::max(p.Height, 120));
-    // A placement from another screen layout must not leave the window out of reach.
-    if (QScreen* screen =
-            QGuiApplication::screenAt(wanted.topLeft()) ?: QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        wanted.setSize(wanted.size().boundedTo(area.size()));
-        wanted.moveLeft(std::clamp(wanted.left(), area.left(), area.right() - wanted.width() + 1));
-        wanted.moveTop(std::clamp(wanted.top(), area.top(), area.bottom() - wanted.height() + 1));
-    }
-    resize(wanted.size());
-    move(wanted.topLeft());
-}
-
-void TfEditor::StorePlacement() {
-    const QRect frame = frameGeometry();
-    (void)ctx_.Settings.WriteText(editor::PlacementKey,
-                                  app::FormatPlacement(frame.x(), frame.y(), width(), height()));
 }
 
 void TfEditor::PlaceMaximised() {

@@ -1,12 +1,10 @@
 #include "orb/ui/main_window.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <string>
@@ -40,17 +38,14 @@ constexpr int FrameWatchLimit = 100;
 constexpr int ButtonSize = 26;
 constexpr int GroupGap = 4;
 
-app::Placement PlacementOf(const QRect& r) {
-    return {r.x(), r.y(), r.width(), r.height()};
-}
-
 std::size_t Index(Command c) {
     return static_cast<std::size_t>(c);
 }
 
 } // namespace
 
-TfMain::TfMain(const MainContext& context) : ctx_(context) {
+TfMain::TfMain(const MainContext& context)
+    : ctx_(context), placement_(context.Settings, PlacementKey, WindowPlacement::Size::Fixed) {
     setObjectName(QStringLiteral("fMain"));
     new HintFilter(ctx_.Ws.Config.Hints, this);
     CreateMenus();
@@ -330,21 +325,7 @@ void TfMain::WatchForFrame(int checksLeft) {
 }
 
 void TfMain::PlaceFrame() {
-    // Only left and top of the stored placement apply: the size is fixed.
-    const app::Placement stored = app::ParsePlacement(ctx_.Settings.ReadText(PlacementKey));
-    const QRect frame = frameGeometry();
-    std::vector<app::Placement> screens;
-    if (QScreen* primary = QGuiApplication::primaryScreen())
-        screens.push_back(PlacementOf(primary->availableGeometry()));
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen != QGuiApplication::primaryScreen())
-            screens.push_back(PlacementOf(screen->availableGeometry()));
-    }
-    const app::Placement placed =
-        app::KeepOnScreen({stored.Left, stored.Top, frame.width(), frame.height()}, screens);
-    // move() places the frame's top-left corner once the frame is known.
-    if (frame.topLeft() != QPoint(placed.Left, placed.Top))
-        move(placed.Left, placed.Top);
+    placement_.Restore(*this);
 }
 
 void TfMain::closeEvent(QCloseEvent* event) {
@@ -357,7 +338,7 @@ void TfMain::closeEvent(QCloseEvent* event) {
     ctx_.Ws.Modified = false;
     // Ends the polling loops of a run in progress.
     ctx_.Ws.StopRequested = true;
-    StorePlacement();
+    placement_.Store(*this);
     ctx_.Ui.Hide(View::Editor);
     if (ctx_.Ui.IsShowing(View::Editor)) {
         // The editor refused to close (a run or an emulator operation is in progress):
@@ -367,15 +348,6 @@ void TfMain::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-}
-
-void TfMain::StorePlacement() {
-    if (isMinimized())
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    const QRect frame = frameGeometry();
-    // ORB is closing: a placement that cannot be written only costs the window position.
-    (void)ctx_.Settings.WriteText(
-        PlacementKey, app::FormatPlacement(frame.x(), frame.y(), frame.width(), frame.height()));
 }
 
 void TfMain::SetCommandHandler(Command command, std::function<void()> handler) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "orb/ui/window_placement.h"
+
 namespace orb {
 class UiPort;
 }
@@ -59,10 +61,7 @@ protected:
     ViewContext ctx_;
 
 private:
-    void RestorePlacement();
-    void StorePlacement();
-
-    std::string key_;
+    WindowPlacement placement_;
     bool& reopenFlag_;
 };
 

@@ -444,6 +444,33 @@ TEST(Placement, KeepOnScreenMovesAWindowOntoTheScreenItOverlapsMost) {
     }
 }
 
+TEST(Placement, FitOnScreenShrinksWhatIsLargerThanItsScreen) {
+    const Placement primary{0, 0, 1024, 768};
+    const Placement right{1024, 0, 1920, 1080};
+    struct Case {
+        const char* What;
+        Placement Window;
+        std::vector<Placement> Screens;
+        Placement Expected;
+    };
+    const Case cases[] = {
+        {"fits: only moved", {900, 700, 400, 150}, {primary}, {624, 618, 400, 150}},
+        {"too large", {-50, 100, 3000, 900}, {primary}, {0, 0, 1024, 768}},
+        {"too large for the primary, fits the second",
+         {1100, 50, 1500, 900},
+         {primary, right},
+         {1100, 50, 1500, 900}},
+        {"no screens known", {-9, -9, 5000, 10}, {}, {-9, -9, 5000, 10}},
+    };
+    for (const Case& c : cases) {
+        const Placement p = FitOnScreen(c.Window, c.Screens);
+        EXPECT_EQ(
+            FormatPlacement(p.Left, p.Top, p.Width, p.Height),
+            FormatPlacement(c.Expected.Left, c.Expected.Top, c.Expected.Width, c.Expected.Height))
+            << c.What;
+    }
+}
+
 // Sets an environment variable for one test and restores it afterwards.
 class ScopedEnv {
 public:
