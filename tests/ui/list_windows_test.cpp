@@ -121,6 +121,16 @@ const QColor Blue(0, 0, 255);
 const QColor Green(0, 128, 0);
 const QColor Maroon(128, 0, 0);
 
+#ifdef TARNWICK_SIM_PATH
+// For a start of ORB as with --simulator: the simulated emulator, the shipped DEVICE.TBL
+// (which knows the F84) and a fresh ORB.INI.
+void UseSimulatorAndShippedTable() {
+    qputenv("TARNWICK_SIM", TARNWICK_SIM_PATH);
+    qputenv("ORB_HOME", EXAMPLES_SOURCE_DIR "/..");
+    QFile::remove(QString::fromLocal8Bit(qgetenv("ORB_INI")));
+}
+#endif
+
 class ListWindowsTest : public QObject {
     Q_OBJECT
 
@@ -314,10 +324,7 @@ private slots:
 #ifndef TARNWICK_SIM_PATH
         QSKIP("the simulated emulator is not built");
 #else
-        qputenv("TARNWICK_SIM", TARNWICK_SIM_PATH);
-        // The shipped DEVICE.TBL, which knows the F84.
-        qputenv("ORB_HOME", EXAMPLES_SOURCE_DIR "/..");
-        QFile::remove(QString::fromLocal8Bit(qgetenv("ORB_INI")));
+        UseSimulatorAndShippedTable();
         orb::ui::Program program;
         QCOMPARE(program.Start(), 0);
         orb::link::SimulatorProcess simulator;
@@ -394,9 +401,7 @@ private slots:
 #ifndef TARNWICK_SIM_PATH
         QSKIP("the simulated emulator is not built");
 #else
-        qputenv("TARNWICK_SIM", TARNWICK_SIM_PATH);
-        qputenv("ORB_HOME", EXAMPLES_SOURCE_DIR "/..");
-        QFile::remove(QString::fromLocal8Bit(qgetenv("ORB_INI")));
+        UseSimulatorAndShippedTable();
         orb::ui::Program program;
         QCOMPARE(program.Start(), 0);
         orb::link::SimulatorProcess simulator;

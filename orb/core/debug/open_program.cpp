@@ -8,13 +8,6 @@
 
 namespace orb::debug {
 
-namespace {
-void Refuse(UiPort& ui, const std::string& message) {
-    ui.Beep(BeepKind::Warning);
-    ui.SetStatus(message, StatusColour::Error);
-}
-} // namespace
-
 int OtherFileKindOf(const std::string& path) {
     const std::string ext = std::filesystem::path(path).extension().string();
     if (app::EqualsNoCase(ext, ".COD"))

@@ -68,8 +68,6 @@ private:
     FileDialogAnswer AskFile(const std::vector<FileDialogFilter>& filters, bool save);
     bool OpenSource(const std::string& path);
     bool OpenOther(const std::string& path);
-    // Beep and the text in red.
-    void Refuse(const std::string& text);
     // False (refused) for a path longer than the source name may be.
     bool AcceptableName(const std::string& path);
     // Closes the editor window (its hide writes the project file) once the save question
