@@ -124,6 +124,14 @@ void RegisterWindow::BeginLayout() {
     grid_->setFont(ViewFont(ctx_.Ws.Config.Font));
 }
 
+bool RegisterWindow::BeginRebuild(bool& stale) {
+    if (!stale || !isVisible())
+        return false;
+    stale = false;
+    grid_->ClearValues();
+    return true;
+}
+
 void RegisterWindow::EndRebuild() {
     layoutBusy_ = false;
     ApplyClamp();
