@@ -122,13 +122,26 @@ const QColor Green(0, 128, 0);
 const QColor Maroon(128, 0, 0);
 
 #ifdef TARNWICK_SIM_PATH
-// For a start of ORB as with --simulator: the simulated emulator, the shipped DEVICE.TBL
-// (which knows the F84) and a fresh ORB.INI.
-void UseSimulatorAndShippedTable() {
-    qputenv("TARNWICK_SIM", TARNWICK_SIM_PATH);
-    qputenv("ORB_HOME", EXAMPLES_SOURCE_DIR "/..");
-    QFile::remove(QString::fromLocal8Bit(qgetenv("ORB_INI")));
-}
+// The simulated emulator, the shipped DEVICE.TBL (which knows the F84) and a fresh ORB.INI,
+// set before ORB is created.
+struct SimulatorEnvironment {
+    SimulatorEnvironment() {
+        qputenv("TARNWICK_SIM", TARNWICK_SIM_PATH);
+        qputenv("ORB_HOME", EXAMPLES_SOURCE_DIR "/..");
+        QFile::remove(QString::fromLocal8Bit(qgetenv("ORB_INI")));
+    }
+};
+
+// ORB as started with --simulator.
+struct OrbOnSimulator {
+    SimulatorEnvironment environment;
+    orb::ui::Program program;
+    orb::link::SimulatorProcess simulator;
+
+    bool Start(const orb::ui::SimulatorOptions& options) {
+        return program.Start() == 0 && orb::ui::StartSimulatorRun(program, simulator, options) == 0;
+    }
+};
 #endif
 
 class ListWindowsTest : public QObject {
@@ -324,13 +337,9 @@ private slots:
 #ifndef TARNWICK_SIM_PATH
         QSKIP("the simulated emulator is not built");
 #else
-        UseSimulatorAndShippedTable();
-        orb::ui::Program program;
-        QCOMPARE(program.Start(), 0);
-        orb::link::SimulatorProcess simulator;
-        QCOMPARE(orb::ui::StartSimulatorRun(
-                     program, simulator, {"HALVARD", {"--family-pod", "2", "--member-pod", "1"}}),
-                 0);
+        OrbOnSimulator running;
+        QVERIFY(running.Start({"HALVARD", {"--family-pod", "2", "--member-pod", "1"}}));
+        orb::ui::Program& program = running.program;
         orb::app::Workspace& ws = program.Workspace();
         QVERIFY(ws.TraceAvailable);
         ws.Config.TraceEn = true;
@@ -401,11 +410,9 @@ private slots:
 #ifndef TARNWICK_SIM_PATH
         QSKIP("the simulated emulator is not built");
 #else
-        UseSimulatorAndShippedTable();
-        orb::ui::Program program;
-        QCOMPARE(program.Start(), 0);
-        orb::link::SimulatorProcess simulator;
-        QCOMPARE(orb::ui::StartSimulatorRun(program, simulator, {"XX", {}}), 0);
+        OrbOnSimulator running;
+        QVERIFY(running.Start({"XX", {}}));
+        orb::ui::Program& program = running.program;
         program.Workspace().Config.DeviceName = "F84";
 
         QVERIFY(program.Project().OpenFromCommandLine(EXAMPLES_DIR "/counter84.cod"));
