@@ -136,4 +136,10 @@ public:
     }
 };
 
+// A command refused: warning beep and the reason in the status line, in the error colour.
+inline void Refuse(UiPort& ui, std::string_view reason) {
+    ui.Beep(BeepKind::Warning);
+    ui.SetStatus(reason, StatusColour::Error);
+}
+
 } // namespace orb

@@ -8,6 +8,7 @@
 #include "orb/core/debug/debugger.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/qt_ui_port.h"
+#include "orb/ui/view_font.h"
 
 namespace orb::ui {
 

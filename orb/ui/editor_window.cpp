@@ -4,8 +4,6 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QCloseEvent>
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +29,7 @@
 #include "orb/ui/program.h"
 #include "orb/ui/qt_text.h"
 #include "orb/ui/search_dialog.h"
+#include "orb/ui/view_font.h"
 
 namespace orb::ui {
 
@@ -54,14 +53,6 @@ constexpr std::string_view CannotReadText = "Cannot read ";
 
 QColor ToColour(editor::Rgb c) {
     return QColor(c.R, c.G, c.B);
-}
-
-QFont EditorFont(int pointSize) {
-    QFont font = QFontDatabase::families().contains(QStringLiteral("Courier New"))
-                     ? QFont(QStringLiteral("Courier New"))
-                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(pointSize);
-    return font;
 }
 
 // The whole file as stored; nothing when it cannot be read.
@@ -216,7 +207,9 @@ private:
 };
 
 TfEditor::TfEditor(const EditorContext& context, QWidget* parent)
-    : QWidget(parent, Qt::Window), ctx_(context) {
+    : QWidget(parent, Qt::Window), ctx_(context),
+      placement_(context.Settings, editor::PlacementKey, WindowPlacement::Size::Client,
+                 {200, 120}) {
     setObjectName(QStringLiteral("fEditor"));
     setWindowTitle(ToQString(editor::EditingCaption));
     SaveProject = [this](bool) {
@@ -410,7 +403,7 @@ std::string TfEditor::SelectedText() const {
 }
 
 void TfEditor::ApplyFontAndTab() {
-    const QFont font = EditorFont(ctx_.Ws.Config.Font);
+    const QFont font = ViewFont(ctx_.Ws.Config.Font);
     colours_->setFont(font, -1);
     listText_->setFont(font);
     editText_->setTabWidth(ctx_.Ws.Config.Tab);
@@ -614,7 +607,7 @@ void TfEditor::showEvent(QShowEvent* event) {
     editor::EditorShown(ctx_.Ws, ctx_.Ui, loaded);
     RefreshTabs();
     status_.Reset(editText_->lines(), ctx_.Ws);
-    RestorePlacement();
+    placement_.Restore(*this);
     EditTextStatus(); // the caret's line and panels from the start
     Refresh();
 }
@@ -664,7 +657,7 @@ void TfEditor::closeEvent(QCloseEvent* event) {
     }
     searchDialog_->hide();
     editor::EditorHidden(ctx_.Ws, ctx_.Ui, WriteProjectFile);
-    StorePlacement();
+    placement_.Store(*this);
     event->accept();
 }
 
@@ -700,29 +693,6 @@ bool TfEditor::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-// Placement
-
-void TfEditor::RestorePlacement() {
-    const app::Placement p = app::ParsePlacement(ctx_.Settings.ReadText(editor::PlacementKey));
-    QRect wanted(p.Left, p.Top, std::max(p.Width, 200), std::max(p.Height, 120));
-    // A placement from another screen layout must not leave the window out of reach.
-    if (QScreen* screen =
-            QGuiApplication::screenAt(wanted.topLeft()) ?: QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        wanted.setSize(wanted.size().boundedTo(area.size()));
-        wanted.moveLeft(std::clamp(wanted.left(), area.left(), area.right() - wanted.width() + 1));
-        wanted.moveTop(std::clamp(wanted.top(), area.top(), area.bottom() - wanted.height() + 1));
-    }
-    resize(wanted.size());
-    move(wanted.topLeft());
-}
-
-void TfEditor::StorePlacement() {
-    const QRect frame = frameGeometry();
-    (void)ctx_.Settings.WriteText(editor::PlacementKey,
-                                  app::FormatPlacement(frame.x(), frame.y(), width(), height()));
 }
 
 void TfEditor::PlaceMaximised() {

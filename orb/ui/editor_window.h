@@ -14,6 +14,7 @@
 #include "orb/core/editor/editor_rules.h"
 #include "orb/core/editor/search.h"
 #include "orb/core/editor/source_editor.h"
+#include "orb/ui/window_placement.h"
 
 class QLabel;
 class QMenu;
@@ -128,6 +129,7 @@ private:
     std::map<int, int> marginMarkers_; // 0-based line -> handle of its breakpoint marker
     bool marginMoved_ = false;         // an edit moved the markers since they were placed
     bool loading_ = false;
+    WindowPlacement placement_;
 
     void CreateViews();
     void CreatePanels(QWidget* strip);
@@ -152,8 +154,6 @@ private:
     bool LoadSource();
     // Loads the listing beside the source; false (reported) when it cannot be read.
     bool LoadListing();
-    void StorePlacement();
-    void RestorePlacement();
     void PlaceMaximised();
 
     // TextSearcher over the two views.

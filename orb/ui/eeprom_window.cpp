@@ -30,10 +30,8 @@ void TfEEProm::Prepare() {
 }
 
 void TfEEProm::Repaint() {
-    if (!ctx_.Ws.ValuesStale.Eeprom || !isVisible())
+    if (!BeginRebuild(ctx_.Ws.ValuesStale.Eeprom))
         return;
-    ctx_.Ws.ValuesStale.Eeprom = false;
-    grid_->ClearValues();
     ctx_.Debug.ReadEepromData();
     for (int r = 0; r < dataRows_; ++r) {
         grid_->SetCell(r + 1, 0, views::EepromRowLabel(r));

@@ -1,11 +1,8 @@
 #include "orb/ui/error_window.h"
 
 #include <QCloseEvent>
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <QListWidget>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -21,47 +18,15 @@
 #include "orb/ui/main_window.h"
 #include "orb/ui/program.h"
 #include "orb/ui/qt_text.h"
+#include "orb/ui/view_font.h"
 
 namespace orb::ui {
-
-namespace {
-
-constexpr const char* PreferredFont = "Courier New";
-constexpr int MinimumWidth = 80;
-constexpr int MinimumHeight = 40;
-
-QFont ListFont(int pointSize) {
-    QFont font = QFontDatabase::hasFamily(QString::fromLatin1(PreferredFont))
-                     ? QFont(QString::fromLatin1(PreferredFont))
-                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(pointSize);
-    return font;
-}
-
-// The window's frame for a stored placement (left and top of the frame, width and height
-// of the client area), moved onto the screen where it would lie (partly) outside it.
-QRect FrameOnScreen(const app::Placement& p, const QWidget& window) {
-    const QSize frame = window.frameGeometry().size() - window.size();
-    QRect rect(p.Left, p.Top, std::max(p.Width, MinimumWidth) + frame.width(),
-               std::max(p.Height, MinimumHeight) + frame.height());
-    const QScreen* screen = QGuiApplication::screenAt(rect.topLeft());
-    if (!screen)
-        screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return rect;
-    const QRect area = screen->availableGeometry();
-    rect.setSize(rect.size().boundedTo(area.size()));
-    rect.moveLeft(std::clamp(rect.left(), area.left(), area.right() - rect.width() + 1));
-    rect.moveTop(std::clamp(rect.top(), area.top(), area.bottom() - rect.height() + 1));
-    return rect;
-}
-
-} // namespace
 
 TfError::TfError(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
                  debug::Debugger* debugger, QWidget* parent)
     : QWidget(parent, Qt::Window), ws_(ws), settings_(settings), ui_(ui), debugger_(debugger),
-      runner_(build::MakePosixProcessRunner()) {
+      runner_(build::MakePosixProcessRunner()),
+      placement_(settings, build::ErrorListPlacementKey, WindowPlacement::Size::Client, {80, 40}) {
     setObjectName(QStringLiteral("fError"));
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("ErrorList"));
@@ -94,7 +59,7 @@ bool TfError::Build() {
 void TfError::Reload() {
     setWindowTitle(ToQString(std::string(build::ErrorListCaption) +
                              std::filesystem::path(ws_.SourceFileName).filename().string()));
-    list_->setFont(ListFont(ws_.Config.Font));
+    list_->setFont(ViewFont(ws_.Config.Font));
     list_->clear();
     QStringList lines;
     for (const std::string& line : build::ReadErrorList(ws_))
@@ -104,26 +69,14 @@ void TfError::Reload() {
 
 void TfError::showEvent(QShowEvent* event) {
     Reload();
-    if (!event->spontaneous()) {
-        const QRect frame = FrameOnScreen(
-            app::ParsePlacement(settings_.ReadText(build::ErrorListPlacementKey)), *this);
-        resize(frame.size() - (frameGeometry().size() - size()));
-        move(frame.topLeft());
-    }
+    if (!event->spontaneous())
+        placement_.Restore(*this);
     QWidget::showEvent(event);
 }
 
 void TfError::closeEvent(QCloseEvent* event) {
-    StorePlacement();
+    placement_.Store(*this);
     QWidget::closeEvent(event);
-}
-
-void TfError::StorePlacement() {
-    if (isMinimized())
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    // A placement that cannot be written only costs the window's position.
-    (void)settings_.WriteText(build::ErrorListPlacementKey,
-                              app::FormatPlacement(x(), y(), width(), height()));
 }
 
 void TfError::ErrorListClick(QListWidgetItem* item) {

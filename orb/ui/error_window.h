@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "orb/ui/window_placement.h"
+
 class QListWidget;
 class QListWidgetItem;
 
@@ -64,8 +66,7 @@ private:
     std::unique_ptr<build::ProcessRunner> runner_;
     QListWidget* list_ = nullptr;
     bool building_ = false;
-
-    void StorePlacement();
+    WindowPlacement placement_;
 };
 
 // Creates the error list, registers it as View::ErrorList and installs Edit > Build (and

@@ -44,10 +44,8 @@ void TfFileReg::Prepare() {
 }
 
 void TfFileReg::Repaint() {
-    if (!ctx_.Ws.ValuesStale.FileRegisters || !isVisible())
+    if (!BeginRebuild(ctx_.Ws.ValuesStale.FileRegisters))
         return;
-    ctx_.Ws.ValuesStale.FileRegisters = false;
-    grid_->ClearValues();
     for (std::size_t r = 0; r < rows_.size(); ++r)
         for (int c = 1; c < Columns; ++c)
             grid_->SetCell(static_cast<int>(r) + 1, c,

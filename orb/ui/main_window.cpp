@@ -1,17 +1,16 @@
 #include "orb/ui/main_window.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <string>
 #include <vector>
 
+#include "orb/core/app/save_changes.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
@@ -29,7 +28,6 @@ using app::Command;
 namespace {
 
 constexpr std::string_view PlacementKey = "MAIN";
-constexpr std::string_view SaveChangesText = "Save changes to ";
 constexpr std::string_view KeepRunningText = "Do you wish to keep Tarnwick running?";
 
 // How long a shown window waits for the window manager's frame: FrameWatchLimit checks,
@@ -40,17 +38,14 @@ constexpr int FrameWatchLimit = 100;
 constexpr int ButtonSize = 26;
 constexpr int GroupGap = 4;
 
-app::Placement PlacementOf(const QRect& r) {
-    return {r.x(), r.y(), r.width(), r.height()};
-}
-
 std::size_t Index(Command c) {
     return static_cast<std::size_t>(c);
 }
 
 } // namespace
 
-TfMain::TfMain(const MainContext& context) : ctx_(context) {
+TfMain::TfMain(const MainContext& context)
+    : ctx_(context), placement_(context.Settings, PlacementKey, WindowPlacement::Size::Fixed) {
     setObjectName(QStringLiteral("fMain"));
     new HintFilter(ctx_.Ws.Config.Hints, this);
     CreateMenus();
@@ -330,54 +325,29 @@ void TfMain::WatchForFrame(int checksLeft) {
 }
 
 void TfMain::PlaceFrame() {
-    // Only left and top of the stored placement apply: the size is fixed.
-    const app::Placement stored = app::ParsePlacement(ctx_.Settings.ReadText(PlacementKey));
-    const QRect frame = frameGeometry();
-    std::vector<app::Placement> screens;
-    if (QScreen* primary = QGuiApplication::primaryScreen())
-        screens.push_back(PlacementOf(primary->availableGeometry()));
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen != QGuiApplication::primaryScreen())
-            screens.push_back(PlacementOf(screen->availableGeometry()));
-    }
-    const app::Placement placed =
-        app::KeepOnScreen({stored.Left, stored.Top, frame.width(), frame.height()}, screens);
-    // move() places the frame's top-left corner once the frame is known.
-    if (frame.topLeft() != QPoint(placed.Left, placed.Top))
-        move(placed.Left, placed.Top);
+    placement_.Restore(*this);
 }
 
 void TfMain::closeEvent(QCloseEvent* event) {
-    if (!ConfirmClose()) {
+    if (!app::ConfirmSaveChanges(ctx_.Ws, ctx_.Ui, SaveProject)) {
         event->ignore();
         return;
     }
+    // The question has been answered: the editor's own close check must not ask it again.
+    const bool unsaved = ctx_.Ws.Modified;
+    ctx_.Ws.Modified = false;
     // Ends the polling loops of a run in progress.
     ctx_.Ws.StopRequested = true;
-    StorePlacement();
+    placement_.Store(*this);
     ctx_.Ui.Hide(View::Editor);
+    if (ctx_.Ui.IsShowing(View::Editor)) {
+        // The editor refused to close (a run or an emulator operation is in progress):
+        // ORB stays, and its text is still the unsaved text it was.
+        ctx_.Ws.Modified = unsaved;
+        event->ignore();
+        return;
+    }
     event->accept();
-}
-
-bool TfMain::ConfirmClose() {
-    if (!ctx_.Ws.Modified)
-        return true;
-    ctx_.Ui.Beep(BeepKind::Question);
-    const MessageAnswer answer =
-        ctx_.Ui.MessageBox(std::string(SaveChangesText) + ctx_.Ws.SourceFileName, {},
-                           MessageIcon::Confirmation, MessageButtons::YesNoCancel);
-    if (answer == MessageAnswer::Yes)
-        return SaveProject();
-    return answer == MessageAnswer::No;
-}
-
-void TfMain::StorePlacement() {
-    if (isMinimized())
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    const QRect frame = frameGeometry();
-    // ORB is closing: a placement that cannot be written only costs the window position.
-    (void)ctx_.Settings.WriteText(
-        PlacementKey, app::FormatPlacement(frame.x(), frame.y(), frame.width(), frame.height()));
 }
 
 void TfMain::SetCommandHandler(Command command, std::function<void()> handler) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "orb/core/app/command_states.h"
+#include "orb/ui/window_placement.h"
 
 class QToolButton;
 
@@ -143,9 +144,6 @@ private:
     QWidget* CreateStrip();
     // Keeps the window a strip: outer width OuterWidth, ClientHeight below the menu bar.
     void SnapToStrip();
-    // Asks about unsaved changes; false when the user cancels or saving fails.
-    bool ConfirmClose();
-    void StorePlacement();
     // MAIN holds the frame's left and top. The frame is placed there, kept on a screen;
     // until the window manager has framed the window its frame is not known, so the
     // placement is applied again once it is (PlaceFrame).
@@ -154,6 +152,7 @@ private:
     bool PlaceFrameOnceFramed();
     void WatchForFrame(int checksLeft);
     bool placing_ = false; // shown, and the window manager's frame not seen yet
+    WindowPlacement placement_;
 };
 
 } // namespace orb::ui

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "orb/ui/qt_text.h"
+#include "orb/ui/view_font.h"
 
 namespace orb::ui {
 
@@ -120,7 +121,15 @@ RegisterWindow::RegisterWindow(const ViewContext& context, std::string_view capt
 
 void RegisterWindow::BeginLayout() {
     layoutBusy_ = true;
-    grid_->setFont(TargetViewFont(ctx_.Ws.Config.Font));
+    grid_->setFont(ViewFont(ctx_.Ws.Config.Font));
+}
+
+bool RegisterWindow::BeginRebuild(bool& stale) {
+    if (!stale || !isVisible())
+        return false;
+    stale = false;
+    grid_->ClearValues();
+    return true;
 }
 
 void RegisterWindow::EndRebuild() {

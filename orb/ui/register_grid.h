@@ -62,6 +62,9 @@ public:
 protected:
     // Start of Prepare: LayoutBusy, the font; the grid is laid out by the window after it.
     void BeginLayout();
+    // Start of a repaint: false (nothing to do) unless the window shows and its values are
+    // stale; then stale is cleared and the grid's values emptied for the rebuild.
+    bool BeginRebuild(bool& stale);
     // End of a rebuild: LayoutBusy cleared and the client clamped to the grid.
     void EndRebuild();
     // Reads the register file unless the other register window already shows it.

@@ -37,10 +37,8 @@ void TfSpecialReg::Prepare() {
 }
 
 void TfSpecialReg::Repaint() {
-    if (!ctx_.Ws.ValuesStale.SpecialRegisters || !isVisible())
+    if (!BeginRebuild(ctx_.Ws.ValuesStale.SpecialRegisters))
         return;
-    ctx_.Ws.ValuesStale.SpecialRegisters = false;
-    grid_->ClearValues();
     for (int r = 0; r < rows_; ++r) {
         const app::SpecialRegister& reg = ctx_.Ws.Device.Registers[static_cast<std::size_t>(r)];
         grid_->SetCell(r, 1, views::SpecialHexText(ctx_.Ws, reg));

@@ -1,30 +1,18 @@
 #include "orb/ui/target_view_window.h"
 
 #include <QCloseEvent>
-#include <QFontDatabase>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QShowEvent>
 
-#include "orb/core/app/settings_store.h"
 #include "orb/ui/qt_text.h"
 
 namespace orb::ui {
-
-QFont TargetViewFont(int pointSize) {
-    static const QString courier = QStringLiteral("Courier New");
-    QFont font = QFontDatabase::hasFamily(courier)
-                     ? QFont(courier)
-                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(pointSize);
-    return font;
-}
 
 TargetViewWindow::TargetViewWindow(const ViewContext& context, std::string_view caption,
                                    std::string_view placementKey, bool& reopenFlag, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      ctx_(context), key_(placementKey), reopenFlag_(reopenFlag) {
+      ctx_(context), placement_(context.Settings, placementKey, WindowPlacement::Size::Client),
+      reopenFlag_(reopenFlag) {
     setWindowTitle(ToQString(caption));
 }
 
@@ -33,39 +21,15 @@ void TargetViewWindow::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return; // restored from minimised: nothing to lay out again
     Prepare();
-    RestorePlacement();
+    placement_.Restore(*this);
     Repaint();
 }
 
 void TargetViewWindow::closeEvent(QCloseEvent* event) {
     Hiding();
-    if (isMinimized())
-        showNormal();
-    StorePlacement();
+    placement_.Store(*this);
     reopenFlag_ = false;
     event->accept();
-}
-
-void TargetViewWindow::RestorePlacement() {
-    const app::Placement p = app::ParsePlacement(ctx_.Settings.ReadText(key_));
-    QRect wanted(p.Left, p.Top, p.Width > 0 ? p.Width : width(),
-                 p.Height > 0 ? p.Height : height());
-    // A placement from another screen layout must not leave the window out of reach.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        wanted.setSize(wanted.size().boundedTo(area.size()));
-        wanted.moveLeft(std::clamp(wanted.left(), area.left(), area.right() - wanted.width() + 1));
-        wanted.moveTop(std::clamp(wanted.top(), area.top(), area.bottom() - wanted.height() + 1));
-    }
-    move(wanted.topLeft());
-    resize(wanted.size());
-}
-
-void TargetViewWindow::StorePlacement() {
-    const QRect frame = frameGeometry();
-    // A placement that cannot be written costs only the window's position next time.
-    (void)ctx_.Settings.WriteText(key_,
-                                  app::FormatPlacement(frame.x(), frame.y(), width(), height()));
 }
 
 } // namespace orb::ui

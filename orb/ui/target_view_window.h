@@ -4,10 +4,11 @@
 // the rebuild from the workspace that the UiPort's repaint of its View runs.
 #pragma once
 
-#include <QFont>
 #include <QWidget>
 #include <string>
 #include <string_view>
+
+#include "orb/ui/window_placement.h"
 
 namespace orb {
 class UiPort;
@@ -36,9 +37,6 @@ struct ViewContext {
     debug::Debugger& Debug;
 };
 
-// "Courier New" where the family exists, else the system's fixed-pitch font, at FONT size.
-QFont TargetViewFont(int pointSize);
-
 class TargetViewWindow : public QWidget {
     Q_OBJECT
 
@@ -63,10 +61,7 @@ protected:
     ViewContext ctx_;
 
 private:
-    void RestorePlacement();
-    void StorePlacement();
-
-    std::string key_;
+    WindowPlacement placement_;
     bool& reopenFlag_;
 };
 

@@ -15,6 +15,7 @@
 #include "orb/ui/main_window.h"
 #include "orb/ui/qt_text.h"
 #include "orb/ui/qt_ui_port.h"
+#include "orb/ui/view_font.h"
 
 namespace orb::ui {
 

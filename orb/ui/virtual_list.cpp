@@ -1,15 +1,11 @@
 #include "orb/ui/virtual_list.h"
 
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
-#include "orb/core/app/settings_store.h"
 #include "orb/ui/qt_text.h"
 
 namespace orb::ui {
@@ -17,8 +13,6 @@ namespace orb::ui {
 namespace {
 
 constexpr int TextMargin = 2;
-constexpr int MinimumWidth = 80;
-constexpr int MinimumHeight = 40;
 
 struct RowColours {
     QColor Text;
@@ -41,24 +35,7 @@ RowColours ColoursOf(views::ColourRole role, const QPalette& palette) {
     return {palette.color(QPalette::Text), palette.color(QPalette::Base)};
 }
 
-// The window manager's frame around a shown window's client area.
-QMargins FrameMargins(const QWidget& window) {
-    const QRect outer = window.frameGeometry();
-    const QRect inner = window.geometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()};
-}
-
 } // namespace
-
-QFont ViewFont(int pointSize) {
-    static const QString courier = QStringLiteral("Courier New");
-    QFont font = QFontDatabase::hasFamily(courier)
-                     ? QFont(courier)
-                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(pointSize);
-    return font;
-}
 
 // Only the row count lives here; every row is asked for when it is painted.
 class VirtualList::Model : public QAbstractListModel {
@@ -193,54 +170,8 @@ ListWindow::ListWindow(const QString& caption, std::string_view placementKey,
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      placementKey_(placementKey), settings_(settings) {
+      placement_(settings, placementKey, WindowPlacement::Size::Frame, {80, 40}) {
     setWindowTitle(caption);
-}
-
-void ListWindow::RestorePlacement() {
-    if (placementKey_.empty())
-        return;
-    const app::Placement p = app::ParsePlacement(settings_.ReadText(placementKey_));
-    QRect frame(p.Left, p.Top, std::max(p.Width, MinimumWidth), std::max(p.Height, MinimumHeight));
-    // A placement from another screen layout is brought back onto the screen.
-    const QScreen* screen = QGuiApplication::screenAt(frame.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        frame.setSize(frame.size().boundedTo(area.size()));
-        frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1));
-        frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1));
-    }
-    // The stored numbers are the frame's. Before its first showing the window does not know
-    // its frame; the main window's (drawn by the same window manager) stands in for it.
-    QMargins margins = frameMargins_;
-    bool known = marginsKnown_;
-    if (!known && parentWidget() && parentWidget()->window()->isVisible()) {
-        margins = FrameMargins(*parentWidget()->window());
-        known = true;
-    }
-    if (!known) {
-        move(frame.topLeft());
-        resize(frame.size());
-        return;
-    }
-    const QRect client = frame.marginsRemoved(margins);
-    setGeometry(client.left(), client.top(), std::max(client.width(), MinimumWidth),
-                std::max(client.height(), MinimumHeight));
-}
-
-void ListWindow::StorePlacement() {
-    if (isMinimized())
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    const QRect frame = frameGeometry();
-    frameMargins_ = FrameMargins(*this);
-    marginsKnown_ = true;
-    if (placementKey_.empty())
-        return;
-    // Losing a window position is not worth a message while the window closes.
-    (void)settings_.WriteText(
-        placementKey_, app::FormatPlacement(frame.x(), frame.y(), frame.width(), frame.height()));
 }
 
 } // namespace orb::ui

@@ -5,22 +5,15 @@
 
 #include <QAbstractListModel>
 #include <QListView>
-#include <QMargins>
 #include <QWidget>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "orb/core/views/list_rows.h"
-
-namespace orb::app {
-class SettingsStore;
-}
+#include "orb/ui/window_placement.h"
 
 namespace orb::ui {
-
-// "Courier New" where the family exists, else the system's fixed-pitch font, at pointSize.
-QFont ViewFont(int pointSize);
 
 class VirtualList : public QListView {
     Q_OBJECT
@@ -72,14 +65,11 @@ public:
                QWidget* parent);
 
 protected:
-    void RestorePlacement();
-    void StorePlacement();
+    void RestorePlacement() { placement_.Restore(*this); }
+    void StorePlacement() { placement_.Store(*this); }
 
 private:
-    std::string placementKey_;
-    app::SettingsStore& settings_;
-    QMargins frameMargins_; // the frame around the client area, once the window has shown
-    bool marginsKnown_ = false;
+    WindowPlacement placement_;
 };
 
 } // namespace orb::ui

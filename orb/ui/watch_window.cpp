@@ -9,6 +9,7 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/ui/qt_text.h"
+#include "orb/ui/view_font.h"
 
 namespace orb::ui {
 
@@ -49,7 +50,7 @@ TfWatch::TfWatch(const ViewContext& context, QWidget* parent)
 }
 
 void TfWatch::Prepare() {
-    list_->setFont(TargetViewFont(ctx_.Ws.Config.Font));
+    list_->setFont(ViewFont(ctx_.Ws.Config.Font));
     if (!ctx_.Ui.IsShowing(View::FileRegisters) && !ctx_.Ui.IsShowing(View::SpecialRegisters))
         ctx_.Debug.ReadFileRegisters();
     ctx_.Ws.ValuesStale.Watch = true;

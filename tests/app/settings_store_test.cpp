@@ -422,25 +422,64 @@ TEST(Placement, KeepOnScreenMovesAWindowOntoTheScreenItOverlapsMost) {
         Placement Window;
         std::vector<Placement> Screens;
         Placement Expected;
+        Placement Fitted; // FitOnScreen, which also shrinks what is larger than its screen
     };
     const Case cases[] = {
-        {"inside", {1, 1, 642, 70}, {primary}, {1, 1, 642, 70}},
-        {"above the top", {-1, -39, 642, 70}, {primary}, {0, 0, 642, 70}},
-        {"past the bottom right", {900, 760, 642, 70}, {primary}, {382, 698, 642, 70}},
-        {"from a larger monitor", {1800, 1000, 642, 70}, {primary}, {382, 698, 642, 70}},
-        {"on the second monitor", {1500, 500, 642, 70}, {primary, right}, {1500, 500, 642, 70}},
-        {"second monitor gone", {1500, 500, 642, 70}, {primary}, {382, 500, 642, 70}},
-        {"straddling, mostly right", {1000, 10, 642, 70}, {primary, right}, {1024, 10, 642, 70}},
-        {"nowhere: the primary", {-5000, 5000, 642, 70}, {right, primary}, {1024, 1010, 642, 70}},
-        {"wider than the screen", {50, 50, 642, 70}, {{0, 0, 600, 400}}, {0, 50, 642, 70}},
-        {"no screens known", {-9, -9, 10, 10}, {}, {-9, -9, 10, 10}},
+        {"inside", {1, 1, 642, 70}, {primary}, {1, 1, 642, 70}, {1, 1, 642, 70}},
+        {"above the top", {-1, -39, 642, 70}, {primary}, {0, 0, 642, 70}, {0, 0, 642, 70}},
+        {"past the bottom right",
+         {900, 760, 642, 70},
+         {primary},
+         {382, 698, 642, 70},
+         {382, 698, 642, 70}},
+        {"from a larger monitor",
+         {1800, 1000, 642, 70},
+         {primary},
+         {382, 698, 642, 70},
+         {382, 698, 642, 70}},
+        {"on the second monitor",
+         {1500, 500, 642, 70},
+         {primary, right},
+         {1500, 500, 642, 70},
+         {1500, 500, 642, 70}},
+        {"second monitor gone",
+         {1500, 500, 642, 70},
+         {primary},
+         {382, 500, 642, 70},
+         {382, 500, 642, 70}},
+        {"straddling, mostly right",
+         {1000, 10, 642, 70},
+         {primary, right},
+         {1024, 10, 642, 70},
+         {1024, 10, 642, 70}},
+        {"nowhere: the primary",
+         {-5000, 5000, 642, 70},
+         {right, primary},
+         {1024, 1010, 642, 70},
+         {1024, 1010, 642, 70}},
+        {"wider than the screen",
+         {50, 50, 642, 70},
+         {{0, 0, 600, 400}},
+         {0, 50, 642, 70},
+         {0, 50, 600, 70}},
+        {"larger than the screen",
+         {-50, 100, 3000, 900},
+         {primary},
+         {0, 0, 3000, 900},
+         {0, 0, 1024, 768}},
+        {"too large for the primary only",
+         {1100, 50, 1500, 900},
+         {primary, right},
+         {1100, 50, 1500, 900},
+         {1100, 50, 1500, 900}},
+        {"no screens known", {-9, -9, 10, 10}, {}, {-9, -9, 10, 10}, {-9, -9, 10, 10}},
+    };
+    auto text = [](const Placement& p) {
+        return FormatPlacement(p.Left, p.Top, p.Width, p.Height);
     };
     for (const Case& c : cases) {
-        const Placement p = KeepOnScreen(c.Window, c.Screens);
-        EXPECT_EQ(
-            FormatPlacement(p.Left, p.Top, p.Width, p.Height),
-            FormatPlacement(c.Expected.Left, c.Expected.Top, c.Expected.Width, c.Expected.Height))
-            << c.What;
+        EXPECT_EQ(text(KeepOnScreen(c.Window, c.Screens)), text(c.Expected)) << c.What;
+        EXPECT_EQ(text(FitOnScreen(c.Window, c.Screens)), text(c.Fitted)) << c.What;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QToolButton>
 #include <map>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "orb/core/editor/source_editor.h"
 #include "orb/core/link/link.h"
 #include "orb/core/link/simulator_launcher.h"
+#include "orb/core/project/project.h"
 #include "orb/ui/code_window.h"
 #include "orb/ui/goto_label_window.h"
 #include "orb/ui/main_window.h"
@@ -30,6 +32,7 @@
 namespace {
 
 using orb::View;
+using orb::app::Command;
 using orb::ui::TfCode;
 using orb::ui::TfGotoLabel;
 using orb::ui::TfTrace;
@@ -117,6 +120,29 @@ void DoubleClick(VirtualList& list, int row) {
 const QColor Blue(0, 0, 255);
 const QColor Green(0, 128, 0);
 const QColor Maroon(128, 0, 0);
+
+#ifdef TARNWICK_SIM_PATH
+// The simulated emulator, the shipped DEVICE.TBL (which knows the F84) and a fresh ORB.INI,
+// set before ORB is created.
+struct SimulatorEnvironment {
+    SimulatorEnvironment() {
+        qputenv("TARNWICK_SIM", TARNWICK_SIM_PATH);
+        qputenv("ORB_HOME", EXAMPLES_SOURCE_DIR "/..");
+        QFile::remove(QString::fromLocal8Bit(qgetenv("ORB_INI")));
+    }
+};
+
+// ORB as started with --simulator.
+struct OrbOnSimulator {
+    SimulatorEnvironment environment;
+    orb::ui::Program program;
+    orb::link::SimulatorProcess simulator;
+
+    bool Start(const orb::ui::SimulatorOptions& options) {
+        return program.Start() == 0 && orb::ui::StartSimulatorRun(program, simulator, options) == 0;
+    }
+};
+#endif
 
 class ListWindowsTest : public QObject {
     Q_OBJECT
@@ -311,16 +337,9 @@ private slots:
 #ifndef TARNWICK_SIM_PATH
         QSKIP("the simulated emulator is not built");
 #else
-        qputenv("TARNWICK_SIM", TARNWICK_SIM_PATH);
-        // The shipped DEVICE.TBL, which knows the F84.
-        qputenv("ORB_HOME", EXAMPLES_SOURCE_DIR "/..");
-        QFile::remove(QString::fromLocal8Bit(qgetenv("ORB_INI")));
-        orb::ui::Program program;
-        QCOMPARE(program.Start(), 0);
-        orb::link::SimulatorProcess simulator;
-        QCOMPARE(orb::ui::StartSimulatorRun(
-                     program, simulator, {"HALVARD", {"--family-pod", "2", "--member-pod", "1"}}),
-                 0);
+        OrbOnSimulator running;
+        QVERIFY(running.Start({"HALVARD", {"--family-pod", "2", "--member-pod", "1"}}));
+        orb::ui::Program& program = running.program;
         orb::app::Workspace& ws = program.Workspace();
         QVERIFY(ws.TraceAvailable);
         ws.Config.TraceEn = true;
@@ -368,9 +387,9 @@ private slots:
         QCOMPARE(all.first(), QStringLiteral(" 0000 | 0000 | 00000000 |         goto    start"));
         QCOMPARE(all.at(2),
                  QStringLiteral(" 0002 | 0005 | 00000000 |         bsf     STATUS, RP0"));
-        QCOMPARE(all.at(rows - 2),
-                 QString::asprintf(" %04X | 001A | 00000000 |         call    accumulate",
-                                   rows - 2));
+        QCOMPARE(
+            all.at(rows - 2),
+            QString::asprintf(" %04X | 001A | 00000000 |         call    accumulate", rows - 2));
         QCOMPARE(all.last(), QString::asprintf(" %04X | ---- |", rows - 1));
 
         // Set PC takes the clicked row once the code window steers.
@@ -382,6 +401,32 @@ private slots:
         QCOMPARE(codeList.CurrentRow(), 0x0B);
         QCOMPARE(PixelOfRow(codeList, 0x0B), Green);
         QVERIFY(program.Main().close());
+#endif
+    }
+
+    // A program opened without its source, as from the command line: its views are reached
+    // through the View menu, and the edit items that need a source stay off.
+    void programWithoutSourceOpensTheViewMenu() {
+#ifndef TARNWICK_SIM_PATH
+        QSKIP("the simulated emulator is not built");
+#else
+        OrbOnSimulator running;
+        QVERIFY(running.Start({"XX", {}}));
+        orb::ui::Program& program = running.program;
+        program.Workspace().Config.DeviceName = "F84";
+
+        QVERIFY(program.Project().OpenFromCommandLine(EXAMPLES_DIR "/counter84.cod"));
+
+        orb::ui::TfMain& main = program.Main();
+        for (Command c : {Command::ViewMenu, Command::ViewCode, Command::EditMenu})
+            QVERIFY2(main.MenuAction(c)->isEnabled(), main.MenuAction(c)->text().toUtf8());
+        for (Command c : {Command::ViewList, Command::EditUndo, Command::EditRedo, Command::EditCut,
+                          Command::EditCopy, Command::EditPaste, Command::EditSearch,
+                          Command::EditSearchAgain, Command::FilePrint, Command::FileSaveProjectAs})
+            QVERIFY2(!main.MenuAction(c)->isEnabled(), main.MenuAction(c)->text().toUtf8());
+        QVERIFY(main.SpeedButton(Command::ButtonBuild)->isEnabled());
+        QCOMPARE(main.Status().text(), QStringLiteral("Status: Ready."));
+        QVERIFY(main.close());
 #endif
     }
 };

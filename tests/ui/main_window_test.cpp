@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/ui/about_box.h"
+#include "orb/ui/editor_window.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/qt_ui_port.h"
 #include "orb/ui/status_line.h"
@@ -28,6 +30,7 @@
 using orb::MessageAnswer;
 using orb::StatusColour;
 using orb::app::Command;
+using orb::ui::TfEditor;
 using orb::ui::TfMain;
 
 namespace {
@@ -56,6 +59,22 @@ template <class Port> struct Harness {
 
 using Recorded = Harness<orb::testing::RecordingUiPort>;
 using OnScreen = Harness<orb::ui::QtUiPort>;
+
+// A recording port whose editor view is a real editor window, closed through its own
+// close check.
+struct EditorPort : orb::testing::RecordingUiPort {
+    QWidget* EditorWindow = nullptr;
+    bool IsShowing(orb::View view) const override {
+        return view == orb::View::Editor ? EditorWindow->isVisible()
+                                         : RecordingUiPort::IsShowing(view);
+    }
+    void Hide(orb::View view) override {
+        if (view == orb::View::Editor)
+            EditorWindow->close();
+        else
+            RecordingUiPort::Hide(view);
+    }
+};
 
 // Answers the next modal box (once it is up) by pressing key on it; text gets its text.
 void AnswerNextBox(Qt::Key key, QString* text) {
@@ -384,7 +403,8 @@ private slots:
         QCOMPARE(h.main->isVisible(), !closes);
         QCOMPARE(h.ws->StopRequested, closes);
         QCOMPARE(h.ui.IsShowing(orb::View::Editor), !closes);
-        QCOMPARE(h.ws->Modified, modified); // the window itself never clears it
+        // An answered question is not asked again by the editor's own close check.
+        QCOMPARE(h.ws->Modified, modified && !closes);
         if (modified) {
             QCOMPARE(h.ui.Beeps, std::vector<orb::BeepKind>{orb::BeepKind::Question});
             QCOMPARE(h.ui.Messages.size(), std::size_t(1));
@@ -434,6 +454,55 @@ private slots:
         } else {
             QVERIFY(h.ui.Messages.empty());
         }
+    }
+
+    void closingWithTheEditorAsksOnceAndStaysWhenItRefuses_data() {
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("saves");
+        QTest::newRow("no") << false << int(MessageAnswer::No) << true << 0;
+        QTest::newRow("yes") << false << int(MessageAnswer::Yes) << true << 1;
+        QTest::newRow("no while busy") << true << int(MessageAnswer::No) << false << 0;
+    }
+    void closingWithTheEditorAsksOnceAndStaysWhenItRefuses() {
+        QFETCH(bool, busy);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(int, saves);
+        Harness<EditorPort> h;
+        h.ws->SourceFileName = h.dir.filePath(QStringLiteral("blink.asm")).toStdString();
+        {
+            QFile source(QString::fromStdString(h.ws->SourceFileName));
+            QVERIFY(source.open(QIODevice::WriteOnly));
+            source.write("        END\n");
+        }
+        TfEditor editor(orb::ui::EditorContext{*h.ws, h.settings, h.ui}, nullptr);
+        int written = 0;
+        editor.WriteProjectFile = [&] { ++written; };
+        h.ui.EditorWindow = &editor;
+        QVERIFY(h.Show());
+        editor.show();
+        h.ws->Modified = true;
+        h.ws->Busy = busy;
+        // A second question would find no answer left and cancel.
+        h.ui.Answers = {static_cast<MessageAnswer>(answer)};
+        int saved = 0;
+        h.main->SaveProject = [&] {
+            ++saved;
+            h.ws->Modified = false;
+            return true;
+        };
+
+        QCOMPARE(h.main->close(), closes);
+
+        QCOMPARE(h.ui.Messages.size(), std::size_t(1));
+        QCOMPARE(saved, saves);
+        QCOMPARE(h.main->isVisible(), !closes);
+        QCOMPARE(editor.isVisible(), !closes);
+        QCOMPARE(written, closes ? 1 : 0);
+        // Refused, ORB keeps the text as unsaved as it is.
+        QCOMPARE(h.ws->Modified, !closes && saves == 0);
     }
 
     void aboutBoxShowsTheFirmwareOnlyWhenKnown() {

@@ -3,10 +3,7 @@
 // MPASM-format ERR file beside the source, as ORB expects after an MPASM build.
 // $GPASM names the assembler to run; otherwise gpasm is looked for on $PATH.
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,9 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "orb/core/app/spawn.h"
 #include "tools/mpasm/options.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,24 +32,13 @@ int RunGpasm(const std::vector<std::string>& args, const std::string& outputPath
              std::string& why) {
     const char* forced = std::getenv("GPASM");
     std::string program = forced && *forced ? forced : "gpasm";
-    std::vector<std::string> text{program};
-    text.insert(text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : text)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        why = "cannot run " + program + ": " + std::strerror(rc);
+    orb::app::SpawnOptions options;
+    options.OutputPath = outputPath;
+    options.SearchPath = true;
+    int error = 0;
+    const pid_t pid = orb::app::SpawnProcess(program, args, options, error);
+    if (pid < 0) {
+        why = "cannot run " + program + ": " + std::strerror(error);
         return -1;
     }
     int status = 0;

@@ -243,9 +243,10 @@ Placement ParsePlacement(std::string_view text) {
     return p;
 }
 
-Placement KeepOnScreen(const Placement& window, const std::vector<Placement>& screens) {
-    if (screens.empty())
-        return window;
+namespace {
+
+// The screen the window overlaps most, else the first (the primary); screens is not empty.
+const Placement& ScreenOf(const Placement& window, const std::vector<Placement>& screens) {
     auto overlap = [&](const Placement& s) {
         const long long w = std::min<long long>(window.Left + window.Width, s.Left + s.Width) -
                             std::max(window.Left, s.Left);
@@ -258,6 +259,15 @@ Placement KeepOnScreen(const Placement& window, const std::vector<Placement>& sc
         if (overlap(s) > overlap(*best))
             best = &s;
     }
+    return *best;
+}
+
+} // namespace
+
+Placement KeepOnScreen(const Placement& window, const std::vector<Placement>& screens) {
+    if (screens.empty())
+        return window;
+    const Placement* best = &ScreenOf(window, screens);
     // Right and bottom edges first, so that left and top win for a window too large.
     auto fit = [](int pos, int size, int start, int length) {
         const long long last = static_cast<long long>(start) + length - size;
@@ -267,6 +277,16 @@ Placement KeepOnScreen(const Placement& window, const std::vector<Placement>& sc
     placed.Left = fit(window.Left, window.Width, best->Left, best->Width);
     placed.Top = fit(window.Top, window.Height, best->Top, best->Height);
     return placed;
+}
+
+Placement FitOnScreen(const Placement& window, const std::vector<Placement>& screens) {
+    if (screens.empty())
+        return window;
+    const Placement& screen = ScreenOf(window, screens);
+    Placement fitted = window;
+    fitted.Width = std::min(window.Width, screen.Width);
+    fitted.Height = std::min(window.Height, screen.Height);
+    return KeepOnScreen(fitted, {screen});
 }
 
 std::string FormatPlacement(int left, int top, int width, int height) {

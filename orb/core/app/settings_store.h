@@ -65,5 +65,8 @@ std::string FormatPlacement(int left, int top, int width, int height);
 // back on the screen it overlaps most, else on the primary one. A window larger than its
 // screen keeps its left and top edges on it. Unchanged when screens is empty.
 Placement KeepOnScreen(const Placement& window, const std::vector<Placement>& screens);
+// As KeepOnScreen for a window that can be resized: one larger than its screen is first
+// made as large as the screen, so that all of it is in reach.
+Placement FitOnScreen(const Placement& window, const std::vector<Placement>& screens);
 
 } // namespace orb::app

@@ -1,13 +1,9 @@
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 
+#include "orb/core/app/spawn.h"
 #include "orb/core/build/process_runner.h"
-
-extern char** environ;
 
 namespace orb::build {
 
@@ -21,26 +17,12 @@ public:
             return app::Result::Failure("a tool is still running");
         pid_ = -1;
         status_ = -1;
-        std::vector<std::string> argvText;
-        argvText.reserve(args.size() + 1);
-        argvText.push_back(program);
-        argvText.insert(argvText.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : argvText)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        if (!workingDir.empty())
-            posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
-        pid_t pid = -1;
-        // posix_spawn (not posix_spawnp): the program is a path, never looked up here.
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            return app::Result::Failure("cannot start " + program + ": " + std::strerror(rc));
+        app::SpawnOptions options;
+        options.WorkingDir = workingDir; // the program is a path, never looked up here
+        int error = 0;
+        const int pid = app::SpawnProcess(program, args, options, error);
+        if (pid < 0)
+            return app::Result::Failure("cannot start " + program + ": " + std::strerror(error));
         pid_ = pid;
         return app::Result::Success();
     }

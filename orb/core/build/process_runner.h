@@ -26,7 +26,7 @@ public:
     virtual int ExitStatus() const = 0;
 };
 
-// posix_spawn and waitpid. Standard input is /dev/null. A program still running when the
+// app::SpawnProcess and waitpid. Standard input is /dev/null. A program still running when the
 // runner is destroyed is left to finish on its own.
 std::unique_ptr<ProcessRunner> MakePosixProcessRunner();
 

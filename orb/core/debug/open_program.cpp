@@ -8,13 +8,6 @@
 
 namespace orb::debug {
 
-namespace {
-void Refuse(UiPort& ui, const std::string& message) {
-    ui.Beep(BeepKind::Warning);
-    ui.SetStatus(message, StatusColour::Error);
-}
-} // namespace
-
 int OtherFileKindOf(const std::string& path) {
     const std::string ext = std::filesystem::path(path).extension().string();
     if (app::EqualsNoCase(ext, ".COD"))
@@ -62,12 +55,7 @@ bool OpenProgramFile(Debugger& debugger, const std::string& path,
         return false;
     }
     ws.SourceFileName = path;
-    if (!debugger.LoadFileOnly())
-        return false;
-    // The target views are reached through the View menu, as after Open Other.
-    ws.Commands[app::Command::ViewMenu].Enabled = true;
-    ui.CommandsChanged();
-    return true;
+    return debugger.LoadFileOnly();
 }
 
 } // namespace orb::debug

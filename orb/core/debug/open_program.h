@@ -1,6 +1,6 @@
-// Opening a program without its source (a COD, HEX or OBJ file named on the command line):
-// a fresh workspace, the file's kind, the device looked up, then the load and bring-up of
-// LoadFileOnly. The interactive File > Open Other adds its dialogs around the same steps.
+// Opening a program without its source (a COD, HEX or OBJ file): a fresh workspace, the
+// file's kind, the device looked up, then the load and bring-up of LoadFileOnly. The menus
+// and buttons of Open Other mode are the project commands' (project::Project::OpenOther).
 #pragma once
 
 #include <functional>

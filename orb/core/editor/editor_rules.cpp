@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "orb/core/app/command_groups.h"
+#include "orb/core/app/save_changes.h"
 #include "orb/core/build/debug_info.h"
 #include "orb/core/debug/debugger.h"
 
@@ -179,16 +180,8 @@ bool EditorCloseQuery(app::Workspace& ws, UiPort& ui,
                       const std::function<bool(bool saveAs)>& saveProject) {
     if (ws.Busy)
         return false;
-    if (ws.Modified) {
-        ui.Beep(BeepKind::Question);
-        const MessageAnswer answer =
-            ui.MessageBox(std::string(SaveChangesText) + ws.SourceFileName, {},
-                          MessageIcon::Confirmation, MessageButtons::YesNoCancel);
-        if (answer == MessageAnswer::Cancel)
-            return false;
-        if (answer == MessageAnswer::Yes && !saveProject(false))
-            return false;
-    }
+    if (!app::ConfirmSaveChanges(ws, ui, [&saveProject] { return saveProject(false); }))
+        return false;
     ws.Modified = false;
     return true;
 }

@@ -20,7 +20,6 @@ inline constexpr std::string_view HintCycles = "Cycles:Time";
 inline constexpr std::string_view HintCycleTotal = "Total Cycles, click to 0";
 inline constexpr std::string_view UntitledName = "untitled";
 inline constexpr std::string_view EditingCaption = "Editing";
-inline constexpr std::string_view SaveChangesText = "Save changes to ";
 inline constexpr std::string_view ClosedStatusText = "Use File.New Project or File.Open Project...";
 inline constexpr std::string_view ReadyText = "Ready.";
 inline constexpr std::string_view PlacementKey = "EDIT";

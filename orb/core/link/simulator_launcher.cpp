@@ -1,8 +1,6 @@
 #include "orb/core/link/simulator_launcher.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <filesystem>
 
 #include "orb/core/app/device_table.h"
+#include "orb/core/app/spawn.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/text.h"
 #include "orb/core/app/workspace.h"
@@ -85,31 +84,17 @@ app::Result SimulatorProcess::Start(const std::string& program, std::string_view
     dir_ = pattern;
     linkPath_ = (fs::path(dir_) / "ttyORB").string();
 
-    std::vector<std::string> args = {program, "--model", Upper(model), "--link", linkPath_};
+    std::vector<std::string> args = {"--model", Upper(model), "--link", linkPath_};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
+    // The simulator ends with ORB, however ORB ends.
+    app::SpawnOptions options;
+    options.EndWithParent = true;
+    int error = 0;
+    const int pid = app::SpawnProcess(program, args, options, error);
     if (pid < 0) {
-        const int error = errno;
         Stop();
         return app::Result::Failure(std::string("cannot start ") + program + ": " +
                                     std::strerror(error));
-    }
-    if (pid == 0) {
-        // Only async-signal-safe calls between fork and exec.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(127);
-        const int null = open("/dev/null", O_RDONLY);
-        if (null >= 0)
-            dup2(null, STDIN_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
     }
     pid_ = pid;
 

@@ -4,6 +4,7 @@
 
 #include "orb/core/app/command_groups.h"
 #include "orb/core/app/device_table.h"
+#include "orb/core/app/save_changes.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/text.h"
@@ -90,17 +91,12 @@ void Project::LoadSettings() {
     KeepingRunChoice([this] { store_.LoadSettings(ws_.Config); });
 }
 
-void Project::Refuse(const std::string& text) {
-    ui_.Beep(BeepKind::Warning);
-    ui_.SetStatus(text, StatusColour::Error);
-}
-
 bool Project::AcceptableName(const std::string& path) {
     if (path.size() <= MaxSourceNameLength)
         return true;
     // Cutting the name would name another file.
-    Refuse("The file name is longer than " + std::to_string(MaxSourceNameLength) +
-           " characters: " + path);
+    Refuse(ui_, "The file name is longer than " + std::to_string(MaxSourceNameLength) +
+                    " characters: " + path);
     return false;
 }
 
@@ -139,7 +135,7 @@ void Project::RememberChoice(const std::string& path, int filterIndex) {
          {store_.WriteText(KeyFilterIndex, std::to_string(filterIndex)),
           store_.WriteText(KeyDirectory, dir)})
         if (!written) {
-            Refuse(written.Message);
+            Refuse(ui_, written.Message);
             return;
         }
 }
@@ -156,17 +152,7 @@ FileDialogAnswer Project::AskFile(const std::vector<FileDialogFilter>& filters, 
 }
 
 bool Project::ConfirmSaveChanges() {
-    if (!ws_.Modified)
-        return true;
-    ui_.Beep(BeepKind::Question);
-    const MessageAnswer answer =
-        ui_.MessageBox(TextSaveChangesTo + ws_.SourceFileName, {}, MessageIcon::Confirmation,
-                       MessageButtons::YesNoCancel);
-    if (answer == MessageAnswer::Cancel)
-        return false;
-    // A save that did not happen (dialog cancelled, write failed) stops the command, so that
-    // the unsaved text is not thrown away.
-    return answer == MessageAnswer::No || SaveProject(false);
+    return app::ConfirmSaveChanges(ws_, ui_, [this] { return SaveProject(false); });
 }
 
 void Project::NewORBFile() {
@@ -174,7 +160,7 @@ void Project::NewORBFile() {
     if (!ConfirmSaveChanges())
         return;
     if (!ws_.EmulatorFound) {
-        Refuse(TextNoEmulatorForNew);
+        Refuse(ui_, TextNoEmulatorForNew);
         return;
     }
     if (ws_.OtherFileKind != 0)
@@ -186,12 +172,12 @@ void Project::NewORBFile() {
     if (ws_.Config.DeviceName.empty() || ws_.Device.ProgramTop == 0) {
         ui_.SetStatus(debug::TextEnterDeviceData, StatusColour::Normal);
         if (!ShowProjectInfo || !ShowProjectInfo()) {
-            Refuse(debug::TextMustChooseDevice);
+            Refuse(ui_, debug::TextMustChooseDevice);
             return;
         }
     }
     if (const app::DeviceLoadResult device = app::LoadDeviceInfo(ws_, ui_); !device.Ok()) {
-        Refuse(device.Message);
+        Refuse(ui_, device.Message);
         return;
     }
     CloseEditor();
@@ -217,7 +203,7 @@ bool Project::OpenSource(const std::string& path) {
         return false;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
-        Refuse(path + ": file not found!");
+        Refuse(ui_, path + ": file not found!");
         return false;
     }
     RememberChoice(path, SourceFilterIndex(path));
@@ -239,7 +225,7 @@ bool Project::OpenSource(const std::string& path) {
     if (ws_.EmulatorFound)
         ui_.SetStatus(link::TextReady, StatusColour::Normal);
     if (ws_.Device.ProgramTop == 0)
-        Refuse(TextChooseDeviceData);
+        Refuse(ui_, TextChooseDeviceData);
     app::EnableRunCommands(ws_, ui_);
     return true;
 }
@@ -314,7 +300,7 @@ bool Project::SaveProject(bool saveAs) {
     if (editor) {
         if (const app::Result written = editor->WriteSource(ws_.SourceFileName); !written) {
             ws_.Modified = true;
-            Refuse(written.Message);
+            Refuse(ui_, written.Message);
             return false;
         }
     }
@@ -369,7 +355,7 @@ bool Project::WriteProjectFile() {
     const int lines = editor ? editor->LineCount() : ws_.EditorLineCount;
     const app::Result written = project::WriteProjectFile(ws_, open, lines);
     if (!written)
-        Refuse(written.Message);
+        Refuse(ui_, written.Message);
     return written.Ok;
 }
 
@@ -382,7 +368,7 @@ void Project::ReadProjectFile() {
         editor->ApplyFontAndTab();
     ui_.Repaint(View::Editor);
     if (const app::DeviceLoadResult device = app::LoadDeviceInfo(ws_, ui_); !device.Ok())
-        Refuse(device.Message);
+        Refuse(ui_, device.Message);
 }
 
 } // namespace orb::project

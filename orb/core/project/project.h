@@ -17,7 +17,6 @@ namespace orb::project {
 
 inline constexpr const char* TextNoEmulatorForNew = "Use \"File.Tarnwick Setup...\" to choose emu!";
 inline constexpr const char* TextChooseDeviceData = "Choose device data in File.Project Info...";
-inline constexpr const char* TextSaveChangesTo = "Save changes to ";
 inline constexpr const char* TextSaving = "Saving...";
 inline constexpr std::size_t MaxSourceNameLength = 255;
 
@@ -69,8 +68,6 @@ private:
     FileDialogAnswer AskFile(const std::vector<FileDialogFilter>& filters, bool save);
     bool OpenSource(const std::string& path);
     bool OpenOther(const std::string& path);
-    // Beep and the text in red.
-    void Refuse(const std::string& text);
     // False (refused) for a path longer than the source name may be.
     bool AcceptableName(const std::string& path);
     // Closes the editor window (its hide writes the project file) once the save question

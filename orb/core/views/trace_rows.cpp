@@ -1,10 +1,9 @@
 #include "orb/core/views/trace_rows.h"
 
-#include <cstdio>
-
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/editor/source_editor.h"
+#include "orb/core/views/binary_text.h"
 #include "orb/core/views/disassembler.h"
 
 namespace orb::views {
@@ -21,18 +20,7 @@ const app::TraceRecord& RecordOfRow(const app::Workspace& ws, int row) {
 }
 
 std::string Hex4(unsigned value) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04X", value & 0xFFFF);
-    return digits;
-}
-
-// The probe levels, the most significant probe first.
-std::string ProbeBits(std::uint8_t probes) {
-    std::string bits(8, '0');
-    for (int bit = 0; bit < 8; ++bit)
-        if (probes & (1u << bit))
-            bits[static_cast<std::size_t>(7 - bit)] = '1';
-    return bits;
+    return HexText(value & 0xFFFF, 4);
 }
 
 // At most `limit` bytes, not cutting a UTF-8 character in two.
@@ -59,7 +47,7 @@ std::string TraceRowText(const app::Workspace& ws, const editor::SourceEditor* e
     if (record.AddressWord & NoInstructionBit)
         return text + "---- |";
     const unsigned address = record.AddressWord & TraceAddressMask;
-    text += Hex4(address) + " | " + ProbeBits(record.Probes) + " | ";
+    text += Hex4(address) + " | " + WordToBin(record.Probes, 8) + " | ";
     const app::ProgramWord& word = ws.ProgramImage[address];
     // Without an editor there is no source text to show: the disassembly stands in.
     if (word.SourceLine != -1 && editor)

@@ -25,11 +25,6 @@ Split SplitAtDot(std::string_view text) {
     return {text.substr(0, dot), text.substr(dot + 1)};
 }
 
-void Refuse(UiPort& ui, std::string_view message) {
-    ui.Beep(BeepKind::Warning);
-    ui.SetStatus(message, StatusColour::Error);
-}
-
 // The highest register an address watch may name: the end of the last general purpose range.
 std::uint16_t HighestWatchAddress(const app::DeviceInfo& device) {
     return device.Ram1Start != 0 ? device.Ram1End : device.RamEnd;

@@ -1,0 +1,109 @@
+#include "orb/ui/window_placement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+
+namespace orb::ui {
+
+namespace {
+
+app::Placement PlacementOf(const QRect& r) {
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+// The frame around a shown window's client area; none before the window manager framed it.
+bool FrameMargins(const QWidget& window, QMargins& margins) {
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    if (outer == inner)
+        return false;
+    margins = {inner.left() - outer.left(), inner.top() - outer.top(),
+               outer.right() - inner.right(), outer.bottom() - inner.bottom()};
+    return true;
+}
+
+QSize FrameSize(const QMargins& m) {
+    return {m.left() + m.right(), m.top() + m.bottom()};
+}
+
+} // namespace
+
+std::vector<app::Placement> ScreenAreas() {
+    std::vector<app::Placement> screens;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        screens.push_back(PlacementOf(primary->availableGeometry()));
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            screens.push_back(PlacementOf(screen->availableGeometry()));
+    }
+    return screens;
+}
+
+WindowPlacement::WindowPlacement(app::SettingsStore& settings, std::string_view key, Size size,
+                                 QSize minimum)
+    : settings_(settings), key_(key), size_(size), minimum_(minimum) {}
+
+bool WindowPlacement::FrameOf(const QWidget& window, QMargins& margins) const {
+    if (marginsKnown_) {
+        margins = margins_;
+        return true;
+    }
+    if (FrameMargins(window, margins))
+        return true;
+    const QWidget* parent = window.parentWidget();
+    return parent && parent->window()->isVisible() && FrameMargins(*parent->window(), margins);
+}
+
+void WindowPlacement::Restore(QWidget& window) {
+    if (key_.empty())
+        return;
+    const app::Placement p = app::ParsePlacement(settings_.ReadText(key_));
+    if (size_ == Size::Fixed) {
+        const QRect frame = window.frameGeometry();
+        const app::Placement placed =
+            app::KeepOnScreen({p.Left, p.Top, frame.width(), frame.height()}, ScreenAreas());
+        // move() places the frame's top-left corner once the frame is known.
+        if (frame.topLeft() != QPoint(placed.Left, placed.Top))
+            window.move(placed.Left, placed.Top);
+        return;
+    }
+    QMargins margins;
+    const bool framed = FrameOf(window, margins);
+    // The stored size (the window's own where none is stored), then as the frame's size.
+    const QSize extra = size_ == Size::Client ? FrameSize(margins) : QSize(0, 0);
+    const QSize own = size_ == Size::Client ? window.size() : window.size() + FrameSize(margins);
+    const QSize wanted(p.Width > 0 ? std::max(p.Width, minimum_.width()) : own.width(),
+                       p.Height > 0 ? std::max(p.Height, minimum_.height()) : own.height());
+    const QSize frame = wanted + extra;
+    // A placement from another screen layout must not leave the window out of reach.
+    const app::Placement placed =
+        app::FitOnScreen({p.Left, p.Top, frame.width(), frame.height()}, ScreenAreas());
+    const QRect outer(placed.Left, placed.Top, placed.Width, placed.Height);
+    const QRect client = outer.marginsRemoved(margins);
+    if (framed) {
+        // Exact even before the window's first showing, when Qt does not know its frame.
+        window.setGeometry(client);
+    } else {
+        window.move(outer.topLeft());
+        window.resize(client.size());
+    }
+}
+
+void WindowPlacement::Store(QWidget& window) {
+    if (window.isMinimized())
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    if (FrameMargins(window, margins_))
+        marginsKnown_ = true;
+    if (key_.empty())
+        return;
+    const QRect frame = window.frameGeometry();
+    const QSize size = size_ == Size::Client ? window.size() : frame.size();
+    // Losing a window's position is not worth a message while the window closes.
+    (void)settings_.WriteText(
+        key_, app::FormatPlacement(frame.x(), frame.y(), size.width(), size.height()));
+}
+
+} // namespace orb::ui
