@@ -1,7 +1,10 @@
 #include "orb/ui/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -50,6 +53,7 @@ TfMain::TfMain(const MainContext& context)
     new HintFilter(ctx_.Ws.Config.Hints, this);
     CreateMenus();
     setCentralWidget(CreateStrip());
+    QApplication::instance()->installEventFilter(this);
     ApplyCommandStates();
     SnapToStrip();
 }
@@ -261,6 +265,37 @@ void TfMain::ApplyCommandStates() {
         if (QToolButton* button = buttons_[i])
             apply(button);
     }
+}
+
+QAction* TfMain::MenuForMnemonic(int key) const {
+    for (QAction* action : menuBar()->actions()) {
+        const QString text = action->text();
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp >= 0 && amp + 1 < text.size() && text.at(amp + 1).toUpper().unicode() == key)
+            return action;
+    }
+    return nullptr;
+}
+
+bool TfMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    QWidget* window = static_cast<QWidget*>(watched)->window();
+    // Dialogs keep their own Alt keys; the main window's menu bar handles its own.
+    if (key->modifiers() != Qt::AltModifier || window == this || qobject_cast<QDialog*>(window) ||
+        window->parentWidget() != this || key->key() < Qt::Key_A || key->key() > Qt::Key_Z)
+        return QMainWindow::eventFilter(watched, event);
+    QAction* menu = MenuForMnemonic(key->key());
+    if (!menu)
+        return QMainWindow::eventFilter(watched, event);
+    // A menu's letter never types into the window; a disabled menu just stays shut.
+    if (menu->isVisible() && menu->isEnabled()) {
+        raise();
+        activateWindow();
+        menuBar()->setActiveAction(menu);
+    }
+    return true;
 }
 
 QAction* TfMain::MenuAction(Command command) const {

@@ -70,7 +70,13 @@ public:
     // the debug engine's; the window that owns the command installs it.
     void SetCommandHandler(app::Command command, std::function<void()> handler);
 
+    // The main menu whose mnemonic is Alt + key (as in "&File"), or null.
+    QAction* MenuForMnemonic(int key) const;
+
 protected:
+    // Alt + a menu's letter pressed in one of ORB's other windows (the editor, the views)
+    // opens that menu of the main window, as the user expects of an application's menu.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

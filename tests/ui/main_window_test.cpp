@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -118,6 +119,32 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void altLetterInAnotherOrbWindowOpensTheMainMenu() {
+        Recorded h;
+        h.ws->Commands[Command::EditMenu].Enabled = false;
+        h.main->ApplyCommandStates();
+        h.main->show();
+        // An ORB window of its own (as the editor and the views are) with a text field.
+        QWidget view(h.main.get(), Qt::Window);
+        auto* text = new QLineEdit(&view);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        QTest::keyClick(text, Qt::Key_F, Qt::AltModifier);
+        QCOMPARE(h.main->menuBar()->activeAction(), h.main->MenuAction(Command::FileMenu));
+        QVERIFY(text->text().isEmpty());
+        h.main->menuBar()->setActiveAction(nullptr);
+
+        // A disabled menu stays shut without typing its letter; other Alt keys and plain
+        // letters reach the field.
+        QTest::keyClick(text, Qt::Key_E, Qt::AltModifier);
+        QVERIFY(!h.main->menuBar()->activeAction());
+        QVERIFY(text->text().isEmpty());
+        QTest::keyClick(text, Qt::Key_Q, Qt::AltModifier);
+        QTest::keyClick(text, Qt::Key_F);
+        QCOMPARE(text->text(), QStringLiteral("qf"));
+    }
+
     void stripKeepsItsSizeWhateverTheResize_data() {
         QTest::addColumn<QSize>("requested");
         QTest::newRow("wider") << QSize(900, 52);
