@@ -637,8 +637,7 @@ bool TfEditor::LoadListing() {
     const std::optional<std::string> bytes = ReadWholeFile(path);
     SetViewBytes(*listText_, bytes.value_or(std::string()));
     if (!bytes) {
-        ctx_.Ui.Beep(BeepKind::Warning);
-        ctx_.Ui.SetStatus(std::string(CannotReadText) + path, StatusColour::Error);
+        Refuse(ctx_.Ui, std::string(CannotReadText) + path);
         return false;
     }
     return true;

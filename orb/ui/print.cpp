@@ -30,8 +30,7 @@ bool QtLinePrinter::Open() {
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(&printer_)) {
         painter_.reset();
-        ui_.Beep(BeepKind::Warning);
-        ui_.SetStatus(PrinterFailedText, StatusColour::Error);
+        Refuse(ui_, PrinterFailedText);
         return false;
     }
     painter_->setFont(PrinterFont());

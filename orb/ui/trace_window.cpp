@@ -142,8 +142,7 @@ void TfTrace::mClearBufferClick() {
 
 void TfTrace::mTraceSwitchClick() {
     if (app::Result written = views::ToggleTraceSwitch(ws_, settings_); !written) {
-        ui_.Beep(BeepKind::Warning);
-        ui_.SetStatus(written.Message, StatusColour::Error);
+        Refuse(ui_, written.Message);
     }
     ShowTraceState();
 }

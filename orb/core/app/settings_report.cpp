@@ -9,8 +9,7 @@ namespace orb::app {
 bool ReportSettingsWrite(UiPort& ui, const Result& written) {
     if (written)
         return true;
-    ui.Beep(BeepKind::Warning);
-    ui.SetStatus(written.Message, StatusColour::Error);
+    Refuse(ui, written.Message);
     return false;
 }
 

@@ -65,8 +65,7 @@ bool Assemble(AssembleContext& c) {
     if (ws.OtherFileKind != 0)
         return c.LoadFileOnly && c.LoadFileOnly();
     if (ws.Device.ProgramTop == 0) {
-        ui.Beep(BeepKind::Warning);
-        ui.SetStatus(ChooseDeviceText, StatusColour::Error);
+        Refuse(ui, ChooseDeviceText);
         return false;
     }
 
@@ -78,8 +77,7 @@ bool Assemble(AssembleContext& c) {
     ui.SetBusyCursor(true);
 
     if (!c.SaveProject()) {
-        ui.Beep(BeepKind::Warning);
-        ui.SetStatus(NoFileNameText, StatusColour::Error);
+        Refuse(ui, NoFileNameText);
         app::EnableProjectCommands(ws, ui);
         ui.SetBusyCursor(false);
         return false;
@@ -144,8 +142,7 @@ bool Assemble(AssembleContext& c) {
     if (!ws.NeedsBuild) {
         result = LoadDebugInfo(ws, ui);
         if (!result) {
-            ui.Beep(BeepKind::Warning);
-            ui.SetStatus(ErrorParsingDebugFile, StatusColour::Error);
+            Refuse(ui, ErrorParsingDebugFile);
         }
         if (c.ClearTrace)
             c.ClearTrace();

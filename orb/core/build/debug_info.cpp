@@ -149,8 +149,7 @@ bool LoadFileOnlyDebugInfo(app::Workspace& ws, UiPort& ui) {
     ws.NeedsBuild = false;
     ws.NeedsBringUp = true;
     if (!LoadDebugInfo(ws, ui)) {
-        ui.Beep(BeepKind::Warning);
-        ui.SetStatus(ErrorParsingDebugFile, StatusColour::Error);
+        Refuse(ui, ErrorParsingDebugFile);
         return false;
     }
     return true;

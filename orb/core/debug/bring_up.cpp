@@ -71,8 +71,7 @@ bool Debugger::ReadyEmulator() {
     try {
         BringUp();
     } catch (const build::ErrorOut& error) {
-        ui_.Beep(BeepKind::Warning);
-        ui_.SetStatus(error.what(), StatusColour::Error);
+        Refuse(ui_, error.what());
         ui_.SetBusyCursor(false);
         return false;
     }

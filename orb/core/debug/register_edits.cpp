@@ -93,8 +93,7 @@ void EditWatch(Debugger& debugger, std::size_t index, const EditDialog& dialog) 
         return;
     const auto address = views::WatchEditAddress(ws, index);
     if (!address) {
-        ui.Beep(BeepKind::Warning);
-        ui.SetStatus(views::NotARegisterText, StatusColour::Error);
+        Refuse(ui, views::NotARegisterText);
         return;
     }
     if (!ModifyRegister(debugger, *address, views::DefaultDisplayCode, ws.WatchTable[index].Name,

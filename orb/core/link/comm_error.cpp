@@ -45,8 +45,7 @@ void HandleCommError(Link& link, const FailedTransaction& failure) {
         return;
     case cmdStep:
     case cmdHalt:
-        ui.Beep(BeepKind::Warning);
-        ui.SetStatus(TextResetOrSleep, StatusColour::Error);
+        Refuse(ui, TextResetOrSleep);
         ui.SetBusyCursor(false);
         ws.Busy = false;
         ReopenPort(link);

@@ -24,8 +24,7 @@ void SetResetTarnwick(Link& link, bool enabled) {
 bool NotFound(Link& link, std::string detail) {
     UiPort& ui = link.Ui();
     link.NoteSearchOutcome(std::string(TextNotFound), std::move(detail));
-    ui.Beep(BeepKind::Warning);
-    ui.SetStatus(TextNotFound, StatusColour::Error);
+    Refuse(ui, TextNotFound);
     SetResetTarnwick(link, false);
     link.ClosePort();
     ui.SetBusyCursor(false);
@@ -102,8 +101,7 @@ bool LookForEmulator(Link& link) {
     ws.Busy = true;
     link.Ui().SetStatus(TextLooking, StatusColour::Normal);
     if (ws.Config.ProductId == app::ProductNone) {
-        link.Ui().Beep(BeepKind::Warning);
-        link.Ui().SetStatus(TextNoModel, StatusColour::Error);
+        Refuse(link.Ui(), TextNoModel);
         link.NoteSearchOutcome(std::string(TextNoModel), "no emulator model chosen");
         ws.Busy = false;
         return false;

@@ -85,8 +85,7 @@ ProjectInfoView ProjectInfoForm::Open() {
 OptionsState ProjectInfoForm::ChooseSourceType(int type, const std::string& currentOptions) {
     if (const char* key = OptionsKey(ws_.Config.SourceType)) {
         if (const app::Result written = store_.WriteText(key, currentOptions); !written) {
-            ui_.Beep(BeepKind::Warning);
-            ui_.SetStatus(written.Message, StatusColour::Error);
+            Refuse(ui_, written.Message);
         }
     }
     ws_.Config.SourceType = static_cast<std::uint8_t>(type);
@@ -149,8 +148,7 @@ void ProjectInfoForm::Accept(const ProjectInfoChoice& c) {
             ui_.Repaint(View::Trace);
     }
     if (!failure) {
-        ui_.Beep(BeepKind::Warning);
-        ui_.SetStatus(failure.Message, StatusColour::Error);
+        Refuse(ui_, failure.Message);
     }
 }
 

@@ -88,8 +88,7 @@ void RegisterEdit::WriteAll(std::uint16_t value) {
 bool RegisterEdit::Accept(UiPort& ui) {
     const std::uint32_t value = ParseActive();
     if (value > format_.Maximum) {
-        ui.Beep(BeepKind::Warning);
-        ui.SetStatus(InvalidValueText, StatusColour::Error);
+        Refuse(ui, InvalidValueText);
         return false;
     }
     value_ = static_cast<std::uint16_t>(value);
