@@ -644,12 +644,17 @@ private slots:
 
         orb = StartOrb(m_, source_);
         QVERIFY(orb);
-        for (View v : open)
-            QVERIFY(orb->Showing(v));
-        QCOMPARE(orb->Showing(View::Trace), halvard);
+        QVERIFY(orb->Showing(View::Editor));
         QCOMPARE(int(orb->Ws().LineBreakpoints[m_.BreakLine]), 1);
         QCOMPARE(LineBackground(orb->Text(), m_.BreakLine), Maroon);
         QVERIFY(orb->Text().text().contains(m_.EditTo));
+        // The views come back with the emulator's bring-up, here F5's, which runs the saved
+        // source.
+        GoToBreakpoint(*orb);
+        for (View v : open)
+            QVERIFY2(orb->Showing(v), qPrintable(QString::number(int(v))));
+        QCOMPARE(orb->Showing(View::Trace), halvard);
+        CheckRegisters(*orb, m_.AfterEdit, "after the restart");
         QStringList restored;
         for (const QString& line : WatchLines(*orb->Find<orb::ui::TfWatch>()))
             restored << line.section(QLatin1Char(':'), 0, 0);
