@@ -50,8 +50,8 @@
 #include "orb/ui/watch_window.h"
 
 using orb::StatusColour;
-using orb::ui::RegisterGrid;
 using orb::View;
+using orb::ui::RegisterGrid;
 
 namespace {
 
@@ -85,7 +85,7 @@ struct ModelCase {
     int BreakLine;     // the project file's breakpoint line
     QString BreakText; // the status after Go reaches it
     std::vector<Expect> AtBreak;
-    QStringList WatchAtBreak; // the watch list's lines there, in the project's radixes
+    QStringList WatchAtBreak;         // the watch list's lines there, in the project's radixes
     std::vector<Expect> AgainAtBreak; // there again after more steps
     std::vector<Step> Steps;
     // Register Modify: the register changed at the breakpoint, the value typed in hex, and
@@ -135,8 +135,9 @@ ModelCase Counter84(std::string model, std::vector<std::string> simArgs) {
     // addlw 12h: table[i] = 11h + 12h*i, sum 8*11h + 12h*28 = 88h + 1F8h = 280h -> 80h.
     m.EditFrom = QStringLiteral("addlw   0x11");
     m.EditTo = QStringLiteral("addlw   0x12");
-    m.AfterEdit = {{0x20, 0x11}, {0x21, 0x23},       {0x27, 0x8F}, {0x0D, 0x80},
-                   {0x06, 0x80, 0xFF, "PORTB"}, {0x0E, 0x01, 0x01}};
+    m.AfterEdit = {
+        {0x20, 0x11},      {0x21, 0x23}, {0x27, 0x8F}, {0x0D, 0x80}, {0x06, 0x80, 0xFF, "PORTB"},
+        {0x0E, 0x01, 0x01}};
     m.WatchToDelete = QStringLiteral("PORTB");
     return m;
 }
@@ -152,8 +153,8 @@ ModelCase Walker54() {
     m.Project = QStringLiteral("walker54");
     m.BreakLine = 29;
     m.BreakText = QStringLiteral("User breakpoint at 000C.");
-    m.AtBreak = {{0x08, 0x00}, {0x09, 0x00}, {0x06, 0x80, 0xFF, "PORTB"},
-                 {0x03, 0x01, 0x05, "STATUS"}};
+    m.AtBreak = {
+        {0x08, 0x00}, {0x09, 0x00}, {0x06, 0x80, 0xFF, "PORTB"}, {0x03, 0x01, 0x05, "STATUS"}};
     m.WatchAtBreak = {"PATTERN: 00000000b", "PASSES: 0"};
     // Later walks halt there the same way, PASSES counting the walks before.
     m.AgainAtBreak = {{0x08, 0x00}, {0x06, 0x80, 0xFF, "PORTB"}, {0x03, 0x01, 0x05, "STATUS"}};
@@ -218,8 +219,8 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
         timer_.start(20);
     }
-    std::vector<QString> Seen; // the class names, in order
-    std::vector<QString> Texts;
+    QStringList Seen; // the class names, in order
+    QStringList Texts;
 
 private:
     void Look() {
@@ -280,10 +281,9 @@ std::unique_ptr<Orb> StartOrb(const ModelCase& m, const QString& source,
     if (orb->Program.Start() != 0)
         return nullptr;
     Orb* o = orb.get();
-    QObject::connect(&orb->Main().Status(), &orb::ui::StatusLine::StatusShown,
-                     [o](const QString& text, StatusColour colour) {
-                         o->Statuses.emplace_back(text, colour);
-                     });
+    QObject::connect(
+        &orb->Main().Status(), &orb::ui::StatusLine::StatusShown,
+        [o](const QString& text, StatusColour colour) { o->Statuses.emplace_back(text, colour); });
     if (!QTest::qWaitForWindowExposed(&orb->Main()))
         return nullptr;
     std::vector<std::string> args = m.SimArgs;
@@ -391,14 +391,23 @@ void CheckRegisters(Orb& orb, const std::vector<Expect>& expects, const char* wh
     auto* special = orb.Find<orb::ui::TfSpecialReg>();
     QVERIFY(file && special);
     for (const Expect& e : expects) {
-        const QString text = e.Special ? SpecialCell(*special, e.Special) : FileCell(*file, e.Address);
+        const QString text =
+            e.Special ? SpecialCell(*special, e.Special) : FileCell(*file, e.Address);
         bool ok = false;
         const int shown = QString(text).remove(QLatin1Char('h')).toInt(&ok, 16);
-        QVERIFY2(ok && (shown & e.Mask) == (e.Value & e.Mask),
-                 qPrintable(QString::asprintf("%s: register %02X shows \"%s\", expected %02X/%02X",
-                                              where, e.Address, qPrintable(text), e.Value,
-                                              e.Mask)));
+        QVERIFY2(
+            ok && (shown & e.Mask) == (e.Value & e.Mask),
+            qPrintable(QString::asprintf("%s: register %02X shows \"%s\", expected %02X/%02X",
+                                         where, e.Address, qPrintable(text), e.Value, e.Mask)));
     }
+}
+
+// The views of a debugging session, opened from the View menu where not yet open.
+void OpenViews(Orb& orb) {
+    for (const char* view :
+         {"mViewCode", "mViewSpecialRegisters", "mViewFileRegisters", "mViewWatch"})
+        if (!orb.Action(view)->isChecked())
+            orb.Action(view)->trigger();
 }
 
 void Key(Orb& orb, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
@@ -493,10 +502,7 @@ private slots:
 
         // 4. The views of the debugging session, opened from the View menu, and what they
         // show there.
-        for (const char* view : {"mViewCode", "mViewSpecialRegisters", "mViewFileRegisters",
-                                 "mViewWatch"})
-            if (!orb->Action(view)->isChecked())
-                orb->Action(view)->trigger();
+        OpenViews(*orb);
         for (View v : {View::Code, View::SpecialRegisters, View::FileRegisters, View::Watch})
             QVERIFY(orb->Showing(v));
         QCOMPARE(orb->Showing(View::Trace), halvard);
@@ -564,7 +570,8 @@ private slots:
         QString dialogTitle;
         QTimer::singleShot(0, [&] {
             QTRY_VERIFY(qobject_cast<orb::ui::TfRegisterEdit*>(QApplication::activeModalWidget()));
-            auto* dialog = qobject_cast<orb::ui::TfRegisterEdit*>(QApplication::activeModalWidget());
+            auto* dialog =
+                qobject_cast<orb::ui::TfRegisterEdit*>(QApplication::activeModalWidget());
             dialogTitle = dialog->windowTitle();
             QLineEdit* hex = dialog->Entry(orb::views::EditEntry::Hex);
             hex->setFocus();
@@ -598,7 +605,8 @@ private slots:
         mark = orb->Statuses.size();
         Key(*orb, Qt::Key_F4);
         QTRY_VERIFY_WITH_TIMEOUT(
-            orb->SawStatus(QStringLiteral("Complete. Errors!"), StatusColour::Error, mark), Timeout);
+            orb->SawStatus(QStringLiteral("Complete. Errors!"), StatusColour::Error, mark),
+            Timeout);
         QVERIFY(orb->Showing(View::ErrorList));
         auto* errors = orb->Find<orb::ui::TfError>();
         QVERIFY(errors && QTest::qWaitForWindowExposed(errors));
@@ -665,7 +673,7 @@ private slots:
         {
             ModalAnswers answers(Press(QMessageBox::Cancel));
             orb->Action("mFileExit")->trigger();
-            QCOMPARE(answers.Seen.size(), std::size_t(1));
+            QCOMPARE(answers.Seen.size(), 1);
             QVERIFY(answers.Texts.front().startsWith(QStringLiteral("Save changes to ")));
         }
         QVERIFY(orb->Main().isVisible());
@@ -677,6 +685,76 @@ private slots:
             orb->Action("mFileExit")->trigger();
         }
         QVERIFY(!orb->Main().isVisible());
+    }
+
+    // Faults a user meets: one communication error dialog, no hang, and File > Reset
+    // Tarnwick finds the emulator again once a working one is back on the line.
+    void communicationFaults_data() {
+        QTest::addColumn<QStringList>("faultArgs");
+        QTest::addColumn<bool>("vanish");
+        // Each bring-up takes seconds of the emulator's own pauses: the faulty replies are
+        // shared out between the models.
+        if (m_.Model != "5X")
+            QTest::newRow("no reply to Read File Registers")
+                << QStringList{"--no-reply", "11"} << false;
+        else
+            QTest::newRow("short reply to Read PC")
+                << QStringList{"--short-reply", "12:3"} << false;
+        QTest::newRow("emulator ends during Go") << QStringList{} << true;
+    }
+
+    void communicationFaults() {
+        QFETCH(QStringList, faultArgs);
+        QFETCH(bool, vanish);
+        FreshProject();
+        std::vector<std::string> args;
+        for (const QString& a : faultArgs)
+            args.push_back(a.toStdString());
+        auto orb = StartOrb(m_, source_, args);
+        QVERIFY(orb);
+        orb::app::Workspace& ws = orb->Ws();
+        QVERIFY(ws.EmulatorFound);
+        QVERIFY(QTest::qWaitForWindowExposed(&orb->Editor()));
+
+        if (vanish) {
+            // The simulator ends once the program runs; without a breakpoint it would run on.
+            DoubleClickLine(orb->Text(), m_.BreakLine);
+            QCOMPARE(int(ws.LineBreakpoints[m_.BreakLine]), 0);
+            QObject::connect(&orb->Main().Status(), &orb::ui::StatusLine::StatusShown, &orb->Main(),
+                             [&](const QString& text) {
+                                 if (text == QStringLiteral("Running..."))
+                                     QTimer::singleShot(200, [&] { orb->Simulator.Stop(); });
+                             });
+        }
+        {
+            ModalAnswers answers(Press(QMessageBox::Ok));
+            Key(*orb, Qt::Key_F5);
+            // F5 has returned: nothing hangs. One dialog, the communication error.
+            QTRY_VERIFY_WITH_TIMEOUT(!ws.Busy, Timeout);
+            QCOMPARE(answers.Seen, QStringList{QStringLiteral("orb::ui::TfCommError")});
+        }
+        QVERIFY(!ws.EmulatorFound || orb->Ws().Target.ProgramCounter == -1);
+        Shot(QString::fromStdString(m_.Model) + "-fault-" + QTest::currentDataTag());
+
+        // A working emulator on the line again, then File > Reset Tarnwick.
+        orb->Simulator.Stop();
+        orb::link::SteadyClock clock;
+        const auto deviceArgs = orb::link::SimulatorDeviceArgs(ws, m_.Model, {}, m_.SimArgs);
+        std::vector<std::string> simArgs = m_.SimArgs;
+        simArgs.insert(simArgs.end(), deviceArgs.begin(), deviceArgs.end());
+        QVERIFY(orb->Simulator.Start(orb::link::FindSimulator(), m_.Model, simArgs, clock).Ok);
+        orb::link::UseSimulator(orb->Program.Link(), orb->Simulator,
+                                orb::link::ProductIdForModel(m_.Model));
+        QVERIFY(orb->Action("mFileResetEmulator")->isEnabled());
+        orb->Action("mFileResetEmulator")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(ws.EmulatorFound, Timeout);
+        if (vanish)
+            DoubleClickLine(orb->Text(), m_.BreakLine);
+        GoToBreakpoint(*orb);
+        OpenViews(*orb);
+        CheckRegisters(*orb, m_.AtBreak, "after Reset Tarnwick");
+        ws.Modified = false;
+        QVERIFY(orb->Main().close());
     }
 };
 
