@@ -410,7 +410,13 @@ void OpenViews(Orb& orb) {
             orb.Action(view)->trigger();
 }
 
+// A key pressed in the editor, the window the user works in (made active first: a dialog
+// that has just closed may have left no ORB window active, and then no menu key works).
 void Key(Orb& orb, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    if (!orb.Editor().isActiveWindow()) {
+        orb.Editor().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&orb.Editor()));
+    }
     QTest::keyClick(&orb.Text(), key, modifiers);
 }
 
@@ -534,6 +540,22 @@ private slots:
         }
         Shot(QString::fromStdString(m_.Model) + "-views",
              {code, orb->Find<orb::ui::TfSpecialReg>(), orb->Find<orb::ui::TfFileReg>(), watch});
+
+        // The Project Information and Tarnwick Setup dialogs from the File menu, looked at
+        // and cancelled with Esc: nothing changes.
+        for (const char* item : {"mFileInfo", "mFilePConfig"}) {
+            const QString shot = QString::fromStdString(m_.Model) + "-" + QString::fromLatin1(item);
+            ModalAnswers answers([shot](QWidget* dialog) {
+                Shot(shot, {dialog});
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            });
+            QVERIFY(orb->Action(item)->isEnabled());
+            orb->Action(item)->trigger();
+            QCOMPARE(answers.Seen.size(), 1);
+            QVERIFY(ws.EmulatorFound);
+            QVERIFY(!ws.Modified);
+            QCOMPARE(ws.Target.ProgramCounter, pc);
+        }
 
         // 5. F8 and F7 move the halt line; the registers follow.
         for (const Step& step : m_.Steps) {
@@ -727,14 +749,18 @@ private slots:
                              });
         }
         {
-            ModalAnswers answers(Press(QMessageBox::Ok));
+            const QString shot =
+                QString::fromStdString(m_.Model) + "-fault-" + QTest::currentDataTag();
+            ModalAnswers answers([shot](QWidget* dialog) {
+                Shot(shot, {dialog});
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            });
             Key(*orb, Qt::Key_F5);
             // F5 has returned: nothing hangs. One dialog, the communication error.
             QTRY_VERIFY_WITH_TIMEOUT(!ws.Busy, Timeout);
             QCOMPARE(answers.Seen, QStringList{QStringLiteral("orb::ui::TfCommError")});
         }
         QVERIFY(!ws.EmulatorFound || orb->Ws().Target.ProgramCounter == -1);
-        Shot(QString::fromStdString(m_.Model) + "-fault-" + QTest::currentDataTag());
 
         // A working emulator on the line again, then File > Reset Tarnwick.
         orb->Simulator.Stop();
