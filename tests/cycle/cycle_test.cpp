@@ -199,11 +199,15 @@ QString ShotsDir() {
 // The screen, cropped to the frames of the given windows (all of it without any).
 void Shot(const QString& name, const std::vector<QWidget*>& windows = {}) {
     QScreen* screen = QGuiApplication::primaryScreen();
-    QCoreApplication::processEvents();
     QRect area;
     for (QWidget* w : windows)
-        if (w && w->isVisible())
+        if (w && w->isVisible()) {
+            w->raise();
+            (void)QTest::qWaitForWindowExposed(w);
             area |= w->frameGeometry();
+        }
+    // The X server draws what the windows have just painted a moment later.
+    QTest::qWait(150);
     QPixmap shot = screen->grabWindow(0);
     if (!area.isEmpty())
         shot = shot.copy(area.intersected(screen->geometry()));
@@ -504,7 +508,15 @@ private slots:
         GoToBreakpoint(*orb);
         QVERIFY(orb->SawStatus(QStringLiteral("Complete. No Errors."), StatusColour::Normal));
         QVERIFY(orb->SawStatus(QStringLiteral("Downloading code..."), StatusColour::Normal));
+        // A second breakpoint, maroon beside the blue halt line, for the picture only.
+        const int otherLine = m_.BreakLine - 3;
+        DoubleClickLine(text, otherLine);
+        QCOMPARE(LineBackground(text, otherLine), Maroon);
+        QTest::mouseClick(text.viewport(), Qt::LeftButton, {}, PointOfLine(text, otherLine + 2));
         Shot(QString::fromStdString(m_.Model) + "-editor", {&orb->Main(), &editor});
+        DoubleClickLine(text, otherLine);
+        QCOMPARE(int(ws.LineBreakpoints[otherLine]), 0);
+        QTest::mouseClick(text.viewport(), Qt::LeftButton, {}, PointOfLine(text, otherLine + 2));
 
         // 4. The views of the debugging session, opened from the View menu, and what they
         // show there.
