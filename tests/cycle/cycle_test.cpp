@@ -550,6 +550,22 @@ private slots:
             QVERIFY(list.RowText(0).contains(QStringLiteral("| 0000 |")));
             QCOMPARE(list.CurrentRow(), rows - 1);
         }
+        // Laid side by side as a user would arrange them to look at all of them: the code
+        // window and the file registers in a row with the watch list below, the tall special
+        // registers on the right.
+        auto* fileRegs = orb->Find<orb::ui::TfFileReg>();
+        auto* specialRegs = orb->Find<orb::ui::TfSpecialReg>();
+        const int top = orb->Main().frameGeometry().bottom() + 1;
+        auto place = [](QWidget* w, QPoint to) {
+            w->move(to);
+            QTRY_COMPARE(w->frameGeometry().topLeft(), to);
+        };
+        place(code, {0, top});
+        place(fileRegs, {code->frameGeometry().right() + 1, top});
+        place(
+            watch,
+            {0, std::max(code->frameGeometry().bottom(), fileRegs->frameGeometry().bottom()) + 1});
+        place(specialRegs, {fileRegs->frameGeometry().right() + 1, top});
         Shot(QString::fromStdString(m_.Model) + "-views",
              {code, orb->Find<orb::ui::TfSpecialReg>(), orb->Find<orb::ui::TfFileReg>(), watch});
 
@@ -650,13 +666,13 @@ private slots:
             if (list->item(r)->text().contains(QString::number(errorLine)))
                 errorRow = r;
         QVERIFY2(errorRow >= 0, qPrintable(list->item(0)->text()));
-        Shot(QString::fromStdString(m_.Model) + "-errors", {errors});
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(errorRow)).center());
         int fromLine = -1, fromIndex = -1, toLine = -1, toIndex = -1;
         text.getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
         QCOMPARE(fromLine + 1, errorLine);
         QVERIFY(text.selectedText().contains(QStringLiteral("bogus")));
+        Shot(QString::fromStdString(m_.Model) + "-errors", {&editor, errors});
         QVERIFY(TypeOver(text, QStringLiteral("bogus   1"), m_.EditTo));
 
         // 9. Save (the speed button), Close, and a fresh start on the same project: the
@@ -761,8 +777,9 @@ private slots:
                              });
         }
         {
-            const QString shot =
-                QString::fromStdString(m_.Model) + "-fault-" + QTest::currentDataTag();
+            const QString shot = QString::fromStdString(m_.Model) + "-fault-" +
+                                 QString::fromLatin1(QTest::currentDataTag())
+                                     .replace(QLatin1Char(' '), QLatin1Char('-'));
             ModalAnswers answers([shot](QWidget* dialog) {
                 Shot(shot, {dialog});
                 QTest::keyClick(dialog, Qt::Key_Escape);
