@@ -11,13 +11,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -787,9 +785,13 @@ private slots:
             Key(*orb, Qt::Key_F5);
             // F5 has returned: nothing hangs. One dialog, the communication error.
             QTRY_VERIFY_WITH_TIMEOUT(!ws.Busy, Timeout);
-            QCOMPARE(answers.Seen, QStringList{QStringLiteral("orb::ui::TfCommError")});
+            QCOMPARE(answers.Seen, QStringList{QString::fromLatin1(
+                                       orb::ui::TfCommError::staticMetaObject.className())});
         }
-        QVERIFY(!ws.EmulatorFound || orb->Ws().Target.ProgramCounter == -1);
+        // The emulator counts as lost: Go is off, Reset Tarnwick is the way back.
+        QVERIFY(!ws.EmulatorFound);
+        QVERIFY(!orb->Action("mRunGo")->isEnabled());
+        QVERIFY(orb->Action("mFileResetEmulator")->isEnabled());
 
         // A working emulator on the line again, then File > Reset Tarnwick.
         orb->Simulator.Stop();
@@ -800,7 +802,6 @@ private slots:
         QVERIFY(orb->Simulator.Start(orb::link::FindSimulator(), m_.Model, simArgs, clock).Ok);
         orb::link::UseSimulator(orb->Program.Link(), orb->Simulator,
                                 orb::link::ProductIdForModel(m_.Model));
-        QVERIFY(orb->Action("mFileResetEmulator")->isEnabled());
         orb->Action("mFileResetEmulator")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(ws.EmulatorFound, Timeout);
         if (vanish)
