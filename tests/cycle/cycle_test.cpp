@@ -590,16 +590,28 @@ private slots:
             CheckHaltedOn(*orb, step.Line);
             CheckRegisters(*orb, step.After, "after a step");
         }
-        // Animate (F9) runs step after step until Halt (F6), pressed while it animates.
-        const int before = ws.Target.ExecLine;
+        // Animate (F9) steps on, showing each halt, until Halt (F6) is pressed during it,
+        // here once it has shown two steps.
         std::size_t mark = orb->Statuses.size();
-        QTimer::singleShot(300, [&] { Key(*orb, Qt::Key_F6); });
+        int animatedSteps = 0;
+        bool haltPressedWhileAnimating = false;
+        const QMetaObject::Connection counter = QObject::connect(
+            &orb->Main().Status(), &orb::ui::StatusLine::StatusShown, &orb->Main(),
+            [&](const QString& shown) {
+                if (shown.startsWith(QStringLiteral("Halted at ")) && ++animatedSteps == 2)
+                    QTimer::singleShot(0, [&] {
+                        haltPressedWhileAnimating = ws.Animating;
+                        Key(*orb, Qt::Key_F6);
+                    });
+            });
         Key(*orb, Qt::Key_F9);
         QTRY_VERIFY_WITH_TIMEOUT(!ws.Animating && !ws.Busy, Timeout);
-        QVERIFY(ws.Target.ExecLine > 0);
-        QVERIFY(ws.Target.ExecLine != before || ws.Target.TotalCycles > 0);
-        QVERIFY(orb->StatusText().startsWith(QStringLiteral("Status: Halted at ")) ||
-                orb->StatusText() == QStringLiteral("Status: ") + m_.BreakText);
+        QObject::disconnect(counter);
+        QVERIFY(haltPressedWhileAnimating);
+        QVERIFY(animatedSteps >= 2);
+        QCOMPARE(orb->StatusText(),
+                 QString::asprintf("Status: Halted at %04X.", ws.Target.ProgramCounter));
+        CheckHaltedOn(*orb, ws.Target.ExecLine);
         // Go again: whatever pass the halt fell in, the breakpoint holds the same values.
         GoToBreakpoint(*orb);
         CheckRegisters(*orb, m_.AgainAtBreak, "at the breakpoint again");
