@@ -652,6 +652,8 @@ private slots:
         QVERIFY(!ws.Modified);
         QVERIFY(TypeOver(text, m_.EditFrom, m_.EditTo));
         QVERIFY(ws.Modified);
+        auto* save = orb->Main().findChild<QAbstractButton*>(QStringLiteral("bFileSave"));
+        QVERIFY(save && save->isEnabled());
         mark = orb->Statuses.size();
         GoToBreakpoint(*orb);
         QVERIFY(orb->SawStatus(QStringLiteral("Complete. No Errors."), StatusColour::Normal, mark));
@@ -700,8 +702,7 @@ private slots:
         for (const QString& line : WatchLines(*watch))
             watchNames << line.section(QLatin1Char(':'), 0, 0);
         QCOMPARE(watchNames.size(), m_.WatchAtBreak.size() - 1);
-        auto* save = orb->Main().findChild<QAbstractButton*>(QStringLiteral("bFileSave"));
-        QVERIFY(save && save->isEnabled());
+        QVERIFY(save->isEnabled());
         QTest::mouseClick(save, Qt::LeftButton);
         QVERIFY(!ws.Modified);
         const std::vector<View> open = {View::Editor, View::Code, View::SpecialRegisters,
