@@ -422,6 +422,14 @@ void Key(Orb& orb, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     QTest::keyClick(&orb.Text(), key, modifiers);
 }
 
+// Runs a checking helper and leaves the test function when it failed.
+#define CHECK(call)                                                                                \
+    do {                                                                                           \
+        call;                                                                                      \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
 class CycleTest : public QObject {
     Q_OBJECT
 
@@ -451,11 +459,12 @@ private:
     }
 
     void GoToBreakpoint(Orb& orb) {
-        Key(orb, Qt::Key_F5);
+        const std::size_t mark = orb.Statuses.size();
+        CHECK(Key(orb, Qt::Key_F5));
         QTRY_COMPARE_WITH_TIMEOUT(orb.StatusText(), QStringLiteral("Status: ") + m_.BreakText,
                                   Timeout);
-        QVERIFY(orb.SawStatus(QStringLiteral("Running..."), StatusColour::Running));
-        CheckHaltedOn(orb, m_.BreakLine);
+        QVERIFY(orb.SawStatus(QStringLiteral("Running..."), StatusColour::Running, mark));
+        CHECK(CheckHaltedOn(orb, m_.BreakLine));
     }
 
 private slots:
@@ -465,7 +474,7 @@ private slots:
     }
 
     void wholeCycle() {
-        FreshProject();
+        CHECK(FreshProject());
         auto orb = StartOrb(m_, source_);
         QVERIFY(orb);
         orb::app::Workspace& ws = orb->Ws();
@@ -503,7 +512,7 @@ private slots:
         }
 
         // 3. F5: built with mpasm, downloaded, run, halted on the breakpoint.
-        GoToBreakpoint(*orb);
+        CHECK(GoToBreakpoint(*orb));
         QVERIFY(orb->SawStatus(QStringLiteral("Complete. No Errors."), StatusColour::Normal));
         QVERIFY(orb->SawStatus(QStringLiteral("Downloading code..."), StatusColour::Normal));
         // A second breakpoint, maroon beside the blue halt line, for the picture only.
@@ -518,11 +527,11 @@ private slots:
 
         // 4. The views of the debugging session, opened from the View menu, and what they
         // show there.
-        OpenViews(*orb);
+        CHECK(OpenViews(*orb));
         for (View v : {View::Code, View::SpecialRegisters, View::FileRegisters, View::Watch})
             QVERIFY(orb->Showing(v));
         QCOMPARE(orb->Showing(View::Trace), halvard);
-        CheckRegisters(*orb, m_.AtBreak, "at the breakpoint");
+        CHECK(CheckRegisters(*orb, m_.AtBreak, "at the breakpoint"));
         auto* code = orb->Find<orb::ui::TfCode>();
         QVERIFY(code);
         const int pc = ws.Target.ProgramCounter;
@@ -585,10 +594,10 @@ private slots:
 
         // 5. F8 and F7 move the halt line; the registers follow.
         for (const Step& step : m_.Steps) {
-            Key(*orb, step.Key);
+            CHECK(Key(*orb, step.Key));
             QTRY_COMPARE_WITH_TIMEOUT(ws.Target.ExecLine, step.Line, Timeout);
-            CheckHaltedOn(*orb, step.Line);
-            CheckRegisters(*orb, step.After, "after a step");
+            CHECK(CheckHaltedOn(*orb, step.Line));
+            CHECK(CheckRegisters(*orb, step.After, "after a step"));
         }
         // Animate (F9) steps on, showing each halt, until Halt (F6) is pressed during it,
         // here once it has shown two steps.
@@ -601,20 +610,20 @@ private slots:
                 if (shown.startsWith(QStringLiteral("Halted at ")) && ++animatedSteps == 2)
                     QTimer::singleShot(0, [&] {
                         haltPressedWhileAnimating = ws.Animating;
-                        Key(*orb, Qt::Key_F6);
+                        CHECK(Key(*orb, Qt::Key_F6));
                     });
             });
-        Key(*orb, Qt::Key_F9);
+        CHECK(Key(*orb, Qt::Key_F9));
         QTRY_VERIFY_WITH_TIMEOUT(!ws.Animating && !ws.Busy, Timeout);
         QObject::disconnect(counter);
         QVERIFY(haltPressedWhileAnimating);
         QVERIFY(animatedSteps >= 2);
         QCOMPARE(orb->StatusText(),
                  QString::asprintf("Status: Halted at %04X.", ws.Target.ProgramCounter));
-        CheckHaltedOn(*orb, ws.Target.ExecLine);
+        CHECK(CheckHaltedOn(*orb, ws.Target.ExecLine));
         // Go again: whatever pass the halt fell in, the breakpoint holds the same values.
-        GoToBreakpoint(*orb);
-        CheckRegisters(*orb, m_.AgainAtBreak, "at the breakpoint again");
+        CHECK(GoToBreakpoint(*orb));
+        CHECK(CheckRegisters(*orb, m_.AgainAtBreak, "at the breakpoint again"));
 
         // 6. Register Modify from the file register window, filled in by typing; the next
         // Go works with the new value.
@@ -645,8 +654,8 @@ private slots:
         QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
         QVERIFY2(!dialogTitle.isEmpty(), "the Register Modify dialog did not open");
         QCOMPARE(FileCell(*file, m_.ModifyAddress), m_.ModifyText);
-        GoToBreakpoint(*orb);
-        CheckRegisters(*orb, m_.AfterModify, "after Register Modify");
+        CHECK(GoToBreakpoint(*orb));
+        CHECK(CheckRegisters(*orb, m_.AfterModify, "after Register Modify"));
 
         // 7. An edit marks the project modified; F5 builds and downloads it again.
         QVERIFY(!ws.Modified);
@@ -655,17 +664,17 @@ private slots:
         auto* save = orb->Main().findChild<QAbstractButton*>(QStringLiteral("bFileSave"));
         QVERIFY(save && save->isEnabled());
         mark = orb->Statuses.size();
-        GoToBreakpoint(*orb);
+        CHECK(GoToBreakpoint(*orb));
         QVERIFY(orb->SawStatus(QStringLiteral("Complete. No Errors."), StatusColour::Normal, mark));
         QVERIFY(orb->SawStatus(QStringLiteral("Downloading code..."), StatusColour::Normal, mark));
-        CheckRegisters(*orb, m_.AfterEdit, "after the edit");
+        CHECK(CheckRegisters(*orb, m_.AfterEdit, "after the edit"));
 
         // 8. A deliberate error: F4 builds, "Complete. Errors!", the error list names the
         // line and a click on its message takes the editor there.
         const int errorLine = LineOf(text, m_.EditTo);
         QVERIFY(TypeOver(text, m_.EditTo, QStringLiteral("bogus   1")));
         mark = orb->Statuses.size();
-        Key(*orb, Qt::Key_F4);
+        CHECK(Key(*orb, Qt::Key_F4));
         QTRY_VERIFY_WITH_TIMEOUT(
             orb->SawStatus(QStringLiteral("Complete. Errors!"), StatusColour::Error, mark),
             Timeout);
@@ -719,11 +728,11 @@ private slots:
         QVERIFY(orb->Text().text().contains(m_.EditTo));
         // The views come back with the emulator's bring-up, here F5's, which runs the saved
         // source.
-        GoToBreakpoint(*orb);
+        CHECK(GoToBreakpoint(*orb));
         for (View v : open)
             QVERIFY2(orb->Showing(v), qPrintable(QString::number(int(v))));
         QCOMPARE(orb->Showing(View::Trace), halvard);
-        CheckRegisters(*orb, m_.AfterEdit, "after the restart");
+        CHECK(CheckRegisters(*orb, m_.AfterEdit, "after the restart"));
         QStringList restored;
         for (const QString& line : WatchLines(*orb->Find<orb::ui::TfWatch>()))
             restored << line.section(QLatin1Char(':'), 0, 0);
@@ -767,7 +776,7 @@ private slots:
     void communicationFaults() {
         QFETCH(QStringList, faultArgs);
         QFETCH(bool, vanish);
-        FreshProject();
+        CHECK(FreshProject());
         std::vector<std::string> args;
         for (const QString& a : faultArgs)
             args.push_back(a.toStdString());
@@ -795,7 +804,7 @@ private slots:
                 Shot(shot, {dialog});
                 QTest::keyClick(dialog, Qt::Key_Escape);
             });
-            Key(*orb, Qt::Key_F5);
+            CHECK(Key(*orb, Qt::Key_F5));
             // F5 has returned: nothing hangs. One dialog, the communication error.
             QTRY_VERIFY_WITH_TIMEOUT(!ws.Busy, Timeout);
             QCOMPARE(answers.Seen, QStringList{QString::fromLatin1(
@@ -819,9 +828,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ws.EmulatorFound, Timeout);
         if (vanish)
             DoubleClickLine(orb->Text(), m_.BreakLine);
-        GoToBreakpoint(*orb);
-        OpenViews(*orb);
-        CheckRegisters(*orb, m_.AtBreak, "after Reset Tarnwick");
+        CHECK(GoToBreakpoint(*orb));
+        CHECK(OpenViews(*orb));
+        CHECK(CheckRegisters(*orb, m_.AtBreak, "after Reset Tarnwick"));
         ws.Modified = false;
         QVERIFY(orb->Main().close());
     }
