@@ -1,0 +1,842 @@
+// The debugging cycle as a user works it, for one emulator model (ORB_CYCLE_MODEL: 5X, XX or
+// HALVARD) against the simulated emulator: ORB built in this process as its main() builds
+// it, the example project opened as the command line's FILE opens it, and its windows
+// driven with mouse and key events. Each step is checked for what the user sees (status
+// texts and colours, line colours, window cells); the values at a breakpoint are worked out
+// from the example's source. Screenshots of the main steps go to $ORB_CYCLE_SHOTS (default:
+// the test's build folder/shots), named after the model.
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "orb/core/app/workspace.h"
+#include "orb/core/debug/debugger.h"
+#include "orb/core/link/link.h"
+#include "orb/core/link/simulator_launcher.h"
+#include "orb/core/project/project.h"
+#include "orb/core/views/register_edit.h"
+#include "orb/ui/code_window.h"
+#include "orb/ui/comm_error_dialog.h"
+#include "orb/ui/editor_window.h"
+#include "orb/ui/error_window.h"
+#include "orb/ui/file_reg_window.h"
+#include "orb/ui/main_window.h"
+#include "orb/ui/program.h"
+#include "orb/ui/qt_ui_port.h"
+#include "orb/ui/register_edit_dialog.h"
+#include "orb/ui/register_grid.h"
+#include "orb/ui/simulator_run.h"
+#include "orb/ui/special_reg_window.h"
+#include "orb/ui/status_line.h"
+#include "orb/ui/trace_window.h"
+#include "orb/ui/virtual_list.h"
+#include "orb/ui/watch_window.h"
+
+using orb::StatusColour;
+using orb::View;
+using orb::ui::RegisterGrid;
+
+namespace {
+
+constexpr int Timeout = 15000; // a build, a download and a run together, on a busy machine
+
+const QColor Maroon(128, 0, 0);
+const QColor Blue(0, 0, 255);
+
+// A register the program must hold at a breakpoint: a general purpose register by its
+// address in the file register window, a special one by its name in the special register
+// window.
+struct Expect {
+    std::uint16_t Address;
+    std::uint8_t Value;
+    std::uint8_t Mask = 0xFF; // the bits the program decides
+    const char* Special = nullptr;
+};
+
+// A key pressed while halted and the source line the halt line must move to.
+struct Step {
+    Qt::Key Key;
+    int Line;
+    std::vector<Expect> After;
+};
+
+// One model with its example project and what its program computes.
+struct ModelCase {
+    std::string Model;
+    std::vector<std::string> SimArgs;
+    QString Project;   // base name in data/examples
+    int BreakLine;     // the project file's breakpoint line
+    QString BreakText; // the status after Go reaches it
+    std::vector<Expect> AtBreak;
+    QStringList WatchAtBreak;         // the watch list's lines there, in the project's radixes
+    std::vector<Expect> AgainAtBreak; // there again after more steps
+    std::vector<Step> Steps;
+    // Register Modify: the register changed at the breakpoint, the value typed in hex, and
+    // what the program holds at the breakpoint after the next Go.
+    std::uint16_t ModifyAddress;
+    QString ModifyText;
+    std::vector<Expect> AfterModify;
+    // The source edit (a text on a line replaced) and the values at the breakpoint after F5
+    // rebuilt and downloaded the edited program.
+    QString EditFrom, EditTo;
+    std::vector<Expect> AfterEdit;
+    QString WatchToDelete; // deleted from the watch list before Save
+};
+
+// counter84 (PIC16F84): the table at 20h holds 11h*(i+1) for i = 0..7. The breakpoint is the
+// "call save_sum" at 0020h (goto 0000h, start at 0005h: 9 instructions, filltab 5, main 6,
+// sum 7, then movf/movwf/call), reached after the first pass: SUM = 11h*(1+..+8) = 11h*36 =
+// 264h, so 64h in 8 bits with FLAGS.0 set by the carry; W and PORTB have SUM; COUNT ran down
+// to 0 and FSR stopped at 28h. The last addition 0DCh + 88h carried (C) and so did its low
+// digits (DC); movf SUM,W left Z clear: STATUS ends in 011b.
+ModelCase Counter84(std::string model, std::vector<std::string> simArgs) {
+    ModelCase m;
+    m.Model = std::move(model);
+    m.SimArgs = std::move(simArgs);
+    m.Project = QStringLiteral("counter84");
+    m.BreakLine = 54;
+    m.BreakText = QStringLiteral("User breakpoint at 0020.");
+    m.AtBreak = {{0x0D, 0x64},
+                 {0x0C, 0x00},
+                 {0x0E, 0x01, 0x01},
+                 {0x06, 0x64, 0xFF, "PORTB"},
+                 {0x04, 0x28, 0xFF, "FSR"},
+                 {0x03, 0x03, 0x07, "STATUS"},
+                 {0x20, 0x11},
+                 {0x21, 0x22},
+                 {0x24, 0x55},
+                 {0x27, 0x88}};
+    m.WatchAtBreak = {"COUNT: 0", "SUM: 64h", "FLAGS.0: 1b", "PORTB: 01100100b"};
+    // F7 steps over "call save_sum" to "goto main", F8 follows it to main's "clrf SUM" and
+    // F8 executes that.
+    m.Steps = {{Qt::Key_F7, 55, {}}, {Qt::Key_F8, 40, {}}, {Qt::Key_F8, 41, {{0x0D, 0x00}}}};
+    m.AgainAtBreak = m.AtBreak;
+    // Table[0] 11h -> 01h: the next pass sums 264h - 10h = 254h, 54h with the carry again.
+    m.ModifyAddress = 0x20;
+    m.ModifyText = QStringLiteral("01");
+    m.AfterModify = {{0x0D, 0x54}, {0x06, 0x54, 0xFF, "PORTB"}, {0x0E, 0x01, 0x01}, {0x20, 0x01}};
+    // addlw 12h: table[i] = 11h + 12h*i, sum 8*11h + 12h*28 = 88h + 1F8h = 280h -> 80h.
+    m.EditFrom = QStringLiteral("addlw   0x11");
+    m.EditTo = QStringLiteral("addlw   0x12");
+    m.AfterEdit = {
+        {0x20, 0x11},      {0x21, 0x23}, {0x27, 0x8F}, {0x0D, 0x80}, {0x06, 0x80, 0xFF, "PORTB"},
+        {0x0E, 0x01, 0x01}};
+    m.WatchToDelete = QStringLiteral("PORTB");
+    return m;
+}
+
+// walker54 (PIC16C54): PATTERN at 08h starts at 01h and is rotated left once per call of
+// advance. The breakpoint is "incf PASSES, F" at 000Ch (5 instructions of start, 4 of loop,
+// bcf, rlf, btfsc), reached only when the rotation carries, i.e. after 80h was shown on
+// PORTB and rotated: PATTERN = 00h with C set, PASSES still 0, W = 80h from movf PATTERN,W
+// (Z clear).
+ModelCase Walker54() {
+    ModelCase m;
+    m.Model = "5X";
+    m.Project = QStringLiteral("walker54");
+    m.BreakLine = 29;
+    m.BreakText = QStringLiteral("User breakpoint at 000C.");
+    m.AtBreak = {
+        {0x08, 0x00}, {0x09, 0x00}, {0x06, 0x80, 0xFF, "PORTB"}, {0x03, 0x01, 0x05, "STATUS"}};
+    m.WatchAtBreak = {"PATTERN: 00000000b", "PASSES: 0"};
+    // Later walks halt there the same way, PASSES counting the walks before.
+    m.AgainAtBreak = {{0x08, 0x00}, {0x06, 0x80, 0xFF, "PORTB"}, {0x03, 0x01, 0x05, "STATUS"}};
+    // F8 executes the incf, skips nothing at btfsc (C is set), sets PATTERN.0 and returns
+    // with retlw to "goto loop"; the loop's call of advance is then stepped over with F7,
+    // which rotates 01h to 02h.
+    m.Steps = {{Qt::Key_F8, 30, {{0x09, 0x01}}},
+               {Qt::Key_F8, 31, {}},
+               {Qt::Key_F8, 32, {{0x08, 0x01}}},
+               {Qt::Key_F8, 23, {}},
+               {Qt::Key_F8, 20, {}},
+               {Qt::Key_F8, 21, {}},
+               {Qt::Key_F8, 22, {{0x06, 0x01, 0xFF, "PORTB"}}},
+               {Qt::Key_F7, 23, {{0x08, 0x02}}}};
+    // PASSES 41h: Go executes the incf under the breakpoint and halts there on the next
+    // carry with 42h.
+    m.ModifyAddress = 0x09;
+    m.ModifyText = QStringLiteral("41");
+    m.AfterModify = {{0x09, 0x42}, {0x08, 0x00}, {0x06, 0x80, 0xFF, "PORTB"}};
+    // PATTERN starts at 81h: the first rotation carries at once, 02h is left and PORTB
+    // shows 81h.
+    m.EditFrom = QStringLiteral("movlw   0x01");
+    m.EditTo = QStringLiteral("movlw   0x81");
+    m.AfterEdit = {{0x08, 0x02}, {0x09, 0x00}, {0x06, 0x81, 0xFF, "PORTB"}};
+    m.WatchToDelete = QStringLiteral("PASSES");
+    return m;
+}
+
+ModelCase CaseForModel(const QByteArray& model) {
+    if (model == "5X")
+        return Walker54();
+    if (model == "HALVARD")
+        return Counter84("HALVARD", {"--family-pod", "2", "--member-pod", "1"});
+    return Counter84("XX", {});
+}
+
+QString ShotsDir() {
+    const QByteArray dir = qgetenv("ORB_CYCLE_SHOTS");
+    return dir.isEmpty() ? QStringLiteral(DEFAULT_SHOTS_DIR) : QString::fromLocal8Bit(dir);
+}
+
+// The screen, cropped to the frames of the given windows (all of it without any).
+void Shot(const QString& name, const std::vector<QWidget*>& windows = {}) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QRect area;
+    for (QWidget* w : windows)
+        if (w && w->isVisible()) {
+            w->raise();
+            (void)QTest::qWaitForWindowExposed(w);
+            area |= w->frameGeometry();
+        }
+    // The X server draws what the windows have just painted a moment later.
+    QTest::qWait(150);
+    QPixmap shot = screen->grabWindow(0);
+    if (!area.isEmpty())
+        shot = shot.copy(area.intersected(screen->geometry()));
+    QDir().mkpath(ShotsDir());
+    shot.save(QDir(ShotsDir()).filePath(name + QStringLiteral(".png")));
+}
+
+// Answers each modal dialog as it comes up and remembers what it was.
+class ModalAnswers {
+public:
+    // answer gets the dialog and says how to close it.
+    explicit ModalAnswers(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+        timer_.start(20);
+    }
+    QStringList Seen; // the class names, in order
+    QStringList Texts;
+
+private:
+    void Look() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal->property("answered").toBool())
+            return;
+        modal->setProperty("answered", true);
+        Seen.push_back(QString::fromLatin1(modal->metaObject()->className()));
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        Texts.push_back(box ? box->text() : modal->windowTitle());
+        answer_(modal);
+    }
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
+};
+
+// A message box answered with the button of the given role; other dialogs with Esc.
+std::function<void(QWidget*)> Press(QMessageBox::StandardButton button) {
+    return [button](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (QAbstractButton* b = box->button(button)) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        }
+        QTest::keyClick(modal, Qt::Key_Escape);
+    };
+}
+
+// ORB as main() builds it: the program, its simulator and the status texts shown.
+struct Orb {
+    orb::ui::Program Program;
+    orb::link::SimulatorProcess Simulator;
+    std::vector<std::pair<QString, StatusColour>> Statuses;
+
+    orb::app::Workspace& Ws() { return Program.Workspace(); }
+    orb::ui::TfMain& Main() { return Program.Main(); }
+    template <typename T> T* Find() { return Program.Main().findChild<T*>(); }
+    orb::ui::TfEditor& Editor() { return *dynamic_cast<orb::ui::TfEditor*>(Program.Ui().Editor()); }
+    QsciScintilla& Text() { return Editor().EditText(); }
+    bool Showing(View v) { return Program.Ui().IsShowing(v); }
+    QAction* Action(const char* name) {
+        return Program.Main().findChild<QAction*>(QString::fromLatin1(name));
+    }
+    // Whether the text was shown in the colour, since the from-th status.
+    bool SawStatus(const QString& text, StatusColour colour, std::size_t from = 0) const {
+        for (std::size_t i = from; i < Statuses.size(); ++i)
+            if (Statuses[i].first == text && Statuses[i].second == colour)
+                return true;
+        return false;
+    }
+    QString StatusText() { return Program.Main().Status().text(); }
+};
+
+std::unique_ptr<Orb> StartOrb(const ModelCase& m, const QString& source,
+                              const std::vector<std::string>& faultArgs = {}) {
+    auto orb = std::make_unique<Orb>();
+    if (orb->Program.Start() != 0)
+        return nullptr;
+    Orb* o = orb.get();
+    QObject::connect(
+        &orb->Main().Status(), &orb::ui::StatusLine::StatusShown,
+        [o](const QString& text, StatusColour colour) { o->Statuses.emplace_back(text, colour); });
+    if (!QTest::qWaitForWindowExposed(&orb->Main()))
+        return nullptr;
+    std::vector<std::string> args = m.SimArgs;
+    args.insert(args.end(), faultArgs.begin(), faultArgs.end());
+    if (orb::ui::StartSimulatorRun(orb->Program, orb->Simulator, {m.Model, args}) != 0)
+        return nullptr;
+    if (!orb->Program.Project().OpenFromCommandLine(source.toStdString()))
+        return nullptr;
+    return orb;
+}
+
+// The point on the text of a 1-based line, a few characters in.
+QPoint PointOfLine(QsciScintilla& view, int line) {
+    const long pos = view.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line - 1);
+    const long x = view.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos);
+    const long y = view.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos);
+    const long height = view.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, line - 1);
+    return {static_cast<int>(x) + 2, static_cast<int>(y + height / 2)};
+}
+
+// The colour drawn behind a line: the commonest colour along its middle from its first
+// non-blank character to its end (the selection a double click on the line's start makes
+// covers only the leading blanks; the glyphs are thin). Scrolled into view first.
+QColor LineBackground(QsciScintilla& view, int line) {
+    view.ensureLineVisible(line - 1);
+    QCoreApplication::processEvents();
+    auto xOf = [&view](long pos) {
+        return static_cast<int>(
+            view.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos));
+    };
+    const long begin = view.SendScintilla(QsciScintillaBase::SCI_GETLINEINDENTPOSITION, line - 1);
+    const long end = view.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line - 1);
+    const int y = PointOfLine(view, line).y();
+    const QImage image = view.viewport()->grab().toImage();
+    std::map<QRgb, int> counts;
+    for (int x = xOf(begin); x < xOf(end); ++x)
+        ++counts[image.pixel(QPoint(x, y) * image.devicePixelRatio())];
+    QRgb commonest = 0;
+    int most = 0;
+    for (const auto& [rgb, n] : counts)
+        if (n > most)
+            std::tie(commonest, most) = std::tie(rgb, n);
+    return QColor(commonest);
+}
+
+int LineOf(QsciScintilla& view, const QString& text) {
+    for (int l = 0; l < view.lines(); ++l)
+        if (view.text(l).contains(text))
+            return l + 1;
+    return 0;
+}
+
+// A double click on a line's text as the window system delivers it: a click, then the
+// second press as a double click. A click on the line below first, so that the editor does
+// not count the clicks as the third of an earlier double click.
+void DoubleClickLine(QsciScintilla& view, int line) {
+    view.ensureLineVisible(line);
+    QCoreApplication::processEvents();
+    const QPoint at = PointOfLine(view, line);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, PointOfLine(view, line + 1));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+}
+
+// Replaces the first `from` on its line by typing `to` over the selected text.
+bool TypeOver(QsciScintilla& view, const QString& from, const QString& to) {
+    const int line = LineOf(view, from);
+    if (line == 0)
+        return false;
+    const int column = static_cast<int>(view.text(line - 1).indexOf(from));
+    view.setFocus();
+    view.setSelection(line - 1, column, line - 1, column + static_cast<int>(from.size()));
+    QTest::keyClicks(&view, to);
+    return view.text(line - 1).contains(to);
+}
+
+// The two hex digits the file register window shows for an address.
+QString FileCell(orb::ui::TfFileReg& window, std::uint16_t address) {
+    orb::ui::RegisterGrid& grid = window.Grid();
+    const std::string label = QString::asprintf("%02X", address & 0xFF0).toStdString();
+    for (int row = 1; row < grid.rowCount(); ++row)
+        if (grid.CellText(row, 0) == label)
+            return QString::fromStdString(grid.CellText(row, (address & 0x0F) + 1));
+    return {};
+}
+
+QString SpecialCell(orb::ui::TfSpecialReg& window, const char* name) {
+    orb::ui::RegisterGrid& grid = window.Grid();
+    for (int row = 0; row < grid.rowCount(); ++row)
+        if (grid.CellText(row, 0) == name)
+            return QString::fromStdString(grid.CellText(row, 1));
+    return {};
+}
+
+QStringList WatchLines(orb::ui::TfWatch& watch) {
+    QStringList lines;
+    for (int row = 0; row < watch.List().count(); ++row)
+        lines << watch.List().item(row)->text();
+    return lines;
+}
+
+// Each expected register as its register window shows it.
+void CheckRegisters(Orb& orb, const std::vector<Expect>& expects, const char* where) {
+    auto* file = orb.Find<orb::ui::TfFileReg>();
+    auto* special = orb.Find<orb::ui::TfSpecialReg>();
+    QVERIFY(file && special);
+    for (const Expect& e : expects) {
+        const QString text =
+            e.Special ? SpecialCell(*special, e.Special) : FileCell(*file, e.Address);
+        bool ok = false;
+        const int shown = QString(text).remove(QLatin1Char('h')).toInt(&ok, 16);
+        QVERIFY2(
+            ok && (shown & e.Mask) == (e.Value & e.Mask),
+            qPrintable(QString::asprintf("%s: register %02X shows \"%s\", expected %02X/%02X",
+                                         where, e.Address, qPrintable(text), e.Value, e.Mask)));
+    }
+}
+
+// The views of a debugging session, opened from the View menu where not yet open.
+void OpenViews(Orb& orb) {
+    for (const char* view :
+         {"mViewCode", "mViewSpecialRegisters", "mViewFileRegisters", "mViewWatch"})
+        if (!orb.Action(view)->isChecked())
+            orb.Action(view)->trigger();
+}
+
+// A key pressed in the editor, the window the user works in (made active first: a dialog
+// that has just closed may have left no ORB window active, and then no menu key works).
+void Key(Orb& orb, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    if (!orb.Editor().isActiveWindow()) {
+        orb.Editor().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&orb.Editor()));
+    }
+    QTest::keyClick(&orb.Text(), key, modifiers);
+}
+
+// Runs a checking helper and leaves the test function when it failed.
+#define CHECK(call)                                                                                \
+    do {                                                                                           \
+        call;                                                                                      \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
+class CycleTest : public QObject {
+    Q_OBJECT
+
+private:
+    ModelCase m_ = CaseForModel(qgetenv("ORB_CYCLE_MODEL"));
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString source_;
+
+    // A fresh copy of the example project and a fresh ORB.INI.
+    void FreshProject() {
+        QFile::remove(QString::fromLocal8Bit(qgetenv("ORB_INI")));
+        dir_ = std::make_unique<QTemporaryDir>();
+        for (const QString& ext : {QStringLiteral(".asm"), QStringLiteral(".PRJ")})
+            QVERIFY(QFile::copy(QStringLiteral(EXAMPLES_DIR "/") + m_.Project + ext,
+                                dir_->filePath(m_.Project + ext)));
+        source_ = dir_->filePath(m_.Project + QStringLiteral(".asm"));
+    }
+
+    void CheckHaltedOn(Orb& orb, int line) {
+        QCOMPARE(orb.Ws().Target.ExecLine, line);
+        // Scrolled into view and drawn blue (a breakpoint line) or green.
+        const long first = orb.Text().SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+        const long shown = orb.Text().SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
+        QVERIFY(line - 1 >= first && line - 1 < first + shown);
+        QCOMPARE(LineBackground(orb.Text(), line),
+                 orb.Ws().LineBreakpoints[line] ? Blue : QColor(0, 128, 0));
+    }
+
+    void GoToBreakpoint(Orb& orb) {
+        const std::size_t mark = orb.Statuses.size();
+        CHECK(Key(orb, Qt::Key_F5));
+        QTRY_COMPARE_WITH_TIMEOUT(orb.StatusText(), QStringLiteral("Status: ") + m_.BreakText,
+                                  Timeout);
+        QVERIFY(orb.SawStatus(QStringLiteral("Running..."), StatusColour::Running, mark));
+        CHECK(CheckHaltedOn(orb, m_.BreakLine));
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("TARNWICK_SIM", TARNWICK_SIM_PATH);
+        QVERIFY2(!qgetenv("ORB_CYCLE_MODEL").isEmpty(), "ORB_CYCLE_MODEL names the model");
+    }
+
+    void wholeCycle() {
+        CHECK(FreshProject());
+        auto orb = StartOrb(m_, source_);
+        QVERIFY(orb);
+        orb::app::Workspace& ws = orb->Ws();
+        QVERIFY(ws.EmulatorFound);
+
+        // 1. The project is open: its source in the editor, its watch list and breakpoint.
+        QVERIFY(orb->Showing(View::Editor));
+        auto& editor = orb->Editor();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QsciScintilla& text = orb->Text();
+        QVERIFY(text.text().contains(m_.EditFrom));
+        QCOMPARE(int(ws.LineBreakpoints[m_.BreakLine]), 1);
+        QCOMPARE(LineBackground(text, m_.BreakLine), Maroon);
+
+        // 2. A double click on the line clears its breakpoint, a second sets it again.
+        DoubleClickLine(text, m_.BreakLine);
+        QCOMPARE(int(ws.LineBreakpoints[m_.BreakLine]), 0);
+        QCOMPARE(LineBackground(text, m_.BreakLine), text.paper());
+        DoubleClickLine(text, m_.BreakLine);
+        QCOMPARE(int(ws.LineBreakpoints[m_.BreakLine]), 1);
+        QCOMPARE(LineBackground(text, m_.BreakLine), Maroon);
+        // A click elsewhere drops the word the double click selected.
+        QTest::mouseClick(text.viewport(), Qt::LeftButton, {}, PointOfLine(text, m_.BreakLine + 2));
+
+        // The trace is recorded while its window shows (the Halvard has the hardware).
+        const bool halvard = m_.Model == "HALVARD";
+        QCOMPARE(orb->Action("mViewTrace")->isVisible(), halvard);
+        if (halvard) {
+            orb->Action("mViewTrace")->trigger();
+            auto* trace = orb->Find<orb::ui::TfTrace>();
+            QVERIFY(trace);
+            if (!ws.Config.TraceEn)
+                trace->TraceSwitch().trigger();
+            QVERIFY(ws.Config.TraceEn);
+        }
+
+        // 3. F5: built with mpasm, downloaded, run, halted on the breakpoint.
+        CHECK(GoToBreakpoint(*orb));
+        QVERIFY(orb->SawStatus(QStringLiteral("Complete. No Errors."), StatusColour::Normal));
+        QVERIFY(orb->SawStatus(QStringLiteral("Downloading code..."), StatusColour::Normal));
+        // A second breakpoint, maroon beside the blue halt line, for the picture only.
+        const int otherLine = m_.BreakLine - 3;
+        DoubleClickLine(text, otherLine);
+        QCOMPARE(LineBackground(text, otherLine), Maroon);
+        QTest::mouseClick(text.viewport(), Qt::LeftButton, {}, PointOfLine(text, otherLine + 2));
+        Shot(QString::fromStdString(m_.Model) + "-editor", {&orb->Main(), &editor});
+        DoubleClickLine(text, otherLine);
+        QCOMPARE(int(ws.LineBreakpoints[otherLine]), 0);
+        QTest::mouseClick(text.viewport(), Qt::LeftButton, {}, PointOfLine(text, otherLine + 2));
+
+        // 4. The views of the debugging session, opened from the View menu, and what they
+        // show there.
+        CHECK(OpenViews(*orb));
+        for (View v : {View::Code, View::SpecialRegisters, View::FileRegisters, View::Watch})
+            QVERIFY(orb->Showing(v));
+        QCOMPARE(orb->Showing(View::Trace), halvard);
+        CHECK(CheckRegisters(*orb, m_.AtBreak, "at the breakpoint"));
+        auto* code = orb->Find<orb::ui::TfCode>();
+        QVERIFY(code);
+        const int pc = ws.Target.ProgramCounter;
+        QCOMPARE(QString::asprintf("User breakpoint at %04X.", pc), m_.BreakText);
+        QCOMPARE(code->CodeList().CurrentRow(), pc);
+        QVERIFY(code->CodeList().RowText(pc).startsWith(QString::asprintf("%04X ", pc)));
+        auto* watch = orb->Find<orb::ui::TfWatch>();
+        QVERIFY(watch);
+        QCOMPARE(WatchLines(*watch), m_.WatchAtBreak);
+        if (halvard) {
+            auto* trace = orb->Find<orb::ui::TfTrace>();
+            QVERIFY(trace);
+            orb::ui::VirtualList& list = trace->TraceList();
+            const int rows = list.RowCount();
+            QVERIFY(rows > 3);
+            // The instruction under the breakpoint is not executed: the trace ends with
+            // the two before it, one cycle each, and begins with the reset's goto.
+            QVERIFY2(list.RowText(rows - 1).contains(QStringLiteral("| 001F |")),
+                     qPrintable(list.RowText(rows - 1)));
+            QVERIFY(list.RowText(rows - 1).contains(QStringLiteral("movwf   PORTB")));
+            QVERIFY(list.RowText(rows - 2).contains(QStringLiteral("| 001E |")));
+            QVERIFY(list.RowText(rows - 2).contains(QStringLiteral("movf    SUM, W")));
+            QVERIFY(list.RowText(0).contains(QStringLiteral("| 0000 |")));
+            QCOMPARE(list.CurrentRow(), rows - 1);
+        }
+        // Laid side by side as a user would arrange them to look at all of them: the code
+        // window and the file registers in a row with the watch list below, the tall special
+        // registers on the right.
+        auto* fileRegs = orb->Find<orb::ui::TfFileReg>();
+        auto* specialRegs = orb->Find<orb::ui::TfSpecialReg>();
+        const int top = orb->Main().frameGeometry().bottom() + 1;
+        auto place = [](QWidget* w, QPoint to) {
+            w->move(to);
+            QTRY_COMPARE(w->frameGeometry().topLeft(), to);
+        };
+        place(code, {0, top});
+        place(fileRegs, {code->frameGeometry().right() + 1, top});
+        place(
+            watch,
+            {0, std::max(code->frameGeometry().bottom(), fileRegs->frameGeometry().bottom()) + 1});
+        place(specialRegs, {fileRegs->frameGeometry().right() + 1, top});
+        Shot(QString::fromStdString(m_.Model) + "-views",
+             {code, orb->Find<orb::ui::TfSpecialReg>(), orb->Find<orb::ui::TfFileReg>(), watch});
+
+        // The Project Information and Tarnwick Setup dialogs from the File menu, looked at
+        // and cancelled with Esc: nothing changes.
+        for (const char* item : {"mFileInfo", "mFilePConfig"}) {
+            const QString shot = QString::fromStdString(m_.Model) + "-" + QString::fromLatin1(item);
+            ModalAnswers answers([shot](QWidget* dialog) {
+                Shot(shot, {dialog});
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            });
+            QVERIFY(orb->Action(item)->isEnabled());
+            orb->Action(item)->trigger();
+            QCOMPARE(answers.Seen.size(), 1);
+            QVERIFY(ws.EmulatorFound);
+            QVERIFY(!ws.Modified);
+            QCOMPARE(ws.Target.ProgramCounter, pc);
+        }
+
+        // 5. F8 and F7 move the halt line; the registers follow.
+        for (const Step& step : m_.Steps) {
+            CHECK(Key(*orb, step.Key));
+            QTRY_COMPARE_WITH_TIMEOUT(ws.Target.ExecLine, step.Line, Timeout);
+            CHECK(CheckHaltedOn(*orb, step.Line));
+            CHECK(CheckRegisters(*orb, step.After, "after a step"));
+        }
+        // Animate (F9) steps on, showing each halt, until Halt (F6) is pressed during it,
+        // here once it has shown two steps.
+        std::size_t mark = orb->Statuses.size();
+        int animatedSteps = 0;
+        bool haltPressedWhileAnimating = false;
+        const QMetaObject::Connection counter = QObject::connect(
+            &orb->Main().Status(), &orb::ui::StatusLine::StatusShown, &orb->Main(),
+            [&](const QString& shown) {
+                if (shown.startsWith(QStringLiteral("Halted at ")) && ++animatedSteps == 2)
+                    QTimer::singleShot(0, [&] {
+                        haltPressedWhileAnimating = ws.Animating;
+                        CHECK(Key(*orb, Qt::Key_F6));
+                    });
+            });
+        CHECK(Key(*orb, Qt::Key_F9));
+        QTRY_VERIFY_WITH_TIMEOUT(!ws.Animating && !ws.Busy, Timeout);
+        QObject::disconnect(counter);
+        QVERIFY(haltPressedWhileAnimating);
+        QVERIFY(animatedSteps >= 2);
+        QCOMPARE(orb->StatusText(),
+                 QString::asprintf("Status: Halted at %04X.", ws.Target.ProgramCounter));
+        CHECK(CheckHaltedOn(*orb, ws.Target.ExecLine));
+        // Go again: whatever pass the halt fell in, the breakpoint holds the same values.
+        CHECK(GoToBreakpoint(*orb));
+        CHECK(CheckRegisters(*orb, m_.AgainAtBreak, "at the breakpoint again"));
+
+        // 6. Register Modify from the file register window, filled in by typing; the next
+        // Go works with the new value.
+        auto* file = orb->Find<orb::ui::TfFileReg>();
+        RegisterGrid& grid = file->Grid();
+        int row = -1;
+        for (int r = 1; r < grid.rowCount(); ++r)
+            if (grid.CellText(r, 0) ==
+                QString::asprintf("%02X", m_.ModifyAddress & 0xFF0).toStdString())
+                row = r;
+        QVERIFY(row > 0);
+        const int column = (m_.ModifyAddress & 0x0F) + 1;
+        QString dialogTitle;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(qobject_cast<orb::ui::TfRegisterEdit*>(QApplication::activeModalWidget()));
+            auto* dialog =
+                qobject_cast<orb::ui::TfRegisterEdit*>(QApplication::activeModalWidget());
+            dialogTitle = dialog->windowTitle();
+            QLineEdit* hex = dialog->Entry(orb::views::EditEntry::Hex);
+            hex->setFocus();
+            hex->selectAll();
+            QTest::keyClicks(hex, m_.ModifyText);
+            QTest::keyClick(hex, Qt::Key_Return);
+        });
+        grid.scrollToItem(grid.item(row, column));
+        const QRect cell = grid.visualItemRect(grid.item(row, column));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY2(!dialogTitle.isEmpty(), "the Register Modify dialog did not open");
+        QCOMPARE(FileCell(*file, m_.ModifyAddress), m_.ModifyText);
+        CHECK(GoToBreakpoint(*orb));
+        CHECK(CheckRegisters(*orb, m_.AfterModify, "after Register Modify"));
+
+        // 7. An edit marks the project modified; F5 builds and downloads it again.
+        QVERIFY(!ws.Modified);
+        QVERIFY(TypeOver(text, m_.EditFrom, m_.EditTo));
+        QVERIFY(ws.Modified);
+        auto* save = orb->Main().findChild<QAbstractButton*>(QStringLiteral("bFileSave"));
+        QVERIFY(save && save->isEnabled());
+        mark = orb->Statuses.size();
+        CHECK(GoToBreakpoint(*orb));
+        QVERIFY(orb->SawStatus(QStringLiteral("Complete. No Errors."), StatusColour::Normal, mark));
+        QVERIFY(orb->SawStatus(QStringLiteral("Downloading code..."), StatusColour::Normal, mark));
+        CHECK(CheckRegisters(*orb, m_.AfterEdit, "after the edit"));
+
+        // 8. A deliberate error: F4 builds, "Complete. Errors!", the error list names the
+        // line and a click on its message takes the editor there.
+        const int errorLine = LineOf(text, m_.EditTo);
+        QVERIFY(TypeOver(text, m_.EditTo, QStringLiteral("bogus   1")));
+        mark = orb->Statuses.size();
+        CHECK(Key(*orb, Qt::Key_F4));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            orb->SawStatus(QStringLiteral("Complete. Errors!"), StatusColour::Error, mark),
+            Timeout);
+        QVERIFY(orb->Showing(View::ErrorList));
+        auto* errors = orb->Find<orb::ui::TfError>();
+        QVERIFY(errors && QTest::qWaitForWindowExposed(errors));
+        QListWidget* list = errors->List();
+        int errorRow = -1;
+        for (int r = 0; r < list->count(); ++r)
+            if (list->item(r)->text().contains(QString::number(errorLine)))
+                errorRow = r;
+        QVERIFY2(errorRow >= 0, qPrintable(list->item(0)->text()));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(errorRow)).center());
+        int fromLine = -1, fromIndex = -1, toLine = -1, toIndex = -1;
+        text.getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
+        QCOMPARE(fromLine + 1, errorLine);
+        QVERIFY(text.selectedText().contains(QStringLiteral("bogus")));
+        Shot(QString::fromStdString(m_.Model) + "-errors", {&editor, errors});
+        QVERIFY(TypeOver(text, QStringLiteral("bogus   1"), m_.EditTo));
+
+        // 9. Save (the speed button), Close, and a fresh start on the same project: the
+        // windows, the watch list (one entry deleted here) and the breakpoint come back.
+        watch->List().setFocus();
+        int watchRow = -1;
+        for (int r = 0; r < watch->List().count(); ++r)
+            if (watch->List().item(r)->text().startsWith(m_.WatchToDelete + ":"))
+                watchRow = r;
+        QVERIFY(watchRow >= 0);
+        QTest::mouseClick(watch->List().viewport(), Qt::LeftButton, {},
+                          watch->List().visualItemRect(watch->List().item(watchRow)).center());
+        QTest::keyClick(&watch->List(), Qt::Key_Delete);
+        QStringList watchNames;
+        for (const QString& line : WatchLines(*watch))
+            watchNames << line.section(QLatin1Char(':'), 0, 0);
+        QCOMPARE(watchNames.size(), m_.WatchAtBreak.size() - 1);
+        QVERIFY(save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(!ws.Modified);
+        const std::vector<View> open = {View::Editor, View::Code, View::SpecialRegisters,
+                                        View::FileRegisters, View::Watch};
+        orb->Action("mFileClose")->trigger();
+        QVERIFY(!orb->Showing(View::Editor));
+        orb.reset();
+
+        orb = StartOrb(m_, source_);
+        QVERIFY(orb);
+        QVERIFY(orb->Showing(View::Editor));
+        QCOMPARE(int(orb->Ws().LineBreakpoints[m_.BreakLine]), 1);
+        QCOMPARE(LineBackground(orb->Text(), m_.BreakLine), Maroon);
+        QVERIFY(orb->Text().text().contains(m_.EditTo));
+        // The views come back with the emulator's bring-up, here F5's, which runs the saved
+        // source.
+        CHECK(GoToBreakpoint(*orb));
+        for (View v : open)
+            QVERIFY2(orb->Showing(v), qPrintable(QString::number(int(v))));
+        QCOMPARE(orb->Showing(View::Trace), halvard);
+        CHECK(CheckRegisters(*orb, m_.AfterEdit, "after the restart"));
+        QStringList restored;
+        for (const QString& line : WatchLines(*orb->Find<orb::ui::TfWatch>()))
+            restored << line.section(QLatin1Char(':'), 0, 0);
+        QCOMPARE(restored, watchNames);
+
+        // 10. File > Exit with an unsaved edit asks; Cancel keeps ORB and the edit.
+        QVERIFY(TypeOver(orb->Text(), m_.EditTo, m_.EditFrom));
+        {
+            ModalAnswers answers(Press(QMessageBox::Cancel));
+            orb->Action("mFileExit")->trigger();
+            QCOMPARE(answers.Seen.size(), 1);
+            QVERIFY(answers.Texts.front().startsWith(QStringLiteral("Save changes to ")));
+        }
+        QVERIFY(orb->Main().isVisible());
+        QVERIFY(orb->Showing(View::Editor));
+        QVERIFY(orb->Ws().Modified);
+        QVERIFY(orb->Text().text().contains(m_.EditFrom));
+        {
+            ModalAnswers answers(Press(QMessageBox::No));
+            orb->Action("mFileExit")->trigger();
+        }
+        QVERIFY(!orb->Main().isVisible());
+    }
+
+    // Faults a user meets: one communication error dialog, no hang, and File > Reset
+    // Tarnwick finds the emulator again once a working one is back on the line.
+    void communicationFaults_data() {
+        QTest::addColumn<QStringList>("faultArgs");
+        QTest::addColumn<bool>("vanish");
+        // Each bring-up takes seconds of the emulator's own pauses: the faulty replies are
+        // shared out between the models.
+        if (m_.Model != "5X")
+            QTest::newRow("no reply to Read File Registers")
+                << QStringList{"--no-reply", "11"} << false;
+        else
+            QTest::newRow("short reply to Read PC")
+                << QStringList{"--short-reply", "12:3"} << false;
+        QTest::newRow("emulator ends during Go") << QStringList{} << true;
+    }
+
+    void communicationFaults() {
+        QFETCH(QStringList, faultArgs);
+        QFETCH(bool, vanish);
+        CHECK(FreshProject());
+        std::vector<std::string> args;
+        for (const QString& a : faultArgs)
+            args.push_back(a.toStdString());
+        auto orb = StartOrb(m_, source_, args);
+        QVERIFY(orb);
+        orb::app::Workspace& ws = orb->Ws();
+        QVERIFY(ws.EmulatorFound);
+        QVERIFY(QTest::qWaitForWindowExposed(&orb->Editor()));
+
+        if (vanish) {
+            // The simulator ends once the program runs; without a breakpoint it would run on.
+            DoubleClickLine(orb->Text(), m_.BreakLine);
+            QCOMPARE(int(ws.LineBreakpoints[m_.BreakLine]), 0);
+            QObject::connect(&orb->Main().Status(), &orb::ui::StatusLine::StatusShown, &orb->Main(),
+                             [&](const QString& text) {
+                                 if (text == QStringLiteral("Running..."))
+                                     QTimer::singleShot(200, [&] { orb->Simulator.Stop(); });
+                             });
+        }
+        {
+            const QString shot = QString::fromStdString(m_.Model) + "-fault-" +
+                                 QString::fromLatin1(QTest::currentDataTag())
+                                     .replace(QLatin1Char(' '), QLatin1Char('-'));
+            ModalAnswers answers([shot](QWidget* dialog) {
+                Shot(shot, {dialog});
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            });
+            CHECK(Key(*orb, Qt::Key_F5));
+            // F5 has returned: nothing hangs. One dialog, the communication error.
+            QTRY_VERIFY_WITH_TIMEOUT(!ws.Busy, Timeout);
+            QCOMPARE(answers.Seen, QStringList{QString::fromLatin1(
+                                       orb::ui::TfCommError::staticMetaObject.className())});
+        }
+        // The emulator counts as lost: Go is off, Reset Tarnwick is the way back.
+        QVERIFY(!ws.EmulatorFound);
+        QVERIFY(!orb->Action("mRunGo")->isEnabled());
+        QVERIFY(orb->Action("mFileResetEmulator")->isEnabled());
+
+        // A working emulator on the line again, then File > Reset Tarnwick.
+        orb->Simulator.Stop();
+        orb::link::SteadyClock clock;
+        const auto deviceArgs = orb::link::SimulatorDeviceArgs(ws, m_.Model, {}, m_.SimArgs);
+        std::vector<std::string> simArgs = m_.SimArgs;
+        simArgs.insert(simArgs.end(), deviceArgs.begin(), deviceArgs.end());
+        QVERIFY(orb->Simulator.Start(orb::link::FindSimulator(), m_.Model, simArgs, clock).Ok);
+        orb::link::UseSimulator(orb->Program.Link(), orb->Simulator,
+                                orb::link::ProductIdForModel(m_.Model));
+        orb->Action("mFileResetEmulator")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(ws.EmulatorFound, Timeout);
+        if (vanish)
+            DoubleClickLine(orb->Text(), m_.BreakLine);
+        CHECK(GoToBreakpoint(*orb));
+        CHECK(OpenViews(*orb));
+        CHECK(CheckRegisters(*orb, m_.AtBreak, "after Reset Tarnwick"));
+        ws.Modified = false;
+        QVERIFY(orb->Main().close());
+    }
+};
+
+} // namespace
+
+QTEST_MAIN(CycleTest)
+#include "cycle_test.moc"
