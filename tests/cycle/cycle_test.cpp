@@ -12,10 +12,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
@@ -239,6 +242,39 @@ private:
     QTimer timer_;
 };
 
+// A modal dialog that nothing in the test answers (an error box the cycle did not expect)
+// would wait for a user for ever: after a grace period it is noted and closed with Esc, so the
+// test fails with its text instead of hanging.
+class UnexpectedModals {
+public:
+    static constexpr int GraceMs = 20000;
+    UnexpectedModals() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+        timer_.start(500);
+    }
+    QStringList Seen; // class name and text of each one closed
+
+private:
+    void Look() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != current_) {
+            current_ = modal;
+            since_.start();
+            return;
+        }
+        if (!modal || modal->property("answered").toBool() || since_.elapsed() < GraceMs)
+            return;
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        Seen << QString::fromLatin1(modal->metaObject()->className()) + QStringLiteral(": ") +
+                    (box ? box->text() : modal->windowTitle());
+        modal->setProperty("answered", true);
+        QTest::keyClick(modal, Qt::Key_Escape);
+    }
+    QTimer timer_;
+    QPointer<QWidget> current_;
+    QElapsedTimer since_;
+};
+
 // A message box answered with the button of the given role; other dialogs with Esc.
 std::function<void(QWidget*)> Press(QMessageBox::StandardButton button) {
     return [button](QWidget* modal) {
@@ -437,6 +473,7 @@ private:
     ModelCase m_ = CaseForModel(qgetenv("ORB_CYCLE_MODEL"));
     std::unique_ptr<QTemporaryDir> dir_;
     QString source_;
+    std::unique_ptr<UnexpectedModals> unexpected_;
 
     // A fresh copy of the example project and a fresh ORB.INI.
     void FreshProject() {
@@ -471,6 +508,14 @@ private slots:
     void initTestCase() {
         qputenv("TARNWICK_SIM", TARNWICK_SIM_PATH);
         QVERIFY2(!qgetenv("ORB_CYCLE_MODEL").isEmpty(), "ORB_CYCLE_MODEL names the model");
+        unexpected_ = std::make_unique<UnexpectedModals>();
+    }
+
+    // Each step's own answers cover every dialog it expects.
+    void cleanup() {
+        const QStringList seen = std::exchange(unexpected_->Seen, {});
+        QVERIFY2(seen.isEmpty(), qPrintable(QStringLiteral("unexpected dialogs: ") +
+                                            seen.join(QStringLiteral("; "))));
     }
 
     void wholeCycle() {
