@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -525,7 +526,11 @@ private slots:
         orb::app::Workspace& ws = orb->Ws();
         QVERIFY(ws.EmulatorFound);
 
-        // 1. The project is open: its source in the editor, its watch list and breakpoint.
+        // 1. The project is open: its source in the editor, its watch list and breakpoint; the
+        // title names the emulator found.
+        QVERIFY(orb->Main().windowTitle().startsWith(
+            QStringLiteral("Brenmark Design Environment - Tarnwick ")));
+        QVERIFY(orb->Main().windowTitle().endsWith(QStringLiteral(" on COM1")));
         QVERIFY(orb->Showing(View::Editor));
         auto& editor = orb->Editor();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
@@ -623,9 +628,13 @@ private slots:
 
         // The Project Information and Tarnwick Setup dialogs from the File menu, looked at
         // and cancelled with Esc: nothing changes.
+        // Project Information shows the device the project file names.
+        QString device;
         for (const char* item : {"mFileInfo", "mFilePConfig"}) {
             const QString shot = QString::fromStdString(m_.Model) + "-" + QString::fromLatin1(item);
-            ModalAnswers answers([shot](QWidget* dialog) {
+            ModalAnswers answers([shot, &device](QWidget* dialog) {
+                if (auto* box = dialog->findChild<QComboBox*>(QStringLiteral("DeviceBox")))
+                    device = box->currentText();
                 Shot(shot, {dialog});
                 QTest::keyClick(dialog, Qt::Key_Escape);
             });
@@ -636,6 +645,8 @@ private slots:
             QVERIFY(!ws.Modified);
             QCOMPARE(ws.Target.ProgramCounter, pc);
         }
+        QCOMPARE(device, m_.Project == QStringLiteral("walker54") ? QStringLiteral("PIC16C54")
+                                                                  : QStringLiteral("PIC16CF84"));
 
         // 5. F8 and F7 move the halt line; the registers follow.
         for (const Step& step : m_.Steps) {
