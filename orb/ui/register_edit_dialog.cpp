@@ -37,13 +37,13 @@ private:
     const views::RegisterEdit& model_;
 };
 
-struct EntrySpec {
+struct EntryField {
     EditEntry Entry;
     const char* Name;
     const char* Label;
     const char* Hint;
 };
-constexpr EntrySpec Entries[] = {
+constexpr EntryField Entries[] = {
     {EditEntry::Hex, "HexEdit", "Hex", "Enter new value in HEX"},
     {EditEntry::Binary, "BinEdit", "Binary", "Enter new value in BINARY"},
     {EditEntry::Decimal, "DecEdit", "Decimal", "Enter new value in DECIMAL"},
@@ -57,17 +57,17 @@ TfRegisterEdit::TfRegisterEdit(UiPort& ui, QWidget* parent) : QDialog(parent), u
     setModal(true);
     auto* grid = new QGridLayout;
     int row = 0;
-    for (const EntrySpec& spec : Entries) {
+    for (const EntryField& field : Entries) {
         auto* edit = new QLineEdit(this);
-        edit->setObjectName(QString::fromLatin1(spec.Name));
-        edit->setToolTip(QString::fromLatin1(spec.Hint));
-        edit->setValidator(new EntryValidator(spec.Entry, model_, edit));
+        edit->setObjectName(QString::fromLatin1(field.Name));
+        edit->setToolTip(QString::fromLatin1(field.Hint));
+        edit->setValidator(new EntryValidator(field.Entry, model_, edit));
         edit->installEventFilter(this);
-        auto* label = new QLabel(QString::fromLatin1(spec.Label), this);
+        auto* label = new QLabel(QString::fromLatin1(field.Label), this);
         label->setBuddy(edit);
         grid->addWidget(label, row, 0);
         grid->addWidget(edit, row, 1);
-        edits_[Index(spec.Entry)] = edit;
+        edits_[Index(field.Entry)] = edit;
         ++row;
     }
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -108,14 +108,14 @@ void TfRegisterEdit::showEvent(QShowEvent* event) {
 
 bool TfRegisterEdit::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        for (const EntrySpec& spec : Entries) {
-            if (watched != Entry(spec.Entry))
+        for (const EntryField& field : Entries) {
+            if (watched != Entry(field.Entry))
                 continue;
             ReadEntries();
-            if (event->type() == QEvent::FocusIn && model_.Active() != spec.Entry) {
-                model_.Focus(spec.Entry);
+            if (event->type() == QEvent::FocusIn && model_.Active() != field.Entry) {
+                model_.Focus(field.Entry);
                 WriteEntries();
-            } else if (event->type() == QEvent::FocusOut && spec.Entry == EditEntry::Decimal) {
+            } else if (event->type() == QEvent::FocusOut && field.Entry == EditEntry::Decimal) {
                 model_.LeaveDecimal();
                 WriteEntries();
             }
@@ -125,14 +125,14 @@ bool TfRegisterEdit::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfRegisterEdit::ReadEntries() {
-    for (const EntrySpec& spec : Entries)
-        model_.SetText(spec.Entry, Entry(spec.Entry)->text().toStdString());
+    for (const EntryField& field : Entries)
+        model_.SetText(field.Entry, Entry(field.Entry)->text().toStdString());
 }
 
 void TfRegisterEdit::WriteEntries() {
-    for (const EntrySpec& spec : Entries) {
-        QLineEdit* edit = Entry(spec.Entry);
-        const QString text = ToQString(model_.Text(spec.Entry));
+    for (const EntryField& field : Entries) {
+        QLineEdit* edit = Entry(field.Entry);
+        const QString text = ToQString(model_.Text(field.Entry));
         if (edit->text() != text)
             edit->setText(text);
     }
