@@ -103,8 +103,8 @@ IniFile IniFile::Load(const std::string& path) {
         ini.unreadable_ = NotRegularText;
         return ini;
     }
-    std::ifstream in;
-    if (!OpenRegularFile(path, in, true)) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
         // A file that is there but cannot be read must not be replaced by what little is set.
         ini.unreadable_ = UnreadableText;
         return ini;
@@ -203,20 +203,15 @@ Result IniFile::Update(const std::string& path, const std::function<bool(IniFile
 }
 
 Result IniFile::Save(const std::string& path) const {
-    namespace fs = std::filesystem;
     if (!unreadable_.empty())
         return Result::Failure("Cannot write " + path + ": " + unreadable_);
-    const fs::path target = LinkTarget(path);
-    if (Result made = MakeParentDirectory(target); !made)
-        return made;
-
     std::string text = bom_ ? std::string(Utf8Bom) : std::string();
     for (const Line& line : lines_) {
         text += line.Text;
         text += line.Crlf ? "\r\n" : "\n";
     }
 
-    return WriteFileSafely(target.string(), text);
+    return WriteFileSafely(path, text);
 }
 
 } // namespace orb::app

@@ -34,12 +34,12 @@ public:
     // section is added at the end when missing). Line breaks in value are dropped.
     void Set(std::string_view section, std::string_view key, std::string_view value);
 
+private:
     // Writes the document to a temporary file beside path, flushes it to disk and renames
-    // it over path, so that path always holds either the old or the new content. A
-    // symbolic link at path (even one whose target does not exist yet) is written through.
+    // it over path, so that path always holds either the old or the new content. Update
+    // hands it the file a symbolic link names, in a directory that exists.
     Result Save(const std::string& path) const;
 
-private:
     struct Line {
         std::string Text; // without its line ending
         bool Crlf = false;

@@ -1,5 +1,7 @@
 #include "orb/core/debug/register_edits.h"
 
+#include <array>
+
 #include "orb/core/views/binary_text.h"
 #include "orb/core/views/register_grids.h"
 #include "orb/core/views/watch_list.h"
@@ -20,20 +22,33 @@ void MarkStaleIfShowing(UiPort& ui, bool& flag, View view) {
         MarkStale(ui, flag, view);
 }
 
-// Reads the register, asks for a new value, and writes and reads back a changed one.
-// True when the register was written.
-bool ModifyRegister(Debugger& debugger, std::uint16_t address, std::uint8_t displayCode,
-                    std::string suffix, const EditDialog& dialog) {
-    const auto current = debugger.ReadRegister(address);
+// One kind of cell the edits change: the register file or the data EEPROM, with the
+// emulator's read and write of one cell and the workspace copy its read-back goes into.
+template <typename T, std::size_t N> struct CellKind {
+    std::optional<std::uint8_t> (Debugger::*Read)(std::uint16_t);
+    bool (Debugger::*Write)(std::uint16_t, std::uint16_t);
+    std::array<T, N> app::TargetState::*Copy;
+};
+
+constexpr CellKind<std::uint16_t, app::FileRegisterCount> FileRegisterCells{
+    &Debugger::ReadRegister, &Debugger::WriteRegister, &app::TargetState::FileRegisters};
+constexpr CellKind<std::uint8_t, app::EepromCapacity> EepromCells{
+    &Debugger::ReadEepromByte, &Debugger::WriteEepromByte, &app::TargetState::EepromData};
+
+// Reads the cell, asks for a new value, and writes and reads back a changed one.
+// True when the cell was written.
+template <typename T, std::size_t N>
+bool ModifyCell(Debugger& debugger, const CellKind<T, N>& kind, std::uint16_t address,
+                std::uint8_t displayCode, std::string suffix, const EditDialog& dialog) {
+    const auto current = (debugger.*kind.Read)(address);
     if (!current)
         return false;
     const auto entered = dialog({displayCode, std::move(suffix), *current});
     if (!entered || *entered == *current)
         return false;
-    debugger.WriteRegister(address, *entered);
-    if (const auto readBack = debugger.ReadRegister(address);
-        readBack && address < app::FileRegisterCount)
-        debugger.Ws().Target.FileRegisters[address] = *readBack;
+    (debugger.*kind.Write)(address, *entered);
+    if (const auto readBack = (debugger.*kind.Read)(address); readBack && address < N)
+        (debugger.Ws().Target.*kind.Copy)[address] = static_cast<T>(*readBack);
     return true;
 }
 
@@ -44,8 +59,8 @@ void EditFileRegister(Debugger& debugger, std::uint16_t address, const EditDialo
     UiPort& ui = debugger.Ui();
     if (ws.Busy)
         return;
-    if (!ModifyRegister(debugger, address, views::DefaultDisplayCode,
-                        "F" + views::HexText(address, 2), dialog))
+    if (!ModifyCell(debugger, FileRegisterCells, address, views::DefaultDisplayCode,
+                    "F" + views::HexText(address, 2), dialog))
         return;
     MarkStale(ui, ws.ValuesStale.FileRegisters, View::FileRegisters);
     MarkStaleIfShowing(ui, ws.ValuesStale.Watch, View::Watch);
@@ -57,7 +72,7 @@ void EditSpecialRegister(Debugger& debugger, const app::SpecialRegister& reg,
     UiPort& ui = debugger.Ui();
     if (ws.Busy)
         return;
-    if (!ModifyRegister(debugger, reg.Address, reg.DisplayCode, reg.Name, dialog))
+    if (!ModifyCell(debugger, FileRegisterCells, reg.Address, reg.DisplayCode, reg.Name, dialog))
         return;
     // A register such as STATUS or PCL changes what the rest of the target shows.
     ws.SkipTraceTransfer = true;
@@ -72,18 +87,9 @@ void EditEepromByte(Debugger& debugger, std::uint16_t address, const EditDialog&
     app::Workspace& ws = debugger.Ws();
     if (ws.Busy)
         return;
-    const auto current = debugger.ReadEepromByte(address);
-    if (!current)
-        return;
-    const auto entered = dialog(
-        {views::DefaultDisplayCode, "File Register " + views::HexText(address, 2), *current});
-    if (!entered || *entered == *current)
-        return;
-    debugger.WriteEepromByte(address, *entered);
-    if (const auto readBack = debugger.ReadEepromByte(address);
-        readBack && address < app::EepromCapacity)
-        ws.Target.EepromData[address] = *readBack;
-    MarkStale(debugger.Ui(), ws.ValuesStale.Eeprom, View::Eeprom);
+    if (ModifyCell(debugger, EepromCells, address, views::DefaultDisplayCode,
+                   "File Register " + views::HexText(address, 2), dialog))
+        MarkStale(debugger.Ui(), ws.ValuesStale.Eeprom, View::Eeprom);
 }
 
 void EditWatch(Debugger& debugger, std::size_t index, const EditDialog& dialog) {
@@ -96,8 +102,8 @@ void EditWatch(Debugger& debugger, std::size_t index, const EditDialog& dialog) 
         Refuse(ui, views::NotARegisterText);
         return;
     }
-    if (!ModifyRegister(debugger, *address, views::DefaultDisplayCode, ws.WatchTable[index].Name,
-                        dialog))
+    if (!ModifyCell(debugger, FileRegisterCells, *address, views::DefaultDisplayCode,
+                    ws.WatchTable[index].Name, dialog))
         return;
     ws.ValuesStale.Watch = true;
     MarkStaleIfShowing(ui, ws.ValuesStale.FileRegisters, View::FileRegisters);

@@ -40,9 +40,8 @@ std::string CheckHalvardPods(Link& link) {
     const std::uint8_t member = ws.MemberPod;
     bool failed = false;
     auto fail = [&](std::string_view message) {
-        link.Ui().Beep(BeepKind::Warning);
         ws.EmulatorFound = false;
-        link.Ui().SetStatus(message, StatusColour::Error);
+        Refuse(link.Ui(), message);
         link.NoteSearchOutcome(std::string(message), std::string(message));
         failed = true;
     };
