@@ -154,6 +154,8 @@ Outcome ParseHexRecords(Session& session, RecordReader::Source next) {
         for (unsigned i = 0; i < head[0]; ++i, ++address)
             StoreByte(session, state, address, data[i]);
     }
+    if (!reader.ReadError().Ok)
+        return fail();
 
     session.DeviceCodeLoaded = state.DeviceCodeBytes == 2;
     session.LoadedDeviceCode = session.Image.ImageChipCode;
@@ -163,8 +165,6 @@ Outcome ParseHexRecords(Session& session, RecordReader::Source next) {
     if (session.Chip.Has(DataEeprom))
         for (std::size_t i = 0; i < DataEepromWords; ++i)
             session.Image.ImageWords[session.Chip.ChipWords + i] = state.Eeprom[i];
-    if (!reader.ReadError().Ok)
-        return fail();
     return Outcome::Success();
 }
 

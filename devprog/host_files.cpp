@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
-
 namespace devprog {
 
 std::string FileErrorMessage(int hostError) {

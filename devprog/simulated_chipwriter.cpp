@@ -310,33 +310,25 @@ void SimulatedChipwriter::StartCommand(uint16_t second) {
         }
     };
     position_ = 0;
+    const SimFamily family = CommandFamily(command_, second);
+    const bool reads = command_ == CmdReadParallel || command_ == CmdReadProgram ||
+                       command_ == CmdReadConfig || command_ == CmdReadData;
     // A part of another kind than the command is meant for (a PIC16F84 in the socket and a
     // PIC16C54 selected) neither answers nor programs; its read-back shows the difference.
-    foreign_ =
-        chip_.Family != SimFamily::Unknown && CommandFamily(command_, second) != chip_.Family;
+    foreign_ = chip_.Family != SimFamily::Unknown && family != chip_.Family;
     if (foreign_) {
-        mask_ = ParallelCoded() ? DecodeParallel(second) : DecodeSerial(second);
         remaining_ = static_cast<uint16_t>(-second);
-        const bool reads = command_ == CmdReadParallel || command_ == CmdReadProgram ||
-                           command_ == CmdReadConfig || command_ == CmdReadData;
-        state_ = command_ == CmdBulkErase ? State::Idle
-                 : reads                  ? (remaining_ == 0 ? State::Idle : State::Reading)
-                                          : State::Programming;
+        if (command_ == CmdBulkErase || (reads && remaining_ == 0))
+            state_ = State::Idle;
+        else if (reads)
+            state_ = State::Reading;
+        else
+            StartProgramming(second);
         return;
     }
-    switch (command_) {
-    case CmdReadParallel:
-    case CmdReadProgram:
-    case CmdReadConfig:
-    case CmdReadData: {
-        uint32_t count = static_cast<uint16_t>(-second);
-        if (command_ == CmdReadParallel)
-            Settle(SimFamily::Parallel12);
-        else if (command_ == CmdReadProgram)
-            // The 12-bit serial read counts the configuration word and four ID words too.
-            Settle(count == 517 || count == 1029 ? SimFamily::Serial12 : SimFamily::Serial14);
-        else
-            Settle(SimFamily::Serial14);
+    Settle(family);
+    if (reads) {
+        const uint32_t count = static_cast<uint16_t>(-second);
         if (command_ == CmdReadData)
             erasable(true);
         if (command_ == CmdReadProgram && chip_.Family == SimFamily::Serial12 && count > 5 &&
@@ -350,8 +342,8 @@ void SimulatedChipwriter::StartCommand(uint16_t second) {
             EndCommand();
         return;
     }
+    switch (command_) {
     case CmdBulkErase:
-        Settle(SimFamily::Serial14);
         erasable(true);
         if (*chip_.Erasable) {
             chip_.Erase();
@@ -361,27 +353,20 @@ void SimulatedChipwriter::StartCommand(uint16_t second) {
         return;
     case CmdProgramParallel:
     case CmdFusesParallel:
-        Settle(SimFamily::Parallel12);
-        erasable(false);
-        break;
     case CmdFusesSerial12:
-        Settle(SimFamily::Serial12);
-        erasable(false);
-        break;
     case CmdProgramWords:
-        Settle(second == EncodeSerial(0x0FFF) ? SimFamily::Serial12 : SimFamily::Serial14);
-        erasable(false);
-        break;
     case CmdProgramIds:
     case CmdFusesSerial14:
-        Settle(SimFamily::Serial14);
         erasable(false);
         break;
     default: // the data EEPROM device's program commands
-        Settle(SimFamily::Serial14);
         erasable(true);
         break;
     }
+    StartProgramming(second);
+}
+
+void SimulatedChipwriter::StartProgramming(uint16_t second) {
     mask_ = ParallelCoded() ? DecodeParallel(second) : DecodeSerial(second);
     state_ = State::Programming;
 }

@@ -61,6 +61,8 @@ private:
     void DeliverWord(uint16_t word);
     uint16_t NextWord();
     void StartCommand(uint16_t second);
+    // A program command takes words from here on; second holds its verify mask.
+    void StartProgramming(uint16_t second);
     void ProgramWord(uint16_t wire);
     void EndCommand();
     bool ParallelCoded() const;

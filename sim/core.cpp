@@ -638,10 +638,14 @@ bool Core::InterruptPending() const {
 void Core::RecogniseInterrupt() {
     const std::uint64_t now = Now();
     // A flag raised by a timed event inside the last instruction arose before its end.
-    const std::uint64_t risen = FlagRoseAt_ < now ? std::max(FlagRoseAt_, now - 1) : now;
+    RecogniseInterrupt(FlagRoseAt_ < now ? std::max(FlagRoseAt_, now - 1) : now,
+                       InterruptLatencyCycles);
+}
+
+void Core::RecogniseInterrupt(std::uint64_t risen, std::uint64_t latency) {
     InterruptRecognised_ = true;
     InterruptRisenAt_ = risen;
-    InterruptVectorAt_ = risen + InterruptLatencyCycles;
+    InterruptVectorAt_ = risen + latency;
 }
 
 void Core::EnterInterrupt(std::uint64_t dummyCycles) {
@@ -704,9 +708,7 @@ bool Core::HandleEvents() {
         if (Sleeping_ && InterruptPending()) {
             Wake(); // the instruction after SLEEP runs before the vector is taken
             if (Intcon_ & IntcGie) {
-                InterruptRecognised_ = true;
-                InterruptRisenAt_ = Now();
-                InterruptVectorAt_ = Now() + WakeEntryCycles;
+                RecogniseInterrupt(Now(), WakeEntryCycles);
             }
         } else if (!Sleeping_ && (Intcon_ & IntcGie) && InterruptPending()) {
             if (!InterruptRecognised_) {

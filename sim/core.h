@@ -125,7 +125,10 @@ private:
     void WriteEecon2(std::uint8_t value);
     void FinishEepromWrite();
     bool InterruptPending() const;
+    // The pending interrupt is taken: its vector runs latency cycles after risen (the
+    // first form times a flag from the cycle it rose in).
     void RecogniseInterrupt();
+    void RecogniseInterrupt(std::uint64_t risen, std::uint64_t latency);
     void EnterInterrupt(std::uint64_t dummyCycles);
     void EnterSleep();
     void Wake();

@@ -106,9 +106,6 @@ orb::app::Result MoveIntoPlace(const std::string& temporary, const std::string& 
 } // namespace
 
 orb::app::Result PlaceSymlink(const std::string& link, const std::string& target) {
-    if (!IsSymlink(link) && ::access(link.c_str(), F_OK) == 0) {
-        return NotASymlink(link);
-    }
     std::string temporary;
     orb::app::Result created = CreateTemporaryLink(link, target, temporary);
     if (!created) {
