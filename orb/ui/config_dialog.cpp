@@ -20,6 +20,7 @@
 #include "orb/core/project/project.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/qt_text.h"
+#include "orb/ui/radio_group.h"
 
 namespace orb::ui {
 
@@ -33,26 +34,10 @@ QGroupBox* Group(const QString& title, const char* name, QWidget* parent) {
     return group;
 }
 
-QRadioButton* AddRadio(QButtonGroup* group, QWidget* parent, const char* name,
-                       const QString& caption, int id) {
-    auto* button = new QRadioButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    group->addButton(button, id);
-    return button;
-}
-
 QCheckBox* Check(const QString& caption, const char* name, QWidget* parent) {
     auto* box = new QCheckBox(caption, parent);
     box->setObjectName(QString::fromLatin1(name));
     return box;
-}
-
-// Checks the button with id, or none when there is no such button.
-void Select(QButtonGroup* group, int id) {
-    group->setExclusive(false);
-    for (QAbstractButton* b : group->buttons())
-        b->setChecked(group->id(b) == id);
-    group->setExclusive(true);
 }
 
 // "3".."9" or "8".."14".

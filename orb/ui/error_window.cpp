@@ -4,7 +4,6 @@
 #include <QListWidget>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
-#include <filesystem>
 
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
@@ -57,8 +56,8 @@ bool TfError::Build() {
 }
 
 void TfError::Reload() {
-    setWindowTitle(ToQString(std::string(build::ErrorListCaption) +
-                             std::filesystem::path(ws_.SourceFileName).filename().string()));
+    setWindowTitle(
+        ToQString(std::string(build::ErrorListCaption) + app::FileNamePart(ws_.SourceFileName)));
     list_->setFont(ViewFont(ws_.Config.Font));
     list_->clear();
     QStringList lines;

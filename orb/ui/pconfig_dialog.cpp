@@ -13,28 +13,11 @@
 #include <QVBoxLayout>
 
 #include "orb/ui/qt_text.h"
+#include "orb/ui/radio_group.h"
 
 namespace orb::ui {
 
-namespace {
-
-QRadioButton* AddButton(QButtonGroup* group, QWidget* parent, const char* name,
-                        const QString& caption, int id) {
-    auto* button = new QRadioButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    group->addButton(button, id);
-    return button;
-}
-
-// Checks the button with id, or none when there is no such button.
-void Select(QButtonGroup* group, int id) {
-    group->setExclusive(false);
-    for (QAbstractButton* b : group->buttons())
-        b->setChecked(group->id(b) == id);
-    group->setExclusive(true);
-}
-
-} // namespace
+namespace {} // namespace
 
 TfPConfig::TfPConfig(link::Link& link, QWidget* parent) : QDialog(parent), setup_(link) {
     setObjectName(QStringLiteral("fPConfig"));
@@ -45,10 +28,10 @@ TfPConfig::TfPConfig(link::Link& link, QWidget* parent) : QDialog(parent), setup
     emulator->setObjectName(QStringLiteral("EmulatorG"));
     models_ = new QButtonGroup(this);
     auto* modelRow = new QHBoxLayout(emulator);
-    modelRow->addWidget(AddButton(models_, emulator, "b5x", QStringLiteral("&5X"), app::Product5X));
-    modelRow->addWidget(AddButton(models_, emulator, "bxx", QStringLiteral("&XX"), app::ProductXX));
+    modelRow->addWidget(AddRadio(models_, emulator, "b5x", QStringLiteral("&5X"), app::Product5X));
+    modelRow->addWidget(AddRadio(models_, emulator, "bxx", QStringLiteral("&XX"), app::ProductXX));
     modelRow->addWidget(
-        AddButton(models_, emulator, "btnt", QStringLiteral("&Halvard"), app::ProductHalvard));
+        AddRadio(models_, emulator, "btnt", QStringLiteral("&Halvard"), app::ProductHalvard));
     connect(models_, &QButtonGroup::idClicked, this, &TfPConfig::ModelClicked);
 
     auto* port = new QGroupBox(QStringLiteral("&Port"), this);
@@ -60,7 +43,7 @@ TfPConfig::TfPConfig(link::Link& link, QWidget* parent) : QDialog(parent), setup
     for (int i = 0; i < link::LastComPort; ++i) {
         const QString caption = QStringLiteral("COM&%1").arg(i + 1);
         const std::string name = "Com" + std::to_string(i + 1);
-        auto* button = AddButton(ports_, port, name.c_str(), caption, i);
+        auto* button = AddRadio(ports_, port, name.c_str(), caption, i);
         portStates_[i] = new QLabel(port);
         portStates_[i]->setObjectName(QStringLiteral("ComState%1").arg(i + 1));
         portStates_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -76,8 +59,8 @@ TfPConfig::TfPConfig(link::Link& link, QWidget* parent) : QDialog(parent), setup
     baud_->setObjectName(QStringLiteral("Baud"));
     bauds_ = new QButtonGroup(this);
     auto* baudRow = new QHBoxLayout(baud_);
-    baudRow->addWidget(AddButton(bauds_, baud_, "Baud19200", QStringLiteral("1&9.2K"), 0));
-    baudRow->addWidget(AddButton(bauds_, baud_, "Baud38400", QStringLiteral("3&8.4K"), 1));
+    baudRow->addWidget(AddRadio(bauds_, baud_, "Baud19200", QStringLiteral("1&9.2K"), 0));
+    baudRow->addWidget(AddRadio(bauds_, baud_, "Baud38400", QStringLiteral("3&8.4K"), 1));
 
     lastFailure_ = new QLabel(this);
     lastFailure_->setObjectName(QStringLiteral("LastFailure"));

@@ -27,7 +27,6 @@ public:
     // Runs the dialog modally: the value when OK accepted it, nothing on Cancel or Esc.
     std::optional<std::uint16_t> Execute(const debug::EditRequest& request);
     QLineEdit* Entry(views::EditEntry entry) const { return edits_[Index(entry)]; }
-    const views::RegisterEdit& Model() const { return model_; }
 
 protected:
     void showEvent(QShowEvent* event) override;

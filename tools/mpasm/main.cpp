@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "orb/core/app/spawn.h"
+#include "orb/core/app/text.h"
 #include "tools/mpasm/options.h"
 
 namespace {
@@ -30,8 +31,9 @@ constexpr int ExitCannotRun = 2;
 // with the reason in `why` when it could not be run.
 int RunGpasm(const std::vector<std::string>& args, const std::string& outputPath,
              std::string& why) {
-    const char* forced = std::getenv("GPASM");
-    std::string program = forced && *forced ? forced : "gpasm";
+    std::string program = orb::app::EnvText("GPASM");
+    if (program.empty())
+        program = "gpasm";
     orb::app::SpawnOptions options;
     options.OutputPath = outputPath;
     options.SearchPath = true;
@@ -61,12 +63,6 @@ std::vector<std::string> ReadLines(const fs::path& path) {
     return lines;
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 void Remove(const fs::path& path) {
     std::error_code ignored;
     fs::remove(path, ignored);
@@ -75,7 +71,7 @@ void Remove(const fs::path& path) {
 // source's directory / stem + the extension in the case that suits the source; the file
 // of the other case is removed so that no stale copy is read in its place.
 fs::path OutputPath(const fs::path& source, const std::string& upperExtension) {
-    const std::string lower = Lower(upperExtension);
+    const std::string lower = orb::app::Lower(upperExtension);
     const std::string chosen = orb::mpasm::OutputExtension(source.string(), upperExtension);
     fs::path path = source.parent_path() / source.stem();
     Remove(path.string() + (chosen == lower ? upperExtension : lower));
@@ -149,7 +145,7 @@ int main(int argc, char* argv[]) {
         }
         for (const std::string ext : {".HEX", ".COD", ".LST"}) {
             // gpasm names its files in lower case.
-            const fs::path made = stem.string() + Lower(ext);
+            const fs::path made = stem.string() + orb::app::Lower(ext);
             if (!fs::exists(made, ec) || (!inv.ListFile && ext == ".LST"))
                 continue;
             const fs::path target = OutputPath(source, ext);

@@ -4,19 +4,14 @@
 #include <cctype>
 #include <filesystem>
 
+#include "orb/core/app/text.h"
+
 namespace orb::mpasm {
 
 namespace {
 
 constexpr const char* UnknownOption = "Error: Unknown option ";
 constexpr const char* NoSource = "Error: No source file given";
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
 
 bool IsOption(std::string_view arg) {
     return arg.size() >= 2 && (arg[0] == '/' || arg[0] == '-');
@@ -39,8 +34,8 @@ Invocation ParseArguments(const std::vector<std::string>& args) {
 
     // The source is the last argument, unless the only argument asks for help.
     std::size_t optionCount = args.size();
-    if (!args.empty() &&
-        !(args.size() == 1 && OneOf(Lower(args[0]), {"/?", "-?", "/h", "-h", "--help"}))) {
+    if (!args.empty() && !(args.size() == 1 &&
+                           OneOf(orb::app::Lower(args[0]), {"/?", "-?", "/h", "-h", "--help"}))) {
         inv.Source = args.back();
         optionCount = args.size() - 1;
     }
@@ -58,7 +53,7 @@ Invocation ParseArguments(const std::vector<std::string>& args) {
                 rest = args[++i];
             return rest;
         };
-        const std::string flag = Lower(rest);
+        const std::string flag = orb::app::Lower(rest);
         const bool on = flag.empty() || flag == "+";
         const bool isSwitch = on || flag == "-";
         bool known = true;
@@ -87,7 +82,7 @@ Invocation ParseArguments(const std::vector<std::string>& args) {
             inv.Help = true;
             break;
         case 'p': {
-            std::string name = Lower(value());
+            std::string name = orb::app::Lower(value());
             if (name.rfind("pic", 0) == 0)
                 name.erase(0, 3);
             known = !name.empty();
@@ -95,7 +90,7 @@ Invocation ParseArguments(const std::vector<std::string>& args) {
             break;
         }
         case 'a': {
-            const std::string name = Lower(value());
+            const std::string name = orb::app::Lower(value());
             known = OneOf(name, {"inhx8m", "inhx8s", "inhx32"});
             if (known)
                 format = name;
@@ -109,7 +104,7 @@ Invocation ParseArguments(const std::vector<std::string>& args) {
             break;
         }
         case 'r': {
-            const std::string name = Lower(value());
+            const std::string name = orb::app::Lower(value());
             known = OneOf(name, {"dec", "hex", "oct"});
             if (known)
                 radix = name;
@@ -150,7 +145,7 @@ std::string OutputExtension(std::string_view source, std::string_view upperExten
     const std::string extension = std::filesystem::path(source).extension().string();
     const bool lower = std::any_of(extension.begin(), extension.end(),
                                    [](unsigned char c) { return std::islower(c); });
-    return lower ? Lower(upperExtension) : std::string(upperExtension);
+    return lower ? orb::app::Lower(upperExtension) : std::string(upperExtension);
 }
 
 std::string MpasmErrorLine(std::string_view gpasmLine) {

@@ -157,7 +157,7 @@ void NewWorkSpace(Workspace& ws) {
     ws.SymbolTable.fill({});
     ws.LabelTable.fill({});
 
-    ws.SourceFileName = "untitled";
+    ws.SourceFileName = std::string(UntitledName);
     ws.Modified = false;
     ws.Busy = false;
     ws.Animating = false;

@@ -1,6 +1,6 @@
-// Small text helpers of the application core: trimming spaces, comparing without regard
-// to case, strict decimal conversion (the whole text must be the number) and reading the
-// environment.
+// Small text helpers of the application core: trimming spaces, comparing and converting
+// without regard to case, strict decimal conversion (the whole text must be the number) and reading
+// the environment.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,9 @@ namespace orb::app {
 std::string_view Trim(std::string_view text);
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// The text with its ASCII letters in upper or lower case.
+std::string Upper(std::string_view text);
+std::string Lower(std::string_view text);
 
 // An optionally signed decimal integer filling the trimmed text; nothing otherwise or
 // when it does not fit in an int64.

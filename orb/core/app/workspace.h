@@ -11,6 +11,7 @@
 #include "orb/core/app/command_states.h"
 #include "orb/core/app/device_info.h"
 #include "orb/core/app/settings.h"
+#include "orb/core/app/source_names.h"
 
 namespace orb::app {
 
@@ -147,7 +148,7 @@ struct Workspace {
 
     // Project
     bool Modified = false;
-    std::string SourceFileName = "untitled";
+    std::string SourceFileName = std::string(UntitledName);
     int OtherFileKind = 0; // 0 project, 1 COD, 2 HEX, 3 OBJ
     std::vector<std::string> EditorTabCaptions;
     std::uint8_t ActiveEditorView = 1; // 1 source view shown, 2 listing view shown

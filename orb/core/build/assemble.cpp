@@ -82,8 +82,7 @@ bool Assemble(AssembleContext& c) {
         ui.SetBusyCursor(false);
         return false;
     }
-    ws.EditorCaption =
-        std::string(EditingCaption) + fs::path(ws.SourceFileName).filename().string();
+    ws.EditorCaption = app::EditingCaptionFor(ws.SourceFileName);
     ui.Show(View::Editor);
     ui.Repaint(View::Editor);
     ui.SetStatus(BuildingText, StatusColour::Normal);

@@ -31,7 +31,6 @@ inline constexpr std::string_view WarningsText = "Complete. Warnings!";
 inline constexpr std::string_view ErrorsText = "Complete. Errors!";
 inline constexpr std::string_view ErrorFileNotFoundText = "ORB Fatal error: Error file not found!";
 inline constexpr std::string_view FatalErrorText = "Fatal error!";
-inline constexpr std::string_view EditingCaption = "Editing ";
 
 struct AssembleContext {
     AssembleContext(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,

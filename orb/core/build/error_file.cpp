@@ -1,4 +1,5 @@
 #include "orb/core/build/error_file.h"
+#include "orb/core/app/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,13 +17,6 @@ constexpr std::string_view KotaErrorMark = "ERROR IN";
 constexpr std::string_view ErrorMark = "ERROR";
 constexpr std::string_view WarningMark = "WARNING";
 constexpr std::string_view ErrorFileExtension = ".ERR";
-
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper;
-}
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
@@ -86,7 +80,7 @@ int CheckForAssembleErrors(const app::Workspace& ws) {
             errors = errors || Contains(line, KotaErrorMark);
             continue;
         }
-        const std::string upper = Upper(line);
+        const std::string upper = app::Upper(line);
         if (Contains(upper, ErrorMark))
             errors = true;
         else if (Contains(upper, WarningMark))

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "orb/core/app/device_table.h"
+#include "orb/core/app/text.h"
 #include "orb/core/build/debug_info.h"
 #include "orb/core/build/text_file.h"
 
@@ -74,9 +75,8 @@ bool IsDsLine(const Columns& l) {
     if (l.At(15) != '-' || !l.Blank(16, 3))
         return false;
     const std::size_t semicolon = l.Raw().find(';');
-    std::string part(l.Raw().substr(0, semicolon == std::string_view::npos ? 128 : semicolon + 1));
-    std::transform(part.begin(), part.end(), part.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string part =
+        app::Upper(l.Raw().substr(0, semicolon == std::string_view::npos ? 128 : semicolon + 1));
     return part.find("DS") != std::string::npos;
 }
 

@@ -18,11 +18,6 @@ constexpr std::string_view MpasmGap = " ";
 constexpr std::string_view MpcAfter = " +e +dINHX8M +l ";
 constexpr std::string_view CcsBefore = "-C ";
 
-std::string OptionText(const app::SettingsStore& settings, std::string_view key) {
-    std::string text = settings.ReadLongText(key);
-    return text == app::MissingText ? std::string() : text;
-}
-
 std::string Join(const std::vector<TextPiece>& pieces) {
     std::string text;
     for (const TextPiece& p : pieces)
@@ -68,9 +63,22 @@ std::vector<std::string> SplitWords(const std::vector<TextPiece>& pieces) {
     return words;
 }
 
+const char* CompilerOptionsKey(int sourceType) {
+    static const char* const keys[] = {nullptr, "COMPOP1", "COMPOP2", "COMPOP3"};
+    return sourceType >= 0 && sourceType < 4 ? keys[sourceType] : nullptr;
+}
+
+std::string StoredCompilerOptions(const app::SettingsStore& settings, int sourceType) {
+    const char* key = CompilerOptionsKey(sourceType);
+    if (!key)
+        return {};
+    std::string text = settings.ReadLongText(key);
+    return text == app::MissingText ? std::string() : text;
+}
+
 CompilerOptions ReadCompilerOptions(const app::SettingsStore& settings) {
-    return {OptionText(settings, "COMPOP1"), OptionText(settings, "COMPOP2"),
-            OptionText(settings, "COMPOP3")};
+    return {StoredCompilerOptions(settings, 1), StoredCompilerOptions(settings, 2),
+            StoredCompilerOptions(settings, 3)};
 }
 
 std::string DirectoryOf(std::string_view path) {

@@ -42,6 +42,10 @@ struct CompilerOptions {
     std::string Ccs;
 };
 CompilerOptions ReadCompilerOptions(const app::SettingsStore& settings);
+// The key of a source type's options (1 MPASM, 2 MPC, 3 CCS); null for KOTA and others.
+const char* CompilerOptionsKey(int sourceType);
+// The stored options of a source type; empty when it has none or the key is absent.
+std::string StoredCompilerOptions(const app::SettingsStore& settings, int sourceType);
 
 // The tool for ws.Config.SourceType (CCS by ws.CoreFamily), found in ProgramDir or on
 // pathEnv; when it is in neither, Program is its name in ProgramDir, which then fails to

@@ -29,16 +29,6 @@ void EnableSaveCommands(app::Workspace& ws) {
 
 } // namespace
 
-std::string FileNamePart(std::string_view path) {
-    return std::filesystem::path(path).filename().string();
-}
-
-std::string EditingCaptionFor(std::string_view sourceFileName) {
-    if (sourceFileName == UntitledName)
-        return std::string(EditingCaption);
-    return std::string(EditingCaption) + " " + FileNamePart(sourceFileName);
-}
-
 std::string RowColumnText(int line, int column) {
     return std::to_string(line) + ":" + std::to_string(column);
 }

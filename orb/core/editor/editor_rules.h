@@ -18,8 +18,6 @@ inline constexpr std::string_view HintRowColumn = "Row:Column";
 inline constexpr std::string_view HintExecutionAddress = "Execution Address";
 inline constexpr std::string_view HintCycles = "Cycles:Time";
 inline constexpr std::string_view HintCycleTotal = "Total Cycles, click to 0";
-inline constexpr std::string_view UntitledName = "untitled";
-inline constexpr std::string_view EditingCaption = "Editing";
 inline constexpr std::string_view ClosedStatusText = "Use File.New Project or File.Open Project...";
 inline constexpr std::string_view ReadyText = "Ready.";
 inline constexpr std::string_view PlacementKey = "EDIT";
@@ -29,12 +27,11 @@ inline constexpr std::string_view ListingExtension = ".LST";
 // warning, and saved with every character.
 inline constexpr int MaxEditorLines = 100000;
 inline constexpr int MaxSourceLineLength = 132;
-inline constexpr int MaxListingLineLength = 128;
 
-// File name part of a path ("/w/BLINK.ASM" gives "BLINK.ASM").
-std::string FileNamePart(std::string_view path);
-// "Editing " + the file name part, or "Editing" for an untitled project.
-std::string EditingCaptionFor(std::string_view sourceFileName);
+using app::EditingCaption;
+using app::EditingCaptionFor;
+using app::FileNamePart;
+using app::UntitledName;
 
 // What the source view reports after a caret move or a text change.
 struct StatusReport {
@@ -56,7 +53,6 @@ class StatusTracker {
 public:
     // Taken at Show: the line count of the freshly loaded source.
     void Reset(int lineCount, app::Workspace& ws);
-    int LastLineCount() const { return lastLineCount_; }
     const Panels& PanelTexts() const { return panels_; }
     // Clears CursorAddr (after a build, at Show).
     void ClearAddress() { panels_.CursorAddr.clear(); }

@@ -24,13 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper;
-}
-
 std::string ExitText(int status) {
     if (WIFEXITED(status))
         return "ended with exit status " + std::to_string(WEXITSTATUS(status));
@@ -84,7 +77,7 @@ app::Result SimulatorProcess::Start(const std::string& program, std::string_view
     dir_ = pattern;
     linkPath_ = (fs::path(dir_) / "ttyORB").string();
 
-    std::vector<std::string> args = {"--model", Upper(model), "--link", linkPath_};
+    std::vector<std::string> args = {"--model", app::Upper(model), "--link", linkPath_};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     // The simulator ends with ORB, however ORB ends.
     app::SpawnOptions options;
@@ -161,7 +154,7 @@ void UseSimulator(Link& link, const SimulatorProcess& simulator, std::uint8_t pr
 std::vector<std::string> SimulatorDeviceArgs(const app::Workspace& ws, std::string_view model,
                                              std::string_view device,
                                              const std::vector<std::string>& extraArgs) {
-    const std::string name = Upper(device.empty() ? ws.Config.DeviceName : device);
+    const std::string name = app::Upper(device.empty() ? ws.Config.DeviceName : device);
     if (name.empty())
         return {};
     for (const std::string& arg : extraArgs)

@@ -8,6 +8,7 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/text.h"
+#include "orb/core/build/assemble.h"
 #include "orb/core/build/program_image.h"
 #include "orb/core/debug/open_program.h"
 #include "orb/core/editor/source_editor.h"
@@ -52,10 +53,6 @@ int SourceFilterIndex(const std::string& path) {
     if (app::EqualsNoCase(ext, ".C"))
         return 3;
     return 4;
-}
-
-std::string FileNamePart(const std::string& path) {
-    return fs::path(path).filename().string();
 }
 
 } // namespace
@@ -124,7 +121,7 @@ void Project::EnableEditItems(bool enabled) {
 }
 
 void Project::SetTabs(const std::string& path) {
-    ws_.EditorTabCaptions = {path == UntitledName ? std::string(UntitledName) : FileNamePart(path)};
+    ws_.EditorTabCaptions = {app::FileNamePart(path)};
 }
 
 void Project::RememberChoice(const std::string& path, int filterIndex) {
@@ -166,7 +163,7 @@ void Project::NewORBFile() {
     if (ws_.OtherFileKind != 0)
         HideIfShowing(View::Code);
     SetEnabled({Command::FileCloseProject, Command::FilePrint, Command::EditMenu}, true);
-    ws_.EditorTabCaptions = {UntitledName};
+    ws_.EditorTabCaptions = {std::string(UntitledName)};
     EnableEditItems(true);
     ui_.CommandsChanged();
     if (ws_.Config.DeviceName.empty() || ws_.Device.ProgramTop == 0) {
@@ -225,7 +222,7 @@ bool Project::OpenSource(const std::string& path) {
     if (ws_.EmulatorFound)
         ui_.SetStatus(link::TextReady, StatusColour::Normal);
     if (ws_.Device.ProgramTop == 0)
-        Refuse(ui_, TextChooseDeviceData);
+        Refuse(ui_, build::ChooseDeviceText);
     app::EnableRunCommands(ws_, ui_);
     return true;
 }
@@ -314,12 +311,8 @@ bool Project::SaveProject(bool saveAs) {
 void Project::SaveProjectAs() {
     if (!SaveProject(true))
         return;
-    const std::string name = FileNamePart(ws_.SourceFileName);
-    ws_.EditorCaption = "Editing " + name;
-    SetTabs(ws_.SourceFileName);
-    if (editor::SourceEditor* editor = ui_.Editor())
-        editor->RefreshTabs();
-    ui_.Repaint(View::Editor);
+    // The save has set the tabs to the new name; the captions follow it.
+    ws_.EditorCaption = app::EditingCaptionFor(ws_.SourceFileName);
     ui_.Repaint(View::ErrorList);
 }
 

@@ -16,7 +16,6 @@ class SettingsStore;
 namespace orb::project {
 
 inline constexpr const char* TextNoEmulatorForNew = "Use \"File.Tarnwick Setup...\" to choose emu!";
-inline constexpr const char* TextChooseDeviceData = "Choose device data in File.Project Info...";
 inline constexpr const char* TextSaving = "Saving...";
 inline constexpr std::size_t MaxSourceNameLength = 255;
 

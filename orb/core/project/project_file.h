@@ -26,7 +26,7 @@ class SettingsStore;
 
 namespace orb::project {
 
-inline constexpr const char* UntitledName = "untitled";
+using app::UntitledName;
 
 // The project file of a source file (see the name rule above).
 std::string ProjectFileName(const std::string& sourceFileName);

@@ -2,6 +2,7 @@
 
 #include "orb/core/app/device_table.h"
 #include "orb/core/app/settings_store.h"
+#include "orb/core/build/tool_command.h"
 #include "orb/core/editor/source_editor.h"
 #include "orb/core/project/project.h"
 #include "orb/core/project/project_file.h"
@@ -9,12 +10,6 @@
 namespace orb::project {
 
 namespace {
-
-// COMPOP1..COMPOP3 for MPASM, MPC and CCS; none for KOTA (and anything else).
-const char* OptionsKey(int type) {
-    static const char* const keys[] = {nullptr, "COMPOP1", "COMPOP2", "COMPOP3"};
-    return type >= 0 && type < SourceTypeCount ? keys[type] : nullptr;
-}
 
 // The views whose lists and grids take the font size.
 constexpr View FontViews[] = {
@@ -35,11 +30,7 @@ bool ProjectInfoForm::IsHalvard() const {
 }
 
 std::string ProjectInfoForm::StoredOptions(int type) const {
-    const char* key = OptionsKey(type);
-    if (!key)
-        return {};
-    std::string text = store_.ReadText(key);
-    return text == app::MissingText ? std::string() : text;
+    return build::StoredCompilerOptions(store_, type);
 }
 
 ProjectInfoView ProjectInfoForm::Open() {
@@ -83,7 +74,7 @@ ProjectInfoView ProjectInfoForm::Open() {
 }
 
 OptionsState ProjectInfoForm::ChooseSourceType(int type, const std::string& currentOptions) {
-    if (const char* key = OptionsKey(ws_.Config.SourceType)) {
+    if (const char* key = build::CompilerOptionsKey(ws_.Config.SourceType)) {
         if (const app::Result written = store_.WriteText(key, currentOptions); !written) {
             Refuse(ui_, written.Message);
         }
@@ -115,7 +106,7 @@ void ProjectInfoForm::Accept(const ProjectInfoChoice& c) {
     if (c.SourceType >= 0 && c.SourceType < SourceTypeCount)
         write("LASTFILE", std::to_string(c.SourceType));
     write("RESET", std::to_string(c.ResetItem));
-    if (const char* key = OptionsKey(c.SourceType))
+    if (const char* key = build::CompilerOptionsKey(c.SourceType))
         write(key, c.Options);
     if (c.Device.size() > DevicePrefixLength)
         write("DEVICE", c.Device.substr(DevicePrefixLength, DeviceNameLength));

@@ -116,11 +116,6 @@ SpecialMetrics SpecialGridMetrics(int font) {
     return {8 * font, 3 * font, 9 * font, 2 * font + 3};
 }
 
-GridSize SpecialGridSize(int font, int rowCount) {
-    const SpecialMetrics m = SpecialGridMetrics(font);
-    return {m.NameWidth + m.HexWidth + m.BinaryWidth + 2, rowCount * (m.RowHeight + 1) + 1};
-}
-
 int EepromDataRows(const app::DeviceInfo& device) {
     if (device.EepromSize == 0)
         return 0;

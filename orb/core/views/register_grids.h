@@ -67,7 +67,6 @@ struct SpecialMetrics {
     int NameWidth, HexWidth, BinaryWidth, RowHeight;
 };
 SpecialMetrics SpecialGridMetrics(int font);
-GridSize SpecialGridSize(int font, int rowCount);
 
 // --- EEPROM data: a header row, then 16 bytes a row from address 0.
 int EepromDataRows(const app::DeviceInfo& device); // none without EEPROM
