@@ -33,10 +33,13 @@ namespace {
 constexpr std::string_view PlacementKey = "MAIN";
 constexpr std::string_view KeepRunningText = "Do you wish to keep Tarnwick running?";
 
-// How long a shown window waits for the window manager's frame: FrameWatchLimit checks,
-// FrameWatchMs apart.
+// How long a shown window waits for the window manager's frame: a frame usually comes
+// within the first second, looked for every FrameWatchMs; a busy window manager may take
+// longer, so the looks go on FrameWatchSlowMs apart for FrameWatchSlowChecks more.
 constexpr int FrameWatchMs = 10;
-constexpr int FrameWatchLimit = 100;
+constexpr int FrameWatchChecks = 100;
+constexpr int FrameWatchSlowMs = 250;
+constexpr int FrameWatchSlowChecks = 40;
 
 constexpr int ButtonSize = 26;
 constexpr int GroupGap = 4;
@@ -324,7 +327,7 @@ void TfMain::showEvent(QShowEvent* event) {
         return;
     placing_ = true;
     PlaceFrame();
-    WatchForFrame(FrameWatchLimit);
+    WatchForFrame(FrameWatchChecks + FrameWatchSlowChecks);
     ctx_.Ui.SetStatus(app::StartHintText, StatusColour::Normal);
 }
 
@@ -349,7 +352,8 @@ bool TfMain::PlaceFrameOnceFramed() {
 
 void TfMain::WatchForFrame(int checksLeft) {
     // The window manager's frame extents arrive without an event of their own.
-    QTimer::singleShot(FrameWatchMs, this, [this, checksLeft] {
+    const int interval = checksLeft > FrameWatchSlowChecks ? FrameWatchMs : FrameWatchSlowMs;
+    QTimer::singleShot(interval, this, [this, checksLeft] {
         if (PlaceFrameOnceFramed())
             return;
         if (checksLeft > 0)
