@@ -32,7 +32,7 @@ constexpr std::uint8_t EeWren = 0x04;
 constexpr std::uint8_t EeWr = 0x02;
 constexpr std::uint8_t EeRd = 0x01;
 
-// FastRoute_ entries: a RAM index below FastSpecial, else STATUS or any other register.
+// fastRoute_ entries: a RAM index below FastSpecial, else STATUS or any other register.
 constexpr std::uint16_t FastSpecial = 0xFFFE;
 constexpr std::uint16_t FastStatus = 0xFFFE;
 constexpr std::uint16_t FastSlow = 0xFFFF;
@@ -65,84 +65,84 @@ std::uint64_t SecondsToCycles(double seconds, double oscillatorHz) {
 
 } // namespace
 
-Core::Core(const DeviceModel& model, const CoreTiming& timing) : Model_(model), Timing_(timing) {
+Core::Core(const DeviceModel& model, const CoreTiming& timing) : model_(model), timing_(timing) {
     SetModel(model);
     ClearProgram();
     PowerOnReset();
 }
 
 void Core::SetModel(const DeviceModel& model) {
-    const bool kindChanged = model.Core != Model_.Core;
-    Model_ = model;
-    PcMask_ = MaskFor(model.ProgramTop);
-    ResetVector_ =
-        model.Core == CoreKind::Core12 ? static_cast<std::uint16_t>(model.ProgramTop & PcMask_) : 0;
+    const bool kindChanged = model.Core != model_.Core;
+    model_ = model;
+    pcMask_ = MaskFor(model.ProgramTop);
+    resetVector_ =
+        model.Core == CoreKind::Core12 ? static_cast<std::uint16_t>(model.ProgramTop & pcMask_) : 0;
     if (kindChanged) {
         for (std::size_t a = 0; a < ProgramCapacity; ++a) {
-            Place(a, Decode(Model_.Core, Words_[a]));
+            Place(a, Decode(model_.Core, words_[a]));
         }
     }
     for (std::size_t a = 0; a < DataAddressCount; ++a) {
-        const RegisterRoute& route = Model_.Routes[a];
+        const RegisterRoute& route = model_.Routes[a];
         if (route.Kind == RegisterKind::Ram && route.Mask == 0xFF) {
-            FastRoute_[a] = route.Target;
+            fastRoute_[a] = route.Target;
         } else {
-            FastRoute_[a] = route.Kind == RegisterKind::Status ? FastStatus : FastSlow;
+            fastRoute_[a] = route.Kind == RegisterKind::Status ? FastStatus : FastSlow;
         }
     }
     UpdateDirectBase();
-    Pc_ &= PcMask_;
+    pc_ &= pcMask_;
     RequestEventCheck();
 }
 
 // --- reset ---------------------------------------------------------------------------
 
 void Core::ResetRegisters(bool powerOn) {
-    if (EeWriting_) {
-        EeWriting_ = false;
-        EeCon1_ |= EeWrerr;
+    if (eeWriting_) {
+        eeWriting_ = false;
+        eeCon1_ |= EeWrerr;
     }
-    EeCon1_ &= EeWrerr | EeIf;
-    EeUnlock_ = 0;
-    Sleeping_ = false;
-    Pc_ = ResetVector_;
-    Tris_.fill(0xFF);
-    if (Model_.Core == CoreKind::Core12) {
-        Status_ &= 0x1F; // page bits cleared
-        Option_ = 0x3F;
+    eeCon1_ &= EeWrerr | EeIf;
+    eeUnlock_ = 0;
+    sleeping_ = false;
+    pc_ = resetVector_;
+    tris_.fill(0xFF);
+    if (model_.Core == CoreKind::Core12) {
+        status_ &= 0x1F; // page bits cleared
+        option_ = 0x3F;
     } else {
-        Status_ &= 0x1F; // IRP, RP1, RP0 cleared
-        Pclath_ = 0;
-        Intcon_ &= IntcRbif;
-        Option_ = 0xFF;
-        for (std::uint16_t reg : Model_.Pir) {
+        status_ &= 0x1F; // IRP, RP1, RP0 cleared
+        pclath_ = 0;
+        intcon_ &= IntcRbif;
+        option_ = 0xFF;
+        for (std::uint16_t reg : model_.Pir) {
             if (reg != 0) {
-                Ram_[reg] = 0;
+                ram_[reg] = 0;
             }
         }
-        for (std::uint16_t reg : Model_.Pie) {
+        for (std::uint16_t reg : model_.Pie) {
             if (reg != 0) {
-                Ram_[reg] = 0;
+                ram_[reg] = 0;
             }
         }
     }
     if (powerOn) {
-        Status_ = StatusTO | StatusPD;
-        Ram_.fill(0);
-        W_ = 0;
-        Fsr_ = 0;
-        Tmr0_ = 0;
-        Intcon_ = 0;
-        EeCon1_ = 0;
-        EeData_ = 0;
-        EeAdr_ = 0;
-        Latch_.fill(0);
-        Stack_.fill(0);
-        StackPointer_ = 0;
+        status_ = StatusTO | StatusPD;
+        ram_.fill(0);
+        w_ = 0;
+        fsr_ = 0;
+        tmr0_ = 0;
+        intcon_ = 0;
+        eeCon1_ = 0;
+        eeData_ = 0;
+        eeAdr_ = 0;
+        latch_.fill(0);
+        stack_.fill(0);
+        stackPointer_ = 0;
     }
-    Prescaler_ = 0;
-    Tmr0Sync_ = Now();
-    InterruptRecognised_ = false;
+    prescaler_ = 0;
+    tmr0Sync_ = Now();
+    interruptRecognised_ = false;
     ClearWatchdog();
     UpdateDirectBase();
     RequestEventCheck();
@@ -153,10 +153,10 @@ void Core::PowerOnReset() {
 }
 
 void Core::Reset() {
-    const bool wasAsleep = Sleeping_;
+    const bool wasAsleep = sleeping_;
     ResetRegisters(false);
     if (wasAsleep) {
-        Status_ = static_cast<std::uint8_t>((Status_ & ~StatusPD) | StatusTO);
+        status_ = static_cast<std::uint8_t>((status_ & ~StatusPD) | StatusTO);
     }
 }
 
@@ -164,85 +164,85 @@ void Core::Reset() {
 
 void Core::WriteProgram(std::uint16_t address, std::uint16_t word) {
     address &= ProgramCapacity - 1;
-    word &= WordMask(Model_.Core);
-    Words_[address] = word;
-    Place(address, Decode(Model_.Core, word));
+    word &= WordMask(model_.Core);
+    words_[address] = word;
+    Place(address, Decode(model_.Core, word));
 }
 
 void Core::Place(std::size_t address, DecodedInstruction decoded) {
-    decoded.Break = Program_[address].Break;
+    decoded.Break = program_[address].Break;
     decoded.Handler = decoded.Break ? BreakHandler : decoded.Plain;
-    Program_[address] = decoded;
+    program_[address] = decoded;
 }
 
 std::uint16_t Core::ReadProgram(std::uint16_t address) const {
-    return Words_[address & (ProgramCapacity - 1)];
+    return words_[address & (ProgramCapacity - 1)];
 }
 
 void Core::ClearProgram() {
-    const std::uint16_t erased = WordMask(Model_.Core);
-    const DecodedInstruction decoded = Decode(Model_.Core, erased);
+    const std::uint16_t erased = WordMask(model_.Core);
+    const DecodedInstruction decoded = Decode(model_.Core, erased);
     for (std::size_t a = 0; a < ProgramCapacity; ++a) {
-        Words_[a] = erased;
+        words_[a] = erased;
         Place(a, decoded);
     }
 }
 
 void Core::SetBreakpoint(std::uint16_t address, bool on) {
-    DecodedInstruction& instruction = Program_[address & (ProgramCapacity - 1)];
+    DecodedInstruction& instruction = program_[address & (ProgramCapacity - 1)];
     instruction.Break = on;
     instruction.Handler = on ? BreakHandler : instruction.Plain;
 }
 
 bool Core::HasBreakpoint(std::uint16_t address) const {
-    return Program_[address & (ProgramCapacity - 1)].Break;
+    return program_[address & (ProgramCapacity - 1)].Break;
 }
 
 void Core::ClearBreakpoints() {
-    for (DecodedInstruction& instruction : Program_) {
+    for (DecodedInstruction& instruction : program_) {
         instruction.Break = false;
         instruction.Handler = instruction.Plain;
     }
 }
 
 void Core::SetPc(std::uint16_t pc) {
-    Pc_ = pc & PcMask_;
+    pc_ = pc & pcMask_;
 }
 
 // --- data memory --------------------------------------------------------------------------
 
 void Core::UpdateDirectBase() {
-    if (Model_.Core == CoreKind::Core14) {
-        DirectBase_ = static_cast<std::uint16_t>((Status_ & 0x60) << 2);
+    if (model_.Core == CoreKind::Core14) {
+        directBase_ = static_cast<std::uint16_t>((status_ & 0x60) << 2);
     } else {
-        DirectBase_ = Model_.BankedFile12 ? static_cast<std::uint16_t>(Fsr_ & 0x60) : 0;
+        directBase_ = model_.BankedFile12 ? static_cast<std::uint16_t>(fsr_ & 0x60) : 0;
     }
 }
 
 std::uint16_t Core::IndirectAddress() const {
-    if (Model_.Core == CoreKind::Core14) {
-        return static_cast<std::uint16_t>(((Status_ & 0x80) << 1) | Fsr_);
+    if (model_.Core == CoreKind::Core14) {
+        return static_cast<std::uint16_t>(((status_ & 0x80) << 1) | fsr_);
     }
-    return static_cast<std::uint16_t>(Fsr_ & (Model_.BankedFile12 ? 0x7F : 0x1F));
+    return static_cast<std::uint16_t>(fsr_ & (model_.BankedFile12 ? 0x7F : 0x1F));
 }
 
 std::uint8_t Core::PortValue(std::size_t port) const {
-    const std::uint8_t tris = Tris_[port];
-    return static_cast<std::uint8_t>(((Latch_[port] & ~tris) | (Pins_[port] & tris)) &
-                                     Model_.PortMask[port]);
+    const std::uint8_t tris = tris_[port];
+    return static_cast<std::uint8_t>(((latch_[port] & ~tris) | (pins_[port] & tris)) &
+                                     model_.PortMask[port]);
 }
 
 std::uint8_t Core::ReadFile(std::uint16_t address) {
-    const RegisterRoute& route = Model_.Routes[address];
+    const RegisterRoute& route = model_.Routes[address];
     switch (route.Kind) {
     case RegisterKind::Ram:
     case RegisterKind::PeripheralFlags:
-        return Ram_[route.Target];
+        return ram_[route.Target];
     case RegisterKind::Unimplemented:
         return 0;
     case RegisterKind::Indf: {
         const std::uint16_t target = IndirectAddress();
-        if (Model_.Routes[target].Kind == RegisterKind::Indf) {
+        if (model_.Routes[target].Kind == RegisterKind::Indf) {
             return 0;
         }
         return ReadFile(target);
@@ -250,32 +250,32 @@ std::uint8_t Core::ReadFile(std::uint16_t address) {
     case RegisterKind::Tmr0:
         return Tmr0Value();
     case RegisterKind::Pcl:
-        return static_cast<std::uint8_t>(Pc_);
+        return static_cast<std::uint8_t>(pc_);
     case RegisterKind::Status:
-        return Status_;
+        return status_;
     case RegisterKind::Fsr:
-        return static_cast<std::uint8_t>(Fsr_ | Model_.FsrUnusedBits);
+        return static_cast<std::uint8_t>(fsr_ | model_.FsrUnusedBits);
     case RegisterKind::Port: {
         const std::uint8_t value = PortValue(route.Port);
-        if (route.Port == 1 && Model_.Core == CoreKind::Core14) {
-            PortBSnapshot_ = value;
+        if (route.Port == 1 && model_.Core == CoreKind::Core14) {
+            portBSnapshot_ = value;
         }
         return value;
     }
     case RegisterKind::Tris:
-        return Tris_[route.Port];
+        return tris_[route.Port];
     case RegisterKind::Pclath:
-        return Pclath_;
+        return pclath_;
     case RegisterKind::Intcon:
-        return Intcon_;
+        return intcon_;
     case RegisterKind::OptionReg:
-        return Option_;
+        return option_;
     case RegisterKind::EeData:
-        return EeData_;
+        return eeData_;
     case RegisterKind::EeAdr:
-        return EeAdr_;
+        return eeAdr_;
     case RegisterKind::EeCon1:
-        return EeCon1_;
+        return eeCon1_;
     case RegisterKind::EeCon2:
         return 0;
     }
@@ -283,25 +283,25 @@ std::uint8_t Core::ReadFile(std::uint16_t address) {
 }
 
 void Core::SetStatus(std::uint8_t value, std::uint8_t writable) {
-    Status_ = static_cast<std::uint8_t>((Status_ & ~writable) | (value & writable));
+    status_ = static_cast<std::uint8_t>((status_ & ~writable) | (value & writable));
     UpdateDirectBase();
 }
 
 void Core::WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow) {
-    const RegisterRoute& route = Model_.Routes[address];
+    const RegisterRoute& route = model_.Routes[address];
     switch (route.Kind) {
     case RegisterKind::Ram:
-        Ram_[route.Target] = value & route.Mask;
+        ram_[route.Target] = value & route.Mask;
         return;
     case RegisterKind::PeripheralFlags:
-        Ram_[route.Target] = value;
+        ram_[route.Target] = value;
         RequestEventCheck();
         return;
     case RegisterKind::Unimplemented:
         return;
     case RegisterKind::Indf: {
         const std::uint16_t target = IndirectAddress();
-        if (Model_.Routes[target].Kind != RegisterKind::Indf) {
+        if (model_.Routes[target].Kind != RegisterKind::Indf) {
             WriteFile(target, value, flagsFollow);
         }
         return;
@@ -318,30 +318,30 @@ void Core::WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow
         SetStatus(value, flagsFollow ? 0xE0 : 0xE7);
         return;
     case RegisterKind::Fsr:
-        Fsr_ = value & route.Mask;
+        fsr_ = value & route.Mask;
         UpdateDirectBase();
         return;
     case RegisterKind::Port:
-        Latch_[route.Port] = value & route.Mask;
+        latch_[route.Port] = value & route.Mask;
         return;
     case RegisterKind::Tris:
         SetTris(route.Port, value);
         return;
     case RegisterKind::Pclath:
-        Pclath_ = value & 0x1F;
+        pclath_ = value & 0x1F;
         return;
     case RegisterKind::Intcon:
-        Intcon_ = value;
+        intcon_ = value;
         RequestEventCheck();
         return;
     case RegisterKind::OptionReg:
         SetOption(value);
         return;
     case RegisterKind::EeData:
-        EeData_ = value;
+        eeData_ = value;
         return;
     case RegisterKind::EeAdr:
-        EeAdr_ = value;
+        eeAdr_ = value;
         return;
     case RegisterKind::EeCon1:
         WriteEecon1(value);
@@ -356,11 +356,11 @@ std::uint8_t Core::PeekFile(std::uint16_t address) const {
     if (address >= DataAddressCount) {
         return 0;
     }
-    const RegisterRoute& route = Model_.Routes[address];
+    const RegisterRoute& route = model_.Routes[address];
     switch (route.Kind) {
     case RegisterKind::Indf: {
         const std::uint16_t target = IndirectAddress();
-        return Model_.Routes[target].Kind == RegisterKind::Indf ? 0 : PeekFile(target);
+        return model_.Routes[target].Kind == RegisterKind::Indf ? 0 : PeekFile(target);
     }
     case RegisterKind::Port:
         return PortValue(route.Port);
@@ -374,25 +374,25 @@ void Core::PokeFile(std::uint16_t address, std::uint8_t value) {
     if (address >= DataAddressCount) {
         return;
     }
-    const RegisterRoute& route = Model_.Routes[address];
+    const RegisterRoute& route = model_.Routes[address];
     switch (route.Kind) {
     case RegisterKind::Indf:
     case RegisterKind::EeCon2:
         return;
     case RegisterKind::Pcl:
-        Pc_ = static_cast<std::uint16_t>(((Pc_ & ~0xFF) | value) & PcMask_);
+        pc_ = static_cast<std::uint16_t>(((pc_ & ~0xFF) | value) & pcMask_);
         return;
     case RegisterKind::Status:
         SetStatus(value, 0xFF);
         return;
     case RegisterKind::Tmr0:
         SyncTmr0();
-        Tmr0_ = value;
-        Tmr0Sync_ = Now();
+        tmr0_ = value;
+        tmr0Sync_ = Now();
         RequestEventCheck();
         return;
     case RegisterKind::EeCon1:
-        EeCon1_ = static_cast<std::uint8_t>((value & (EeIf | EeWrerr | EeWren)) | (EeCon1_ & EeWr));
+        eeCon1_ = static_cast<std::uint8_t>((value & (EeIf | EeWrerr | EeWren)) | (eeCon1_ & EeWr));
         RequestEventCheck();
         return;
     default:
@@ -402,7 +402,7 @@ void Core::PokeFile(std::uint16_t address, std::uint8_t value) {
 }
 
 void Core::SetTris(std::size_t port, std::uint8_t value) {
-    Tris_[port] = value & Model_.PortMask[port];
+    tris_[port] = value & model_.PortMask[port];
     if (port == 1) {
         RaisePortBChange();
     }
@@ -410,23 +410,23 @@ void Core::SetTris(std::size_t port, std::uint8_t value) {
 
 void Core::SetOption(std::uint8_t value) {
     SyncTmr0();
-    if (Model_.Core == CoreKind::Core12) {
+    if (model_.Core == CoreKind::Core12) {
         value &= 0x3F;
     }
-    if ((value ^ Option_) & OptPsa) {
-        Prescaler_ = 0;
+    if ((value ^ option_) & OptPsa) {
+        prescaler_ = 0;
     }
-    Option_ = value;
+    option_ = value;
     RequestEventCheck();
 }
 
 std::uint8_t Core::PeekEeprom(std::uint16_t address) const {
-    return address < Model_.EepromBytes ? Eeprom_[address] : 0;
+    return address < model_.EepromBytes ? eeprom_[address] : 0;
 }
 
 void Core::PokeEeprom(std::uint16_t address, std::uint8_t value) {
-    if (address < Model_.EepromBytes) {
-        Eeprom_[address] = value;
+    if (address < model_.EepromBytes) {
+        eeprom_[address] = value;
     }
 }
 
@@ -437,31 +437,31 @@ void Core::SetPin(std::size_t port, int bit, bool high) {
         return;
     }
     const std::uint8_t mask = static_cast<std::uint8_t>(1u << bit);
-    const bool was = (Pins_[port] & mask) != 0;
+    const bool was = (pins_[port] & mask) != 0;
     if (was == high) {
         return;
     }
     SyncTmr0();
-    Pins_[port] = static_cast<std::uint8_t>(high ? (Pins_[port] | mask) : (Pins_[port] & ~mask));
+    pins_[port] = static_cast<std::uint8_t>(high ? (pins_[port] | mask) : (pins_[port] & ~mask));
     // T0CKI: port A bit 4 clocks TMR0 when OPTION selects the external clock.
-    if (port == 0 && bit == 4 && (Option_ & OptT0cs)) {
+    if (port == 0 && bit == 4 && (option_ & OptT0cs)) {
         const bool rising = high;
-        const bool counts = (Option_ & OptT0se) ? !rising : rising;
+        const bool counts = (option_ & OptT0se) ? !rising : rising;
         if (counts) {
             const int shift = PrescalerShift();
-            if (++Prescaler_ >= (1u << shift)) {
-                Prescaler_ = 0;
-                if (++Tmr0_ == 0 && Model_.Core == CoreKind::Core14) {
-                    Intcon_ |= IntcT0if;
+            if (++prescaler_ >= (1u << shift)) {
+                prescaler_ = 0;
+                if (++tmr0_ == 0 && model_.Core == CoreKind::Core14) {
+                    intcon_ |= IntcT0if;
                 }
             }
         }
     }
-    if (Model_.Core == CoreKind::Core14 && port == 1) {
+    if (model_.Core == CoreKind::Core14 && port == 1) {
         if (bit == 0) {
-            const bool risingEdge = (Option_ & OptIntedg) != 0;
+            const bool risingEdge = (option_ & OptIntedg) != 0;
             if (high == risingEdge) {
-                Intcon_ |= IntcIntf;
+                intcon_ |= IntcIntf;
             }
         } else if (bit >= 4) {
             RaisePortBChange();
@@ -471,12 +471,12 @@ void Core::SetPin(std::size_t port, int bit, bool high) {
 }
 
 void Core::RaisePortBChange() {
-    if (Model_.Core != CoreKind::Core14 || Model_.PortMask[1] == 0) {
+    if (model_.Core != CoreKind::Core14 || model_.PortMask[1] == 0) {
         return;
     }
-    const std::uint8_t inputs = Tris_[1] & 0xF0;
-    if (((PortValue(1) ^ PortBSnapshot_) & inputs) != 0) {
-        Intcon_ |= IntcRbif;
+    const std::uint8_t inputs = tris_[1] & 0xF0;
+    if (((PortValue(1) ^ portBSnapshot_) & inputs) != 0) {
+        intcon_ |= IntcRbif;
         RequestEventCheck();
     }
 }
@@ -484,151 +484,151 @@ void Core::RaisePortBChange() {
 // --- TMR0 ---------------------------------------------------------------------------------
 
 int Core::PrescalerShift() const {
-    return (Option_ & OptPsa) ? 0 : (Option_ & 7) + 1;
+    return (option_ & OptPsa) ? 0 : (option_ & 7) + 1;
 }
 
 void Core::SyncTmr0() {
     const std::uint64_t now = Now();
-    if (now <= Tmr0Sync_) {
+    if (now <= tmr0Sync_) {
         return;
     }
-    if ((Option_ & OptT0cs) || Sleeping_) {
-        Tmr0Sync_ = now;
+    if ((option_ & OptT0cs) || sleeping_) {
+        tmr0Sync_ = now;
         return;
     }
     const int shift = PrescalerShift();
-    const std::uint64_t ticks = Prescaler_ + (now - Tmr0Sync_);
+    const std::uint64_t ticks = prescaler_ + (now - tmr0Sync_);
     const std::uint64_t increments = ticks >> shift;
-    if (Tmr0_ + increments >= 256 && Model_.Core == CoreKind::Core14) {
-        if (!(Intcon_ & IntcT0if)) {
-            FlagRoseAt_ = Tmr0Sync_ + ((256u - Tmr0_) << shift) - Prescaler_;
+    if (tmr0_ + increments >= 256 && model_.Core == CoreKind::Core14) {
+        if (!(intcon_ & IntcT0if)) {
+            flagRoseAt_ = tmr0Sync_ + ((256u - tmr0_) << shift) - prescaler_;
         }
-        Intcon_ |= IntcT0if;
+        intcon_ |= IntcT0if;
     }
-    Tmr0_ = static_cast<std::uint8_t>(Tmr0_ + increments);
-    Prescaler_ = static_cast<std::uint32_t>(ticks & ((1u << shift) - 1));
-    Tmr0Sync_ = now;
+    tmr0_ = static_cast<std::uint8_t>(tmr0_ + increments);
+    prescaler_ = static_cast<std::uint32_t>(ticks & ((1u << shift) - 1));
+    tmr0Sync_ = now;
 }
 
 std::uint8_t Core::Tmr0Value() const {
     const std::uint64_t now = Now();
-    if ((Option_ & OptT0cs) || Sleeping_ || now <= Tmr0Sync_) {
-        return Tmr0_;
+    if ((option_ & OptT0cs) || sleeping_ || now <= tmr0Sync_) {
+        return tmr0_;
     }
-    const std::uint64_t ticks = Prescaler_ + (now - Tmr0Sync_);
-    return static_cast<std::uint8_t>(Tmr0_ + (ticks >> PrescalerShift()));
+    const std::uint64_t ticks = prescaler_ + (now - tmr0Sync_);
+    return static_cast<std::uint8_t>(tmr0_ + (ticks >> PrescalerShift()));
 }
 
 void Core::WriteTmr0(std::uint8_t value) {
     SyncTmr0();
-    Tmr0_ = value;
-    if (!(Option_ & OptPsa)) {
-        Prescaler_ = 0;
+    tmr0_ = value;
+    if (!(option_ & OptPsa)) {
+        prescaler_ = 0;
     }
     // The counter does not advance in the two cycles after a write.
-    Tmr0Sync_ = Now() + 2;
+    tmr0Sync_ = Now() + 2;
     RequestEventCheck();
 }
 
 // --- watchdog -----------------------------------------------------------------------------
 
 std::uint64_t Core::WatchdogDeadline() const {
-    const std::uint64_t period = SecondsToCycles(Timing_.WatchdogSeconds, Timing_.OscillatorHz);
-    const std::uint64_t postscale = (Option_ & OptPsa) ? (1ull << (Option_ & 7)) : 1;
-    return WatchdogStart_ + period * postscale;
+    const std::uint64_t period = SecondsToCycles(timing_.WatchdogSeconds, timing_.OscillatorHz);
+    const std::uint64_t postscale = (option_ & OptPsa) ? (1ull << (option_ & 7)) : 1;
+    return watchdogStart_ + period * postscale;
 }
 
 void Core::ClearWatchdog() {
-    WatchdogStart_ = Now();
-    if (Option_ & OptPsa) {
-        Prescaler_ = 0;
+    watchdogStart_ = Now();
+    if (option_ & OptPsa) {
+        prescaler_ = 0;
     }
     RequestEventCheck();
 }
 
 void Core::SetWatchdogEnabled(bool on) {
-    if (on && !WatchdogOn_) {
-        WatchdogStart_ = Now();
+    if (on && !watchdogOn_) {
+        watchdogStart_ = Now();
     }
-    WatchdogOn_ = on;
+    watchdogOn_ = on;
     RequestEventCheck();
 }
 
 void Core::WatchdogTimeout() {
-    if (Sleeping_ && Model_.Core == CoreKind::Core14) {
+    if (sleeping_ && model_.Core == CoreKind::Core14) {
         Wake();
-        Status_ &= static_cast<std::uint8_t>(~(StatusTO | StatusPD));
+        status_ &= static_cast<std::uint8_t>(~(StatusTO | StatusPD));
         ClearWatchdog();
         return;
     }
-    const bool asleep = Sleeping_;
+    const bool asleep = sleeping_;
     ResetRegisters(false);
-    Status_ =
-        static_cast<std::uint8_t>((Status_ & ~(StatusTO | StatusPD)) | (asleep ? 0 : StatusPD));
+    status_ =
+        static_cast<std::uint8_t>((status_ & ~(StatusTO | StatusPD)) | (asleep ? 0 : StatusPD));
 }
 
 // --- data EEPROM ----------------------------------------------------------------------------
 
 void Core::WriteEecon1(std::uint8_t value) {
     std::uint8_t next =
-        static_cast<std::uint8_t>((value & (EeIf | EeWrerr | EeWren)) | (EeCon1_ & EeWr));
-    if ((value & EeRd) && Model_.EepromBytes != 0) {
-        EeData_ = Eeprom_[EeAdr_ % Model_.EepromBytes];
+        static_cast<std::uint8_t>((value & (EeIf | EeWrerr | EeWren)) | (eeCon1_ & EeWr));
+    if ((value & EeRd) && model_.EepromBytes != 0) {
+        eeData_ = eeprom_[eeAdr_ % model_.EepromBytes];
     }
-    if ((value & EeWr) && !(EeCon1_ & EeWr)) {
-        if ((next & EeWren) && EeUnlock_ == 2 && Model_.EepromBytes != 0) {
+    if ((value & EeWr) && !(eeCon1_ & EeWr)) {
+        if ((next & EeWren) && eeUnlock_ == 2 && model_.EepromBytes != 0) {
             next |= EeWr;
-            EeWriting_ = true;
-            EeWriteAddress_ = EeAdr_;
-            EeWriteData_ = EeData_;
-            EeDone_ = Now() + SecondsToCycles(Timing_.EepromWriteSeconds, Timing_.OscillatorHz);
+            eeWriting_ = true;
+            eeWriteAddress_ = eeAdr_;
+            eeWriteData_ = eeData_;
+            eeDone_ = Now() + SecondsToCycles(timing_.EepromWriteSeconds, timing_.OscillatorHz);
             RequestEventCheck();
         }
-        EeUnlock_ = 0;
+        eeUnlock_ = 0;
     }
-    EeCon1_ = next;
+    eeCon1_ = next;
     RequestEventCheck();
 }
 
 void Core::WriteEecon2(std::uint8_t value) {
     if (value == 0x55) {
-        EeUnlock_ = 1;
-    } else if (value == 0xAA && EeUnlock_ == 1) {
-        EeUnlock_ = 2;
+        eeUnlock_ = 1;
+    } else if (value == 0xAA && eeUnlock_ == 1) {
+        eeUnlock_ = 2;
     } else {
-        EeUnlock_ = 0;
+        eeUnlock_ = 0;
     }
 }
 
 void Core::FinishEepromWrite() {
-    EeWriting_ = false;
-    Eeprom_[EeWriteAddress_ % Model_.EepromBytes] = EeWriteData_;
-    if (!(EeCon1_ & EeIf)) {
-        FlagRoseAt_ = EeDone_;
+    eeWriting_ = false;
+    eeprom_[eeWriteAddress_ % model_.EepromBytes] = eeWriteData_;
+    if (!(eeCon1_ & EeIf)) {
+        flagRoseAt_ = eeDone_;
     }
-    EeCon1_ = static_cast<std::uint8_t>((EeCon1_ & ~EeWr) | EeIf);
+    eeCon1_ = static_cast<std::uint8_t>((eeCon1_ & ~EeWr) | EeIf);
     RequestEventCheck();
 }
 
 // --- interrupts and sleep -------------------------------------------------------------------
 
 bool Core::InterruptPending() const {
-    if (Model_.Core != CoreKind::Core14) {
+    if (model_.Core != CoreKind::Core14) {
         return false;
     }
-    const std::uint8_t intcon = Intcon_;
+    const std::uint8_t intcon = intcon_;
     if (intcon & (intcon >> 3) & 0x07) {
         return true;
     }
     if (!(intcon & IntcBit6)) {
         return false;
     }
-    if (Model_.EepromInterrupt) {
-        return (EeCon1_ & EeIf) != 0;
+    if (model_.EepromInterrupt) {
+        return (eeCon1_ & EeIf) != 0;
     }
-    for (std::size_t i = 0; i < Model_.Pir.size(); ++i) {
-        if (Model_.Pir[i] != 0 && Model_.Pie[i] != 0 &&
-            (Ram_[Model_.Pir[i]] & Ram_[Model_.Pie[i]])) {
+    for (std::size_t i = 0; i < model_.Pir.size(); ++i) {
+        if (model_.Pir[i] != 0 && model_.Pie[i] != 0 &&
+            (ram_[model_.Pir[i]] & ram_[model_.Pie[i]])) {
             return true;
         }
     }
@@ -638,60 +638,60 @@ bool Core::InterruptPending() const {
 void Core::RecogniseInterrupt() {
     const std::uint64_t now = Now();
     // A flag raised by a timed event inside the last instruction arose before its end.
-    RecogniseInterrupt(FlagRoseAt_ < now ? std::max(FlagRoseAt_, now - 1) : now,
+    RecogniseInterrupt(flagRoseAt_ < now ? std::max(flagRoseAt_, now - 1) : now,
                        InterruptLatencyCycles);
 }
 
 void Core::RecogniseInterrupt(std::uint64_t risen, std::uint64_t latency) {
-    InterruptRecognised_ = true;
-    InterruptRisenAt_ = risen;
-    InterruptVectorAt_ = risen + latency;
+    interruptRecognised_ = true;
+    interruptRisenAt_ = risen;
+    interruptVectorAt_ = risen + latency;
 }
 
 void Core::EnterInterrupt(std::uint64_t dummyCycles) {
-    InterruptRecognised_ = false;
-    ++InterruptEntries_;
-    Push(Pc_);
-    Intcon_ &= static_cast<std::uint8_t>(~IntcGie);
-    Pc_ = 0x0004 & PcMask_;
+    interruptRecognised_ = false;
+    ++interruptEntries_;
+    Push(pc_);
+    intcon_ &= static_cast<std::uint8_t>(~IntcGie);
+    pc_ = 0x0004 & pcMask_;
     for (std::uint64_t i = 0; i < dummyCycles; ++i) {
-        Trace_[Cycles_ & TraceMask] = Pc_ | TraceNoInstruction | ProbeBits_;
-        ++Cycles_;
+        trace_[cycles_ & TraceMask] = pc_ | TraceNoInstruction | probeBits_;
+        ++cycles_;
     }
 }
 
 void Core::EnterSleep() {
     SyncTmr0();
     ClearWatchdog();
-    Status_ = static_cast<std::uint8_t>((Status_ | StatusTO) & ~StatusPD);
-    Sleeping_ = true;
+    status_ = static_cast<std::uint8_t>((status_ | StatusTO) & ~StatusPD);
+    sleeping_ = true;
     RequestEventCheck();
 }
 
 void Core::Wake() {
-    Sleeping_ = false;
-    Tmr0Sync_ = Now();
+    sleeping_ = false;
+    tmr0Sync_ = Now();
     RequestEventCheck();
 }
 
 // --- scheduling ------------------------------------------------------------------------------
 
 void Core::Reschedule() {
-    std::uint64_t next = SliceEnd_;
-    if (Model_.Core == CoreKind::Core14 && !(Option_ & OptT0cs) && !Sleeping_) {
+    std::uint64_t next = sliceEnd_;
+    if (model_.Core == CoreKind::Core14 && !(option_ & OptT0cs) && !sleeping_) {
         const int shift = PrescalerShift();
-        const std::uint64_t needed = ((256u - Tmr0_) << shift) - Prescaler_;
-        next = std::min(next, Tmr0Sync_ + needed);
+        const std::uint64_t needed = ((256u - tmr0_) << shift) - prescaler_;
+        next = std::min(next, tmr0Sync_ + needed);
     }
-    if (WatchdogOn_) {
+    if (watchdogOn_) {
         next = std::min(next, WatchdogDeadline());
     }
-    if (EeWriting_) {
-        next = std::min(next, EeDone_);
+    if (eeWriting_) {
+        next = std::min(next, eeDone_);
     }
-    NextEvent_ = next > Epoch_ ? next - Epoch_ : 0;
-    if ((Intcon_ & IntcGie) && InterruptPending()) {
-        NextEvent_ = std::min(NextEvent_, Cycles_ + 1);
+    nextEvent_ = next > epoch_ ? next - epoch_ : 0;
+    if ((intcon_ & IntcGie) && InterruptPending()) {
+        nextEvent_ = std::min(nextEvent_, cycles_ + 1);
     }
 }
 
@@ -699,158 +699,158 @@ bool Core::HandleEvents() {
     for (;;) {
         const std::uint64_t now = Now();
         SyncTmr0();
-        if (WatchdogOn_ && now >= WatchdogDeadline()) {
+        if (watchdogOn_ && now >= WatchdogDeadline()) {
             WatchdogTimeout();
         }
-        if (EeWriting_ && now >= EeDone_) {
+        if (eeWriting_ && now >= eeDone_) {
             FinishEepromWrite();
         }
-        if (Sleeping_ && InterruptPending()) {
+        if (sleeping_ && InterruptPending()) {
             Wake(); // the instruction after SLEEP runs before the vector is taken
-            if (Intcon_ & IntcGie) {
+            if (intcon_ & IntcGie) {
                 RecogniseInterrupt(Now(), WakeEntryCycles);
             }
-        } else if (!Sleeping_ && (Intcon_ & IntcGie) && InterruptPending()) {
-            if (!InterruptRecognised_) {
+        } else if (!sleeping_ && (intcon_ & IntcGie) && InterruptPending()) {
+            if (!interruptRecognised_) {
                 RecogniseInterrupt();
             }
             const std::uint64_t at = Now();
-            if (at > InterruptRisenAt_) {
-                EnterInterrupt(InterruptVectorAt_ > at + 1 ? InterruptVectorAt_ - at : 1);
+            if (at > interruptRisenAt_) {
+                EnterInterrupt(interruptVectorAt_ > at + 1 ? interruptVectorAt_ - at : 1);
             }
-        } else if (!Sleeping_) {
-            InterruptRecognised_ = false; // the request went away before it was taken
+        } else if (!sleeping_) {
+            interruptRecognised_ = false; // the request went away before it was taken
         }
-        FlagRoseAt_ = Never;
-        if (!Sleeping_) {
+        flagRoseAt_ = Never;
+        if (!sleeping_) {
             Reschedule();
-            return Now() >= SliceEnd_;
+            return Now() >= sliceEnd_;
         }
-        if (now >= SliceEnd_) {
+        if (now >= sliceEnd_) {
             Reschedule();
             return true;
         }
         // Asleep: the instruction clock stands still, so the cycle counter and the trace
         // do not move; time jumps to the next thing that can wake the core.
-        std::uint64_t wake = SliceEnd_;
-        if (WatchdogOn_) {
+        std::uint64_t wake = sliceEnd_;
+        if (watchdogOn_) {
             wake = std::min(wake, WatchdogDeadline());
         }
-        if (EeWriting_) {
-            wake = std::min(wake, EeDone_);
+        if (eeWriting_) {
+            wake = std::min(wake, eeDone_);
         }
         if (wake > now) {
-            Epoch_ += wake - now;
+            epoch_ += wake - now;
         }
     }
 }
 
 void Core::RestartTrace() {
-    Epoch_ += Cycles_;
-    Cycles_ = 0;
+    epoch_ += cycles_;
+    cycles_ = 0;
     RequestEventCheck();
 }
 
 TraceEntry Core::TraceAt(std::uint64_t cycle) const {
-    const std::uint32_t record = Trace_[cycle & TraceMask];
+    const std::uint32_t record = trace_[cycle & TraceMask];
     return {static_cast<std::uint16_t>(record & 0xFFFF), static_cast<std::uint8_t>(record >> 16)};
 }
 
 // --- execution ----------------------------------------------------------------------------------
 
 void Core::ExtraCycle() {
-    ++Cycles_;
-    Trace_[Cycles_ & TraceMask] = InstructionPc_ | TraceNoInstruction | ProbeBits_;
+    ++cycles_;
+    trace_[cycles_ & TraceMask] = instructionPc_ | TraceNoInstruction | probeBits_;
 }
 
 void Core::Push(std::uint16_t value) {
-    if (Model_.Core == CoreKind::Core12) {
-        Stack_[1] = Stack_[0];
-        Stack_[0] = value;
+    if (model_.Core == CoreKind::Core12) {
+        stack_[1] = stack_[0];
+        stack_[0] = value;
         return;
     }
-    Stack_[StackPointer_] = value;
-    StackPointer_ = (StackPointer_ + 1) & 7;
+    stack_[stackPointer_] = value;
+    stackPointer_ = (stackPointer_ + 1) & 7;
 }
 
 std::uint16_t Core::Pop() {
-    if (Model_.Core == CoreKind::Core12) {
-        const std::uint16_t value = Stack_[0];
-        Stack_[0] = Stack_[1];
+    if (model_.Core == CoreKind::Core12) {
+        const std::uint16_t value = stack_[0];
+        stack_[0] = stack_[1];
         return value;
     }
-    StackPointer_ = (StackPointer_ - 1) & 7;
-    return Stack_[StackPointer_];
+    stackPointer_ = (stackPointer_ - 1) & 7;
+    return stack_[stackPointer_];
 }
 
 void Core::JumpPcl(std::uint8_t low) {
-    if (Model_.Core == CoreKind::Core12) {
+    if (model_.Core == CoreKind::Core12) {
         // PCL writes clear bit 8; the page bits give bits 9 and 10.
-        Pc_ = static_cast<std::uint16_t>((((Status_ & 0x60) << 4) | low) & PcMask_);
+        pc_ = static_cast<std::uint16_t>((((status_ & 0x60) << 4) | low) & pcMask_);
     } else {
-        Pc_ = static_cast<std::uint16_t>(((Pclath_ << 8) | low) & PcMask_);
+        pc_ = static_cast<std::uint16_t>(((pclath_ << 8) | low) & pcMask_);
     }
 }
 
 // The interpreter. Hot state lives in locals (never address-taken, so the compiler keeps
-// it in registers): plain RAM and STATUS are reached through the bank's FastRoute_
+// it in registers): plain RAM and STATUS are reached through the bank's fastRoute_
 // entries, every other register through ReadFile and WriteFile with the state saved
 // around the call. Single executes one instruction (a step). The helpers are macros
 // because lambdas capturing the state by reference make the compiler keep it in memory.
 template <CoreKind K, bool Single> StopReason Core::RunLoop() {
     constexpr bool core12 = K == CoreKind::Core12;
-    unsigned pc = Pc_; // full width, like W and STATUS below
-    const unsigned pcMask = PcMask_;
-    std::uint64_t cycles = Cycles_;
-    std::uint64_t nextEvent = NextEvent_;
+    unsigned pc = pc_; // full width, like W and STATUS below
+    const unsigned pcMask = pcMask_;
+    std::uint64_t cycles = cycles_;
+    std::uint64_t nextEvent = nextEvent_;
     // W and STATUS as full-width values: byte-sized locals get packed into one register.
-    unsigned w = W_;
-    unsigned status = Status_; // its Z bit is kept apart in zero
+    unsigned w = w_;
+    unsigned status = status_; // its Z bit is kept apart in zero
     // Z is the low byte of zero being 0: instructions store their result here and the bit
     // is made only when STATUS is read.
-    unsigned zero = (Status_ & FlagZ) ? 0 : 1;
+    unsigned zero = (status_ & FlagZ) ? 0 : 1;
     // 12-bit core: the page bits as PC bits 9-10, apart from STATUS so that a branch target
     // does not wait for the flags of the instructions before it.
-    unsigned page = static_cast<unsigned>(Status_ & 0x60) << 4;
+    unsigned page = static_cast<unsigned>(status_ & 0x60) << 4;
     // Routes of the bank that direct addressing reaches (bank bits of STATUS or FSR).
-    const std::uint16_t* bank = FastRoute_.data() + DirectBase_;
-    const DecodedInstruction* const base = Program_.data();
+    const std::uint16_t* bank = fastRoute_.data() + directBase_;
+    const DecodedInstruction* const base = program_.data();
     const DecodedInstruction* ip = base + pc; // the instruction being executed
-    StopAfter_ = false;
+    stopAfter_ = false;
 
 #define SIM_STATUS()                                                                               \
     static_cast<std::uint8_t>((status & ~static_cast<unsigned>(FlagZ)) |                           \
                               ((zero & 0xFF) == 0 ? FlagZ : 0))
 #define SIM_SAVE()                                                                                 \
     do {                                                                                           \
-        Pc_ = static_cast<std::uint16_t>(pc);                                                      \
-        InstructionPc_ = static_cast<std::uint16_t>(ip - base);                                    \
-        Cycles_ = cycles;                                                                          \
-        W_ = static_cast<std::uint8_t>(w);                                                         \
-        Status_ = SIM_STATUS();                                                                    \
+        pc_ = static_cast<std::uint16_t>(pc);                                                      \
+        instructionPc_ = static_cast<std::uint16_t>(ip - base);                                    \
+        cycles_ = cycles;                                                                          \
+        w_ = static_cast<std::uint8_t>(w);                                                         \
+        status_ = SIM_STATUS();                                                                    \
     } while (0)
 #define SIM_LOAD()                                                                                 \
     do {                                                                                           \
-        pc = Pc_;                                                                                  \
-        cycles = Cycles_;                                                                          \
-        w = W_;                                                                                    \
-        status = Status_;                                                                          \
-        zero = (Status_ & FlagZ) ? 0 : 1;                                                          \
-        page = static_cast<unsigned>(Status_ & 0x60) << 4;                                         \
-        nextEvent = NextEvent_;                                                                    \
-        bank = FastRoute_.data() + DirectBase_;                                                    \
+        pc = pc_;                                                                                  \
+        cycles = cycles_;                                                                          \
+        w = w_;                                                                                    \
+        status = status_;                                                                          \
+        zero = (status_ & FlagZ) ? 0 : 1;                                                          \
+        page = static_cast<unsigned>(status_ & 0x60) << 4;                                         \
+        nextEvent = nextEvent_;                                                                    \
+        bank = fastRoute_.data() + directBase_;                                                    \
     } while (0)
 // value = register f of the current bank
 #define SIM_READ(value, f)                                                                         \
     do {                                                                                           \
         const std::uint16_t route_ = bank[f];                                                      \
         if (route_ < FastSpecial) [[likely]] {                                                     \
-            value = Ram_[route_];                                                                  \
+            value = ram_[route_];                                                                  \
         } else if (route_ == FastStatus) {                                                         \
             value = SIM_STATUS();                                                                  \
         } else {                                                                                   \
             SIM_SAVE();                                                                            \
-            value = ReadFile(static_cast<std::uint16_t>(DirectBase_ | (f)));                       \
+            value = ReadFile(static_cast<std::uint16_t>(directBase_ | (f)));                       \
             SIM_LOAD();                                                                            \
         }                                                                                          \
     } while (0)
@@ -859,7 +859,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
         const std::uint16_t route_ = bank[f];                                                      \
         const std::uint8_t value_ = static_cast<std::uint8_t>(value);                              \
         if (route_ < FastSpecial) [[likely]] {                                                     \
-            Ram_[route_] = value_;                                                                 \
+            ram_[route_] = value_;                                                                 \
         } else if (route_ == FastStatus) {                                                         \
             /* /TO and /PD are read-only; an instruction setting flags keeps them to itself */     \
             const std::uint8_t writable_ = (flagsFollow) ? 0xE0 : 0xE7;                            \
@@ -870,12 +870,12 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
             if constexpr (core12) {                                                                \
                 page = (status & 0x60) << 4;                                                       \
             } else {                                                                               \
-                DirectBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                    \
-                bank = FastRoute_.data() + DirectBase_;                                            \
+                directBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                    \
+                bank = fastRoute_.data() + directBase_;                                            \
             }                                                                                      \
         } else {                                                                                   \
             SIM_SAVE();                                                                            \
-            WriteFile(static_cast<std::uint16_t>(DirectBase_ | (f)), value_, flagsFollow);         \
+            WriteFile(static_cast<std::uint16_t>(directBase_ | (f)), value_, flagsFollow);         \
             SIM_LOAD();                                                                            \
         }                                                                                          \
     } while (0)
@@ -895,10 +895,10 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
         const std::uint8_t file_ = ip->File;                                                       \
         const std::uint16_t route_ = bank[file_];                                                  \
         if (route_ < FastSpecial) [[likely]] {                                                     \
-            const unsigned f_ = Ram_[route_];                                                      \
+            const unsigned f_ = ram_[route_];                                                      \
             result = (expression);                                                                 \
             if (toFile) {                                                                          \
-                Ram_[route_] = static_cast<std::uint8_t>(result);                                  \
+                ram_[route_] = static_cast<std::uint8_t>(result);                                  \
             } else {                                                                               \
                 w = static_cast<std::uint8_t>(result);                                             \
             }                                                                                      \
@@ -912,8 +912,8 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
 #define SIM_EXTRA_CYCLE()                                                                          \
     do {                                                                                           \
         ++cycles;                                                                                  \
-        Trace_[cycles & TraceMask] =                                                               \
-            static_cast<std::uint32_t>(ip - base) | TraceNoInstruction | ProbeBits_;               \
+        trace_[cycles & TraceMask] =                                                               \
+            static_cast<std::uint32_t>(ip - base) | TraceNoInstruction | probeBits_;               \
     } while (0)
 #define SIM_SKIP()                                                                                 \
     do {                                                                                           \
@@ -922,7 +922,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
     } while (0)
 #define SIM_FLAGS(mask, flags) status = (status & ~static_cast<unsigned>(mask)) | (flags)
 #define SIM_TARGET(k)                                                                              \
-    (core12 ? ((page | (k)) & pcMask) : ((((Pclath_ & 0x18u) << 8) | (k)) & pcMask))
+    (core12 ? ((page | (k)) & pcMask) : ((((pclath_ & 0x18u) << 8) | (k)) & pcMask))
 #define SIM_CALL_OUT(call)                                                                         \
     do {                                                                                           \
         SIM_SAVE();                                                                                \
@@ -953,7 +953,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
 #define SIM_FETCH()                                                                                \
     do {                                                                                           \
         ip = base + pc;                                                                            \
-        Trace_[cycles & TraceMask] = pc | ProbeBits_;                                              \
+        trace_[cycles & TraceMask] = pc | probeBits_;                                              \
         pc = (pc + 1) & pcMask;                                                                    \
         goto* handlers[ip->Handler];                                                               \
     } while (0)
@@ -970,19 +970,19 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
     } while (0)
 
 due:
-    if (StopAfter_) {
+    if (stopAfter_) {
         SIM_SAVE();
         return StopReason::Breakpoint;
     }
     {
-        const std::uint64_t entries = InterruptEntries_;
+        const std::uint64_t entries = interruptEntries_;
         bool over = false;
         SIM_CALL_OUT(over = HandleEvents());
         if (over && !Single) {
             return StopReason::Budget;
         }
         // A step that finds an interrupt pending takes the entry as its step.
-        if (Single && (Sleeping_ || InterruptEntries_ != entries)) {
+        if (Single && (sleeping_ || interruptEntries_ != entries)) {
             return StopReason::Budget;
         }
     }
@@ -990,7 +990,7 @@ due:
 
 op_break:
     // A breakpoint address: run its instruction, then stop through the event check.
-    StopAfter_ = !Single;
+    stopAfter_ = !Single;
     nextEvent = 0;
     goto* handlers[ip->Plain];
 op_nop:
@@ -1130,7 +1130,7 @@ op_clrwdt:
     status |= StatusTO | StatusPD;
     SIM_NEXT();
 op_tris:
-    if (Model_.PortMask[ip->File - 5u] != 0) {
+    if (model_.PortMask[ip->File - 5u] != 0) {
         SIM_CALL_OUT(SetTris(ip->File - 5u, w));
     }
     SIM_NEXT();
@@ -1145,7 +1145,7 @@ op_return:
     SIM_NEXT();
 op_retfie:
     pc = Pop() & pcMask;
-    Intcon_ |= IntcGie;
+    intcon_ |= IntcGie;
     nextEvent = 0;
     SIM_EXTRA_CYCLE();
     SIM_NEXT();
@@ -1218,20 +1218,20 @@ single_done:
 
 StopReason Core::Run(std::uint64_t cycles) {
     const std::uint64_t now = Now();
-    SliceEnd_ = cycles > Never - now ? Never : now + cycles;
+    sliceEnd_ = cycles > Never - now ? Never : now + cycles;
     RequestEventCheck();
-    if (Model_.Core == CoreKind::Core12) {
+    if (model_.Core == CoreKind::Core12) {
         return RunLoop<CoreKind::Core12, false>();
     }
     return RunLoop<CoreKind::Core14, false>();
 }
 
 void Core::Step() {
-    if (Sleeping_) {
+    if (sleeping_) {
         return;
     }
-    SliceEnd_ = Now();
-    if (Model_.Core == CoreKind::Core12) {
+    sliceEnd_ = Now();
+    if (model_.Core == CoreKind::Core12) {
         RunLoop<CoreKind::Core12, true>();
     } else {
         RunLoop<CoreKind::Core14, true>();

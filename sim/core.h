@@ -34,11 +34,11 @@ class Core {
 public:
     explicit Core(const DeviceModel& model, const CoreTiming& timing = {});
 
-    const DeviceModel& Model() const { return Model_; }
-    CoreKind Kind() const { return Model_.Core; }
+    const DeviceModel& Model() const { return model_; }
+    CoreKind Kind() const { return model_.Core; }
     // Changes the device; program memory, EEPROM and breakpoints are kept.
     void SetModel(const DeviceModel& model);
-    const CoreTiming& Timing() const { return Timing_; }
+    const CoreTiming& Timing() const { return timing_; }
 
     // Power-on reset: registers to their power-on state, PC to the reset vector.
     void PowerOnReset();
@@ -59,20 +59,20 @@ public:
     // Executes one instruction and what falls due with it (an interrupt entry).
     void Step();
 
-    std::uint16_t Pc() const { return Pc_; }
+    std::uint16_t Pc() const { return pc_; }
     void SetPc(std::uint16_t pc);
-    bool Sleeping() const { return Sleeping_; }
+    bool Sleeping() const { return sleeping_; }
 
     // Register access for the host: no side effects on reads, writes land directly (a PCL
     // write replaces the low byte of the PC only, INDF and EECON2 writes are ignored). Addresses
     // are data addresses of the core: 0x00-0x7F (12-bit, bank in bits 5-6) or 0x000-0x1FF.
     std::uint8_t PeekFile(std::uint16_t address) const;
     void PokeFile(std::uint16_t address, std::uint8_t value);
-    std::uint8_t W() const { return W_; }
-    void SetW(std::uint8_t value) { W_ = value; }
-    std::uint8_t Option() const { return Option_; }
+    std::uint8_t W() const { return w_; }
+    void SetW(std::uint8_t value) { w_ = value; }
+    std::uint8_t Option() const { return option_; }
     void SetOption(std::uint8_t value);
-    std::uint8_t Tris(std::size_t port) const { return Tris_[port]; }
+    std::uint8_t Tris(std::size_t port) const { return tris_[port]; }
     void SetTris(std::size_t port, std::uint8_t value);
     std::uint8_t PeekEeprom(std::uint16_t address) const;
     void PokeEeprom(std::uint16_t address, std::uint8_t value);
@@ -81,18 +81,18 @@ public:
     void SetPin(std::size_t port, int bit, bool high);
 
     void SetWatchdogEnabled(bool on);
-    bool WatchdogEnabled() const { return WatchdogOn_; }
+    bool WatchdogEnabled() const { return watchdogOn_; }
 
     // Cycle counter and trace: cycles since the last restart; one trace record per cycle,
     // the record of cycle n at ring index n modulo TraceCapacity.
-    std::uint64_t Cycles() const { return Cycles_; }
+    std::uint64_t Cycles() const { return cycles_; }
     // Cycles since power-up, asleep time included.
-    std::uint64_t Now() const { return Epoch_ + Cycles_; }
+    std::uint64_t Now() const { return epoch_ + cycles_; }
     void RestartTrace();
     TraceEntry TraceAt(std::uint64_t cycle) const;
-    void SetProbes(std::uint8_t probes) { ProbeBits_ = static_cast<std::uint32_t>(probes) << 16; }
+    void SetProbes(std::uint8_t probes) { probeBits_ = static_cast<std::uint32_t>(probes) << 16; }
 
-    std::uint16_t StackEntry(std::size_t level) const { return Stack_[level]; }
+    std::uint16_t StackEntry(std::size_t level) const { return stack_[level]; }
 
 private:
     template <CoreKind K, bool Single> StopReason RunLoop();
@@ -113,7 +113,7 @@ private:
     // Time-driven peripherals.
     bool HandleEvents();
     void Reschedule();
-    void RequestEventCheck() { NextEvent_ = 0; }
+    void RequestEventCheck() { nextEvent_ = 0; }
     int PrescalerShift() const; // TMR0 prescaler as a power of two
     void SyncTmr0();
     std::uint8_t Tmr0Value() const;
@@ -135,73 +135,73 @@ private:
     void RaisePortBChange();
     void ResetRegisters(bool powerOn);
 
-    DeviceModel Model_;
-    CoreTiming Timing_;
-    std::uint16_t PcMask_ = 0x1FF;
-    std::uint16_t ResetVector_ = 0;
+    DeviceModel model_;
+    CoreTiming timing_;
+    std::uint16_t pcMask_ = 0x1FF;
+    std::uint16_t resetVector_ = 0;
 
-    std::array<DecodedInstruction, ProgramCapacity> Program_{};
-    std::array<std::uint16_t, ProgramCapacity> Words_{};
+    std::array<DecodedInstruction, ProgramCapacity> program_{};
+    std::array<std::uint16_t, ProgramCapacity> words_{};
 
-    std::array<std::uint8_t, DataAddressCount> Ram_{};
+    std::array<std::uint8_t, DataAddressCount> ram_{};
     // Per data address: the RAM index of a plain register, or a marker for STATUS and for
     // the registers that need ReadFile and WriteFile.
-    std::array<std::uint16_t, DataAddressCount> FastRoute_{};
-    std::uint8_t W_ = 0;
-    std::uint8_t Status_ = 0;
-    std::uint8_t Fsr_ = 0;
-    std::uint8_t Pclath_ = 0;
-    std::uint8_t Intcon_ = 0;
-    std::uint8_t Option_ = 0xFF;
-    std::array<std::uint8_t, PortCount> Latch_{};
-    std::array<std::uint8_t, PortCount> Tris_{};
-    std::array<std::uint8_t, PortCount> Pins_{};
-    std::uint8_t PortBSnapshot_ = 0; // RB7:RB4 as last read, for the change interrupt
-    std::uint16_t DirectBase_ = 0;
-    std::uint16_t Pc_ = 0;
-    std::uint16_t InstructionPc_ = 0;
-    std::array<std::uint16_t, 8> Stack_{};
-    std::uint8_t StackPointer_ = 0;
-    bool Sleeping_ = false;
-    std::uint64_t InterruptEntries_ = 0;
+    std::array<std::uint16_t, DataAddressCount> fastRoute_{};
+    std::uint8_t w_ = 0;
+    std::uint8_t status_ = 0;
+    std::uint8_t fsr_ = 0;
+    std::uint8_t pclath_ = 0;
+    std::uint8_t intcon_ = 0;
+    std::uint8_t option_ = 0xFF;
+    std::array<std::uint8_t, PortCount> latch_{};
+    std::array<std::uint8_t, PortCount> tris_{};
+    std::array<std::uint8_t, PortCount> pins_{};
+    std::uint8_t portBSnapshot_ = 0; // RB7:RB4 as last read, for the change interrupt
+    std::uint16_t directBase_ = 0;
+    std::uint16_t pc_ = 0;
+    std::uint16_t instructionPc_ = 0;
+    std::array<std::uint16_t, 8> stack_{};
+    std::uint8_t stackPointer_ = 0;
+    bool sleeping_ = false;
+    std::uint64_t interruptEntries_ = 0;
     // An interrupt request seen but not yet taken: the instruction in progress completes,
     // then dummy cycles follow until the vector's first instruction starts at
-    // InterruptVectorAt_. Both times in Now() terms; InterruptRisenAt_ is the time just after
+    // interruptVectorAt_. Both times in Now() terms; interruptRisenAt_ is the time just after
     // the cycle in which the request arose.
-    bool InterruptRecognised_ = false;
-    std::uint64_t InterruptRisenAt_ = 0;
-    std::uint64_t InterruptVectorAt_ = 0;
+    bool interruptRecognised_ = false;
+    std::uint64_t interruptRisenAt_ = 0;
+    std::uint64_t interruptVectorAt_ = 0;
     // Now() just after the cycle in which a timed event (TMR0 overflow, EEPROM write done)
     // last raised its flag, until the next look at the interrupt requests: such a flag can
     // rise inside a two-cycle instruction.
-    std::uint64_t FlagRoseAt_ = std::numeric_limits<std::uint64_t>::max();
-    bool StopAfter_ = false; // the instruction being executed is at a breakpoint
+    std::uint64_t flagRoseAt_ = std::numeric_limits<std::uint64_t>::max();
+    bool stopAfter_ = false; // the instruction being executed is at a breakpoint
 
-    // Time: Cycles_ counts instruction cycles since the trace restart, Epoch_ the cycles
+    // Time: cycles_ counts instruction cycles since the trace restart, epoch_ the cycles
     // before it and the time spent asleep; events are kept in Now() terms.
-    std::uint64_t Cycles_ = 0;
-    std::uint64_t Epoch_ = 0;
-    std::uint64_t NextEvent_ = 0; // in Cycles_ terms
-    std::uint64_t SliceEnd_ = 0;  // in Now() terms
+    std::uint64_t cycles_ = 0;
+    std::uint64_t epoch_ = 0;
+    std::uint64_t nextEvent_ = 0; // in cycles_ terms
+    std::uint64_t sliceEnd_ = 0;  // in Now() terms
 
-    std::uint8_t Tmr0_ = 0;
-    std::uint64_t Tmr0Sync_ = 0;  // Now() at which Tmr0_ and Prescaler_ were exact
-    std::uint32_t Prescaler_ = 0; // input ticks counted towards the next increment
-    bool WatchdogOn_ = false;
-    std::uint64_t WatchdogStart_ = 0;
+    std::uint8_t tmr0_ = 0;
+    std::uint64_t tmr0Sync_ = 0;  // Now() at which tmr0_ and prescaler_ were exact
+    std::uint32_t prescaler_ = 0; // input ticks counted towards the next increment
+    bool watchdogOn_ = false;
+    std::uint64_t watchdogStart_ = 0;
 
-    std::array<std::uint8_t, MaxEepromBytes> Eeprom_{};
-    std::uint8_t EeData_ = 0;
-    std::uint8_t EeAdr_ = 0;
-    std::uint8_t EeCon1_ = 0;
-    std::uint8_t EeUnlock_ = 0; // 1 after 0x55, 2 after 0x55 0xAA written to EECON2
-    bool EeWriting_ = false;
-    std::uint64_t EeDone_ = 0;
-    std::uint8_t EeWriteAddress_ = 0;
-    std::uint8_t EeWriteData_ = 0;
+    std::array<std::uint8_t, MaxEepromBytes> eeprom_{};
+    std::uint8_t eeData_ = 0;
+    std::uint8_t eeAdr_ = 0;
+    std::uint8_t eeCon1_ = 0;
+    std::uint8_t eeUnlock_ = 0; // 1 after 0x55, 2 after 0x55 0xAA written to EECON2
+    bool eeWriting_ = false;
+    std::uint64_t eeDone_ = 0;
+    std::uint8_t eeWriteAddress_ = 0;
+    std::uint8_t eeWriteData_ = 0;
 
-    std::array<std::uint32_t, TraceCapacity> Trace_{};
-    std::uint32_t ProbeBits_ = 0;
+    std::array<std::uint32_t, TraceCapacity> trace_{};
+    std::uint32_t probeBits_ = 0;
 };
 
 } // namespace sim

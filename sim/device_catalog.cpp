@@ -9,7 +9,7 @@ namespace sim {
 
 std::optional<DeviceModel> DeviceCatalog::Load(const std::string& name,
                                                std::string* message) const {
-    if (ProgramDir_.empty()) {
+    if (programDir_.empty()) {
         if (message != nullptr) {
             *message = "no DEVICE.TBL found";
         }
@@ -18,7 +18,7 @@ std::optional<DeviceModel> DeviceCatalog::Load(const std::string& name,
     orb::app::DeviceInfo info;
     orb::app::OscillatorInfo osc;
     const orb::app::DeviceLoadResult result =
-        orb::app::LoadDeviceInfo(ProgramDir_, name, "", info, osc);
+        orb::app::LoadDeviceInfo(programDir_, name, "", info, osc);
     if (!result.Ok()) {
         if (message != nullptr) {
             *message = result.Message;
@@ -27,7 +27,7 @@ std::optional<DeviceModel> DeviceCatalog::Load(const std::string& name,
     }
     if (!result.DeviceFound || info.ProgramTop == 0) {
         if (message != nullptr) {
-            *message = "device " + name + " is not in " + orb::app::DeviceTablePath(ProgramDir_);
+            *message = "device " + name + " is not in " + orb::app::DeviceTablePath(programDir_);
         }
         return std::nullopt;
     }
@@ -36,7 +36,7 @@ std::optional<DeviceModel> DeviceCatalog::Load(const std::string& name,
 
 std::vector<std::string> DeviceCatalog::Names(std::uint16_t family) const {
     std::vector<std::string> names;
-    if (ProgramDir_.empty()) {
+    if (programDir_.empty()) {
         return names;
     }
     // The device list as the 5X (12-bit) or XX (14-bit) model would offer it.
@@ -44,7 +44,7 @@ std::vector<std::string> DeviceCatalog::Names(std::uint16_t family) const {
     query.ProductId = family == 0 ? 37 : 85;
     query.CoreFamily = static_cast<std::uint8_t>(family);
     const orb::app::DeviceList list =
-        orb::app::ListDevices(orb::app::DeviceTablePath(ProgramDir_), query);
+        orb::app::ListDevices(orb::app::DeviceTablePath(programDir_), query);
     constexpr std::string_view prefix = "PIC16C";
     for (const std::string& text : list.Devices) {
         if (text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0) {

@@ -14,9 +14,9 @@ namespace sim {
 
 class DeviceCatalog {
 public:
-    explicit DeviceCatalog(std::string programDir) : ProgramDir_(std::move(programDir)) {}
+    explicit DeviceCatalog(std::string programDir) : programDir_(std::move(programDir)) {}
 
-    const std::string& ProgramDir() const { return ProgramDir_; }
+    const std::string& ProgramDir() const { return programDir_; }
 
     // The device named as in DEVICE.TBL after "PIC16C" (e.g. "54", "84"); nullopt when the
     // table is missing, damaged (message says why) or has no such device.
@@ -30,7 +30,7 @@ public:
                                               std::uint32_t mask) const;
 
 private:
-    std::string ProgramDir_;
+    std::string programDir_;
 };
 
 } // namespace sim

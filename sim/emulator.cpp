@@ -110,72 +110,72 @@ EmulatorConfig DefaultConfig(ModelId model) {
 }
 
 Emulator::Emulator(const EmulatorConfig& config, const DeviceCatalog& catalog)
-    : Config_(config), Catalog_(catalog), PowerUpDevice_(DefaultDevice(config.Model)),
-      Core_(PowerUpDevice_, config.Timing) {
-    DeviceGiven_ = !config.Device.empty();
-    if (DeviceGiven_) {
+    : config_(config), catalog_(catalog), powerUpDevice_(DefaultDevice(config.Model)),
+      core_(powerUpDevice_, config.Timing) {
+    deviceGiven_ = !config.Device.empty();
+    if (deviceGiven_) {
         std::string message;
         std::optional<DeviceModel> model = catalog.Load(config.Device, &message);
         if (!model) {
-            Error_ = message;
+            error_ = message;
             return;
         }
-        PowerUpDevice_ = *model;
+        powerUpDevice_ = *model;
     } else if (config.Model != ModelId::XX) {
         // The 5X starts as a 16C54 and the Halvard as a 16C54 or a 16C84 after its family
         // POD, when the table has them; the XX knows only program sizes until told more.
         const bool core12 = config.Model == ModelId::FiveX || config.FamilyPod == 0;
         if (core12) {
-            PowerUpDevice_ = GenericCore12(0x1FF);
+            powerUpDevice_ = GenericCore12(0x1FF);
         }
         if (std::optional<DeviceModel> model = catalog.Load(core12 ? "54" : "84")) {
-            PowerUpDevice_ = *model;
+            powerUpDevice_ = *model;
         }
     }
     const bool podCore12 = config.FamilyPod == 0;
     if (config.Model == ModelId::Halvard && (podCore12 || config.FamilyPod == 2) &&
-        podCore12 != (PowerUpDevice_.Core == CoreKind::Core12)) {
-        Error_ = "the family POD " + std::to_string(*config.FamilyPod) + " does not take " +
+        podCore12 != (powerUpDevice_.Core == CoreKind::Core12)) {
+        error_ = "the family POD " + std::to_string(*config.FamilyPod) + " does not take " +
                  config.Device + " (the POD and the device have different cores)";
         return;
     }
-    if (config.Model == ModelId::FiveX && PowerUpDevice_.Core != CoreKind::Core12) {
-        Error_ = "the 5X emulates 12-bit parts only; " + config.Device + " has the 14-bit core";
+    if (config.Model == ModelId::FiveX && powerUpDevice_.Core != CoreKind::Core12) {
+        error_ = "the 5X emulates 12-bit parts only; " + config.Device + " has the 14-bit core";
         return;
     }
-    if (config.Model == ModelId::XX && PowerUpDevice_.Core != CoreKind::Core14) {
-        Error_ = "the XX emulates 14-bit parts only; " + config.Device + " has the 12-bit core";
+    if (config.Model == ModelId::XX && powerUpDevice_.Core != CoreKind::Core14) {
+        error_ = "the XX emulates 14-bit parts only; " + config.Device + " has the 12-bit core";
         return;
     }
-    if (!Config_.FamilyPod) {
-        Config_.FamilyPod =
-            static_cast<std::uint8_t>(PowerUpDevice_.Core == CoreKind::Core12 ? 0 : 2);
+    if (!config_.FamilyPod) {
+        config_.FamilyPod =
+            static_cast<std::uint8_t>(powerUpDevice_.Core == CoreKind::Core12 ? 0 : 2);
     }
-    if (!Config_.MemberPod) {
-        Config_.MemberPod = static_cast<std::uint8_t>(PowerUpDevice_.MemberCode & 0x0F);
+    if (!config_.MemberPod) {
+        config_.MemberPod = static_cast<std::uint8_t>(powerUpDevice_.MemberCode & 0x0F);
     }
-    UseDevice(PowerUpDevice_);
-    Core_.ClearProgram();
-    Core_.SetProbes(config.Probes);
+    UseDevice(powerUpDevice_);
+    core_.ClearProgram();
+    core_.SetProbes(config.Probes);
 }
 
 void Emulator::UseDevice(const DeviceModel& model) {
-    Core_.SetModel(model);
-    Core_.PowerOnReset();
+    core_.SetModel(model);
+    core_.PowerOnReset();
 }
 
 std::uint8_t Emulator::StatusByte() const {
     std::uint8_t status = 0;
-    if (Running_) {
+    if (running_) {
         status |= StatusRunning;
     }
-    if (Core_.Sleeping()) {
+    if (core_.Sleeping()) {
         status |= StatusAsleep;
     }
-    if (ExternalBreakLatched_) {
+    if (externalBreakLatched_) {
         status |= StatusExternalBreak;
     }
-    if (Config_.TraceSuppressed) {
+    if (config_.TraceSuppressed) {
         status |= StatusTraceSuppressed;
     }
     return status;
@@ -183,8 +183,8 @@ std::uint8_t Emulator::StatusByte() const {
 
 std::uint8_t Emulator::PodByte() const {
     std::uint8_t pods =
-        static_cast<std::uint8_t>((*Config_.FamilyPod & 0x03) | ((*Config_.MemberPod & 0x0F) << 2));
-    if (!Config_.TraceHardware) {
+        static_cast<std::uint8_t>((*config_.FamilyPod & 0x03) | ((*config_.MemberPod & 0x0F) << 2));
+    if (!config_.TraceHardware) {
         pods |= 0x40;
     }
     return pods;
@@ -200,7 +200,7 @@ void Emulator::ReplyHeader(std::uint8_t code, std::size_t count,
                            std::vector<std::uint8_t>& out) const {
     const std::uint8_t header[7] = {0x3C,
                                     0x3C,
-                                    static_cast<std::uint8_t>(Config_.Model),
+                                    static_cast<std::uint8_t>(config_.Model),
                                     code,
                                     static_cast<std::uint8_t>(count & 0xFF),
                                     static_cast<std::uint8_t>(count >> 8),
@@ -230,7 +230,7 @@ void Emulator::HaltNotice(std::vector<std::uint8_t>& out) const {
         out.push_back(StatusByte());
         return;
     }
-    const std::uint16_t pc = Core_.Pc();
+    const std::uint16_t pc = core_.Pc();
     const std::uint8_t data[2] = {static_cast<std::uint8_t>(pc),
                                   static_cast<std::uint8_t>(pc >> 8)};
     DataReply(HaltNoticeCode, data, 2, out);
@@ -242,57 +242,57 @@ std::uint16_t Emulator::WatchdogRegisterAddress() const {
 
 std::uint8_t Emulator::HostReadRegister(std::uint16_t address) const {
     if (Core12()) {
-        const OutsideRegisters& outside = Core_.Model().Outside;
+        const OutsideRegisters& outside = core_.Model().Outside;
         if (address < 0x80) {
-            return Core_.PeekFile(address);
+            return core_.PeekFile(address);
         }
         if (address == outside.W) {
-            return Core_.W();
+            return core_.W();
         }
         if (address == outside.Option) {
-            return Core_.Option();
+            return core_.Option();
         }
         for (std::size_t port = 0; port < outside.Tris.size(); ++port) {
             if (address == outside.Tris[port]) {
-                return Core_.Tris(port);
+                return core_.Tris(port);
             }
         }
         return 0;
     }
     if (address == WRegister14) {
-        return Core_.W();
+        return core_.W();
     }
     if (address == WatchdogRegisterAddress()) {
-        return WatchdogRegister_;
+        return watchdogRegister_;
     }
-    return address < DataAddressCount ? Core_.PeekFile(address) : 0;
+    return address < DataAddressCount ? core_.PeekFile(address) : 0;
 }
 
 void Emulator::HostWriteRegister(std::uint16_t address, std::uint8_t value) {
     if (Core12()) {
-        const OutsideRegisters& outside = Core_.Model().Outside;
+        const OutsideRegisters& outside = core_.Model().Outside;
         if (address < 0x80) {
-            Core_.PokeFile(address, value);
+            core_.PokeFile(address, value);
         } else if (address == outside.W) {
-            Core_.SetW(value);
+            core_.SetW(value);
         } else if (address == outside.Option) {
-            Core_.SetOption(value);
+            core_.SetOption(value);
         } else {
             for (std::size_t port = 0; port < outside.Tris.size(); ++port) {
                 if (address == outside.Tris[port]) {
-                    Core_.SetTris(port, value);
+                    core_.SetTris(port, value);
                 }
             }
         }
         return;
     }
     if (address == WRegister14) {
-        Core_.SetW(value);
+        core_.SetW(value);
     } else if (address == WatchdogRegisterAddress()) {
-        WatchdogRegister_ = value & WatchdogBit;
-        Core_.SetWatchdogEnabled((value & WatchdogBit) != 0);
+        watchdogRegister_ = value & WatchdogBit;
+        core_.SetWatchdogEnabled((value & WatchdogBit) != 0);
     } else if (address < DataAddressCount) {
-        Core_.PokeFile(address, value);
+        core_.PokeFile(address, value);
     }
 }
 
@@ -300,7 +300,7 @@ void Emulator::ReadFileRegisters(std::vector<std::uint8_t>& out) const {
     std::array<std::uint8_t, 520> data{};
     std::size_t count = 0;
     if (Core12()) {
-        const bool pairs = Config_.Model == ModelId::FiveX; // two bytes per register
+        const bool pairs = config_.Model == ModelId::FiveX; // two bytes per register
         ForEachReply12Address([&](std::uint16_t address) {
             data[count++] = HostReadRegister(address);
             if (pairs) {
@@ -311,26 +311,26 @@ void Emulator::ReadFileRegisters(std::vector<std::uint8_t>& out) const {
         // Halvard: 256 registers then W. XX: 255 registers then W; firmware 1.3 sends
         // 510 registers then W.
         std::size_t registers = 256;
-        if (Config_.Model == ModelId::XX) {
-            const bool long13 = Config_.FirmwareMajor == 1 && Config_.FirmwareMinor == 3;
+        if (config_.Model == ModelId::XX) {
+            const bool long13 = config_.FirmwareMajor == 1 && config_.FirmwareMinor == 3;
             registers = long13 ? 510 : 255;
         }
         for (std::size_t a = 0; a < registers; ++a) {
             data[count++] = HostReadRegister(static_cast<std::uint16_t>(a));
         }
-        data[count++] = Core_.W();
+        data[count++] = core_.W();
     }
     DataReply(cmdReadFileRegisters, data.data(), count, out);
 }
 
 void Emulator::SetDevice(std::uint16_t code) {
-    switch (Config_.Model) {
+    switch (config_.Model) {
     case ModelId::FiveX: {
         // Device code n is the PIC16C5(4 + n): 0 = 54, 3 = 57.
         const std::string name = std::to_string(54 + static_cast<int>(code));
-        std::optional<DeviceModel> model = Catalog_.Load(name);
+        std::optional<DeviceModel> model = catalog_.Load(name);
         if (!model) {
-            model = Catalog_.Load(name + "A");
+            model = catalog_.Load(name + "A");
         }
         if (!model && code < 4) {
             constexpr std::uint16_t tops[] = {0x1FF, 0x1FF, 0x3FF, 0x7FF};
@@ -346,25 +346,25 @@ void Emulator::SetDevice(std::uint16_t code) {
             return;
         }
         const std::uint16_t top = XxProgramTops[code - 1];
-        if (DeviceGiven_ && PowerUpDevice_.ProgramTop == top) {
-            UseDevice(PowerUpDevice_);
+        if (deviceGiven_ && powerUpDevice_.ProgramTop == top) {
+            UseDevice(powerUpDevice_);
         } else {
             UseDevice(GenericCore14(top));
         }
         return;
     }
     case ModelId::Halvard: {
-        const std::uint16_t family = *Config_.FamilyPod;
+        const std::uint16_t family = *config_.FamilyPod;
         if (family == 0) {
             // Bit 0 of a 12-bit type code is the watchdog: clear = enabled.
-            Core_.SetWatchdogEnabled((code & 1) == 0);
-            std::optional<DeviceModel> model = Catalog_.FindByTypeCode(0, code, ~1u);
+            core_.SetWatchdogEnabled((code & 1) == 0);
+            std::optional<DeviceModel> model = catalog_.FindByTypeCode(0, code, ~1u);
             if (model) {
                 UseDevice(*model);
-                Core_.SetWatchdogEnabled((code & 1) == 0);
+                core_.SetWatchdogEnabled((code & 1) == 0);
             }
         } else if (family == 2) {
-            std::optional<DeviceModel> model = Catalog_.FindByTypeCode(2, code, ~0u);
+            std::optional<DeviceModel> model = catalog_.FindByTypeCode(2, code, ~0u);
             if (model) {
                 UseDevice(*model);
             }
@@ -375,7 +375,7 @@ void Emulator::SetDevice(std::uint16_t code) {
 }
 
 void Emulator::SendTraceRecord(bool first, std::vector<std::uint8_t>& out) {
-    const TraceEntry entry = Core_.TraceAt(StreamCycle_++);
+    const TraceEntry entry = core_.TraceAt(streamCycle_++);
     if (first) {
         // The first record comes at the data position of a reply.
         ReplyHeader(cmdReadTrace, 3, out);
@@ -390,27 +390,27 @@ void Emulator::Handle(const HostEvent& event,
                       std::vector<std::uint8_t>& out) {
     switch (event.Type) {
     case HostEvent::Kind::Ack:
-        if (Streaming_) {
+        if (streaming_) {
             SendTraceRecord(false, out);
         }
         return;
     case HostEvent::Kind::EndStream:
     case HostEvent::Kind::Rejected:
-        Streaming_ = false;
+        streaming_ = false;
         return;
     case HostEvent::Kind::Download:
-        Streaming_ = false;
-        if (event.ModelId != static_cast<std::uint8_t>(Config_.Model)) {
+        streaming_ = false;
+        if (event.ModelId != static_cast<std::uint8_t>(config_.Model)) {
             return;
         }
         for (std::size_t i = 0; i < event.WordCount; ++i) {
-            Core_.WriteProgram(static_cast<std::uint16_t>(event.Address + i), words[i]);
+            core_.WriteProgram(static_cast<std::uint16_t>(event.Address + i), words[i]);
         }
         ShortAck(out);
         return;
     case HostEvent::Kind::Command:
-        Streaming_ = false;
-        if (event.ModelId != static_cast<std::uint8_t>(Config_.Model)) {
+        streaming_ = false;
+        if (event.ModelId != static_cast<std::uint8_t>(config_.Model)) {
             return; // addressed to another model: an emulator answers only its own id
         }
         HandleCommand(event, out);
@@ -427,47 +427,47 @@ void Emulator::HandleCommand(const HostEvent& event, std::vector<std::uint8_t>& 
     };
     switch (event.Code) {
     case cmdReset:
-        Running_ = false;
-        Core_.Reset();
+        running_ = false;
+        core_.Reset();
         ShortAck(out);
         return;
     case cmdGo:
-        Running_ = true;
+        running_ = true;
         return;
     case cmdStep: {
-        Running_ = false;
+        running_ = false;
         if (Stalled()) {
             return; // the instruction never completes: no answer
         }
-        Core_.Step();
+        core_.Step();
         if (Halvard()) {
             ShortAck(out);
         } else {
-            const std::uint16_t pc = Core_.Pc();
+            const std::uint16_t pc = core_.Pc();
             reply2(cmdStep, static_cast<std::uint8_t>(pc), static_cast<std::uint8_t>(pc >> 8));
         }
         return;
     }
     case cmdHalt:
-        Running_ = false;
+        running_ = false;
         ShortAck(out);
         return;
     case cmdClearBreakpoints:
-        Core_.ClearBreakpoints();
+        core_.ClearBreakpoints();
         ShortAck(out);
         return;
     case cmdClearMemory:
-        Core_.ClearProgram();
-        Core_.ClearBreakpoints();
+        core_.ClearProgram();
+        core_.ClearBreakpoints();
         ShortAck(out);
         return;
     case cmdWatchdogOn:
     case cmdWatchdogOff:
-        Core_.SetWatchdogEnabled(event.Code == cmdWatchdogOn);
+        core_.SetWatchdogEnabled(event.Code == cmdWatchdogOn);
         ShortAck(out);
         return;
     case cmdIdentify: {
-        const std::uint8_t data[4] = {0, 0, Config_.FirmwareMinor, Config_.FirmwareMajor};
+        const std::uint8_t data[4] = {0, 0, config_.FirmwareMinor, config_.FirmwareMajor};
         DataReply(cmdIdentify, data, 4, out);
         return;
     }
@@ -475,7 +475,7 @@ void Emulator::HandleCommand(const HostEvent& event, std::vector<std::uint8_t>& 
         ReadFileRegisters(out);
         return;
     case cmdReadPC: {
-        const std::uint16_t pc = Core_.Pc();
+        const std::uint16_t pc = core_.Pc();
         reply2(cmdReadPC, static_cast<std::uint8_t>(pc), static_cast<std::uint8_t>(pc >> 8));
         return;
     }
@@ -483,17 +483,17 @@ void Emulator::HandleCommand(const HostEvent& event, std::vector<std::uint8_t>& 
         reply2(cmdReadPods, PodByte(), 0);
         return;
     case cmdReadControl:
-        reply2(cmdReadControl, Control_, 0);
+        reply2(cmdReadControl, control_, 0);
         return;
     case cmdReadStatus:
         reply2(cmdReadStatus, StatusByte(), 0);
         return;
     case cmdRestartTrace:
-        Core_.RestartTrace();
+        core_.RestartTrace();
         ShortAck(out);
         return;
     case cmdTraceStatus: {
-        const std::uint64_t cycles = Core_.Cycles();
+        const std::uint64_t cycles = core_.Cycles();
         const std::uint32_t count = static_cast<std::uint32_t>(cycles & CycleCounterLimit);
         std::uint8_t flags = 0;
         if (cycles > TraceCapacity) {
@@ -511,14 +511,14 @@ void Emulator::HandleCommand(const HostEvent& event, std::vector<std::uint8_t>& 
     case cmdReadTrace: {
         // Oldest record first: the start of the memory, or where the next record would go
         // once the memory has wrapped.
-        const std::uint64_t cycles = Core_.Cycles();
-        StreamCycle_ = cycles > TraceCapacity ? cycles : 0;
+        const std::uint64_t cycles = core_.Cycles();
+        streamCycle_ = cycles > TraceCapacity ? cycles : 0;
         SendTraceRecord(true, out);
-        Streaming_ = true;
+        streaming_ = true;
         return;
     }
     case cmdSetDevice:
-        Running_ = false;
+        running_ = false;
         SetDevice(p1);
         ShortAck(out);
         return;
@@ -530,34 +530,34 @@ void Emulator::HandleCommand(const HostEvent& event, std::vector<std::uint8_t>& 
         ShortAck(out);
         return;
     case cmdSetPC:
-        Core_.SetPc(p1);
+        core_.SetPc(p1);
         ShortAck(out);
         return;
     case cmdSetBreakpoint:
     case cmdClearBreakpoint:
-        Core_.SetBreakpoint(p1, event.Code == cmdSetBreakpoint);
+        core_.SetBreakpoint(p1, event.Code == cmdSetBreakpoint);
         ShortAck(out);
         return;
     case cmdReadRegister:
         reply2(cmdReadRegister, HostReadRegister(p1), 0);
         return;
     case cmdReadEeprom:
-        reply2(cmdReadEeprom, Core_.PeekEeprom(p1), 0);
+        reply2(cmdReadEeprom, core_.PeekEeprom(p1), 0);
         return;
     case cmdSetBaud:
-        LineRate_ = 38400;
+        lineRate_ = 38400;
         return;
     case cmdWriteControl:
-        Control_ = static_cast<std::uint8_t>(p1);
+        control_ = static_cast<std::uint8_t>(p1);
         ShortAck(out);
         return;
     case cmdBreakControl: {
         const std::uint8_t next = static_cast<std::uint8_t>(p1);
         // Raising the disable bit clears the latched external break.
-        if ((next & BreakControlDisable) && !(BreakControl_ & BreakControlDisable)) {
-            ExternalBreakLatched_ = false;
+        if ((next & BreakControlDisable) && !(breakControl_ & BreakControlDisable)) {
+            externalBreakLatched_ = false;
         }
-        BreakControl_ = next;
+        breakControl_ = next;
         ShortAck(out);
         return;
     }
@@ -566,11 +566,11 @@ void Emulator::HandleCommand(const HostEvent& event, std::vector<std::uint8_t>& 
         ShortAck(out);
         return;
     case cmdWriteProgram:
-        Core_.WriteProgram(p1, p2);
+        core_.WriteProgram(p1, p2);
         ShortAck(out);
         return;
     case cmdWriteEeprom:
-        Core_.PokeEeprom(p1, static_cast<std::uint8_t>(p2));
+        core_.PokeEeprom(p1, static_cast<std::uint8_t>(p2));
         ShortAck(out);
         return;
     default:
@@ -579,24 +579,24 @@ void Emulator::HandleCommand(const HostEvent& event, std::vector<std::uint8_t>& 
 }
 
 void Emulator::Run(std::uint64_t cycles, std::vector<std::uint8_t>& out) {
-    if (!Running_ || Config_.HoldReset) {
+    if (!running_ || config_.HoldReset) {
         return;
     }
-    if (Core_.Run(cycles) == StopReason::Breakpoint) {
-        Running_ = false;
+    if (core_.Run(cycles) == StopReason::Breakpoint) {
+        running_ = false;
         HaltNotice(out);
     }
 }
 
 void Emulator::ExternalBreak(std::vector<std::uint8_t>& out) {
-    if (!Running_) {
+    if (!running_) {
         return;
     }
-    if (Halvard() && (BreakControl_ & BreakControlDisable)) {
+    if (Halvard() && (breakControl_ & BreakControlDisable)) {
         return;
     }
-    Running_ = false;
-    ExternalBreakLatched_ = true;
+    running_ = false;
+    externalBreakLatched_ = true;
     HaltNotice(out);
 }
 

@@ -90,23 +90,23 @@ public:
     // Fails (message set, Ok() false) when a device named in config is not in the table.
     Emulator(const EmulatorConfig& config, const DeviceCatalog& catalog);
 
-    bool Ok() const { return Error_.empty(); }
-    const std::string& Error() const { return Error_; }
+    bool Ok() const { return error_.empty(); }
+    const std::string& Error() const { return error_; }
 
-    ModelId Model() const { return Config_.Model; }
-    bool Halvard() const { return Config_.Model == ModelId::Halvard; }
-    const DeviceModel& Device() const { return Core_.Model(); }
-    Core& TargetCore() { return Core_; }
-    const Core& TargetCore() const { return Core_; }
+    ModelId Model() const { return config_.Model; }
+    bool Halvard() const { return config_.Model == ModelId::Halvard; }
+    const DeviceModel& Device() const { return core_.Model(); }
+    Core& TargetCore() { return core_; }
+    const Core& TargetCore() const { return core_; }
 
     // Acts on one host event; the answer, if any, is appended to out. words holds the
     // download words of a Download event.
     void Handle(const HostEvent& event, const std::array<std::uint16_t, MaxDownloadWords>& words,
                 std::vector<std::uint8_t>& out);
 
-    bool Running() const { return Running_; }
+    bool Running() const { return running_; }
     // Nothing executes: the target sleeps or its reset line is held.
-    bool Stalled() const { return Config_.HoldReset || Core_.Sleeping(); }
+    bool Stalled() const { return config_.HoldReset || core_.Sleeping(); }
     // Lets the running target execute at least cycles cycles (less when it stops). When it
     // stops on a breakpoint the halt notice is appended to out.
     void Run(std::uint64_t cycles, std::vector<std::uint8_t>& out);
@@ -114,7 +114,7 @@ public:
     void ExternalBreak(std::vector<std::uint8_t>& out);
 
     // 19200, or 38400 once cmdSetBaud switched the line.
-    unsigned LineRate() const { return LineRate_; }
+    unsigned LineRate() const { return lineRate_; }
 
     // Register file as the host addresses it (see docs/simulator.md).
     std::uint8_t HostReadRegister(std::uint16_t address) const;
@@ -134,24 +134,24 @@ private:
     void SetDevice(std::uint16_t code);
     void UseDevice(const DeviceModel& model);
     void SendTraceRecord(bool first, std::vector<std::uint8_t>& out);
-    bool Core12() const { return Core_.Kind() == CoreKind::Core12; }
+    bool Core12() const { return core_.Kind() == CoreKind::Core12; }
     // The 14-bit host address of the register holding the watchdog enable bit.
     std::uint16_t WatchdogRegisterAddress() const;
 
-    EmulatorConfig Config_;
-    const DeviceCatalog& Catalog_;
-    std::string Error_;
-    bool DeviceGiven_ = false; // the power-up device was named on the command line
-    DeviceModel PowerUpDevice_;
-    Core Core_;
-    bool Running_ = false;
-    bool ExternalBreakLatched_ = false;
-    std::uint8_t BreakControl_ = BreakControlDisable;
-    std::uint8_t Control_ = 0;
-    std::uint8_t WatchdogRegister_ = 0; // XX register 0x181, Halvard 14-bit register 0x101
-    unsigned LineRate_ = 19200;
-    bool Streaming_ = false;
-    std::uint64_t StreamCycle_ = 0;
+    EmulatorConfig config_;
+    const DeviceCatalog& catalog_;
+    std::string error_;
+    bool deviceGiven_ = false; // the power-up device was named on the command line
+    DeviceModel powerUpDevice_;
+    Core core_;
+    bool running_ = false;
+    bool externalBreakLatched_ = false;
+    std::uint8_t breakControl_ = BreakControlDisable;
+    std::uint8_t control_ = 0;
+    std::uint8_t watchdogRegister_ = 0; // XX register 0x181, Halvard 14-bit register 0x101
+    unsigned lineRate_ = 19200;
+    bool streaming_ = false;
+    std::uint64_t streamCycle_ = 0;
 };
 
 } // namespace sim

@@ -38,7 +38,7 @@ class FrameReader {
 public:
     // halvard: download data bytes are left out of the checksum and the high bytes carry
     // bit 7, which is removed.
-    explicit FrameReader(bool halvard) : Halvard_(halvard) {}
+    explicit FrameReader(bool halvard) : halvard_(halvard) {}
 
     // Feeds one byte; returns an event when the byte completes one. nowMs is a monotonic
     // time: a frame left unfinished for more than 500 ms is dropped, so that the tail of
@@ -46,7 +46,7 @@ public:
     std::optional<HostEvent> Feed(std::uint8_t byte, std::uint64_t nowMs);
 
     // Words of the last Download event.
-    const std::array<std::uint16_t, MaxDownloadWords>& Words() const { return Words_; }
+    const std::array<std::uint16_t, MaxDownloadWords>& Words() const { return words_; }
 
 private:
     enum class State { Idle, Start, Header, Body, End1, End2 };
@@ -54,15 +54,15 @@ private:
     std::optional<HostEvent> Reject(std::string reason);
     std::optional<HostEvent> Complete();
 
-    bool Halvard_;
-    State State_ = State::Idle;
-    std::uint64_t LastByteMs_ = 0;
-    std::array<std::uint8_t, 4> Header_{}; // id, command, length low, length high
-    std::size_t HeaderCount_ = 0;
-    std::array<std::uint8_t, 2 * MaxDownloadWords + 3> Body_{}; // parameters + checksum
-    std::size_t BodyLength_ = 0;
-    std::size_t BodyCount_ = 0;
-    std::array<std::uint16_t, MaxDownloadWords> Words_{};
+    bool halvard_;
+    State state_ = State::Idle;
+    std::uint64_t lastByteMs_ = 0;
+    std::array<std::uint8_t, 4> header_{}; // id, command, length low, length high
+    std::size_t headerCount_ = 0;
+    std::array<std::uint8_t, 2 * MaxDownloadWords + 3> body_{}; // parameters + checksum
+    std::size_t bodyLength_ = 0;
+    std::size_t bodyCount_ = 0;
+    std::array<std::uint16_t, MaxDownloadWords> words_{};
 };
 
 } // namespace sim

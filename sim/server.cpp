@@ -46,118 +46,118 @@ std::string SystemError(const std::string& what) {
 } // namespace
 
 Server::Server(const ServerOptions& options, Emulator& emulator)
-    : Options_(options), Emulator_(emulator), Reader_(emulator.Halvard()) {
-    Output_.reserve(16384);
-    Reply_.reserve(1024);
+    : options_(options), emulator_(emulator), reader_(emulator.Halvard()) {
+    output_.reserve(16384);
+    reply_.reserve(1024);
     // A paced line waits about half a millisecond per byte; the default timer slack of
     // 50 us per wake-up would add a tenth to every byte time.
-    if (Options_.LineRate != 0) {
+    if (options_.LineRate != 0) {
         ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     }
 }
 
 Server::~Server() {
-    if (!LinkPath_.empty()) {
+    if (!linkPath_.empty()) {
         std::error_code error;
-        if (std::filesystem::read_symlink(LinkPath_, error) == TtyPath_) {
-            std::filesystem::remove(LinkPath_, error);
+        if (std::filesystem::read_symlink(linkPath_, error) == ttyPath_) {
+            std::filesystem::remove(linkPath_, error);
         }
     }
-    if (SlaveFd_ >= 0) {
-        ::close(SlaveFd_);
+    if (slaveFd_ >= 0) {
+        ::close(slaveFd_);
     }
-    if (Fd_ >= 0) {
-        ::close(Fd_);
+    if (fd_ >= 0) {
+        ::close(fd_);
     }
-    if (Log_ != nullptr) {
-        std::fclose(Log_);
+    if (log_ != nullptr) {
+        std::fclose(log_);
     }
 }
 
 orb::app::Result Server::Open() {
-    if (!Options_.LogPath.empty()) {
-        Log_ = std::fopen(Options_.LogPath.c_str(), "w");
-        if (Log_ == nullptr) {
-            return orb::app::Result::Failure(SystemError("cannot write log " + Options_.LogPath));
+    if (!options_.LogPath.empty()) {
+        log_ = std::fopen(options_.LogPath.c_str(), "w");
+        if (log_ == nullptr) {
+            return orb::app::Result::Failure(SystemError("cannot write log " + options_.LogPath));
         }
     }
-    if (!Options_.TtyPath.empty()) {
-        Fd_ = ::open(Options_.TtyPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (Fd_ < 0) {
-            return orb::app::Result::Failure(SystemError("cannot open " + Options_.TtyPath));
+    if (!options_.TtyPath.empty()) {
+        fd_ = ::open(options_.TtyPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd_ < 0) {
+            return orb::app::Result::Failure(SystemError("cannot open " + options_.TtyPath));
         }
-        if (!MakeRaw(Fd_, B19200)) {
+        if (!MakeRaw(fd_, B19200)) {
             return orb::app::Result::Failure(
-                SystemError(Options_.TtyPath + " is not a serial line"));
+                SystemError(options_.TtyPath + " is not a serial line"));
         }
-        TtyPath_ = Options_.TtyPath;
+        ttyPath_ = options_.TtyPath;
         return orb::app::Result::Success();
     }
-    Fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (Fd_ < 0 || ::grantpt(Fd_) != 0 || ::unlockpt(Fd_) != 0) {
+    fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0 || ::grantpt(fd_) != 0 || ::unlockpt(fd_) != 0) {
         return orb::app::Result::Failure(SystemError("cannot create a pseudo-terminal"));
     }
-    IsPty_ = true;
-    const char* slave = ::ptsname(Fd_);
+    isPty_ = true;
+    const char* slave = ::ptsname(fd_);
     if (slave == nullptr) {
         return orb::app::Result::Failure(SystemError("cannot name the pseudo-terminal"));
     }
-    TtyPath_ = slave;
-    SlaveFd_ = ::open(TtyPath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (SlaveFd_ < 0 || !MakeRaw(SlaveFd_, B19200)) {
-        return orb::app::Result::Failure(SystemError("cannot set up " + TtyPath_));
+    ttyPath_ = slave;
+    slaveFd_ = ::open(ttyPath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (slaveFd_ < 0 || !MakeRaw(slaveFd_, B19200)) {
+        return orb::app::Result::Failure(SystemError("cannot set up " + ttyPath_));
     }
-    if (!Options_.LinkPath.empty()) {
-        orb::app::Result linked = PlaceSymlink(Options_.LinkPath, TtyPath_);
+    if (!options_.LinkPath.empty()) {
+        orb::app::Result linked = PlaceSymlink(options_.LinkPath, ttyPath_);
         if (!linked) {
             return linked;
         }
-        LinkPath_ = Options_.LinkPath;
+        linkPath_ = options_.LinkPath;
     }
     return orb::app::Result::Success();
 }
 
 void Server::LogEvent(const HostEvent& event) {
-    if (Log_ == nullptr) {
+    if (log_ == nullptr) {
         return;
     }
     switch (event.Type) {
     case HostEvent::Kind::Command: {
         const char* name = CommandName(event.Code);
-        std::fprintf(Log_, "%u %s %d", event.Code, name ? name : "unknown", event.ParamCount);
+        std::fprintf(log_, "%u %s %d", event.Code, name ? name : "unknown", event.ParamCount);
         if (event.ParamCount >= 1) {
-            std::fprintf(Log_, " %04X", event.Param1);
+            std::fprintf(log_, " %04X", event.Param1);
         }
         if (event.ParamCount >= 2) {
-            std::fprintf(Log_, " %04X", event.Param2);
+            std::fprintf(log_, " %04X", event.Param2);
         }
-        std::fputc('\n', Log_);
+        std::fputc('\n', log_);
         break;
     }
     case HostEvent::Kind::Download: {
-        std::fprintf(Log_, "%u cmdLoadProgram %04X %zu", cmdLoadProgram, event.Address,
+        std::fprintf(log_, "%u cmdLoadProgram %04X %zu", cmdLoadProgram, event.Address,
                      event.WordCount);
         for (std::size_t i = 0; i < event.WordCount; ++i) {
-            std::fprintf(Log_, " %04X", Reader_.Words()[i]);
+            std::fprintf(log_, " %04X", reader_.Words()[i]);
         }
-        std::fputc('\n', Log_);
+        std::fputc('\n', log_);
         break;
     }
     case HostEvent::Kind::Rejected:
-        std::fprintf(Log_, "# rejected %s (model %02X, command %u)\n", event.Reason.c_str(),
+        std::fprintf(log_, "# rejected %s (model %02X, command %u)\n", event.Reason.c_str(),
                      event.ModelId, event.Code);
         break;
     case HostEvent::Kind::Ack:
     case HostEvent::Kind::EndStream:
         return;
     }
-    std::fflush(Log_);
+    std::fflush(log_);
 }
 
 void Server::HandleEvent(const HostEvent& event) {
     const bool isFrame =
         event.Type == HostEvent::Kind::Command || event.Type == HostEvent::Kind::Download;
-    const bool ours = isFrame && event.ModelId == static_cast<std::uint8_t>(Emulator_.Model());
+    const bool ours = isFrame && event.ModelId == static_cast<std::uint8_t>(emulator_.Model());
     if (ours || !isFrame) {
         LogEvent(event);
     } else {
@@ -166,131 +166,131 @@ void Server::HandleEvent(const HostEvent& event) {
         other.Reason = "frame for another model";
         LogEvent(other);
     }
-    Reply_.clear();
-    Emulator_.Handle(event, Reader_.Words(), Reply_);
+    reply_.clear();
+    emulator_.Handle(event, reader_.Words(), reply_);
     std::uint64_t holdUntil = 0;
     if (ours) {
-        const unsigned occurrence = ++Occurrences_[event.Code];
-        for (const Fault& fault : Options_.Faults) {
+        const unsigned occurrence = ++occurrences_[event.Code];
+        for (const Fault& fault : options_.Faults) {
             if (fault.Code != event.Code ||
                 (fault.Occurrence != 0 && fault.Occurrence != occurrence)) {
                 continue;
             }
             switch (fault.Type) {
             case Fault::Kind::NoReply:
-                Reply_.clear();
+                reply_.clear();
                 break;
             case Fault::Kind::ShortReply:
-                Reply_.resize(std::min<std::size_t>(Reply_.size(), fault.Amount));
+                reply_.resize(std::min<std::size_t>(reply_.size(), fault.Amount));
                 break;
             case Fault::Kind::DelayReply:
                 holdUntil = MonotonicNs() + static_cast<std::uint64_t>(fault.Amount) * 1'000'000;
                 break;
             case Fault::Kind::Garbage:
                 for (unsigned i = 0; i < fault.Amount; ++i) {
-                    GarbageSeed_ = GarbageSeed_ * 1103515245u + 12345u;
-                    Reply_.push_back(static_cast<std::uint8_t>(GarbageSeed_ >> 16));
+                    garbageSeed_ = garbageSeed_ * 1103515245u + 12345u;
+                    reply_.push_back(static_cast<std::uint8_t>(garbageSeed_ >> 16));
                 }
                 break;
             }
         }
     }
-    Queue(Reply_, holdUntil);
+    Queue(reply_, holdUntil);
 }
 
 void Server::Queue(std::vector<std::uint8_t>& bytes, std::uint64_t holdUntilNs) {
     if (bytes.empty()) {
         return;
     }
-    if (Options_.StopAfterBytes) {
-        const std::uint64_t queued = BytesSent_ + (Output_.size() - OutputStart_);
+    if (options_.StopAfterBytes) {
+        const std::uint64_t queued = bytesSent_ + (output_.size() - outputStart_);
         const std::uint64_t room =
-            *Options_.StopAfterBytes > queued ? *Options_.StopAfterBytes - queued : 0;
+            *options_.StopAfterBytes > queued ? *options_.StopAfterBytes - queued : 0;
         if (bytes.size() > room) {
             bytes.resize(static_cast<std::size_t>(room));
         }
     }
     // A host that never reads must not make the queue grow without bound: keep the newest.
     constexpr std::size_t Limit = 1 << 20;
-    if (Output_.size() - OutputStart_ + bytes.size() > Limit) {
-        Output_.clear();
-        OutputStart_ = 0;
+    if (output_.size() - outputStart_ + bytes.size() > Limit) {
+        output_.clear();
+        outputStart_ = 0;
     }
-    const bool wasEmpty = OutputStart_ == Output_.size();
-    Output_.insert(Output_.end(), bytes.begin(), bytes.end());
-    HoldUntilNs_ = std::max(HoldUntilNs_, holdUntilNs);
+    const bool wasEmpty = outputStart_ == output_.size();
+    output_.insert(output_.end(), bytes.begin(), bytes.end());
+    holdUntilNs_ = std::max(holdUntilNs_, holdUntilNs);
     // A paced line delivers its first byte one byte time after it starts sending; the
     // rest follow one byte time apart.
     if (wasEmpty) {
-        NextByteNs_ = std::max(NextByteNs_, std::max(MonotonicNs(), HoldUntilNs_) + ByteTimeNs());
+        nextByteNs_ = std::max(nextByteNs_, std::max(MonotonicNs(), holdUntilNs_) + ByteTimeNs());
     }
 }
 
 std::uint64_t Server::ByteTimeNs() const {
-    if (Options_.LineRate == 0) {
+    if (options_.LineRate == 0) {
         return 0;
     }
-    const unsigned rate = Emulator_.LineRate() > 19200
-                              ? std::max(Options_.LineRate, Emulator_.LineRate())
-                              : Options_.LineRate;
+    const unsigned rate = emulator_.LineRate() > 19200
+                              ? std::max(options_.LineRate, emulator_.LineRate())
+                              : options_.LineRate;
     return 10'000'000'000ull / rate; // start bit, 8 data bits, stop bit
 }
 
 void Server::ApplyLineSpeed() {
-    if (IsPty_ || Emulator_.LineRate() == AppliedRate_) {
+    if (isPty_ || emulator_.LineRate() == appliedRate_) {
         return;
     }
-    if (OutputStart_ < Output_.size()) {
+    if (outputStart_ < output_.size()) {
         return; // switch once everything sent at the old speed has gone
     }
-    ::tcdrain(Fd_);
+    ::tcdrain(fd_);
     termios tio{};
-    if (tcgetattr(Fd_, &tio) == 0) {
+    if (tcgetattr(fd_, &tio) == 0) {
         cfsetispeed(&tio, B38400);
         cfsetospeed(&tio, B38400);
-        tcsetattr(Fd_, TCSANOW, &tio);
+        tcsetattr(fd_, TCSANOW, &tio);
     }
-    AppliedRate_ = Emulator_.LineRate();
+    appliedRate_ = emulator_.LineRate();
 }
 
 void Server::FlushOutput(std::uint64_t nowNs) {
-    while (OutputStart_ < Output_.size()) {
-        if (nowNs < HoldUntilNs_) {
+    while (outputStart_ < output_.size()) {
+        if (nowNs < holdUntilNs_) {
             return;
         }
         const std::uint64_t byteTime = ByteTimeNs();
-        std::size_t count = Output_.size() - OutputStart_;
+        std::size_t count = output_.size() - outputStart_;
         if (byteTime != 0) {
-            if (nowNs < NextByteNs_) {
+            if (nowNs < nextByteNs_) {
                 return;
             }
             count = 1;
         }
-        const ssize_t written = ::write(Fd_, Output_.data() + OutputStart_, count);
+        const ssize_t written = ::write(fd_, output_.data() + outputStart_, count);
         if (written <= 0) {
             return; // the line is full (or gone): try again later
         }
-        OutputStart_ += static_cast<std::size_t>(written);
-        BytesSent_ += static_cast<std::uint64_t>(written);
+        outputStart_ += static_cast<std::size_t>(written);
+        bytesSent_ += static_cast<std::uint64_t>(written);
         if (byteTime != 0) {
-            NextByteNs_ += byteTime;
+            nextByteNs_ += byteTime;
         }
     }
-    Output_.clear();
-    OutputStart_ = 0;
+    output_.clear();
+    outputStart_ = 0;
     ApplyLineSpeed();
 }
 
 void Server::ReadLine(std::uint64_t nowMs) {
     std::array<std::uint8_t, 4096> buffer{};
     for (;;) {
-        const ssize_t got = ::read(Fd_, buffer.data(), buffer.size());
+        const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
         if (got <= 0) {
             return;
         }
         for (ssize_t i = 0; i < got; ++i) {
             if (std::optional<HostEvent> event =
-                    Reader_.Feed(buffer[static_cast<std::size_t>(i)], nowMs)) {
+                    reader_.Feed(buffer[static_cast<std::size_t>(i)], nowMs)) {
                 HandleEvent(*event);
             }
         }
@@ -298,10 +298,10 @@ void Server::ReadLine(std::uint64_t nowMs) {
 }
 
 void Server::ApplyStimulus() {
-    Core& core = Emulator_.TargetCore();
-    while (NextStimulus_ < Options_.Stimulus.size() &&
-           Options_.Stimulus[NextStimulus_].Cycle <= core.Now()) {
-        const StimulusEvent& event = Options_.Stimulus[NextStimulus_++];
+    Core& core = emulator_.TargetCore();
+    while (nextStimulus_ < options_.Stimulus.size() &&
+           options_.Stimulus[nextStimulus_].Cycle <= core.Now()) {
+        const StimulusEvent& event = options_.Stimulus[nextStimulus_++];
         switch (event.Type) {
         case StimulusEvent::Kind::Probes:
             core.SetProbes(event.Value);
@@ -310,53 +310,53 @@ void Server::ApplyStimulus() {
             core.SetPin(event.Port, event.Bit, event.Value != 0);
             break;
         case StimulusEvent::Kind::Break:
-            Reply_.clear();
-            Emulator_.ExternalBreak(Reply_);
-            Queue(Reply_, 0);
+            reply_.clear();
+            emulator_.ExternalBreak(reply_);
+            Queue(reply_, 0);
             break;
         }
     }
 }
 
 void Server::RunSlice(std::uint64_t nowNs) {
-    Core& core = Emulator_.TargetCore();
-    if (!WasRunning_) {
-        RunStartNs_ = nowNs;
-        RunStartCycle_ = core.Now();
+    Core& core = emulator_.TargetCore();
+    if (!wasRunning_) {
+        runStartNs_ = nowNs;
+        runStartCycle_ = core.Now();
     }
     std::uint64_t budget = RunSliceCycles;
-    if (Options_.Realtime) {
+    if (options_.Realtime) {
         const double cyclesPerNs = core.Timing().OscillatorHz / 4.0 / 1e9;
         const auto due =
-            RunStartCycle_ +
-            static_cast<std::uint64_t>(static_cast<double>(nowNs - RunStartNs_) * cyclesPerNs);
+            runStartCycle_ +
+            static_cast<std::uint64_t>(static_cast<double>(nowNs - runStartNs_) * cyclesPerNs);
         if (due <= core.Now()) {
             return;
         }
         budget = std::min<std::uint64_t>(due - core.Now(), RunSliceCycles);
     }
-    if (NextStimulus_ < Options_.Stimulus.size()) {
-        const std::uint64_t at = Options_.Stimulus[NextStimulus_].Cycle;
+    if (nextStimulus_ < options_.Stimulus.size()) {
+        const std::uint64_t at = options_.Stimulus[nextStimulus_].Cycle;
         budget = std::min(budget, at > core.Now() ? at - core.Now() : 1);
     }
-    Reply_.clear();
-    Emulator_.Run(budget, Reply_);
-    Queue(Reply_, 0);
+    reply_.clear();
+    emulator_.Run(budget, reply_);
+    Queue(reply_, 0);
 }
 
 void Server::Serve(const std::atomic<bool>& stop) {
     while (!stop.load(std::memory_order_relaxed)) {
         std::uint64_t now = MonotonicNs();
-        const bool running = Emulator_.Running();
-        WasRunning_ = WasRunning_ && running;
+        const bool running = emulator_.Running();
+        wasRunning_ = wasRunning_ && running;
         std::uint64_t timeoutNs = 200'000'000;
         if (running) {
             // Nothing to run flat out while the target sleeps or is held in reset.
-            timeoutNs = (Options_.Realtime || Emulator_.Stalled()) ? 1'000'000 : 0;
+            timeoutNs = (options_.Realtime || emulator_.Stalled()) ? 1'000'000 : 0;
         }
         short events = POLLIN;
-        if (OutputStart_ < Output_.size()) {
-            const std::uint64_t due = std::max(HoldUntilNs_, ByteTimeNs() != 0 ? NextByteNs_ : 0);
+        if (outputStart_ < output_.size()) {
+            const std::uint64_t due = std::max(holdUntilNs_, ByteTimeNs() != 0 ? nextByteNs_ : 0);
             if (due > now) {
                 // Wait to the nanosecond: a paced line sends a byte every half millisecond
                 // at 19200 baud, so rounding the wait to milliseconds would slow it down.
@@ -365,7 +365,7 @@ void Server::Serve(const std::atomic<bool>& stop) {
                 events |= POLLOUT;
             }
         }
-        pollfd line{Fd_, events, 0};
+        pollfd line{fd_, events, 0};
         const timespec timeout{static_cast<time_t>(timeoutNs / 1'000'000'000),
                                static_cast<long>(timeoutNs % 1'000'000'000)};
         const int ready = ::ppoll(&line, 1, &timeout, nullptr);
@@ -376,9 +376,9 @@ void Server::Serve(const std::atomic<bool>& stop) {
             ::usleep(10'000); // nobody on the line: do not spin
         }
         FlushOutput(now);
-        if (Emulator_.Running()) {
+        if (emulator_.Running()) {
             RunSlice(now);
-            WasRunning_ = true;
+            wasRunning_ = true;
             FlushOutput(MonotonicNs());
         }
         ApplyStimulus();

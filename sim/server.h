@@ -32,7 +32,7 @@ public:
     // Creates the pseudo-terminal and its symlink, or opens the tty, and the log file.
     orb::app::Result Open();
     // The tty the host opens: the pseudo-terminal's slave, or the given tty.
-    const std::string& TtyPath() const { return TtyPath_; }
+    const std::string& TtyPath() const { return ttyPath_; }
 
     // Serves until stop is set (checked at least every 200 ms).
     void Serve(const std::atomic<bool>& stop);
@@ -48,30 +48,30 @@ private:
     std::uint64_t ByteTimeNs() const;
     void ApplyLineSpeed();
 
-    ServerOptions Options_;
-    Emulator& Emulator_;
-    FrameReader Reader_;
-    int Fd_ = -1;
-    int SlaveFd_ = -1; // kept open so the host can close and reopen the line
-    bool IsPty_ = false;
-    std::string TtyPath_;
-    std::string LinkPath_; // created by Open, removed on destruction
-    std::FILE* Log_ = nullptr;
+    ServerOptions options_;
+    Emulator& emulator_;
+    FrameReader reader_;
+    int fd_ = -1;
+    int slaveFd_ = -1; // kept open so the host can close and reopen the line
+    bool isPty_ = false;
+    std::string ttyPath_;
+    std::string linkPath_; // created by Open, removed on destruction
+    std::FILE* log_ = nullptr;
 
-    std::vector<std::uint8_t> Output_;
-    std::size_t OutputStart_ = 0;
-    std::uint64_t HoldUntilNs_ = 0;
-    std::uint64_t NextByteNs_ = 0;
-    std::uint64_t BytesSent_ = 0;
-    std::vector<std::uint8_t> Reply_;
-    std::array<unsigned, 256> Occurrences_{};
-    unsigned GarbageSeed_ = 0x5A17;
-    unsigned AppliedRate_ = 19200;
+    std::vector<std::uint8_t> output_;
+    std::size_t outputStart_ = 0;
+    std::uint64_t holdUntilNs_ = 0;
+    std::uint64_t nextByteNs_ = 0;
+    std::uint64_t bytesSent_ = 0;
+    std::vector<std::uint8_t> reply_;
+    std::array<unsigned, 256> occurrences_{};
+    unsigned garbageSeed_ = 0x5A17;
+    unsigned appliedRate_ = 19200;
 
-    std::size_t NextStimulus_ = 0;
-    bool WasRunning_ = false;
-    std::uint64_t RunStartNs_ = 0;
-    std::uint64_t RunStartCycle_ = 0;
+    std::size_t nextStimulus_ = 0;
+    bool wasRunning_ = false;
+    std::uint64_t runStartNs_ = 0;
+    std::uint64_t runStartCycle_ = 0;
 };
 
 } // namespace sim

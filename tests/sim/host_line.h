@@ -70,33 +70,33 @@ inline Bytes DownloadFrame(std::uint8_t id, std::uint16_t address,
 class HostLine {
 public:
     explicit HostLine(const std::string& path) {
-        Fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (Fd_ >= 0) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd_ >= 0) {
             termios tio{};
-            ::tcgetattr(Fd_, &tio);
+            ::tcgetattr(fd_, &tio);
             ::cfmakeraw(&tio);
             ::cfsetspeed(&tio, B19200);
-            ::tcsetattr(Fd_, TCSANOW, &tio);
+            ::tcsetattr(fd_, TCSANOW, &tio);
         }
     }
     ~HostLine() {
-        if (Fd_ >= 0) {
-            ::close(Fd_);
+        if (fd_ >= 0) {
+            ::close(fd_);
         }
     }
     HostLine(const HostLine&) = delete;
     HostLine& operator=(const HostLine&) = delete;
 
-    bool Open() const { return Fd_ >= 0; }
+    bool Open() const { return fd_ >= 0; }
 
     void Send(const Bytes& bytes) const {
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::write(Fd_, bytes.data() + done, bytes.size() - done);
+            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
             if (n > 0) {
                 done += static_cast<std::size_t>(n);
             } else {
-                pollfd p{Fd_, POLLOUT, 0};
+                pollfd p{fd_, POLLOUT, 0};
                 ::poll(&p, 1, 100);
             }
         }
@@ -113,12 +113,12 @@ public:
             if (left.count() <= 0) {
                 break;
             }
-            pollfd p{Fd_, POLLIN, 0};
+            pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
                 continue;
             }
             std::uint8_t buffer[1024];
-            const ssize_t n = ::read(Fd_, buffer, std::min(sizeof buffer, count - out.size()));
+            const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, count - out.size()));
             if (n > 0) {
                 out.insert(out.end(), buffer, buffer + n);
             }
@@ -145,7 +145,7 @@ public:
     }
 
 private:
-    int Fd_ = -1;
+    int fd_ = -1;
 };
 
 } // namespace sim::testing

@@ -42,30 +42,30 @@ public:
 
     // True once the simulator is serving; Error() says why not otherwise.
     bool Ready() const {
-        return Ready_;
+        return ready_;
     }
     const std::string& Error() const {
-        return Error_;
+        return error_;
     }
     pid_t Pid() const {
-        return Pid_;
+        return pid_;
     }
 
     // The tty to open (a symlink to the pseudo-terminal) and the command log.
     const std::string& TtyPath() const {
-        return TtyPath_;
+        return ttyPath_;
     }
     const std::string& LogPath() const {
-        return LogPath_;
+        return logPath_;
     }
     const std::string& Dir() const {
-        return Dir_;
+        return dir_;
     }
 
     // The command log as it stands: one line per command received.
     std::vector<std::string> LogLines() const {
         std::vector<std::string> lines;
-        std::ifstream file(LogPath_);
+        std::ifstream file(logPath_);
         for (std::string line; std::getline(file, line);) {
             lines.push_back(line);
         }
@@ -87,26 +87,26 @@ public:
 
     // What the simulator wrote to stderr so far (its error messages).
     std::string StderrText() const {
-        return ReadFile(Dir_ + "/stderr.txt");
+        return ReadFile(dir_ + "/stderr.txt");
     }
 
     // Stops the simulator (SIGTERM, then SIGKILL after two seconds) and removes the directory.
     void Stop() {
-        if (Pid_ > 0) {
-            ::kill(Pid_, SIGTERM);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
             if (!WaitExit(std::chrono::seconds(2))) {
-                ::kill(Pid_, SIGKILL);
+                ::kill(pid_, SIGKILL);
                 int status = 0;
-                ::waitpid(Pid_, &status, 0);
+                ::waitpid(pid_, &status, 0);
             }
-            Pid_ = -1;
+            pid_ = -1;
         }
-        if (!Dir_.empty()) {
+        if (!dir_.empty()) {
             std::error_code error;
-            std::filesystem::remove_all(Dir_, error);
-            Dir_.clear();
+            std::filesystem::remove_all(dir_, error);
+            dir_.clear();
         }
-        Ready_ = false;
+        ready_ = false;
     }
 
 private:
@@ -114,28 +114,28 @@ private:
         std::string pattern =
             (std::filesystem::temp_directory_path() / "tarnwick-sim-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
-            Error_ = "cannot create a temporary directory";
+            error_ = "cannot create a temporary directory";
             return;
         }
-        Dir_ = pattern;
-        TtyPath_ = Dir_ + "/tty";
-        LogPath_ = Dir_ + "/commands.log";
+        dir_ = pattern;
+        ttyPath_ = dir_ + "/tty";
+        logPath_ = dir_ + "/commands.log";
 
         const auto tty = std::find(args.begin(), args.end(), "--tty");
         const bool onTty = tty != args.end() && tty + 1 != args.end();
         if (onTty) {
-            TtyPath_ = *(tty + 1);
+            ttyPath_ = *(tty + 1);
         }
-        std::vector<std::string> argv{BinaryPath(), "--log", LogPath_};
+        std::vector<std::string> argv{BinaryPath(), "--log", logPath_};
         if (!onTty) {
-            argv.insert(argv.end(), {"--link", TtyPath_});
+            argv.insert(argv.end(), {"--link", ttyPath_});
         }
         argv.insert(argv.end(), args.begin(), args.end());
 
-        const std::string out = Dir_ + "/stdout.txt";
-        Pid_ = SpawnTool(argv, out, Dir_ + "/stderr.txt");
-        if (Pid_ < 0) {
-            Error_ = "cannot start " + BinaryPath();
+        const std::string out = dir_ + "/stdout.txt";
+        pid_ = SpawnTool(argv, out, dir_ + "/stderr.txt");
+        if (pid_ < 0) {
+            error_ = "cannot start " + BinaryPath();
             return;
         }
 
@@ -144,19 +144,19 @@ private:
             // Serving: the link exists, or (on a given tty) the start-up line is out.
             std::error_code error;
             const bool serving = onTty ? ReadFile(out).find(" on ") != std::string::npos
-                                       : std::filesystem::is_symlink(TtyPath_, error);
+                                       : std::filesystem::is_symlink(ttyPath_, error);
             if (serving) {
-                Ready_ = true;
+                ready_ = true;
                 return;
             }
             int status = 0;
-            if (::waitpid(Pid_, &status, WNOHANG) == Pid_) {
-                Pid_ = -1;
-                Error_ = "tarnwick-sim exited: " + StderrText();
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                error_ = "tarnwick-sim exited: " + StderrText();
                 return;
             }
             if (std::chrono::steady_clock::now() > deadline) {
-                Error_ = "tarnwick-sim did not create " + TtyPath_;
+                error_ = "tarnwick-sim did not create " + ttyPath_;
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -167,8 +167,8 @@ private:
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             int status = 0;
-            const pid_t done = ::waitpid(Pid_, &status, WNOHANG);
-            if (done == Pid_ || done < 0) {
+            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+            if (done == pid_ || done < 0) {
                 return true;
             }
             if (std::chrono::steady_clock::now() > deadline) {
@@ -178,12 +178,12 @@ private:
         }
     }
 
-    bool Ready_ = false;
-    std::string Error_;
-    pid_t Pid_ = -1;
-    std::string Dir_;
-    std::string TtyPath_;
-    std::string LogPath_;
+    bool ready_ = false;
+    std::string error_;
+    pid_t pid_ = -1;
+    std::string dir_;
+    std::string ttyPath_;
+    std::string logPath_;
 };
 
 } // namespace orb::testing
