@@ -54,7 +54,9 @@ constexpr std::uint8_t SkipForms[] = {
 constexpr std::uint8_t SkipFormCount = sizeof(SkipForms);
 constexpr std::uint8_t FusedGoto = BreakHandler + 1;
 constexpr std::uint8_t FusedCond = FusedGoto + SkipFormCount;
-constexpr std::uint8_t HandlerCount = FusedCond + SkipFormCount;
+// The entries past the end of program memory.
+constexpr std::uint8_t WrapHandler = FusedCond + SkipFormCount;
+constexpr std::uint8_t HandlerCount = WrapHandler + 1;
 
 bool HasFileOperand(Op op) {
     return op == Op::Movwf || (op >= Op::Clrf && op <= Op::Btfss);
@@ -131,7 +133,6 @@ Core::Core(const DeviceModel& model, const CoreTiming& timing) : model_(model), 
 }
 
 void Core::SetModel(const DeviceModel& model) {
-    const bool kindChanged = model.Core != model_.Core;
     model_ = model;
     pcMask_ = MaskFor(model.ProgramTop);
     resetVector_ =
@@ -160,10 +161,15 @@ void Core::SetModel(const DeviceModel& model) {
             break;
         }
     }
-    // Operands are resolved for the device's routes.
-    for (std::size_t a = 0; a < ProgramCapacity; ++a) {
-        Place(a, kindChanged ? Decode(model_.Core, words_[a]) : program_[a]);
+    // Words are decoded for the core and their operands resolved for the device's routes.
+    for (std::size_t a = 0; a <= pcMask_; ++a) {
+        Place(a, Decode(model_.Core, words_[a]));
     }
+    DecodedInstruction wrap;
+    wrap.Plain = WrapHandler;
+    wrap.Handler = WrapHandler;
+    program_[pcMask_ + 1u] = wrap;
+    program_[pcMask_ + 2u] = wrap;
     LinkAll();
     UpdateDirectBase();
     pc_ &= pcMask_;
@@ -249,11 +255,12 @@ void Core::WriteProgram(std::uint16_t address, std::uint16_t word) {
 }
 
 void Core::Place(std::size_t address, DecodedInstruction decoded) {
-    decoded.Break = program_[address].Break;
+    if (address > pcMask_) {
+        return; // outside the device's memory: never executed (SetModel decodes it if it grows)
+    }
     if (HasFileOperand(decoded.Operation)) {
         decoded.Literal = OperandRoute(decoded.File);
     }
-    decoded.Handler = decoded.Break ? BreakHandler : decoded.Plain;
     program_[address] = decoded;
 }
 
@@ -273,9 +280,13 @@ std::uint16_t Core::OperandRoute(std::uint8_t file) const {
 }
 
 void Core::Link(std::size_t address) {
+    if (address > pcMask_) {
+        return;
+    }
     DecodedInstruction& first = program_[address];
-    first.Handler = first.Break ? BreakHandler : first.Plain;
-    if (first.Break || address >= pcMask_) {
+    const bool stops = breakpoints_[address];
+    first.Handler = stops ? BreakHandler : first.Plain;
+    if (stops || address == pcMask_) {
         return;
     }
     const auto form = std::find(std::begin(SkipForms), std::end(SkipForms), first.Plain);
@@ -288,7 +299,7 @@ void Core::Link(std::size_t address) {
     }
     const DecodedInstruction& second = program_[address + 1];
     const auto index = static_cast<std::uint8_t>(form - std::begin(SkipForms));
-    if (second.Break) {
+    if (breakpoints_[address + 1]) {
         return;
     }
     if (second.Operation == Op::Goto) {
@@ -299,7 +310,7 @@ void Core::Link(std::size_t address) {
 }
 
 void Core::LinkAll() {
-    for (std::size_t a = 0; a < ProgramCapacity; ++a) {
+    for (std::size_t a = 0; a <= pcMask_; ++a) {
         Link(a);
     }
 }
@@ -311,8 +322,8 @@ std::uint16_t Core::ReadProgram(std::uint16_t address) const {
 void Core::ClearProgram() {
     const std::uint16_t erased = WordMask(model_.Core);
     const DecodedInstruction decoded = Decode(model_.Core, erased);
-    for (std::size_t a = 0; a < ProgramCapacity; ++a) {
-        words_[a] = erased;
+    words_.fill(erased);
+    for (std::size_t a = 0; a <= pcMask_; ++a) {
         Place(a, decoded);
     }
     LinkAll();
@@ -320,7 +331,7 @@ void Core::ClearProgram() {
 
 void Core::SetBreakpoint(std::uint16_t address, bool on) {
     address &= ProgramCapacity - 1;
-    program_[address].Break = on;
+    breakpoints_[address] = on;
     Link(address);
     if (address > 0) {
         Link(address - 1u);
@@ -328,13 +339,11 @@ void Core::SetBreakpoint(std::uint16_t address, bool on) {
 }
 
 bool Core::HasBreakpoint(std::uint16_t address) const {
-    return program_[address & (ProgramCapacity - 1)].Break;
+    return breakpoints_[address & (ProgramCapacity - 1)];
 }
 
 void Core::ClearBreakpoints() {
-    for (DecodedInstruction& instruction : program_) {
-        instruction.Break = false;
-    }
+    breakpoints_.reset();
     LinkAll();
 }
 
@@ -966,9 +975,9 @@ void Core::JumpPcl(std::uint8_t low) {
 // the compiler keep it in memory.
 template <CoreKind K, bool Single> StopReason Core::RunLoop() {
     constexpr bool core12 = K == CoreKind::Core12;
-    unsigned pc = 0;                 // the next instruction's address
-    unsigned at = instructionPc_;    // the address of the instruction being executed
-    const unsigned pcMask = pcMask_; // full width, like W and STATUS below
+    // The address of the instruction being executed (at the event check, the next one),
+    // full width like W and STATUS below.
+    unsigned pc = 0;
     std::uint16_t* const ring = trace_.data();
     std::uint16_t* const ringEnd = ring + TraceCapacity;
     std::uint64_t lap = 0;       // the cycle whose record is ring[0]
@@ -989,8 +998,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
     // the bits a conditional instruction takes from the old values.
     unsigned skip = 0;
     unsigned keep = 0;
-    const DecodedInstruction* const base = program_.data();
-    const DecodedInstruction* ip = base; // the instruction being executed
+    const DecodedInstruction* ip = program_.data(); // the instruction being executed
     stopAfter_ = false;
 
 #define SIM_STATUS()                                                                               \
@@ -1006,18 +1014,20 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
             lap += TraceCapacity;                                                                  \
         }                                                                                          \
     } while (0)
-#define SIM_SAVE()                                                                                 \
+// The state to the members with next as the PC; SIM_LOAD takes it back with pc back from
+// the PC (1 in an instruction, whose end adds 1).
+#define SIM_SAVE(next)                                                                             \
     do {                                                                                           \
         SIM_FOLD();                                                                                \
-        pc_ = static_cast<std::uint16_t>(pc);                                                      \
-        instructionPc_ = static_cast<std::uint16_t>(at);                                           \
+        pc_ = static_cast<std::uint16_t>((next)&pcMask_);                                          \
+        instructionPc_ = static_cast<std::uint16_t>(pc & pcMask_);                                 \
         cycles_ = SIM_CYCLES();                                                                    \
         w_ = static_cast<std::uint8_t>(w);                                                         \
         status_ = SIM_STATUS();                                                                    \
     } while (0)
-#define SIM_LOAD()                                                                                 \
+#define SIM_LOAD(back)                                                                             \
     do {                                                                                           \
-        pc = pc_;                                                                                  \
+        pc = pc_ - (back);                                                                         \
         w = w_;                                                                                    \
         status = status_;                                                                          \
         zero = (status_ & FlagZ) ? 0 : 1;                                                          \
@@ -1029,9 +1039,9 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
     } while (0)
 #define SIM_CALL_OUT(call)                                                                         \
     do {                                                                                           \
-        SIM_SAVE();                                                                                \
+        SIM_SAVE(pc + 1);                                                                          \
         call;                                                                                      \
-        SIM_LOAD();                                                                                \
+        SIM_LOAD(1);                                                                               \
     } while (0)
 // route = the route of the register operand of instruction in: what Place resolved, or the
 // current bank's route, or for INDF the route of the register FSR points at (one the loop
@@ -1055,13 +1065,11 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
         if ((route) == FastStatus) {                                                               \
             value = SIM_STATUS();                                                                  \
         } else if ((route) == FastPcl) {                                                           \
-            value = pc & 0xFFu;                                                                    \
+            value = (pc + 1) & 0xFFu;                                                              \
         } else if ((route) == FastFsr) {                                                           \
             value = fsr_ | model_.FsrUnusedBits;                                                   \
         } else {                                                                                   \
-            SIM_SAVE();                                                                            \
-            value = ReadFile(static_cast<std::uint16_t>(directBase_ | ip->File));                  \
-            SIM_LOAD();                                                                            \
+            SIM_CALL_OUT(value = ReadFile(static_cast<std::uint16_t>(directBase_ | ip->File)));    \
         }                                                                                          \
     } while (0)
 #define SIM_WRITE_SPECIAL(route, value, flagsFollow)                                               \
@@ -1082,8 +1090,8 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
             }                                                                                      \
         } else if ((route) == FastPcl) {                                                           \
             /* 12-bit core: bit 8 cleared, the page bits above; else PCLATH above */               \
-            pc = ((core12 ? page : static_cast<unsigned>(pclath_) << 8) | value_) & pcMask;        \
             SIM_EXTRA_CYCLE();                                                                     \
+            pc = (((core12 ? page : static_cast<unsigned>(pclath_) << 8) | value_) & pcMask_) - 1; \
         } else if ((route) == FastFsr) {                                                           \
             fsr_ = value_ & fsrMask_;                                                              \
             if constexpr (core12) {                                                                \
@@ -1091,19 +1099,18 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
                 bank = fastRoute_.data() + directBase_;                                            \
             }                                                                                      \
         } else {                                                                                   \
-            SIM_SAVE();                                                                            \
-            WriteFile(static_cast<std::uint16_t>(directBase_ | ip->File), value_, flagsFollow);    \
-            SIM_LOAD();                                                                            \
+            SIM_CALL_OUT(WriteFile(static_cast<std::uint16_t>(directBase_ | ip->File), value_,     \
+                                   flagsFollow));                                                  \
         }                                                                                          \
     } while (0)
-#define SIM_EXTRA_CYCLE() *++tp = static_cast<std::uint16_t>(at | TraceNoInstruction)
+#define SIM_EXTRA_CYCLE() *++tp = static_cast<std::uint16_t>(pc | TraceNoInstruction)
 #define SIM_SKIP()                                                                                 \
     do {                                                                                           \
-        pc = (pc + 1) & pcMask;                                                                    \
         SIM_EXTRA_CYCLE();                                                                         \
+        ++pc;                                                                                      \
     } while (0)
 #define SIM_TARGET(k)                                                                              \
-    (core12 ? ((page | (k)) & pcMask) : ((((pclath_ & 0x18u) << 8) | (k)) & pcMask))
+    (core12 ? ((page | (k)) & pcMask_) : ((((pclath_ & 0x18u) << 8) | (k)) & pcMask_))
 // A register instruction: r = result from the register's value f, W and STATUS, to W or
 // back to the register (toFile); then the STATUS bits mask (besides Z) take bits, Z comes
 // from r when setsZ, and then runs.
@@ -1199,9 +1206,9 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
 // instruction after both.
 #define SIM_COND_END()                                                                             \
     do {                                                                                           \
-        *++tp = static_cast<std::uint16_t>(SIM_PICK(at | TraceNoInstruction, at + 1));             \
-        pc = (at + 2) & pcMask;                                                                    \
-        SIM_NEXT();                                                                                \
+        *++tp = static_cast<std::uint16_t>(SIM_PICK(pc | TraceNoInstruction, pc + 1));             \
+        pc += 2;                                                                                   \
+        SIM_GO();                                                                                  \
     } while (0)
 
     // Threaded dispatch: every handler ends by fetching and jumping to the next one, so
@@ -1298,6 +1305,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
         &&fused_decfsz_f_cond,
         &&fused_incfsz_w_cond,
         &&fused_incfsz_f_cond,
+        &&op_wrap,
     };
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == HandlerCount);
     // The second instruction of a fused skip, run or passed over, by its plain dispatch
@@ -1324,13 +1332,12 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
 
 #define SIM_FETCH()                                                                                \
     do {                                                                                           \
-        at = pc;                                                                                   \
-        ip = base + at;                                                                            \
-        *tp = static_cast<std::uint16_t>(at);                                                      \
-        pc = (at + 1) & pcMask;                                                                    \
-        goto* handlers[Single ? (ip->Break ? BreakHandler : ip->Plain) : ip->Handler];             \
+        ip = program_.data() + pc;                                                                 \
+        *tp = static_cast<std::uint16_t>(pc);                                                      \
+        goto* handlers[Single && ip->Handler != BreakHandler ? ip->Plain : ip->Handler];           \
     } while (0)
-#define SIM_NEXT()                                                                                 \
+// The next cycle and the instruction at pc, or the event check.
+#define SIM_GO()                                                                                   \
     do {                                                                                           \
         ++tp;                                                                                      \
         if (Single) {                                                                              \
@@ -1341,8 +1348,20 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
         }                                                                                          \
         SIM_FETCH();                                                                               \
     } while (0)
+#define SIM_NEXT()                                                                                 \
+    do {                                                                                           \
+        ++pc;                                                                                      \
+        SIM_GO();                                                                                  \
+    } while (0)
+// At the event check pc is already the next instruction's address.
+#define SIM_CHECK_OUT(call)                                                                        \
+    do {                                                                                           \
+        SIM_SAVE(pc);                                                                              \
+        call;                                                                                      \
+        SIM_LOAD(0);                                                                               \
+    } while (0)
 
-    SIM_LOAD();
+    SIM_LOAD(0);
     goto events;
 
 due:
@@ -1356,13 +1375,13 @@ due:
     }
 events:
     if (stopAfter_) {
-        SIM_SAVE();
+        SIM_SAVE(pc);
         return StopReason::Breakpoint;
     }
     {
         const std::uint64_t entries = interruptEntries_;
         bool over = false;
-        SIM_CALL_OUT(over = HandleEvents());
+        SIM_CHECK_OUT(over = HandleEvents());
         if (over && !Single) {
             return StopReason::Budget;
         }
@@ -1373,6 +1392,9 @@ events:
     }
     SIM_FETCH();
 
+op_wrap:
+    pc &= pcMask_;
+    SIM_FETCH();
 op_break:
     // A breakpoint address: run its instruction, then stop through the event check.
     stopAfter_ = !Single;
@@ -1450,10 +1472,10 @@ op_clrf : {
             SIM_SKIP();                                                                            \
             SIM_NEXT();                                                                            \
         }                                                                                          \
-        *++tp = static_cast<std::uint16_t>(at + 1);                                                \
-        *++tp = static_cast<std::uint16_t>((at + 1) | TraceNoInstruction);                         \
+        *++tp = static_cast<std::uint16_t>(pc + 1);                                                \
+        *++tp = static_cast<std::uint16_t>((pc + 1) | TraceNoInstruction);                         \
         pc = SIM_TARGET(ip[1].Literal);                                                            \
-        SIM_NEXT();                                                                                \
+        SIM_GO();                                                                                  \
     }                                                                                              \
     fused_##name##_cond : {                                                                        \
         SIM_FUSE_GUARD();                                                                          \
@@ -1485,29 +1507,29 @@ op_tris:
     SIM_NEXT();
 op_retlw:
     w = ip->Literal;
-    pc = Pop() & pcMask;
     SIM_EXTRA_CYCLE();
-    SIM_NEXT();
+    pc = Pop() & pcMask_;
+    SIM_GO();
 op_return:
-    pc = Pop() & pcMask;
     SIM_EXTRA_CYCLE();
-    SIM_NEXT();
+    pc = Pop() & pcMask_;
+    SIM_GO();
 op_retfie:
-    pc = Pop() & pcMask;
     intcon_ |= IntcGie;
     nextEvent_ = 0;
     limit = tp;
     SIM_EXTRA_CYCLE();
-    SIM_NEXT();
+    pc = Pop() & pcMask_;
+    SIM_GO();
 op_call:
-    Push(static_cast<std::uint16_t>(pc));
-    pc = SIM_TARGET(ip->Literal);
+    Push(static_cast<std::uint16_t>((pc + 1) & pcMask_));
     SIM_EXTRA_CYCLE();
-    SIM_NEXT();
+    pc = SIM_TARGET(ip->Literal);
+    SIM_GO();
 op_goto:
-    pc = SIM_TARGET(ip->Literal);
     SIM_EXTRA_CYCLE();
-    SIM_NEXT();
+    pc = SIM_TARGET(ip->Literal);
+    SIM_GO();
 #define SIM_PLAIN_LITERAL(name, result, mask, bits, setsZ)                                         \
     op_##name : {                                                                                  \
         SIM_LITERAL(result, mask, bits, setsZ, ip)                                                 \
@@ -1584,12 +1606,14 @@ cond_clrf:
 
 single_done:
     if (SIM_CYCLES() >= nextEvent_) {
-        SIM_CALL_OUT(HandleEvents());
+        SIM_CHECK_OUT(HandleEvents());
     }
-    SIM_SAVE();
+    SIM_SAVE(pc);
     return StopReason::Budget;
 
+#undef SIM_CHECK_OUT
 #undef SIM_NEXT
+#undef SIM_GO
 #undef SIM_FETCH
 #undef SIM_COND_END
 #undef SIM_PICK

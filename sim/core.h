@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -151,8 +152,11 @@ private:
     std::uint16_t pcMask_ = 0x1FF;
     std::uint16_t resetVector_ = 0;
 
-    std::array<DecodedInstruction, ProgramCapacity> program_{};
+    // Decoded words up to pcMask_, then two entries that take the PC from the end of the
+    // memory to its start (a skip at the last address goes two past it).
+    std::array<DecodedInstruction, ProgramCapacity + 2> program_{};
     std::array<std::uint16_t, ProgramCapacity> words_{};
+    std::bitset<ProgramCapacity> breakpoints_;
 
     std::array<std::uint8_t, DataAddressCount> ram_{};
     // Per data address: the RAM index of a plain register, or a marker for STATUS and for
