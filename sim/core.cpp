@@ -62,10 +62,10 @@ bool HasFileOperand(Op op) {
     return op == Op::Movwf || (op >= Op::Clrf && op <= Op::Btfss);
 }
 
-// An instruction a fused skip can run or pass over without a branch: one cycle, no side
-// effects beyond W, STATUS's flags and a RAM register (routeResolved: its operand is RAM).
-bool RunsConditionally(const DecodedInstruction& in) {
-    switch (in.Operation) {
+// An instruction a fused skip can run or pass over without a branch: one cycle, no effect
+// beyond W, STATUS's flags and a RAM register (ramOperand: its operand is RAM in every bank).
+bool RunsConditionally(Op op, bool ramOperand) {
+    switch (op) {
     case Op::Nop:
     case Op::Invalid:
     case Op::Clrw:
@@ -92,7 +92,7 @@ bool RunsConditionally(const DecodedInstruction& in) {
     case Op::Swapf:
     case Op::Bcf:
     case Op::Bsf:
-        return in.Literal < FastSpecial;
+        return ramOperand;
     default:
         return false;
     }
@@ -165,11 +165,19 @@ void Core::SetModel(const DeviceModel& model) {
     for (std::size_t a = 0; a <= pcMask_; ++a) {
         Place(a, Decode(model_.Core, words_[a]));
     }
-    DecodedInstruction wrap;
-    wrap.Plain = WrapHandler;
-    wrap.Handler = WrapHandler;
-    program_[pcMask_ + 1u] = wrap;
-    program_[pcMask_ + 2u] = wrap;
+    if (model_.Core == CoreKind::Core12) {
+        RunLoop<CoreKind::Core12, false>(true);
+    } else {
+        RunLoop<CoreKind::Core14, false>(true);
+    }
+    for (std::size_t a = pcMask_ + 1u; a <= pcMask_ + 2u; ++a) {
+        Slot& wrap = SlotAt(a);
+        wrap = Slot{};
+        wrap.Address = static_cast<std::uint16_t>(a);
+        wrap.Plain = WrapHandler;
+        wrap.Handler = WrapHandler;
+        wrap.Run = handlerTable_[WrapHandler];
+    }
     LinkAll();
     UpdateDirectBase();
     pc_ &= pcMask_;
@@ -254,59 +262,63 @@ void Core::WriteProgram(std::uint16_t address, std::uint16_t word) {
     }
 }
 
-void Core::Place(std::size_t address, DecodedInstruction decoded) {
+void Core::Place(std::size_t address, const DecodedInstruction& decoded) {
     if (address > pcMask_) {
         return; // outside the device's memory: never executed (SetModel decodes it if it grows)
     }
+    Slot& slot = SlotAt(address);
+    slot.Literal = decoded.Literal;
+    slot.Address = static_cast<std::uint16_t>(address);
+    slot.File = decoded.File;
+    slot.Bit = decoded.Bit;
+    slot.Plain = decoded.Plain;
+    slot.Routes.fill(FastSlow);
     if (HasFileOperand(decoded.Operation)) {
-        decoded.Literal = OperandRoute(decoded.File);
-    }
-    program_[address] = decoded;
-}
-
-std::uint16_t Core::OperandRoute(std::uint8_t file) const {
-    // Direct addressing reaches the banks STATUS's RP bits (14-bit core) or FSR's bits 5-6
-    // (banked 12-bit parts) select.
-    const bool core12 = model_.Core == CoreKind::Core12;
-    const unsigned banks = core12 ? (model_.BankedFile12 ? 4 : 1) : 4;
-    const unsigned bankSize = core12 ? 0x20 : 0x80;
-    const std::uint16_t route = fastRoute_[file];
-    for (unsigned bank = 1; bank < banks; ++bank) {
-        if (fastRoute_[bank * bankSize + file] != route) {
-            return FastBanked;
+        // Direct addressing reaches the bank directBase_ selects: STATUS's RP bits on the
+        // 14-bit core, FSR's bits 5-6 on the banked 12-bit parts.
+        const bool core12 = model_.Core == CoreKind::Core12;
+        for (unsigned bank = 0; bank < slot.Routes.size(); ++bank) {
+            const unsigned base = core12 ? (model_.BankedFile12 ? bank << 5 : 0) : bank << 7;
+            slot.Routes[bank] = fastRoute_[base | decoded.File];
         }
     }
-    return route;
 }
 
 void Core::Link(std::size_t address) {
     if (address > pcMask_) {
         return;
     }
-    DecodedInstruction& first = program_[address];
+    Slot& first = SlotAt(address);
     const bool stops = breakpoints_[address];
     first.Handler = stops ? BreakHandler : first.Plain;
-    if (stops || address == pcMask_) {
+    first.Run = handlerTable_[first.Handler];
+    if (stops || address == pcMask_ || breakpoints_[address + 1]) {
         return;
     }
-    const auto form = std::find(std::begin(SkipForms), std::end(SkipForms), first.Plain);
     // A skip is fused when nothing can happen between it and the next instruction: it reads
-    // RAM (or tests STATUS) and the next instruction has no breakpoint.
-    const bool bitTest = first.Operation == Op::Btfsc || first.Operation == Op::Btfss;
-    if (form == std::end(SkipForms) ||
-        !(first.Literal < FastSpecial || (bitTest && first.Literal == FastStatus))) {
+    // RAM (or tests STATUS) in every bank and the next instruction has no breakpoint.
+    const auto form = std::find(std::begin(SkipForms), std::end(SkipForms), first.Plain);
+    if (form == std::end(SkipForms)) {
         return;
     }
-    const DecodedInstruction& second = program_[address + 1];
+    const bool bitTest = form - std::begin(SkipForms) < 2;
+    auto readable = [&](const Slot& slot, bool statusToo) {
+        return std::all_of(slot.Routes.begin(), slot.Routes.end(), [&](std::uint16_t route) {
+            return route < FastSpecial || (statusToo && route == FastStatus);
+        });
+    };
+    const Slot& second = SlotAt(address + 1);
+    if (!readable(first, bitTest)) {
+        return;
+    }
     const auto index = static_cast<std::uint8_t>(form - std::begin(SkipForms));
-    if (breakpoints_[address + 1]) {
-        return;
-    }
-    if (second.Operation == Op::Goto) {
+    const Op secondOp = static_cast<Op>(second.Plain / 2);
+    if (secondOp == Op::Goto) {
         first.Handler = FusedGoto + index;
-    } else if (RunsConditionally(second)) {
+    } else if (RunsConditionally(secondOp, readable(second, false))) {
         first.Handler = FusedCond + index;
     }
+    first.Run = handlerTable_[first.Handler];
 }
 
 void Core::LinkAll() {
@@ -966,18 +978,20 @@ void Core::JumpPcl(std::uint8_t low) {
 }
 
 // The interpreter. Hot state lives in locals (never address-taken, so the compiler keeps
-// it in registers). Register operands come resolved with the instruction (Place): plain
-// RAM is reached directly, STATUS, PCL, INDF and FSR in the loop, every other register
-// through ReadFile and WriteFile with the state saved around the call. The trace pointer
+// it in registers); the slot pointer is the PC. Register operands come resolved with the
+// slot for each bank (Place): plain RAM is reached directly, STATUS, PCL, INDF and FSR in
+// the loop, every other register through ReadFile and WriteFile with the state saved
+// around the call. The trace pointer
 // counts the cycles: the loop leaves for the event check when it reaches limit, the next
 // event's cycle or the end of the ring. Single executes one instruction (a step), never a
 // fused pair. The helpers are macros because lambdas capturing the state by reference make
 // the compiler keep it in memory.
-template <CoreKind K, bool Single> StopReason Core::RunLoop() {
+template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     constexpr bool core12 = K == CoreKind::Core12;
-    // The address of the instruction being executed (at the event check, the next one),
-    // full width like W and STATUS below.
-    unsigned pc = 0;
+    Slot* const base = &SlotAt(0);
+    // The instruction being executed (at the event check, the next one).
+    const Slot* ip = base;
+
     std::uint16_t* const ring = trace_.data();
     std::uint16_t* const ringEnd = ring + TraceCapacity;
     std::uint64_t lap = 0;       // the cycle whose record is ring[0]
@@ -992,13 +1006,14 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
     // 12-bit core: the page bits as PC bits 9-10, apart from STATUS so that a branch target
     // does not wait for the flags of the instructions before it.
     unsigned page = 0;
-    // Routes of the bank that direct addressing reaches (bank bits of STATUS or FSR).
-    const std::uint16_t* bank = nullptr;
+    // The bank direct addressing reaches (bank bits of STATUS or FSR): the index of the
+    // slots' routes.
+    unsigned bank = 0;
     // A fused skip: skip is 1 when it passes over the next instruction, keep is 0 - skip,
     // the bits a conditional instruction takes from the old values.
     unsigned skip = 0;
     unsigned keep = 0;
-    const DecodedInstruction* ip = program_.data(); // the instruction being executed
+
     stopAfter_ = false;
 
 #define SIM_STATUS()                                                                               \
@@ -1014,49 +1029,50 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
             lap += TraceCapacity;                                                                  \
         }                                                                                          \
     } while (0)
-// The state to the members with next as the PC; SIM_LOAD takes it back with pc back from
-// the PC (1 in an instruction, whose end adds 1).
+// The state to the members with next as the PC; SIM_LOAD takes it back with ip back from
+// the PC (1 in an instruction, whose end steps on).
 #define SIM_SAVE(next)                                                                             \
     do {                                                                                           \
         SIM_FOLD();                                                                                \
         pc_ = static_cast<std::uint16_t>((next)&pcMask_);                                          \
-        instructionPc_ = static_cast<std::uint16_t>(pc & pcMask_);                                 \
+        instructionPc_ = static_cast<std::uint16_t>(ip->Address & pcMask_);                        \
         cycles_ = SIM_CYCLES();                                                                    \
         w_ = static_cast<std::uint8_t>(w);                                                         \
         status_ = SIM_STATUS();                                                                    \
     } while (0)
 #define SIM_LOAD(back)                                                                             \
     do {                                                                                           \
-        pc = pc_ - (back);                                                                         \
+        ip = base + pc_ - (back);                                                                  \
         w = w_;                                                                                    \
         status = status_;                                                                          \
         zero = (status_ & FlagZ) ? 0 : 1;                                                          \
         page = static_cast<unsigned>(status_ & 0x60) << 4;                                         \
-        bank = fastRoute_.data() + directBase_;                                                    \
+        bank = directBase_ >> (core12 ? 5 : 7);                                                    \
         lap = cycles_ & ~static_cast<std::uint64_t>(TraceMask);                                    \
         tp = ring + (cycles_ & TraceMask);                                                         \
         limit = ring + (std::clamp(nextEvent_, cycles_, lap + TraceCapacity) - lap);               \
     } while (0)
 #define SIM_CALL_OUT(call)                                                                         \
     do {                                                                                           \
-        SIM_SAVE(pc + 1);                                                                          \
+        SIM_SAVE(ip->Address + 1u);                                                                \
         call;                                                                                      \
         SIM_LOAD(1);                                                                               \
     } while (0)
-// route = the route of the register operand of instruction in: what Place resolved, or the
-// current bank's route, or for INDF the route of the register FSR points at (one the loop
-// does not handle itself goes through ReadFile and WriteFile of INDF).
+// route = the route of the register operand: the current bank's. Each use runs the RAM
+// part at its label inRam_ and starts the other part with SIM_INDIRECT, which takes INDF to
+// the register FSR points at: RAM back to inRam_, the loop's own registers as they are,
+// any other through ReadFile and WriteFile of INDF.
 #define SIM_ROUTE(route, in)                                                                       \
-    unsigned route = (in)->Literal;                                                                \
-    if (route >= FastSpecial) [[unlikely]] {                                                       \
-        if (route == FastBanked) {                                                                 \
-            route = bank[(in)->File];                                                              \
+    __label__ inRam_;                                                                              \
+    unsigned route = (in)->Routes[bank];
+#define SIM_INDIRECT(route)                                                                        \
+    if ((route) == FastIndf) {                                                                     \
+        route = fastRoute_[core12 ? IndirectAddress() : (((status & 0x80u) << 1) | fsr_)];         \
+        if ((route) < FastSpecial) {                                                               \
+            goto inRam_;                                                                           \
         }                                                                                          \
-        if (route == FastIndf) {                                                                   \
-            route = fastRoute_[core12 ? IndirectAddress() : (((status & 0x80u) << 1) | fsr_)];     \
-            if (route >= FastSpecial && route != FastStatus) {                                     \
-                route = FastSlow;                                                                  \
-            }                                                                                      \
+        if ((route) != FastStatus) {                                                               \
+            route = FastSlow;                                                                      \
         }                                                                                          \
     }
 // value = the register of a route that is no plain RAM
@@ -1065,7 +1081,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
         if ((route) == FastStatus) {                                                               \
             value = SIM_STATUS();                                                                  \
         } else if ((route) == FastPcl) {                                                           \
-            value = (pc + 1) & 0xFFu;                                                              \
+            value = (ip->Address + 1u) & 0xFFu;                                                    \
         } else if ((route) == FastFsr) {                                                           \
             value = fsr_ | model_.FsrUnusedBits;                                                   \
         } else {                                                                                   \
@@ -1086,28 +1102,29 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
                 page = (status & 0x60) << 4;                                                       \
             } else {                                                                               \
                 directBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                    \
-                bank = fastRoute_.data() + directBase_;                                            \
+                bank = (status >> 5) & 3;                                                          \
             }                                                                                      \
         } else if ((route) == FastPcl) {                                                           \
             /* 12-bit core: bit 8 cleared, the page bits above; else PCLATH above */               \
             SIM_EXTRA_CYCLE();                                                                     \
-            pc = (((core12 ? page : static_cast<unsigned>(pclath_) << 8) | value_) & pcMask_) - 1; \
+            ip = base +                                                                            \
+                 (((core12 ? page : static_cast<unsigned>(pclath_) << 8) | value_) & pcMask_) - 1; \
         } else if ((route) == FastFsr) {                                                           \
             fsr_ = value_ & fsrMask_;                                                              \
             if constexpr (core12) {                                                                \
                 UpdateDirectBase();                                                                \
-                bank = fastRoute_.data() + directBase_;                                            \
+                bank = directBase_ >> 5;                                                           \
             }                                                                                      \
         } else {                                                                                   \
             SIM_CALL_OUT(WriteFile(static_cast<std::uint16_t>(directBase_ | ip->File), value_,     \
                                    flagsFollow));                                                  \
         }                                                                                          \
     } while (0)
-#define SIM_EXTRA_CYCLE() *++tp = static_cast<std::uint16_t>(pc | TraceNoInstruction)
+#define SIM_EXTRA_CYCLE() *++tp = static_cast<std::uint16_t>(ip->Address | TraceNoInstruction)
 #define SIM_SKIP()                                                                                 \
     do {                                                                                           \
         SIM_EXTRA_CYCLE();                                                                         \
-        ++pc;                                                                                      \
+        ++ip;                                                                                      \
     } while (0)
 #define SIM_TARGET(k)                                                                              \
     (core12 ? ((page | (k)) & pcMask_) : ((((pclath_ & 0x18u) << 8) | (k)) & pcMask_))
@@ -1120,6 +1137,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
         unsigned r = 0;                                                                            \
         [[maybe_unused]] unsigned flags_ = 0;                                                      \
         if (route_ < FastSpecial) [[likely]] {                                                     \
+        inRam_:                                                                                    \
             const unsigned f = ram_[route_];                                                       \
             r = (result);                                                                          \
             flags_ = (bits);                                                                       \
@@ -1129,6 +1147,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
                 w = r & 0xFFu;                                                                     \
             }                                                                                      \
         } else {                                                                                   \
+            SIM_INDIRECT(route_);                                                                  \
             unsigned f = 0;                                                                        \
             SIM_READ_SPECIAL(f, route_);                                                           \
             r = (result);                                                                          \
@@ -1182,8 +1201,10 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
         SIM_ROUTE(route_, ip);                                                                     \
         unsigned f = 0;                                                                            \
         if (route_ < FastSpecial) [[likely]] {                                                     \
+        inRam_:                                                                                    \
             f = ram_[route_];                                                                      \
         } else {                                                                                   \
+            SIM_INDIRECT(route_);                                                                  \
             SIM_READ_SPECIAL(f, route_);                                                           \
         }                                                                                          \
         skip = ((f >> ip->Bit) & 1u) ^ ((set) ? 0u : 1u);                                          \
@@ -1206,8 +1227,9 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
 // instruction after both.
 #define SIM_COND_END()                                                                             \
     do {                                                                                           \
-        *++tp = static_cast<std::uint16_t>(SIM_PICK(pc | TraceNoInstruction, pc + 1));             \
-        pc += 2;                                                                                   \
+        *++tp = static_cast<std::uint16_t>(                                                        \
+            SIM_PICK(ip->Address | TraceNoInstruction, static_cast<unsigned>(ip[1].Address)));     \
+        ip += 2;                                                                                   \
         SIM_GO();                                                                                  \
     } while (0)
 
@@ -1332,11 +1354,14 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
 
 #define SIM_FETCH()                                                                                \
     do {                                                                                           \
-        ip = program_.data() + pc;                                                                 \
-        *tp = static_cast<std::uint16_t>(pc);                                                      \
-        goto* handlers[Single && ip->Handler != BreakHandler ? ip->Plain : ip->Handler];           \
+        *tp = ip->Address;                                                                         \
+        if constexpr (Single) {                                                                    \
+            goto* handlers[ip->Handler != BreakHandler ? ip->Plain : BreakHandler];                \
+        } else {                                                                                   \
+            goto * ip->Run;                                                                        \
+        }                                                                                          \
     } while (0)
-// The next cycle and the instruction at pc, or the event check.
+// The next cycle and the instruction at ip, or the event check.
 #define SIM_GO()                                                                                   \
     do {                                                                                           \
         ++tp;                                                                                      \
@@ -1350,17 +1375,21 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
     } while (0)
 #define SIM_NEXT()                                                                                 \
     do {                                                                                           \
-        ++pc;                                                                                      \
+        ++ip;                                                                                      \
         SIM_GO();                                                                                  \
     } while (0)
-// At the event check pc is already the next instruction's address.
+// At the event check ip is already the next instruction.
 #define SIM_CHECK_OUT(call)                                                                        \
     do {                                                                                           \
-        SIM_SAVE(pc);                                                                              \
+        SIM_SAVE(ip->Address);                                                                     \
         call;                                                                                      \
         SIM_LOAD(0);                                                                               \
     } while (0)
 
+    if (tableOnly) {
+        handlerTable_ = handlers;
+        return StopReason::Budget;
+    }
     SIM_LOAD(0);
     goto events;
 
@@ -1375,7 +1404,7 @@ due:
     }
 events:
     if (stopAfter_) {
-        SIM_SAVE(pc);
+        SIM_SAVE(ip->Address);
         return StopReason::Breakpoint;
     }
     {
@@ -1393,7 +1422,7 @@ events:
     SIM_FETCH();
 
 op_wrap:
-    pc &= pcMask_;
+    ip = base + (ip->Address & pcMask_);
     SIM_FETCH();
 op_break:
     // A breakpoint address: run its instruction, then stop through the event check.
@@ -1406,8 +1435,10 @@ op_nop:
 op_movwf : {
     SIM_ROUTE(route_, ip);
     if (route_ < FastSpecial) [[likely]] {
+    inRam_:
         ram_[route_] = static_cast<std::uint8_t>(w);
     } else {
+        SIM_INDIRECT(route_);
         SIM_WRITE_SPECIAL(route_, w, false);
     }
     SIM_NEXT();
@@ -1419,8 +1450,10 @@ op_clrw:
 op_clrf : {
     SIM_ROUTE(route_, ip);
     if (route_ < FastSpecial) [[likely]] {
+    inRam_:
         ram_[route_] = 0;
     } else {
+        SIM_INDIRECT(route_);
         SIM_WRITE_SPECIAL(route_, 0, true);
     }
     zero = 0;
@@ -1444,9 +1477,11 @@ op_clrf : {
         SIM_ROUTE(route_, ip);                                                                     \
         const unsigned bit = 1u << ip->Bit;                                                        \
         if (route_ < FastSpecial) [[likely]] {                                                     \
+        inRam_:                                                                                    \
             const unsigned f = ram_[route_];                                                       \
             ram_[route_] = static_cast<std::uint8_t>(expression);                                  \
         } else {                                                                                   \
+            SIM_INDIRECT(route_);                                                                  \
             unsigned f = 0;                                                                        \
             SIM_READ_SPECIAL(f, route_);                                                           \
             SIM_WRITE_SPECIAL(route_, (expression), false);                                        \
@@ -1472,9 +1507,9 @@ op_clrf : {
             SIM_SKIP();                                                                            \
             SIM_NEXT();                                                                            \
         }                                                                                          \
-        *++tp = static_cast<std::uint16_t>(pc + 1);                                                \
-        *++tp = static_cast<std::uint16_t>((pc + 1) | TraceNoInstruction);                         \
-        pc = SIM_TARGET(ip[1].Literal);                                                            \
+        *++tp = ip[1].Address;                                                                     \
+        *++tp = static_cast<std::uint16_t>(ip[1].Address | TraceNoInstruction);                    \
+        ip = base + SIM_TARGET(ip[1].Literal);                                                     \
         SIM_GO();                                                                                  \
     }                                                                                              \
     fused_##name##_cond : {                                                                        \
@@ -1508,27 +1543,27 @@ op_tris:
 op_retlw:
     w = ip->Literal;
     SIM_EXTRA_CYCLE();
-    pc = Pop() & pcMask_;
+    ip = base + (Pop() & pcMask_);
     SIM_GO();
 op_return:
     SIM_EXTRA_CYCLE();
-    pc = Pop() & pcMask_;
+    ip = base + (Pop() & pcMask_);
     SIM_GO();
 op_retfie:
     intcon_ |= IntcGie;
     nextEvent_ = 0;
     limit = tp;
     SIM_EXTRA_CYCLE();
-    pc = Pop() & pcMask_;
+    ip = base + (Pop() & pcMask_);
     SIM_GO();
 op_call:
-    Push(static_cast<std::uint16_t>((pc + 1) & pcMask_));
+    Push(static_cast<std::uint16_t>((ip->Address + 1u) & pcMask_));
     SIM_EXTRA_CYCLE();
-    pc = SIM_TARGET(ip->Literal);
+    ip = base + SIM_TARGET(ip->Literal);
     SIM_GO();
 op_goto:
     SIM_EXTRA_CYCLE();
-    pc = SIM_TARGET(ip->Literal);
+    ip = base + SIM_TARGET(ip->Literal);
     SIM_GO();
 #define SIM_PLAIN_LITERAL(name, result, mask, bits, setsZ)                                         \
     op_##name : {                                                                                  \
@@ -1545,20 +1580,24 @@ op_goto:
     SIM_LITERAL_OPS(SIM_PLAIN_LITERAL)
 #undef SIM_PLAIN_LITERAL
 
-    // The second instruction of a fused skip: computed in full, its results kept or not.
+// The second instruction of a fused skip: computed in full, its results kept or not.
 cond_nop:
     SIM_COND_END();
-cond_movwf:
-    ram_[ip[1].Literal] = static_cast<std::uint8_t>(SIM_PICK(ram_[ip[1].Literal], w));
+cond_movwf : {
+    const unsigned route_ = ip[1].Routes[bank];
+    ram_[route_] = static_cast<std::uint8_t>(SIM_PICK(ram_[route_], w));
     SIM_COND_END();
+}
 cond_clrw:
     w = SIM_PICK(w, 0u);
     zero = SIM_PICK(zero, 0u);
     SIM_COND_END();
-cond_clrf:
-    ram_[ip[1].Literal] = static_cast<std::uint8_t>(SIM_PICK(ram_[ip[1].Literal], 0u));
+cond_clrf : {
+    const unsigned route_ = ip[1].Routes[bank];
+    ram_[route_] = static_cast<std::uint8_t>(SIM_PICK(ram_[route_], 0u));
     zero = SIM_PICK(zero, 0u);
     SIM_COND_END();
+}
 #define SIM_COND_RESULTS(mask, setsZ)                                                              \
     if constexpr ((mask) != 0) {                                                                   \
         status = SIM_PICK(status, (status & ~static_cast<unsigned>(mask)) | flags_);               \
@@ -1569,26 +1608,28 @@ cond_clrf:
     SIM_COND_END();
 #define SIM_COND_REGISTER(name, result, mask, bits, setsZ)                                         \
     cond_##name##_w : {                                                                            \
-        const unsigned f = ram_[ip[1].Literal];                                                    \
+        const unsigned f = ram_[ip[1].Routes[bank]];                                               \
         const unsigned r = (result);                                                               \
         [[maybe_unused]] const unsigned flags_ = (bits);                                           \
         w = SIM_PICK(w, r & 0xFFu);                                                                \
         SIM_COND_RESULTS(mask, setsZ)                                                              \
     }                                                                                              \
     cond_##name##_f : {                                                                            \
-        const unsigned f = ram_[ip[1].Literal];                                                    \
+        const unsigned route_ = ip[1].Routes[bank];                                                \
+        const unsigned f = ram_[route_];                                                           \
         const unsigned r = (result);                                                               \
         [[maybe_unused]] const unsigned flags_ = (bits);                                           \
-        ram_[ip[1].Literal] = static_cast<std::uint8_t>(SIM_PICK(f, r));                           \
+        ram_[route_] = static_cast<std::uint8_t>(SIM_PICK(f, r));                                  \
         SIM_COND_RESULTS(mask, setsZ)                                                              \
     }
     SIM_REGISTER_OPS(SIM_COND_REGISTER)
 #undef SIM_COND_REGISTER
 #define SIM_COND_BIT(name, expression)                                                             \
     name : {                                                                                       \
-        const unsigned f = ram_[ip[1].Literal];                                                    \
+        const unsigned route_ = ip[1].Routes[bank];                                                \
+        const unsigned f = ram_[route_];                                                           \
         const unsigned bit = 1u << ip[1].Bit;                                                      \
-        ram_[ip[1].Literal] = static_cast<std::uint8_t>(SIM_PICK(f, (expression)));                \
+        ram_[route_] = static_cast<std::uint8_t>(SIM_PICK(f, (expression)));                       \
         SIM_COND_END();                                                                            \
     }
     SIM_COND_BIT(cond_bcf, f & ~bit)
@@ -1608,7 +1649,7 @@ single_done:
     if (SIM_CYCLES() >= nextEvent_) {
         SIM_CHECK_OUT(HandleEvents());
     }
-    SIM_SAVE(pc);
+    SIM_SAVE(ip->Address);
     return StopReason::Budget;
 
 #undef SIM_CHECK_OUT
@@ -1630,6 +1671,7 @@ single_done:
 #undef SIM_EXTRA_CYCLE
 #undef SIM_WRITE_SPECIAL
 #undef SIM_READ_SPECIAL
+#undef SIM_INDIRECT
 #undef SIM_ROUTE
 #undef SIM_CALL_OUT
 #undef SIM_LOAD

@@ -98,12 +98,24 @@ public:
     std::uint16_t StackEntry(std::size_t level) const { return stack_[level]; }
 
 private:
-    template <CoreKind K, bool Single> StopReason RunLoop();
-    // Stores a decoded word, keeping the address's breakpoint, with its register operand
-    // resolved for the device; Link then chooses the handlers of it and of the word before.
-    void Place(std::size_t address, DecodedInstruction decoded);
-    // The route of register operand f when every bank reaches the same one, else FastBanked.
-    std::uint16_t OperandRoute(std::uint8_t file) const;
+    // tableOnly: only sets handlerTable_ to the loop's handlers by dispatch index.
+    template <CoreKind K, bool Single> StopReason RunLoop(bool tableOnly = false);
+    // A program word as the run loop executes it: the decoded fields, its register
+    // operand's route in each bank, its address (for the trace) and what runs for it.
+    struct Slot {
+        const void* Run = nullptr;             // the code of Handler in the run loop
+        std::array<std::uint16_t, 4> Routes{}; // by bank (STATUS's RP bits, or FSR's bits 5-6)
+        std::uint16_t Literal = 0;             // k or the branch target
+        std::uint16_t Address = 0;
+        std::uint8_t File = 0;
+        std::uint8_t Bit = 0;
+        std::uint8_t Plain = 0;   // the instruction alone
+        std::uint8_t Handler = 0; // Plain, a fused form or the breakpoint
+    };
+    Slot& SlotAt(std::size_t address) { return slots_[address + 1]; }
+    // Stores a decoded word with its register operand resolved for the device; Link then
+    // chooses the handlers of it and of the word before.
+    void Place(std::size_t address, const DecodedInstruction& decoded);
     // Chooses the handler the address runs in a run: its breakpoint, a skip fused with the
     // instruction after it, or the instruction alone.
     void Link(std::size_t address);
@@ -152,9 +164,11 @@ private:
     std::uint16_t pcMask_ = 0x1FF;
     std::uint16_t resetVector_ = 0;
 
-    // Decoded words up to pcMask_, then two entries that take the PC from the end of the
-    // memory to its start (a skip at the last address goes two past it).
-    std::array<DecodedInstruction, ProgramCapacity + 2> program_{};
+    // Decoded words up to pcMask_ (address a in slot a + 1), then two slots that take the PC
+    // from the end of the memory to its start (a skip at the last address goes two past it).
+    // Slot 0 only gives the loop a valid place just before address 0.
+    std::array<Slot, ProgramCapacity + 3> slots_{};
+    const void* const* handlerTable_ = nullptr; // the run loop's handlers of the core kind
     std::array<std::uint16_t, ProgramCapacity> words_{};
     std::bitset<ProgramCapacity> breakpoints_;
 

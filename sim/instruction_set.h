@@ -85,10 +85,8 @@ struct DecodedInstruction {
     Op Operation = Op::Invalid;
     std::uint8_t File = 0;                                    // f
     std::uint8_t Bit = 0;                                     // b, or d (1 = result to f)
-    std::uint8_t Plain = DispatchIndex(Op::Invalid, false);   // dispatch index of the operation
-    std::uint8_t Handler = DispatchIndex(Op::Invalid, false); // what the core runs for the word
-    // k or the branch target; for a register instruction the core keeps the route of f here.
-    std::uint16_t Literal = 0;
+    std::uint8_t Plain = DispatchIndex(Op::Invalid, false); // dispatch index of the operation
+    std::uint16_t Literal = 0;                              // k or branch target
 };
 
 std::span<const InstructionPattern> InstructionTable(CoreKind core);
