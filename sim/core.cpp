@@ -58,6 +58,27 @@ constexpr std::uint8_t FusedCond = FusedGoto + SkipFormCount;
 constexpr std::uint8_t WrapHandler = FusedCond + SkipFormCount;
 constexpr std::uint8_t HandlerCount = WrapHandler + 1;
 
+// A branch or a skip: the run loop checks for events after it.
+bool EndsStraight(std::uint8_t plain) {
+    if (plain >= BreakHandler) {
+        return true; // the wrap at the end of memory
+    }
+    switch (static_cast<Op>(plain / 2)) {
+    case Op::Btfsc:
+    case Op::Btfss:
+    case Op::Decfsz:
+    case Op::Incfsz:
+    case Op::Goto:
+    case Op::Call:
+    case Op::Return:
+    case Op::Retlw:
+    case Op::Retfie:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool HasFileOperand(Op op) {
     return op == Op::Movwf || (op >= Op::Clrf && op <= Op::Btfss);
 }
@@ -175,8 +196,7 @@ void Core::SetModel(const DeviceModel& model) {
         wrap = Slot{};
         wrap.Address = static_cast<std::uint16_t>(a);
         wrap.Plain = WrapHandler;
-        wrap.Handler = WrapHandler;
-        wrap.Run = handlerTable_[WrapHandler];
+        wrap.Code = handlerTable_[WrapHandler];
     }
     LinkAll();
     UpdateDirectBase();
@@ -260,6 +280,7 @@ void Core::WriteProgram(std::uint16_t address, std::uint16_t word) {
     if (address > 0) {
         Link(address - 1u);
     }
+    Measure(address);
 }
 
 void Core::Place(std::size_t address, const DecodedInstruction& decoded) {
@@ -267,19 +288,20 @@ void Core::Place(std::size_t address, const DecodedInstruction& decoded) {
         return; // outside the device's memory: never executed (SetModel decodes it if it grows)
     }
     Slot& slot = SlotAt(address);
-    slot.Literal = decoded.Literal;
+    // A branch target comes within the memory; the PC bits above it are added as it runs.
+    const bool branch = decoded.Operation == Op::Goto || decoded.Operation == Op::Call;
+    slot.Operand.fill(branch ? decoded.Literal & pcMask_ : decoded.Literal);
     slot.Address = static_cast<std::uint16_t>(address);
     slot.File = decoded.File;
     slot.Bit = decoded.Bit;
     slot.Plain = decoded.Plain;
-    slot.Routes.fill(FastSlow);
     if (HasFileOperand(decoded.Operation)) {
         // Direct addressing reaches the bank directBase_ selects: STATUS's RP bits on the
         // 14-bit core, FSR's bits 5-6 on the banked 12-bit parts.
         const bool core12 = model_.Core == CoreKind::Core12;
-        for (unsigned bank = 0; bank < slot.Routes.size(); ++bank) {
+        for (unsigned bank = 0; bank < slot.Operand.size(); ++bank) {
             const unsigned base = core12 ? (model_.BankedFile12 ? bank << 5 : 0) : bank << 7;
-            slot.Routes[bank] = fastRoute_[base | decoded.File];
+            slot.Operand[bank] = fastRoute_[base | decoded.File];
         }
     }
 }
@@ -290,8 +312,7 @@ void Core::Link(std::size_t address) {
     }
     Slot& first = SlotAt(address);
     const bool stops = breakpoints_[address];
-    first.Handler = stops ? BreakHandler : first.Plain;
-    first.Run = handlerTable_[first.Handler];
+    first.Code = handlerTable_[stops ? BreakHandler : first.Plain];
     if (stops || address == pcMask_ || breakpoints_[address + 1]) {
         return;
     }
@@ -303,7 +324,7 @@ void Core::Link(std::size_t address) {
     }
     const bool bitTest = form - std::begin(SkipForms) < 2;
     auto readable = [&](const Slot& slot, bool statusToo) {
-        return std::all_of(slot.Routes.begin(), slot.Routes.end(), [&](std::uint16_t route) {
+        return std::all_of(slot.Operand.begin(), slot.Operand.end(), [&](std::uint16_t route) {
             return route < FastSpecial || (statusToo && route == FastStatus);
         });
     };
@@ -314,16 +335,35 @@ void Core::Link(std::size_t address) {
     const auto index = static_cast<std::uint8_t>(form - std::begin(SkipForms));
     const Op secondOp = static_cast<Op>(second.Plain / 2);
     if (secondOp == Op::Goto) {
-        first.Handler = FusedGoto + index;
+        first.Code = handlerTable_[FusedGoto + index];
     } else if (RunsConditionally(secondOp, readable(second, false))) {
-        first.Handler = FusedCond + index;
+        first.Code = handlerTable_[FusedCond + index];
     }
-    first.Run = handlerTable_[first.Handler];
+}
+
+void Core::Measure(std::size_t address) {
+    if (address > pcMask_) {
+        return;
+    }
+    for (std::size_t a = address + 1; a-- > 0;) {
+        Slot& slot = SlotAt(a);
+        const std::uint16_t straight =
+            EndsStraight(slot.Plain) ? 0 : static_cast<std::uint16_t>(SlotAt(a + 1).Straight + 1);
+        if (a != address && straight == slot.Straight) {
+            return;
+        }
+        slot.Straight = straight;
+    }
 }
 
 void Core::LinkAll() {
     for (std::size_t a = 0; a <= pcMask_; ++a) {
         Link(a);
+    }
+    for (std::size_t a = pcMask_ + 1; a-- > 0;) {
+        Slot& slot = SlotAt(a);
+        slot.Straight =
+            EndsStraight(slot.Plain) ? 0 : static_cast<std::uint16_t>(SlotAt(a + 1).Straight + 1);
     }
 }
 
@@ -805,7 +845,7 @@ void Core::RecogniseInterrupt(std::uint64_t risen, std::uint64_t latency) {
 void Core::EnterInterrupt(std::uint64_t dummyCycles) {
     interruptRecognised_ = false;
     ++interruptEntries_;
-    Push(pc_);
+    Push<CoreKind::Core14>(pc_); // only the 14-bit core has interrupts
     intcon_ &= static_cast<std::uint8_t>(~IntcGie);
     pc_ = 0x0004 & pcMask_;
     for (std::uint64_t i = 0; i < dummyCycles; ++i) {
@@ -948,24 +988,25 @@ void Core::ExtraCycle() {
     trace_[cycles_ & TraceMask] = instructionPc_ | TraceNoInstruction;
 }
 
-void Core::Push(std::uint16_t value) {
-    if (model_.Core == CoreKind::Core12) {
+template <CoreKind K> void Core::Push(std::uint16_t value) {
+    if constexpr (K == CoreKind::Core12) {
         stack_[1] = stack_[0];
         stack_[0] = value;
-        return;
+    } else {
+        stack_[stackPointer_] = value;
+        stackPointer_ = (stackPointer_ + 1) & 7;
     }
-    stack_[stackPointer_] = value;
-    stackPointer_ = (stackPointer_ + 1) & 7;
 }
 
-std::uint16_t Core::Pop() {
-    if (model_.Core == CoreKind::Core12) {
+template <CoreKind K> std::uint16_t Core::Pop() {
+    if constexpr (K == CoreKind::Core12) {
         const std::uint16_t value = stack_[0];
         stack_[0] = stack_[1];
         return value;
+    } else {
+        stackPointer_ = (stackPointer_ - 1) & 7;
+        return stack_[stackPointer_];
     }
-    stackPointer_ = (stackPointer_ - 1) & 7;
-    return stack_[stackPointer_];
 }
 
 void Core::JumpPcl(std::uint8_t low) {
@@ -981,22 +1022,23 @@ void Core::JumpPcl(std::uint8_t low) {
 // it in registers); the slot pointer is the PC. Register operands come resolved with the
 // slot for each bank (Place): plain RAM is reached directly, STATUS, PCL, INDF and FSR in
 // the loop, every other register through ReadFile and WriteFile with the state saved
-// around the call. The trace pointer
-// counts the cycles: the loop leaves for the event check when it reaches limit, the next
-// event's cycle or the end of the ring. Single executes one instruction (a step), never a
-// fused pair. The helpers are macros because lambdas capturing the state by reference make
-// the compiler keep it in memory.
+// around the call. The trace pointer counts the cycles; limit is where the next event falls
+// due (or the ring ends). Instructions that fall through in one cycle only write their
+// trace record: branches, skips and everything that leaves the loop compare with limit, and
+// an event inside a straight run is met by a trap, the slot where it falls due running
+// op_trap once. Single executes one instruction (a step), never a fused pair. The helpers
+// are macros because lambdas capturing the state by reference make the compiler keep it in
+// memory.
 template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     constexpr bool core12 = K == CoreKind::Core12;
     Slot* const base = &SlotAt(0);
     // The instruction being executed (at the event check, the next one).
-    const Slot* ip = base;
-
+    Slot* ip = base;
     std::uint16_t* const ring = trace_.data();
     std::uint16_t* const ringEnd = ring + TraceCapacity;
     std::uint64_t lap = 0;       // the cycle whose record is ring[0]
     std::uint16_t* tp = ring;    // the record of the current cycle
-    std::uint16_t* limit = ring; // where the loop leaves for the event check
+    std::uint16_t* limit = ring; // the record of the cycle at which the event check is due
     // W and STATUS as full-width values: byte-sized locals get packed into one register.
     unsigned w = 0;
     unsigned status = 0; // its Z bit is kept apart in zero
@@ -1006,237 +1048,23 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     // 12-bit core: the page bits as PC bits 9-10, apart from STATUS so that a branch target
     // does not wait for the flags of the instructions before it.
     unsigned page = 0;
+    // The PC bits above a GOTO's or CALL's target (page bits or PCLATH<4:3>) in the memory.
+    unsigned jumpPage = 0;
     // The bank direct addressing reaches (bank bits of STATUS or FSR): the index of the
     // slots' routes.
-    unsigned bank = 0;
+    std::size_t bank = 0;
     // A fused skip: skip is 1 when it passes over the next instruction, keep is 0 - skip,
     // the bits a conditional instruction takes from the old values.
     unsigned skip = 0;
     unsigned keep = 0;
+    // Skips shadow this: their end checks for events, so a call out of the loop in one
+    // needs no trap.
+    constexpr bool endsChecked = false;
 
-    stopAfter_ = false;
-
-#define SIM_STATUS()                                                                               \
-    static_cast<std::uint8_t>((status & ~static_cast<unsigned>(FlagZ)) |                           \
-                              ((zero & 0xFF) == 0 ? FlagZ : 0))
-#define SIM_CYCLES() (lap + static_cast<std::uint64_t>(tp - ring))
-// Records written past the end of the ring go to its start.
-#define SIM_FOLD()                                                                                 \
-    do {                                                                                           \
-        if (tp >= ringEnd) {                                                                       \
-            std::copy(ringEnd, tp, ring);                                                          \
-            tp -= TraceCapacity;                                                                   \
-            lap += TraceCapacity;                                                                  \
-        }                                                                                          \
-    } while (0)
-// The state to the members with next as the PC; SIM_LOAD takes it back with ip back from
-// the PC (1 in an instruction, whose end steps on).
-#define SIM_SAVE(next)                                                                             \
-    do {                                                                                           \
-        SIM_FOLD();                                                                                \
-        pc_ = static_cast<std::uint16_t>((next)&pcMask_);                                          \
-        instructionPc_ = static_cast<std::uint16_t>(ip->Address & pcMask_);                        \
-        cycles_ = SIM_CYCLES();                                                                    \
-        w_ = static_cast<std::uint8_t>(w);                                                         \
-        status_ = SIM_STATUS();                                                                    \
-    } while (0)
-#define SIM_LOAD(back)                                                                             \
-    do {                                                                                           \
-        ip = base + pc_ - (back);                                                                  \
-        w = w_;                                                                                    \
-        status = status_;                                                                          \
-        zero = (status_ & FlagZ) ? 0 : 1;                                                          \
-        page = static_cast<unsigned>(status_ & 0x60) << 4;                                         \
-        bank = directBase_ >> (core12 ? 5 : 7);                                                    \
-        lap = cycles_ & ~static_cast<std::uint64_t>(TraceMask);                                    \
-        tp = ring + (cycles_ & TraceMask);                                                         \
-        limit = ring + (std::clamp(nextEvent_, cycles_, lap + TraceCapacity) - lap);               \
-    } while (0)
-#define SIM_CALL_OUT(call)                                                                         \
-    do {                                                                                           \
-        SIM_SAVE(ip->Address + 1u);                                                                \
-        call;                                                                                      \
-        SIM_LOAD(1);                                                                               \
-    } while (0)
-// route = the route of the register operand: the current bank's. Each use runs the RAM
-// part at its label inRam_ and starts the other part with SIM_INDIRECT, which takes INDF to
-// the register FSR points at: RAM back to inRam_, the loop's own registers as they are,
-// any other through ReadFile and WriteFile of INDF.
-#define SIM_ROUTE(route, in)                                                                       \
-    __label__ inRam_;                                                                              \
-    unsigned route = (in)->Routes[bank];
-#define SIM_INDIRECT(route)                                                                        \
-    if ((route) == FastIndf) {                                                                     \
-        route = fastRoute_[core12 ? IndirectAddress() : (((status & 0x80u) << 1) | fsr_)];         \
-        if ((route) < FastSpecial) {                                                               \
-            goto inRam_;                                                                           \
-        }                                                                                          \
-        if ((route) != FastStatus) {                                                               \
-            route = FastSlow;                                                                      \
-        }                                                                                          \
-    }
-// value = the register of a route that is no plain RAM
-#define SIM_READ_SPECIAL(value, route)                                                             \
-    do {                                                                                           \
-        if ((route) == FastStatus) {                                                               \
-            value = SIM_STATUS();                                                                  \
-        } else if ((route) == FastPcl) {                                                           \
-            value = (ip->Address + 1u) & 0xFFu;                                                    \
-        } else if ((route) == FastFsr) {                                                           \
-            value = fsr_ | model_.FsrUnusedBits;                                                   \
-        } else {                                                                                   \
-            SIM_CALL_OUT(value = ReadFile(static_cast<std::uint16_t>(directBase_ | ip->File)));    \
-        }                                                                                          \
-    } while (0)
-#define SIM_WRITE_SPECIAL(route, value, flagsFollow)                                               \
-    do {                                                                                           \
-        const std::uint8_t value_ = static_cast<std::uint8_t>(value);                              \
-        if ((route) == FastStatus) {                                                               \
-            /* /TO and /PD are read-only; an instruction setting flags keeps them to itself */     \
-            const std::uint8_t writable_ = (flagsFollow) ? 0xE0 : 0xE7;                            \
-            status = (status & ~static_cast<unsigned>(writable_)) | (value_ & writable_);          \
-            if (!(flagsFollow)) {                                                                  \
-                zero = (value_ & FlagZ) ? 0 : 1;                                                   \
-            }                                                                                      \
-            if constexpr (core12) {                                                                \
-                page = (status & 0x60) << 4;                                                       \
-            } else {                                                                               \
-                directBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                    \
-                bank = (status >> 5) & 3;                                                          \
-            }                                                                                      \
-        } else if ((route) == FastPcl) {                                                           \
-            /* 12-bit core: bit 8 cleared, the page bits above; else PCLATH above */               \
-            SIM_EXTRA_CYCLE();                                                                     \
-            ip = base +                                                                            \
-                 (((core12 ? page : static_cast<unsigned>(pclath_) << 8) | value_) & pcMask_) - 1; \
-        } else if ((route) == FastFsr) {                                                           \
-            fsr_ = value_ & fsrMask_;                                                              \
-            if constexpr (core12) {                                                                \
-                UpdateDirectBase();                                                                \
-                bank = directBase_ >> 5;                                                           \
-            }                                                                                      \
-        } else {                                                                                   \
-            SIM_CALL_OUT(WriteFile(static_cast<std::uint16_t>(directBase_ | ip->File), value_,     \
-                                   flagsFollow));                                                  \
-        }                                                                                          \
-    } while (0)
-#define SIM_EXTRA_CYCLE() *++tp = static_cast<std::uint16_t>(ip->Address | TraceNoInstruction)
-#define SIM_SKIP()                                                                                 \
-    do {                                                                                           \
-        SIM_EXTRA_CYCLE();                                                                         \
-        ++ip;                                                                                      \
-    } while (0)
-#define SIM_TARGET(k)                                                                              \
-    (core12 ? ((page | (k)) & pcMask_) : ((((pclath_ & 0x18u) << 8) | (k)) & pcMask_))
-// A register instruction: r = result from the register's value f, W and STATUS, to W or
-// back to the register (toFile); then the STATUS bits mask (besides Z) take bits, Z comes
-// from r when setsZ, and then runs.
-#define SIM_REGISTER(result, mask, bits, setsZ, then)                                              \
-    {                                                                                              \
-        SIM_ROUTE(route_, ip);                                                                     \
-        unsigned r = 0;                                                                            \
-        [[maybe_unused]] unsigned flags_ = 0;                                                      \
-        if (route_ < FastSpecial) [[likely]] {                                                     \
-        inRam_:                                                                                    \
-            const unsigned f = ram_[route_];                                                       \
-            r = (result);                                                                          \
-            flags_ = (bits);                                                                       \
-            if (toFile) {                                                                          \
-                ram_[route_] = static_cast<std::uint8_t>(r);                                       \
-            } else {                                                                               \
-                w = r & 0xFFu;                                                                     \
-            }                                                                                      \
-        } else {                                                                                   \
-            SIM_INDIRECT(route_);                                                                  \
-            unsigned f = 0;                                                                        \
-            SIM_READ_SPECIAL(f, route_);                                                           \
-            r = (result);                                                                          \
-            flags_ = (bits);                                                                       \
-            if (toFile) {                                                                          \
-                SIM_WRITE_SPECIAL(route_, r, (mask) != 0 || (setsZ));                              \
-            } else {                                                                               \
-                w = r & 0xFFu;                                                                     \
-            }                                                                                      \
-        }                                                                                          \
-        if constexpr ((mask) != 0) {                                                               \
-            status = (status & ~static_cast<unsigned>(mask)) | flags_;                             \
-        }                                                                                          \
-        if constexpr (setsZ) {                                                                     \
-            zero = r;                                                                              \
-        }                                                                                          \
-        then                                                                                       \
-    }
-// C and DC of the sum r of a and b (a subtraction adds the complement and 1).
-#define SIM_ADD_FLAGS(a, b) ((r >> 8) | ((((a) ^ (b) ^ r) >> 3) & FlagDC))
-// The register instructions that do not skip: name, result, flags besides Z and their
-// bits, whether Z follows the result.
-#define SIM_REGISTER_OPS(X)                                                                        \
-    X(subwf, f + (w ^ 0xFFu) + 1u, FlagC | FlagDC, SIM_ADD_FLAGS(f, w ^ 0xFFu), true)              \
-    X(decf, f - 1u, 0, 0, true)                                                                    \
-    X(iorwf, f | w, 0, 0, true)                                                                    \
-    X(andwf, f& w, 0, 0, true)                                                                     \
-    X(xorwf, f ^ w, 0, 0, true)                                                                    \
-    X(addwf, f + w, FlagC | FlagDC, SIM_ADD_FLAGS(f, w), true)                                     \
-    X(movf, f, 0, 0, true)                                                                         \
-    X(comf, ~f, 0, 0, true)                                                                        \
-    X(incf, f + 1u, 0, 0, true)                                                                    \
-    X(rrf, (f >> 1) | ((status & FlagC) << 7), FlagC, f & 1u, false)                               \
-    X(rlf, (f << 1) | (status & FlagC), FlagC, (f >> 7) & 1u, false)                               \
-    X(swapf, (f << 4) | (f >> 4), 0, 0, false)
-// The literal instructions: the same with the literal k for f, the result to W.
-#define SIM_LITERAL_OPS(X)                                                                         \
-    X(movlw, k, 0, 0, false)                                                                       \
-    X(iorlw, w | k, 0, 0, true)                                                                    \
-    X(andlw, w& k, 0, 0, true)                                                                     \
-    X(xorlw, w ^ k, 0, 0, true)                                                                    \
-    X(sublw, k + (w ^ 0xFFu) + 1u, FlagC | FlagDC, SIM_ADD_FLAGS(k, w ^ 0xFFu), true)              \
-    X(addlw, k + w, FlagC | FlagDC, SIM_ADD_FLAGS(k, w), true)
-#define SIM_LITERAL(result, mask, bits, setsZ, in)                                                 \
-    const unsigned k = (in)->Literal;                                                              \
-    const unsigned r = (result);                                                                   \
-    [[maybe_unused]] const unsigned flags_ = (bits);
-// skip = the test of a bit test (set: BTFSS) or of DECFSZ and INCFSZ
-#define SIM_BIT_TEST(set)                                                                          \
-    {                                                                                              \
-        SIM_ROUTE(route_, ip);                                                                     \
-        unsigned f = 0;                                                                            \
-        if (route_ < FastSpecial) [[likely]] {                                                     \
-        inRam_:                                                                                    \
-            f = ram_[route_];                                                                      \
-        } else {                                                                                   \
-            SIM_INDIRECT(route_);                                                                  \
-            SIM_READ_SPECIAL(f, route_);                                                           \
-        }                                                                                          \
-        skip = ((f >> ip->Bit) & 1u) ^ ((set) ? 0u : 1u);                                          \
-    }
-#define SIM_COUNT_TEST(toF, result)                                                                \
-    {                                                                                              \
-        constexpr bool toFile = toF;                                                               \
-        SIM_REGISTER(result, 0, 0, false, skip = (r & 0xFFu) == 0;)                                \
-    }
-// A fused pair runs only when no event can fall due between its two instructions.
-#define SIM_FUSE_GUARD()                                                                           \
-    do {                                                                                           \
-        if (tp + 1 >= limit) [[unlikely]] {                                                        \
-            goto* handlers[ip->Plain];                                                             \
-        }                                                                                          \
-    } while (0)
-// The skipped-or-run value without a branch.
-#define SIM_PICK(skipped, run) ((run) ^ (((run) ^ (skipped)) & keep))
-// After a fused skip and the instruction it ran or passed over: its cycle, then the
-// instruction after both.
-#define SIM_COND_END()                                                                             \
-    do {                                                                                           \
-        *++tp = static_cast<std::uint16_t>(                                                        \
-            SIM_PICK(ip->Address | TraceNoInstruction, static_cast<unsigned>(ip[1].Address)));     \
-        ip += 2;                                                                                   \
-        SIM_GO();                                                                                  \
-    } while (0)
-
-    // Threaded dispatch: every handler ends by fetching and jumping to the next one, so
-    // the branch predictor learns the program's instruction sequence per handler.
-    // Two entries per operation (result to W, result to the register), in Op order, then
-    // the breakpoint and the fused skips in SkipForms order.
+    // Threaded dispatch: every handler ends by jumping to the next slot's code, so the
+    // branch predictor learns the program's instruction sequence per handler. Two entries
+    // per operation (result to W, result to the register), in Op order, then the
+    // breakpoint, the fused skips in SkipForms order and the wrap.
     static const void* const handlers[] = {
         &&op_nop,
         &&op_nop,
@@ -1351,29 +1179,311 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         &&cond_nop,
     };
     static_assert(sizeof(conditional) / sizeof(conditional[0]) == BreakHandler);
+    if (tableOnly) {
+        handlerTable_ = handlers;
+        return StopReason::Budget;
+    }
+    stopAfter_ = false;
 
+#define SIM_STATUS()                                                                               \
+    static_cast<std::uint8_t>((status & ~static_cast<unsigned>(FlagZ)) |                           \
+                              ((zero & 0xFF) == 0 ? FlagZ : 0))
+#define SIM_CYCLES() (lap + static_cast<std::uint64_t>(tp - ring))
+// Records written past the end of the ring go to its start.
+#define SIM_FOLD()                                                                                 \
+    do {                                                                                           \
+        if (tp >= ringEnd) {                                                                       \
+            std::copy(ringEnd, tp, ring);                                                          \
+            tp -= TraceCapacity;                                                                   \
+            lap += TraceCapacity;                                                                  \
+        }                                                                                          \
+    } while (0)
+// The state to the members with next as the PC; SIM_LOAD takes it back with ip back from
+// the PC (1 in an instruction, whose end steps on).
+#define SIM_SAVE(next)                                                                             \
+    do {                                                                                           \
+        SIM_FOLD();                                                                                \
+        pc_ = static_cast<std::uint16_t>((next)&pcMask_);                                          \
+        instructionPc_ = static_cast<std::uint16_t>(ip->Address & pcMask_);                        \
+        cycles_ = SIM_CYCLES();                                                                    \
+        w_ = static_cast<std::uint8_t>(w);                                                         \
+        status_ = SIM_STATUS();                                                                    \
+    } while (0)
+#define SIM_LOAD(back)                                                                             \
+    do {                                                                                           \
+        ip = base + pc_ - (back);                                                                  \
+        w = w_;                                                                                    \
+        status = status_;                                                                          \
+        zero = (status_ & FlagZ) ? 0 : 1;                                                          \
+        page = static_cast<unsigned>(status_ & 0x60) << 4;                                         \
+        jumpPage = (core12 ? page : (pclath_ & 0x18u) << 8) & pcMask_;                             \
+        bank = directBase_ >> (core12 ? 5 : 7);                                                    \
+        lap = cycles_ & ~static_cast<std::uint64_t>(TraceMask);                                    \
+        tp = ring + (cycles_ & TraceMask);                                                         \
+        limit = ring + (std::clamp(nextEvent_, cycles_, lap + TraceCapacity) - lap);               \
+    } while (0)
+// A call out of the loop may move an event or the PC: in a straight run (not a skip, whose
+// end checks anyway) the next instruction gets the trap, so the check comes after this one.
+#define SIM_CALL_OUT(call)                                                                         \
+    do {                                                                                           \
+        SIM_SAVE(ip->Address + 1u);                                                                \
+        call;                                                                                      \
+        SIM_LOAD(1);                                                                               \
+        if constexpr (!endsChecked) {                                                              \
+            SIM_TRAP_NEXT();                                                                       \
+        }                                                                                          \
+    } while (0)
+// route = the route of the register operand: the current bank's. Each use runs the RAM
+// part at its label inRam_ and starts the other part with SIM_INDIRECT, which takes INDF to
+// the register FSR points at: RAM back to inRam_, the loop's own registers as they are,
+// any other through ReadFile and WriteFile of INDF.
+#define SIM_ROUTE(route, in)                                                                       \
+    __label__ inRam_;                                                                              \
+    unsigned route = (in)->Operand[bank];
+#define SIM_INDIRECT(route)                                                                        \
+    if ((route) == FastIndf) {                                                                     \
+        route = fastRoute_[core12 ? IndirectAddress() : (((status & 0x80u) << 1) | fsr_)];         \
+        if ((route) < FastSpecial) {                                                               \
+            goto inRam_;                                                                           \
+        }                                                                                          \
+        if ((route) != FastStatus) {                                                               \
+            route = FastSlow;                                                                      \
+        }                                                                                          \
+    }
+// value = the register of a route that is no plain RAM
+#define SIM_READ_SPECIAL(value, route)                                                             \
+    do {                                                                                           \
+        if ((route) == FastStatus) {                                                               \
+            value = SIM_STATUS();                                                                  \
+        } else if ((route) == FastPcl) {                                                           \
+            value = (ip->Address + 1u) & 0xFFu;                                                    \
+        } else if ((route) == FastFsr) {                                                           \
+            value = fsr_ | model_.FsrUnusedBits;                                                   \
+        } else {                                                                                   \
+            SIM_CALL_OUT(value = ReadFile(static_cast<std::uint16_t>(directBase_ | ip->File)));    \
+        }                                                                                          \
+    } while (0)
+#define SIM_WRITE_SPECIAL(route, value, flagsFollow)                                               \
+    do {                                                                                           \
+        const std::uint8_t value_ = static_cast<std::uint8_t>(value);                              \
+        if ((route) == FastStatus) {                                                               \
+            /* /TO and /PD are read-only; an instruction setting flags keeps them to itself */     \
+            const std::uint8_t writable_ = (flagsFollow) ? 0xE0 : 0xE7;                            \
+            status = (status & ~static_cast<unsigned>(writable_)) | (value_ & writable_);          \
+            if (!(flagsFollow)) {                                                                  \
+                zero = (value_ & FlagZ) ? 0 : 1;                                                   \
+            }                                                                                      \
+            if constexpr (core12) {                                                                \
+                page = (status & 0x60) << 4;                                                       \
+                jumpPage = page & pcMask_;                                                         \
+            } else {                                                                               \
+                directBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                    \
+                bank = (status >> 5) & 3;                                                          \
+            }                                                                                      \
+        } else if ((route) == FastPcl) {                                                           \
+            /* 12-bit core: bit 8 cleared, the page bits above; else PCLATH above */               \
+            SIM_EXTRA_CYCLE();                                                                     \
+            ip = base +                                                                            \
+                 (((core12 ? page : static_cast<unsigned>(pclath_) << 8) | value_) & pcMask_) - 1; \
+            SIM_TRAP_NEXT();                                                                       \
+                                                                                                   \
+        } else if ((route) == FastFsr) {                                                           \
+            fsr_ = value_ & fsrMask_;                                                              \
+            if constexpr (core12) {                                                                \
+                UpdateDirectBase();                                                                \
+                bank = directBase_ >> 5;                                                           \
+            }                                                                                      \
+        } else {                                                                                   \
+            SIM_CALL_OUT(WriteFile(static_cast<std::uint16_t>(directBase_ | ip->File), value_,     \
+                                   flagsFollow));                                                  \
+        }                                                                                          \
+    } while (0)
+#define SIM_EXTRA_CYCLE() *++tp = static_cast<std::uint16_t>(ip->Address | TraceNoInstruction)
+#define SIM_SKIP()                                                                                 \
+    do {                                                                                           \
+        SIM_EXTRA_CYCLE();                                                                         \
+        ++ip;                                                                                      \
+    } while (0)
+#define SIM_TARGET(k) (jumpPage | (k))
+#define SIM_RESULT_FLAGS(mask, setsZ)                                                              \
+    if constexpr ((mask) != 0) {                                                                   \
+        status = (status & ~static_cast<unsigned>(mask)) | flags_;                                 \
+    }                                                                                              \
+    if constexpr (setsZ) {                                                                         \
+        zero = r;                                                                                  \
+    }
+// A register instruction: r = result from the register's value f, W and STATUS, to W or
+// back to the register (toFile); then the STATUS bits mask (besides Z) take bits, Z comes
+// from r when setsZ, then runs.
+#define SIM_REGISTER(result, mask, bits, setsZ, then)                                              \
+    {                                                                                              \
+        SIM_ROUTE(route_, ip);                                                                     \
+        unsigned r = 0;                                                                            \
+        [[maybe_unused]] unsigned flags_ = 0;                                                      \
+        if (route_ < FastSpecial) [[likely]] {                                                     \
+        inRam_:                                                                                    \
+            const unsigned f = ram_[route_];                                                       \
+            r = (result);                                                                          \
+            flags_ = (bits);                                                                       \
+            if (toFile) {                                                                          \
+                ram_[route_] = static_cast<std::uint8_t>(r);                                       \
+            } else {                                                                               \
+                w = r & 0xFFu;                                                                     \
+            }                                                                                      \
+        } else {                                                                                   \
+            SIM_INDIRECT(route_);                                                                  \
+            unsigned f = 0;                                                                        \
+            SIM_READ_SPECIAL(f, route_);                                                           \
+            r = (result);                                                                          \
+            flags_ = (bits);                                                                       \
+            if (toFile) {                                                                          \
+                SIM_WRITE_SPECIAL(route_, r, (mask) != 0 || (setsZ));                              \
+            } else {                                                                               \
+                w = r & 0xFFu;                                                                     \
+            }                                                                                      \
+        }                                                                                          \
+        SIM_RESULT_FLAGS(mask, setsZ)                                                              \
+        then                                                                                       \
+    }
+// C and DC of the sum r of a and b (a subtraction adds the complement and 1).
+#define SIM_ADD_FLAGS(a, b) ((r >> 8) | ((((a) ^ (b) ^ r) >> 3) & FlagDC))
+// The register instructions that do not skip: name, result, flags besides Z and their
+// bits, whether Z follows the result.
+#define SIM_REGISTER_OPS(X)                                                                        \
+    X(subwf, f + (w ^ 0xFFu) + 1u, FlagC | FlagDC, SIM_ADD_FLAGS(f, w ^ 0xFFu), true)              \
+    X(decf, f - 1u, 0, 0, true)                                                                    \
+    X(iorwf, f | w, 0, 0, true)                                                                    \
+    X(andwf, f& w, 0, 0, true)                                                                     \
+    X(xorwf, f ^ w, 0, 0, true)                                                                    \
+    X(addwf, f + w, FlagC | FlagDC, SIM_ADD_FLAGS(f, w), true)                                     \
+    X(movf, f, 0, 0, true)                                                                         \
+    X(comf, ~f, 0, 0, true)                                                                        \
+    X(incf, f + 1u, 0, 0, true)                                                                    \
+    X(rrf, (f >> 1) | ((status & FlagC) << 7), FlagC, f & 1u, false)                               \
+    X(rlf, (f << 1) | (status & FlagC), FlagC, (f >> 7) & 1u, false)                               \
+    X(swapf, (f << 4) | (f >> 4), 0, 0, false)
+// The literal instructions: the same with the literal k for f, the result to W.
+#define SIM_LITERAL_OPS(X)                                                                         \
+    X(movlw, k, 0, 0, false)                                                                       \
+    X(iorlw, w | k, 0, 0, true)                                                                    \
+    X(andlw, w& k, 0, 0, true)                                                                     \
+    X(xorlw, w ^ k, 0, 0, true)                                                                    \
+    X(sublw, k + (w ^ 0xFFu) + 1u, FlagC | FlagDC, SIM_ADD_FLAGS(k, w ^ 0xFFu), true)              \
+    X(addlw, k + w, FlagC | FlagDC, SIM_ADD_FLAGS(k, w), true)
+#define SIM_LITERAL(result, mask, bits, setsZ, in)                                                 \
+    const unsigned k = (in)->Operand[0];                                                           \
+    const unsigned r = (result);                                                                   \
+    [[maybe_unused]] const unsigned flags_ = (bits);
+// skip = the test of a bit test (set: BTFSS) or of DECFSZ and INCFSZ
+#define SIM_BIT_TEST(set)                                                                          \
+    {                                                                                              \
+        SIM_ROUTE(route_, ip);                                                                     \
+        unsigned f = 0;                                                                            \
+        if (route_ < FastSpecial) [[likely]] {                                                     \
+        inRam_:                                                                                    \
+            f = ram_[route_];                                                                      \
+        } else {                                                                                   \
+            SIM_INDIRECT(route_);                                                                  \
+            SIM_READ_SPECIAL(f, route_);                                                           \
+        }                                                                                          \
+        skip = ((f >> ip->Bit) & 1u) ^ ((set) ? 0u : 1u);                                          \
+    }
+#define SIM_COUNT_TEST(toF, result)                                                                \
+    {                                                                                              \
+        constexpr bool toFile = toF;                                                               \
+        SIM_REGISTER(result, 0, 0, false, skip = (r & 0xFFu) == 0;)                                \
+    }
+// A fused pair runs only when no event can fall due between its two instructions.
+#define SIM_FUSE_GUARD()                                                                           \
+    do {                                                                                           \
+        if (tp + 1 >= limit) [[unlikely]] {                                                        \
+            goto* handlers[ip->Plain];                                                             \
+        }                                                                                          \
+    } while (0)
+// The skipped-or-run value without a branch.
+#define SIM_PICK(skipped, run) ((run) ^ (((run) ^ (skipped)) & keep))
+// After a fused skip and the instruction it ran or passed over: its cycle, then the
+// instruction after both.
+#define SIM_COND_END()                                                                             \
+    do {                                                                                           \
+        *++tp = static_cast<std::uint16_t>(                                                        \
+            SIM_PICK(ip->Address | TraceNoInstruction, static_cast<unsigned>(ip[1].Address)));     \
+        ip += 2;                                                                                   \
+        SIM_GO();                                                                                  \
+    } while (0)
+// The trap: the slot an event falls due at (or the next one after a call out of the loop)
+// runs op_trap, until the loop meets it or looks at the events for another reason.
+#define SIM_UNTRAP()                                                                               \
+    do {                                                                                           \
+        if (trapSlot_ != nullptr) [[unlikely]] {                                                   \
+            trapSlot_->Code = trapCode_;                                                           \
+            trapSlot_ = nullptr;                                                                   \
+        }                                                                                          \
+    } while (0)
+#define SIM_SET_TRAP(slot)                                                                         \
+    do {                                                                                           \
+        trapSlot_ = (slot);                                                                        \
+        trapCode_ = trapSlot_->Code;                                                               \
+        trapSlot_->Code = &&op_trap;                                                               \
+    } while (0)
+// room (at least 1): cycles from the instruction at ip to the event check; within ip's
+// straight run the slot there gets the trap.
+#define SIM_TRAP_AHEAD(room)                                                                       \
+    do {                                                                                           \
+        const std::ptrdiff_t room_ = (room);                                                       \
+        if (!Single && room_ <= ip->Straight) [[unlikely]] {                                       \
+            SIM_SET_TRAP(ip + room_);                                                              \
+        }                                                                                          \
+    } while (0)
+#define SIM_TRAP_NEXT()                                                                            \
+    do {                                                                                           \
+        if constexpr (!Single) {                                                                   \
+            SIM_UNTRAP();                                                                          \
+            SIM_SET_TRAP(ip + 1);                                                                  \
+        }                                                                                          \
+    } while (0)
 #define SIM_FETCH()                                                                                \
     do {                                                                                           \
         *tp = ip->Address;                                                                         \
         if constexpr (Single) {                                                                    \
-            goto* handlers[ip->Handler != BreakHandler ? ip->Plain : BreakHandler];                \
+            goto* handlers[ip->Plain != WrapHandler && breakpoints_[ip->Address] ? BreakHandler    \
+                                                                                 : ip->Plain];     \
         } else {                                                                                   \
-            goto * ip->Run;                                                                        \
+            goto * ip->Code;                                                                       \
         }                                                                                          \
     } while (0)
-// The next cycle and the instruction at ip, or the event check.
+// The instruction at ip at the record tp, after the event check if it is due.
+#define SIM_CHECK()                                                                                \
+    do {                                                                                           \
+        const std::ptrdiff_t room_ = limit - tp;                                                   \
+        if (room_ <= ip->Straight) [[unlikely]] {                                                  \
+            if (room_ <= 0) {                                                                      \
+                goto due;                                                                          \
+            }                                                                                      \
+            SIM_SET_TRAP(ip + room_);                                                              \
+        }                                                                                          \
+        SIM_FETCH();                                                                               \
+    } while (0)
+// The next cycle and the instruction at ip: SIM_NEXT in a straight run, SIM_GO after a
+// branch, a skip or anything that may have moved an event.
 #define SIM_GO()                                                                                   \
     do {                                                                                           \
         ++tp;                                                                                      \
         if (Single) {                                                                              \
             goto single_done;                                                                      \
         }                                                                                          \
-        if (tp >= limit) [[unlikely]] {                                                            \
-            goto due;                                                                              \
+        SIM_CHECK();                                                                               \
+    } while (0)
+#define SIM_NEXT()                                                                                 \
+    do {                                                                                           \
+        ++ip;                                                                                      \
+        ++tp;                                                                                      \
+        if (Single) {                                                                              \
+            goto single_done;                                                                      \
         }                                                                                          \
         SIM_FETCH();                                                                               \
     } while (0)
-#define SIM_NEXT()                                                                                 \
+#define SIM_NEXT_CHECKED()                                                                         \
     do {                                                                                           \
         ++ip;                                                                                      \
         SIM_GO();                                                                                  \
@@ -1386,19 +1496,20 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         SIM_LOAD(0);                                                                               \
     } while (0)
 
-    if (tableOnly) {
-        handlerTable_ = handlers;
-        return StopReason::Budget;
-    }
     SIM_LOAD(0);
     goto events;
 
+op_trap:
+    SIM_UNTRAP();
+    SIM_CHECK();
 due:
+    SIM_UNTRAP();
     // The end of the ring alone needs no event check.
     if (tp >= ringEnd) {
         SIM_FOLD();
         if (SIM_CYCLES() < nextEvent_) {
             limit = ring + (std::min(nextEvent_, lap + TraceCapacity) - lap);
+            SIM_TRAP_AHEAD(limit - tp);
             SIM_FETCH();
         }
     }
@@ -1419,16 +1530,27 @@ events:
             return StopReason::Budget;
         }
     }
+    // One instruction at least before the next check, as after any instruction.
+    if constexpr (!Single) {
+        SIM_TRAP_AHEAD(std::max<std::ptrdiff_t>(limit - tp, 1));
+    }
     SIM_FETCH();
 
 op_wrap:
     ip = base + (ip->Address & pcMask_);
-    SIM_FETCH();
+    if constexpr (Single) {
+        SIM_FETCH();
+    }
+    SIM_CHECK();
 op_break:
     // A breakpoint address: run its instruction, then stop through the event check.
     stopAfter_ = !Single;
     nextEvent_ = 0;
     limit = tp;
+    if constexpr (!Single) {
+        SIM_UNTRAP();
+        SIM_TRAP_AHEAD(1);
+    }
     goto* handlers[ip->Plain];
 op_nop:
     SIM_NEXT();
@@ -1449,6 +1571,7 @@ op_clrw:
     SIM_NEXT();
 op_clrf : {
     SIM_ROUTE(route_, ip);
+    zero = 0;
     if (route_ < FastSpecial) [[likely]] {
     inRam_:
         ram_[route_] = 0;
@@ -1456,7 +1579,6 @@ op_clrf : {
         SIM_INDIRECT(route_);
         SIM_WRITE_SPECIAL(route_, 0, true);
     }
-    zero = 0;
     SIM_NEXT();
 }
 #define SIM_PLAIN_REGISTER(name, result, mask, bits, setsZ)                                        \
@@ -1494,25 +1616,28 @@ op_clrf : {
 // A skip alone, fused with the GOTO after it, and fused with the instruction after it.
 #define SIM_SKIP_FORMS(name, test)                                                                 \
     op_##name : {                                                                                  \
+        constexpr bool endsChecked = true;                                                         \
         test;                                                                                      \
         if (skip) {                                                                                \
             SIM_SKIP();                                                                            \
         }                                                                                          \
-        SIM_NEXT();                                                                                \
+        SIM_NEXT_CHECKED();                                                                        \
     }                                                                                              \
     fused_##name##_goto : {                                                                        \
+        constexpr bool endsChecked = true;                                                         \
         SIM_FUSE_GUARD();                                                                          \
         test;                                                                                      \
         if (skip) {                                                                                \
             SIM_SKIP();                                                                            \
-            SIM_NEXT();                                                                            \
+            SIM_NEXT_CHECKED();                                                                    \
         }                                                                                          \
         *++tp = ip[1].Address;                                                                     \
         *++tp = static_cast<std::uint16_t>(ip[1].Address | TraceNoInstruction);                    \
-        ip = base + SIM_TARGET(ip[1].Literal);                                                     \
+        ip = base + SIM_TARGET(ip[1].Operand[0]);                                                  \
         SIM_GO();                                                                                  \
     }                                                                                              \
     fused_##name##_cond : {                                                                        \
+        constexpr bool endsChecked = true;                                                         \
         SIM_FUSE_GUARD();                                                                          \
         test;                                                                                      \
         keep = 0u - skip;                                                                          \
@@ -1541,50 +1666,45 @@ op_tris:
     }
     SIM_NEXT();
 op_retlw:
-    w = ip->Literal;
+    w = ip->Operand[0];
     SIM_EXTRA_CYCLE();
-    ip = base + (Pop() & pcMask_);
+    ip = base + (Pop<K>() & pcMask_);
     SIM_GO();
 op_return:
     SIM_EXTRA_CYCLE();
-    ip = base + (Pop() & pcMask_);
+    ip = base + (Pop<K>() & pcMask_);
     SIM_GO();
 op_retfie:
     intcon_ |= IntcGie;
     nextEvent_ = 0;
     limit = tp;
     SIM_EXTRA_CYCLE();
-    ip = base + (Pop() & pcMask_);
+    ip = base + (Pop<K>() & pcMask_);
     SIM_GO();
 op_call:
-    Push(static_cast<std::uint16_t>((ip->Address + 1u) & pcMask_));
+    Push<K>(static_cast<std::uint16_t>((ip->Address + 1u) & pcMask_));
     SIM_EXTRA_CYCLE();
-    ip = base + SIM_TARGET(ip->Literal);
+    ip = base + SIM_TARGET(ip->Operand[0]);
     SIM_GO();
 op_goto:
     SIM_EXTRA_CYCLE();
-    ip = base + SIM_TARGET(ip->Literal);
+    ip = base + SIM_TARGET(ip->Operand[0]);
     SIM_GO();
 #define SIM_PLAIN_LITERAL(name, result, mask, bits, setsZ)                                         \
     op_##name : {                                                                                  \
         SIM_LITERAL(result, mask, bits, setsZ, ip)                                                 \
         w = r & 0xFFu;                                                                             \
-        if constexpr ((mask) != 0) {                                                               \
-            status = (status & ~static_cast<unsigned>(mask)) | flags_;                             \
-        }                                                                                          \
-        if constexpr (setsZ) {                                                                     \
-            zero = r;                                                                              \
-        }                                                                                          \
+        SIM_RESULT_FLAGS(mask, setsZ)                                                              \
         SIM_NEXT();                                                                                \
     }
     SIM_LITERAL_OPS(SIM_PLAIN_LITERAL)
 #undef SIM_PLAIN_LITERAL
 
-// The second instruction of a fused skip: computed in full, its results kept or not.
+    // The second instruction of a fused skip: computed in full, its results kept or not.
 cond_nop:
     SIM_COND_END();
 cond_movwf : {
-    const unsigned route_ = ip[1].Routes[bank];
+    const unsigned route_ = ip[1].Operand[bank];
     ram_[route_] = static_cast<std::uint8_t>(SIM_PICK(ram_[route_], w));
     SIM_COND_END();
 }
@@ -1593,7 +1713,7 @@ cond_clrw:
     zero = SIM_PICK(zero, 0u);
     SIM_COND_END();
 cond_clrf : {
-    const unsigned route_ = ip[1].Routes[bank];
+    const unsigned route_ = ip[1].Operand[bank];
     ram_[route_] = static_cast<std::uint8_t>(SIM_PICK(ram_[route_], 0u));
     zero = SIM_PICK(zero, 0u);
     SIM_COND_END();
@@ -1608,14 +1728,14 @@ cond_clrf : {
     SIM_COND_END();
 #define SIM_COND_REGISTER(name, result, mask, bits, setsZ)                                         \
     cond_##name##_w : {                                                                            \
-        const unsigned f = ram_[ip[1].Routes[bank]];                                               \
+        const unsigned f = ram_[ip[1].Operand[bank]];                                              \
         const unsigned r = (result);                                                               \
         [[maybe_unused]] const unsigned flags_ = (bits);                                           \
         w = SIM_PICK(w, r & 0xFFu);                                                                \
         SIM_COND_RESULTS(mask, setsZ)                                                              \
     }                                                                                              \
     cond_##name##_f : {                                                                            \
-        const unsigned route_ = ip[1].Routes[bank];                                                \
+        const unsigned route_ = ip[1].Operand[bank];                                               \
         const unsigned f = ram_[route_];                                                           \
         const unsigned r = (result);                                                               \
         [[maybe_unused]] const unsigned flags_ = (bits);                                           \
@@ -1626,7 +1746,7 @@ cond_clrf : {
 #undef SIM_COND_REGISTER
 #define SIM_COND_BIT(name, expression)                                                             \
     name : {                                                                                       \
-        const unsigned route_ = ip[1].Routes[bank];                                                \
+        const unsigned route_ = ip[1].Operand[bank];                                               \
         const unsigned f = ram_[route_];                                                           \
         const unsigned bit = 1u << ip[1].Bit;                                                      \
         ram_[route_] = static_cast<std::uint8_t>(SIM_PICK(f, (expression)));                       \
@@ -1653,9 +1773,15 @@ single_done:
     return StopReason::Budget;
 
 #undef SIM_CHECK_OUT
+#undef SIM_NEXT_CHECKED
 #undef SIM_NEXT
 #undef SIM_GO
+#undef SIM_CHECK
 #undef SIM_FETCH
+#undef SIM_TRAP_AHEAD
+#undef SIM_UNTRAP
+#undef SIM_SET_TRAP
+#undef SIM_TRAP_NEXT
 #undef SIM_COND_END
 #undef SIM_PICK
 #undef SIM_FUSE_GUARD
@@ -1666,6 +1792,7 @@ single_done:
 #undef SIM_REGISTER_OPS
 #undef SIM_ADD_FLAGS
 #undef SIM_REGISTER
+#undef SIM_RESULT_FLAGS
 #undef SIM_TARGET
 #undef SIM_SKIP
 #undef SIM_EXTRA_CYCLE
