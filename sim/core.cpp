@@ -57,6 +57,8 @@ constexpr std::uint8_t FusedCond = FusedGoto + SkipFormCount;
 // The entries past the end of program memory.
 constexpr std::uint8_t WrapHandler = FusedCond + SkipFormCount;
 constexpr std::uint8_t HandlerCount = WrapHandler + 1;
+// The handlers for operands that are plain RAM in every bank: RamHandlers + the index above.
+constexpr std::uint8_t RamHandlers = HandlerCount;
 
 // A branch or a skip: the run loop checks for events after it.
 bool EndsStraight(std::uint8_t plain) {
@@ -312,32 +314,32 @@ void Core::Link(std::size_t address) {
     }
     Slot& first = SlotAt(address);
     const bool stops = breakpoints_[address];
-    first.Code = handlerTable_[stops ? BreakHandler : first.Plain];
+    auto reaches = [](const Slot& slot, bool statusToo) {
+        return std::all_of(slot.Operand.begin(), slot.Operand.end(), [&](std::uint16_t route) {
+            return route < FastSpecial || (statusToo && route == FastStatus);
+        });
+    };
+    // Plain RAM in every bank takes the handlers without the other registers' paths.
+    const std::uint8_t variant =
+        HasFileOperand(static_cast<Op>(first.Plain / 2)) && reaches(first, false) ? RamHandlers : 0;
+    first.Code = handlerTable_[stops ? BreakHandler : variant + first.Plain];
     if (stops || address == pcMask_ || breakpoints_[address + 1]) {
         return;
     }
     // A skip is fused when nothing can happen between it and the next instruction: it reads
     // RAM (or tests STATUS) in every bank and the next instruction has no breakpoint.
     const auto form = std::find(std::begin(SkipForms), std::end(SkipForms), first.Plain);
-    if (form == std::end(SkipForms)) {
-        return;
-    }
     const bool bitTest = form - std::begin(SkipForms) < 2;
-    auto readable = [&](const Slot& slot, bool statusToo) {
-        return std::all_of(slot.Operand.begin(), slot.Operand.end(), [&](std::uint16_t route) {
-            return route < FastSpecial || (statusToo && route == FastStatus);
-        });
-    };
-    const Slot& second = SlotAt(address + 1);
-    if (!readable(first, bitTest)) {
+    if (form == std::end(SkipForms) || !reaches(first, bitTest)) {
         return;
     }
+    const Slot& second = SlotAt(address + 1);
     const auto index = static_cast<std::uint8_t>(form - std::begin(SkipForms));
     const Op secondOp = static_cast<Op>(second.Plain / 2);
     if (secondOp == Op::Goto) {
-        first.Code = handlerTable_[FusedGoto + index];
-    } else if (RunsConditionally(secondOp, readable(second, false))) {
-        first.Code = handlerTable_[FusedCond + index];
+        first.Code = handlerTable_[variant + FusedGoto + index];
+    } else if (RunsConditionally(secondOp, reaches(second, false))) {
+        first.Code = handlerTable_[variant + FusedCond + index];
     }
 }
 
@@ -1060,11 +1062,14 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     // Skips shadow this: their end checks for events, so a call out of the loop in one
     // needs no trap.
     constexpr bool endsChecked = false;
+    // The handlers of instructions whose operand is plain RAM in every bank shadow this.
+    constexpr bool ramOnly = false;
 
     // Threaded dispatch: every handler ends by jumping to the next slot's code, so the
     // branch predictor learns the program's instruction sequence per handler. Two entries
     // per operation (result to W, result to the register), in Op order, then the
-    // breakpoint, the fused skips in SkipForms order and the wrap.
+    // breakpoint, the fused skips in SkipForms order and the wrap; then the same for
+    // operands that are plain RAM in every bank.
     static const void* const handlers[] = {
         &&op_nop,
         &&op_nop,
@@ -1156,8 +1161,98 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         &&fused_incfsz_w_cond,
         &&fused_incfsz_f_cond,
         &&op_wrap,
+        // The same for operands that are plain RAM in every bank (wrap excepted).
+        &&op_nop,
+        &&op_nop,
+        &&ram_movwf,
+        &&ram_movwf,
+        &&op_clrw,
+        &&op_clrw,
+        &&ram_clrf,
+        &&ram_clrf,
+        &&ram_subwf_w,
+        &&ram_subwf_f,
+        &&ram_decf_w,
+        &&ram_decf_f,
+        &&ram_iorwf_w,
+        &&ram_iorwf_f,
+        &&ram_andwf_w,
+        &&ram_andwf_f,
+        &&ram_xorwf_w,
+        &&ram_xorwf_f,
+        &&ram_addwf_w,
+        &&ram_addwf_f,
+        &&ram_movf_w,
+        &&ram_movf_f,
+        &&ram_comf_w,
+        &&ram_comf_f,
+        &&ram_incf_w,
+        &&ram_incf_f,
+        &&ram_decfsz_w,
+        &&ram_decfsz_f,
+        &&ram_rrf_w,
+        &&ram_rrf_f,
+        &&ram_rlf_w,
+        &&ram_rlf_f,
+        &&ram_swapf_w,
+        &&ram_swapf_f,
+        &&ram_incfsz_w,
+        &&ram_incfsz_f,
+        &&ram_bcf,
+        &&ram_bcf,
+        &&ram_bsf,
+        &&ram_bsf,
+        &&ram_btfsc,
+        &&ram_btfsc,
+        &&ram_btfss,
+        &&ram_btfss,
+        &&op_option,
+        &&op_option,
+        &&op_sleep,
+        &&op_sleep,
+        &&op_clrwdt,
+        &&op_clrwdt,
+        &&op_tris,
+        &&op_tris,
+        &&op_retlw,
+        &&op_retlw,
+        &&op_call,
+        &&op_call,
+        &&op_goto,
+        &&op_goto,
+        &&op_movlw,
+        &&op_movlw,
+        &&op_iorlw,
+        &&op_iorlw,
+        &&op_andlw,
+        &&op_andlw,
+        &&op_xorlw,
+        &&op_xorlw,
+        &&op_return,
+        &&op_return,
+        &&op_retfie,
+        &&op_retfie,
+        &&op_sublw,
+        &&op_sublw,
+        &&op_addlw,
+        &&op_addlw,
+        &&op_nop,
+        &&op_nop,
+        &&op_break,
+        &&ram_fused_btfsc_goto,
+        &&ram_fused_btfss_goto,
+        &&ram_fused_decfsz_w_goto,
+        &&ram_fused_decfsz_f_goto,
+        &&ram_fused_incfsz_w_goto,
+        &&ram_fused_incfsz_f_goto,
+        &&ram_fused_btfsc_cond,
+        &&ram_fused_btfss_cond,
+        &&ram_fused_decfsz_w_cond,
+        &&ram_fused_decfsz_f_cond,
+        &&ram_fused_incfsz_w_cond,
+        &&ram_fused_incfsz_f_cond,
     };
-    static_assert(sizeof(handlers) / sizeof(handlers[0]) == HandlerCount);
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == RamHandlers + WrapHandler);
     // The second instruction of a fused skip, run or passed over, by its plain dispatch
     // index. Only those RunsConditionally accepts are fused; the others never come here.
     static const void* const conditional[] = {
@@ -1320,7 +1415,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         SIM_ROUTE(route_, ip);                                                                     \
         unsigned r = 0;                                                                            \
         [[maybe_unused]] unsigned flags_ = 0;                                                      \
-        if (route_ < FastSpecial) [[likely]] {                                                     \
+        if (ramOnly || route_ < FastSpecial) [[likely]] {                                          \
         inRam_:                                                                                    \
             const unsigned f = ram_[route_];                                                       \
             r = (result);                                                                          \
@@ -1379,7 +1474,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     {                                                                                              \
         SIM_ROUTE(route_, ip);                                                                     \
         unsigned f = 0;                                                                            \
-        if (route_ < FastSpecial) [[likely]] {                                                     \
+        if (ramOnly || route_ < FastSpecial) [[likely]] {                                          \
         inRam_:                                                                                    \
             f = ram_[route_];                                                                      \
         } else {                                                                                   \
@@ -1455,8 +1550,8 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
 // The instruction at ip at the record tp, after the event check if it is due.
 #define SIM_CHECK()                                                                                \
     do {                                                                                           \
-        const std::ptrdiff_t room_ = limit - tp;                                                   \
-        if (room_ <= ip->Straight) [[unlikely]] {                                                  \
+        if (tp + ip->Straight >= limit) [[unlikely]] {                                             \
+            const std::ptrdiff_t room_ = limit - tp;                                               \
             if (room_ <= 0) {                                                                      \
                 goto due;                                                                          \
             }                                                                                      \
@@ -1554,51 +1649,63 @@ op_break:
     goto* handlers[ip->Plain];
 op_nop:
     SIM_NEXT();
-op_movwf : {
-    SIM_ROUTE(route_, ip);
-    if (route_ < FastSpecial) [[likely]] {
-    inRam_:
-        ram_[route_] = static_cast<std::uint8_t>(w);
-    } else {
-        SIM_INDIRECT(route_);
-        SIM_WRITE_SPECIAL(route_, w, false);
+// A register instruction for any operand (op_) and for plain RAM (ram_).
+#define SIM_FORMS(name, body)                                                                      \
+    op_##name : body ram_##name : {                                                                \
+        constexpr bool ramOnly = true;                                                             \
+        body                                                                                       \
     }
-    SIM_NEXT();
-}
+#define SIM_MOVWF                                                                                  \
+    {                                                                                              \
+        SIM_ROUTE(route_, ip);                                                                     \
+        if (ramOnly || route_ < FastSpecial) [[likely]] {                                          \
+        inRam_:                                                                                    \
+            ram_[route_] = static_cast<std::uint8_t>(w);                                           \
+        } else {                                                                                   \
+            SIM_INDIRECT(route_);                                                                  \
+            SIM_WRITE_SPECIAL(route_, w, false);                                                   \
+        }                                                                                          \
+        SIM_NEXT();                                                                                \
+    }
+    SIM_FORMS(movwf, SIM_MOVWF)
+#undef SIM_MOVWF
 op_clrw:
     w = 0;
     zero = 0;
     SIM_NEXT();
-op_clrf : {
-    SIM_ROUTE(route_, ip);
-    zero = 0;
-    if (route_ < FastSpecial) [[likely]] {
-    inRam_:
-        ram_[route_] = 0;
-    } else {
-        SIM_INDIRECT(route_);
-        SIM_WRITE_SPECIAL(route_, 0, true);
+#define SIM_CLRF                                                                                   \
+    {                                                                                              \
+        SIM_ROUTE(route_, ip);                                                                     \
+        zero = 0;                                                                                  \
+        if (ramOnly || route_ < FastSpecial) [[likely]] {                                          \
+        inRam_:                                                                                    \
+            ram_[route_] = 0;                                                                      \
+        } else {                                                                                   \
+            SIM_INDIRECT(route_);                                                                  \
+            SIM_WRITE_SPECIAL(route_, 0, true);                                                    \
+        }                                                                                          \
+        SIM_NEXT();                                                                                \
     }
-    SIM_NEXT();
-}
+    SIM_FORMS(clrf, SIM_CLRF)
+#undef SIM_CLRF
 #define SIM_PLAIN_REGISTER(name, result, mask, bits, setsZ)                                        \
-    op_##name##_w : {                                                                              \
+    SIM_FORMS(name##_w, {                                                                          \
         constexpr bool toFile = false;                                                             \
         SIM_REGISTER(result, mask, bits, setsZ, )                                                  \
         SIM_NEXT();                                                                                \
-    }                                                                                              \
-    op_##name##_f : {                                                                              \
+    })                                                                                             \
+    SIM_FORMS(name##_f, {                                                                          \
         constexpr bool toFile = true;                                                              \
         SIM_REGISTER(result, mask, bits, setsZ, )                                                  \
         SIM_NEXT();                                                                                \
-    }
+    })
     SIM_REGISTER_OPS(SIM_PLAIN_REGISTER)
 #undef SIM_PLAIN_REGISTER
 #define SIM_BIT_OP(name, expression)                                                               \
-    name : {                                                                                       \
+    SIM_FORMS(name, {                                                                              \
         SIM_ROUTE(route_, ip);                                                                     \
         const unsigned bit = 1u << ip->Bit;                                                        \
-        if (route_ < FastSpecial) [[likely]] {                                                     \
+        if (ramOnly || route_ < FastSpecial) [[likely]] {                                          \
         inRam_:                                                                                    \
             const unsigned f = ram_[route_];                                                       \
             ram_[route_] = static_cast<std::uint8_t>(expression);                                  \
@@ -1609,13 +1716,14 @@ op_clrf : {
             SIM_WRITE_SPECIAL(route_, (expression), false);                                        \
         }                                                                                          \
         SIM_NEXT();                                                                                \
-    }
-    SIM_BIT_OP(op_bcf, f & ~bit)
-    SIM_BIT_OP(op_bsf, f | bit)
+    })
+    SIM_BIT_OP(bcf, f & ~bit)
+    SIM_BIT_OP(bsf, f | bit)
 #undef SIM_BIT_OP
 // A skip alone, fused with the GOTO after it, and fused with the instruction after it.
-#define SIM_SKIP_FORMS(name, test)                                                                 \
-    op_##name : {                                                                                  \
+#define SIM_SKIP_FORMS(op, fused, ram, name, test)                                                 \
+    op##name : {                                                                                   \
+        constexpr bool ramOnly = ram;                                                              \
         constexpr bool endsChecked = true;                                                         \
         test;                                                                                      \
         if (skip) {                                                                                \
@@ -1623,7 +1731,8 @@ op_clrf : {
         }                                                                                          \
         SIM_NEXT_CHECKED();                                                                        \
     }                                                                                              \
-    fused_##name##_goto : {                                                                        \
+    fused##name##_goto : {                                                                         \
+        constexpr bool ramOnly = ram;                                                              \
         constexpr bool endsChecked = true;                                                         \
         SIM_FUSE_GUARD();                                                                          \
         test;                                                                                      \
@@ -1636,20 +1745,26 @@ op_clrf : {
         ip = base + SIM_TARGET(ip[1].Operand[0]);                                                  \
         SIM_GO();                                                                                  \
     }                                                                                              \
-    fused_##name##_cond : {                                                                        \
+    fused##name##_cond : {                                                                         \
+        constexpr bool ramOnly = ram;                                                              \
         constexpr bool endsChecked = true;                                                         \
         SIM_FUSE_GUARD();                                                                          \
         test;                                                                                      \
         keep = 0u - skip;                                                                          \
         goto* conditional[ip[1].Plain];                                                            \
     }
-    SIM_SKIP_FORMS(btfsc, SIM_BIT_TEST(false))
-    SIM_SKIP_FORMS(btfss, SIM_BIT_TEST(true))
-    SIM_SKIP_FORMS(decfsz_w, SIM_COUNT_TEST(false, f - 1u))
-    SIM_SKIP_FORMS(decfsz_f, SIM_COUNT_TEST(true, f - 1u))
-    SIM_SKIP_FORMS(incfsz_w, SIM_COUNT_TEST(false, f + 1u))
-    SIM_SKIP_FORMS(incfsz_f, SIM_COUNT_TEST(true, f + 1u))
+#define SIM_SKIPS(op, fused, ram)                                                                  \
+    SIM_SKIP_FORMS(op, fused, ram, btfsc, SIM_BIT_TEST(false))                                     \
+    SIM_SKIP_FORMS(op, fused, ram, btfss, SIM_BIT_TEST(true))                                      \
+    SIM_SKIP_FORMS(op, fused, ram, decfsz_w, SIM_COUNT_TEST(false, f - 1u))                        \
+    SIM_SKIP_FORMS(op, fused, ram, decfsz_f, SIM_COUNT_TEST(true, f - 1u))                         \
+    SIM_SKIP_FORMS(op, fused, ram, incfsz_w, SIM_COUNT_TEST(false, f + 1u))                        \
+    SIM_SKIP_FORMS(op, fused, ram, incfsz_f, SIM_COUNT_TEST(true, f + 1u))
+    SIM_SKIPS(op_, fused_, false)
+    SIM_SKIPS(ram_, ram_fused_, true)
+#undef SIM_SKIPS
 #undef SIM_SKIP_FORMS
+#undef SIM_FORMS
 op_option:
     SIM_CALL_OUT(SetOption(static_cast<std::uint8_t>(w)));
     SIM_NEXT();
