@@ -1,6 +1,9 @@
 #include "orb/core/project/project.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "orb/core/project/project_file.h"
 #include "tests/project/project_fixture.h"
@@ -198,9 +201,38 @@ TEST(ProjectOpenOther, RefusesWhatItCannotOpen) {
     const std::string longName = p.temp.File(std::string(260, 'a') + ".asm");
     EXPECT_FALSE(p.project->OpenFromCommandLine(longName));
     EXPECT_NE(p.ui.LastStatus().find("longer than 255"), std::string::npos);
-    EXPECT_FALSE(p.project->OpenFromCommandLine(p.temp.File("absent.asm")));
-    EXPECT_NE(p.ui.LastStatus().find("file not found"), std::string::npos);
     EXPECT_EQ(p.ws->SourceFileName, UntitledName);
+}
+
+TEST(ProjectOpen, WhatIsNoRegularFileIsNamedForWhatItIs) {
+    struct Case {
+        const char* Name;
+        std::function<void(const std::string&)> Make;
+        const char* Problem;
+    } cases[] = {
+        {"absent", [](const std::string&) {}, ": file not found!"},
+        {"dangling link",
+         [](const std::string& path) { std::filesystem::create_symlink("gone", path); },
+         ": file not found!"},
+        {"directory", [](const std::string& path) { std::filesystem::create_directory(path); },
+         " is not a regular file!"},
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+         " is not a regular file!"},
+        {"link to /dev/zero",
+         [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         " is not a regular file!"},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"x.asm", "x.cod"}) {
+            ProjectParts p;
+            const std::string path = p.temp.File(name);
+            c.Make(path);
+            EXPECT_FALSE(p.project->OpenFromCommandLine(path)) << c.Name;
+            EXPECT_EQ(p.ui.LastStatus(), path + c.Problem) << c.Name;
+            EXPECT_EQ(p.ui.Statuses.back().Colour, StatusColour::Error);
+            EXPECT_EQ(p.ws->SourceFileName, UntitledName) << c.Name;
+        }
+    }
 }
 
 TEST(ProjectFileRead, ASimulatorRunKeepsItsEmulatorChoice) {

@@ -4,6 +4,7 @@
 
 #include "orb/core/app/command_groups.h"
 #include "orb/core/app/device_table.h"
+#include "orb/core/app/regular_file.h"
 #include "orb/core/app/save_changes.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
@@ -198,9 +199,8 @@ void Project::OpenORBFile() {
 bool Project::OpenSource(const std::string& path) {
     if (!AcceptableName(path))
         return false;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        Refuse(ui_, path + ": file not found!");
+    if (const std::string problem = app::FileProblem(path); !problem.empty()) {
+        Refuse(ui_, problem);
         return false;
     }
     RememberChoice(path, SourceFilterIndex(path));
@@ -244,8 +244,7 @@ bool Project::OpenOther(const std::string& path) {
     if (!AcceptableName(path))
         return false;
     if (const int kind = debug::OtherFileKindOf(path); kind != 0) {
-        std::error_code ec;
-        if (fs::is_regular_file(path, ec))
+        if (app::IsRegularFile(path))
             RememberChoice(path, kind);
     }
     const bool loaded = debug::OpenProgramFile(debugger_, path, ShowProjectInfo);
