@@ -103,6 +103,42 @@ TEST(ProjectFileFormat, BreakpointsOnlyWithinTheSourceAndWatchesToTheFirstEmptyN
         << text;
 }
 
+// A name that would read back as another line or end the watch section is neither written
+// nor, hand-edited into the file, read: the entries around it, the breakpoints and the
+// settings after it stay where they are.
+TEST(ProjectFileFormat, WatchNamesThatCannotBeKeptAreNeitherWrittenNorRead) {
+    auto ws = std::make_unique<app::Workspace>();
+    FillSettings(ws->Config);
+    ws->WatchTable[0] = {"A", 0xF0, 1, 0, 0, 1};
+    ws->WatchTable[1] = {"ENDOFWATCHSYMBOLS", 0xF0, 2, 0, 0, 1};
+    ws->WatchTable[2] = {"B\rENDOFWATCHSYMBOLS", 0xF0, 3, 0, 0, 1};
+    ws->WatchTable[3] = {"C", 0xF0, 4, 0, 0, 1};
+    ws->LineBreakpoints[5] = 1;
+    const std::string text = FormatProjectFile(*ws, {}, 10);
+    EXPECT_NE(text.find(Crlf({"STARTOFWATCHSYMBOLS", "A", "240", "1", "0", "0", "C", "240", "4",
+                              "0", "0", "ENDOFWATCHSYMBOLS"})),
+              std::string::npos)
+        << text;
+
+    // The same entries hand-edited in: a CR inside a name, a tab, a DEL.
+    std::string edited = text;
+    const std::string c = Crlf({"C", "240", "4", "0", "0"});
+    edited.replace(edited.find(c), c.size(),
+                   Crlf({"B\rENDOFWATCHSYMBOLS", "240", "3", "0", "0", "\tD", "240", "5", "0", "0",
+                         "E\x7F", "240", "6", "0", "0"}) +
+                       c);
+    auto back = std::make_unique<app::Workspace>();
+    std::istringstream in(edited);
+    ParseProjectFile(in, *back);
+    EXPECT_EQ(back->WatchTable[0].Name, "A");
+    EXPECT_EQ(back->WatchTable[1].Name, "C");
+    EXPECT_EQ(back->WatchTable[1].Value, 4);
+    EXPECT_TRUE(back->WatchTable[2].Name.empty());
+    EXPECT_EQ(back->LineBreakpoints[5], 1);
+    EXPECT_EQ(std::tie(back->Config.Tab, back->Config.Font, back->Config.DeviceName),
+              std::make_tuple(std::uint8_t{4}, std::uint8_t{12}, std::string("F84")));
+}
+
 struct ProjectDir {
     TempDir dir;
     app::SettingsStore store{dir.File("ORB.INI")};

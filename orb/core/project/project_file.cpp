@@ -20,7 +20,7 @@ constexpr std::string_view LayoutMarker = "00XX";
 constexpr std::string_view StartWindows = "STARTOFWINDOWSTATES";
 constexpr std::string_view EndWindows = "ENDOFWINDOWSTATES";
 constexpr std::string_view StartWatches = "STARTOFWATCHSYMBOLS";
-constexpr std::string_view EndWatches = "ENDOFWATCHSYMBOLS";
+constexpr std::string_view EndWatches = app::WatchSectionEnd;
 constexpr std::string_view StartBreakpoints = "STARTBREAKPOINTS";
 constexpr std::string_view EndBreakpoints = "ENDBREAKPOINTS";
 constexpr std::string_view StartMisc = "STARTMISC";
@@ -46,13 +46,6 @@ public:
 private:
     std::string text_;
 };
-
-// A name that cannot break the line structure of the file.
-std::string_view NameOf(const app::WatchEntry& entry) {
-    std::string_view name = entry.Name;
-    name = name.substr(0, name.find_first_of("\r\n"));
-    return name.substr(0, NameLength);
-}
 
 class Reader {
 public:
@@ -134,7 +127,8 @@ bool ReadWatches(Reader& r, app::Workspace& ws) {
         field(entry.Word1, 0xFFFF);
         field(entry.Word2, 0xFFFF);
         entry.Flag = 0; // resolved against the symbols once the section is read
-        if (!entry.Name.empty() && count < WatchLimit)
+        // A hand-edited name that could not be written back as it is read is dropped.
+        if (app::IsWatchName(entry.Name) && count < WatchLimit)
             ws.WatchTable[count++] = std::move(entry);
         if (ended)
             break;
@@ -244,7 +238,10 @@ std::string FormatProjectFile(const app::Workspace& ws, const app::Workspace::Re
     w.Line(StartWatches);
     for (std::size_t i = 0; i < WatchLimit && !ws.WatchTable[i].Name.empty(); ++i) {
         const app::WatchEntry& e = ws.WatchTable[i];
-        w.Line(NameOf(e));
+        // A name that would read back as another line, or end the section, is not written.
+        if (!app::IsWatchName(e.Name))
+            continue;
+        w.Line(std::string_view(e.Name).substr(0, NameLength));
         w.Number(e.Kind);
         w.Number(e.Value);
         w.Number(e.Word1);
