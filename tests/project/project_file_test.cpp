@@ -48,44 +48,44 @@ TEST(ProjectFileFormat, EmptySectionsAndPackedPortInTheCurrentLayout) {
     app::Workspace::ReopenFlags open;
     open.Code = true;
     open.Trace = true;
-    EXPECT_EQ(FormatProjectFile(*ws, open, 100), Crlf({"00XX",
-                                                       "STARTOFWINDOWSTATES",
-                                                       "1",
-                                                       "0",
-                                                       "0",
-                                                       "0",
-                                                       "0",
-                                                       "1",
-                                                       "0",
-                                                       "0",
-                                                       "0",
-                                                       "0",
-                                                       "0",
-                                                       "0",
-                                                       "ENDOFWINDOWSTATES",
-                                                       "STARTOFWATCHSYMBOLS",
-                                                       "ENDOFWATCHSYMBOLS",
-                                                       "STARTBREAKPOINTS",
-                                                       "ENDBREAKPOINTS",
-                                                       "STARTMISC",
-                                                       "4",
-                                                       "2",
-                                                       "1",
-                                                       "12",
-                                                       "1",
-                                                       "F84",
-                                                       "0",
-                                                       "1",
-                                                       "18",
-                                                       "85",
-                                                       "4 MHz",
-                                                       "1",
-                                                       "0",
-                                                       "1",
-                                                       "1",
-                                                       "0",
-                                                       "0",
-                                                       "ENDMISC"}));
+    EXPECT_EQ(FormatProjectFile(*ws, ws->Config, open, 100), Crlf({"00XX",
+                                                                   "STARTOFWINDOWSTATES",
+                                                                   "1",
+                                                                   "0",
+                                                                   "0",
+                                                                   "0",
+                                                                   "0",
+                                                                   "1",
+                                                                   "0",
+                                                                   "0",
+                                                                   "0",
+                                                                   "0",
+                                                                   "0",
+                                                                   "0",
+                                                                   "ENDOFWINDOWSTATES",
+                                                                   "STARTOFWATCHSYMBOLS",
+                                                                   "ENDOFWATCHSYMBOLS",
+                                                                   "STARTBREAKPOINTS",
+                                                                   "ENDBREAKPOINTS",
+                                                                   "STARTMISC",
+                                                                   "4",
+                                                                   "2",
+                                                                   "1",
+                                                                   "12",
+                                                                   "1",
+                                                                   "F84",
+                                                                   "0",
+                                                                   "1",
+                                                                   "18",
+                                                                   "85",
+                                                                   "4 MHz",
+                                                                   "1",
+                                                                   "0",
+                                                                   "1",
+                                                                   "1",
+                                                                   "0",
+                                                                   "0",
+                                                                   "ENDMISC"}));
 }
 
 TEST(ProjectFileFormat, BreakpointsOnlyWithinTheSourceAndWatchesToTheFirstEmptyName) {
@@ -95,7 +95,7 @@ TEST(ProjectFileFormat, BreakpointsOnlyWithinTheSourceAndWatchesToTheFirstEmptyN
     ws->LineBreakpoints[11] = 1; // beyond the 10-line source
     ws->WatchTable[0] = {"PORTB", 0xF0, 6, 1, 2, 1};
     ws->WatchTable[2] = {"LOST", 1, 2, 3, 4, 0}; // after the end mark
-    const std::string text = FormatProjectFile(*ws, {}, 10);
+    const std::string text = FormatProjectFile(*ws, ws->Config, {}, 10);
     EXPECT_NE(
         text.find(Crlf({"STARTOFWATCHSYMBOLS", "PORTB", "240", "6", "1", "2", "ENDOFWATCHSYMBOLS",
                         "STARTBREAKPOINTS", "3", "10", "ENDBREAKPOINTS"})),
@@ -114,7 +114,7 @@ TEST(ProjectFileFormat, WatchNamesThatCannotBeKeptAreNeitherWrittenNorRead) {
     ws->WatchTable[2] = {"B\rENDOFWATCHSYMBOLS", 0xF0, 3, 0, 0, 1};
     ws->WatchTable[3] = {"C", 0xF0, 4, 0, 0, 1};
     ws->LineBreakpoints[5] = 1;
-    const std::string text = FormatProjectFile(*ws, {}, 10);
+    const std::string text = FormatProjectFile(*ws, ws->Config, {}, 10);
     EXPECT_NE(text.find(Crlf({"STARTOFWATCHSYMBOLS", "A", "240", "1", "0", "0", "C", "240", "4",
                               "0", "0", "ENDOFWATCHSYMBOLS"})),
               std::string::npos)
@@ -154,7 +154,7 @@ TEST(ProjectFileRoundTrip, WritingThenReadingKeepsEverySetting) {
     p.ws->LineBreakpoints[1] = 1;
     p.ws->LineBreakpoints[32768] = 1;
     app::Workspace::ReopenFlags open{true, false, true, false, true, true};
-    ASSERT_TRUE(WriteProjectFile(*p.ws, open, 40000));
+    ASSERT_TRUE(WriteProjectFile(*p.ws, p.ws->Config, open, 40000));
     EXPECT_TRUE(std::filesystem::exists(p.dir.File("blink.PRJ")));
 
     // ORB.INI holds other values: the project's own copy wins.
@@ -189,10 +189,10 @@ TEST(ProjectFileRoundTrip, WritingThenReadingKeepsEverySetting) {
 TEST(ProjectFileRoundTrip, NothingIsWrittenForUntitledOrOpenOther) {
     ProjectDir p;
     p.ws->SourceFileName = UntitledName;
-    EXPECT_TRUE(WriteProjectFile(*p.ws, {}, 1));
+    EXPECT_TRUE(WriteProjectFile(*p.ws, p.ws->Config, {}, 1));
     p.ws->SourceFileName = p.dir.File("prog.cod");
     p.ws->OtherFileKind = 1;
-    EXPECT_TRUE(WriteProjectFile(*p.ws, {}, 1));
+    EXPECT_TRUE(WriteProjectFile(*p.ws, p.ws->Config, {}, 1));
     EXPECT_TRUE(std::filesystem::is_empty(p.dir.Path()));
     EXPECT_EQ(ReadProjectFile(*p.ws, p.store), ProjectRead::Skipped);
 }
@@ -318,7 +318,7 @@ TEST(ProjectFileName, LowerCaseProjectFileUsedOnlyWhenItIsTheOneThere) {
 
 TEST(ProjectFileWrite, AFailedWriteLeavesThePreviousFileIntact) {
     ProjectDir p;
-    ASSERT_TRUE(WriteProjectFile(*p.ws, {}, 1));
+    ASSERT_TRUE(WriteProjectFile(*p.ws, p.ws->Config, {}, 1));
     const std::string before = ReadFile(p.dir.File("blink.PRJ"));
     for (int i = 0; i < 200; ++i)
         p.ws->WatchTable[i] = {"WATCHED_" + std::to_string(i), 4, 1, 2, 3, 1};
@@ -330,7 +330,7 @@ TEST(ProjectFileWrite, AFailedWriteLeavesThePreviousFileIntact) {
     rlimit small = saved;
     small.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const app::Result full = WriteProjectFile(*p.ws, {}, 1);
+    const app::Result full = WriteProjectFile(*p.ws, p.ws->Config, {}, 1);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
@@ -342,7 +342,7 @@ TEST(ProjectFileWrite, AFailedWriteLeavesThePreviousFileIntact) {
     // A directory that cannot hold the file (here: a regular file in its place).
     p.dir.Write("notadir", "");
     p.ws->SourceFileName = p.dir.File("notadir/x.asm");
-    EXPECT_FALSE(WriteProjectFile(*p.ws, {}, 1));
+    EXPECT_FALSE(WriteProjectFile(*p.ws, p.ws->Config, {}, 1));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/core/editor/editor_rules.h"
 #include "orb/core/editor/source_editor.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
@@ -73,6 +74,21 @@ struct ProjectParts {
         ws->CoreFamily = 2;
         ws->EmulatorFound = true;
         ws->Device.ProgramTop = 1023;
+    }
+
+    // The editor window's own close steps, run when it is hidden as the window runs them:
+    // the save question (Cancel keeps it open), then its project file written and the views
+    // closed.
+    void EditorClosesAsTheWindowDoes() {
+        ui.OnHide = [this](View view) {
+            if (view != View::Editor)
+                return true;
+            if (!editor::EditorCloseQuery(
+                    *ws, ui, [this](bool saveAs) { return project->SaveProject(saveAs); }))
+                return false;
+            editor::EditorHidden(*ws, ui, [this] { project->WriteProjectFile(); });
+            return true;
+        };
     }
 
     // The next file dialog answers path with the filter index.

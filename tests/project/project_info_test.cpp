@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "orb/core/project/project_file.h"
 #include "tests/project/project_fixture.h"
@@ -86,6 +87,43 @@ TEST(ProjectInfoAccept, DeviceStoredAndSelectedAgainWithAProjectFileRewritten) {
     const ProjectInfoView again = p.form.Open();
     ASSERT_GE(again.DeviceSelection, 0);
     EXPECT_EQ(again.Devices[again.DeviceSelection], "PIC16C71");
+}
+
+// One choice changed at a time, on a named project: what it obliges the next run to redo.
+TEST(ProjectInfoAccept, WhatTheEmulatorMustKnowBringsItUpBeforeTheNextRun) {
+    struct Case {
+        const char* Name;
+        std::uint8_t Model;
+        std::function<void(ProjectInfoChoice&)> Change;
+        bool Build;
+        bool BringUp;
+    } cases[] = {
+        {"oscillator", app::ProductXX, [](ProjectInfoChoice& c) { c.OscItem = 3; }, false, true},
+        {"watchdog", app::ProductXX, [](ProjectInfoChoice& c) { c.Watchdog = !c.Watchdog; }, false,
+         true},
+        {"Halvard frequency", app::ProductHalvard,
+         [](ProjectInfoChoice& c) { c.Frequency = "4000000"; }, false, true},
+        {"device", app::ProductXX, [](ProjectInfoChoice& c) { c.Device = "PIC16C71"; }, true,
+         false},
+        {"source type", app::ProductXX, [](ProjectInfoChoice& c) { c.SourceType = 3; }, true,
+         false},
+        {"reset", app::ProductXX, [](ProjectInfoChoice& c) { c.ResetItem = 1; }, false, false},
+        {"font", app::ProductXX, [](ProjectInfoChoice& c) { c.Font = "13"; }, false, false},
+        {"nothing", app::ProductXX, [](ProjectInfoChoice&) {}, false, false},
+    };
+    for (const Case& c : cases) {
+        InfoParts p;
+        p.Emulator();
+        p.ws->Config.ProductId = c.Model;
+        p.ws->SourceFileName = p.temp.Write("x.asm", "");
+        p.ws->NeedsBuild = false;
+        p.ws->NeedsBringUp = false;
+        ProjectInfoChoice choice = p.Unchanged(p.form.Open());
+        c.Change(choice);
+        p.form.Accept(choice);
+        EXPECT_EQ(p.ws->NeedsBuild, c.Build) << c.Name;
+        EXPECT_EQ(p.ws->NeedsBringUp, c.BringUp) << c.Name;
+    }
 }
 
 TEST(ProjectInfoAccept, OnlyAChangedFontOrTabRedrawsTheViews) {

@@ -67,7 +67,7 @@ Project::Project(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
 void Project::DeviceChanged() {
     // A named project carries the device the program file named from now on; otherwise
     // there is no project file and the device is simply looked up.
-    if (ws_.OtherFileKind == 0 && ws_.SourceFileName != UntitledName) {
+    if (HasProjectFile(ws_)) {
         WriteProjectFile();
         ReadProjectFile();
         return;
@@ -77,13 +77,13 @@ void Project::DeviceChanged() {
 }
 
 template <typename Load> void Project::KeepingRunChoice(Load load) {
-    const app::Settings before = ws_.Config;
+    const LinkChoice run = LinkChoice::Of(ws_.Config);
     load();
     if (emulator_.PersistProductId())
         return;
-    ws_.Config.ProductId = before.ProductId;
-    ws_.Config.ComPort = before.ComPort;
-    ws_.Config.BaudIndex = before.BaudIndex;
+    // What was loaded is the project's own, which the project file keeps.
+    ownLink_ = LinkChoice::Of(ws_.Config);
+    run.ApplyTo(ws_.Config);
 }
 
 void Project::LoadSettings() {
@@ -229,15 +229,19 @@ bool Project::OpenSource(const std::string& path) {
 }
 
 void Project::OpenORBFileOther() {
-    LoadSettings();
-    emulator_.LookForEmulator();
-    if (!ws_.EmulatorFound)
-        return;
+    // The file is chosen first: a cancelled dialog leaves the open project, its settings
+    // and the emulator as they were. Once one is chosen, the project closes (its file
+    // written with its own settings) before ORB.INI's settings, which a program file
+    // without a project runs on, are loaded and the emulator is looked for with them.
     if (!ConfirmSaveChanges())
         return;
-    CloseEditor();
     const FileDialogAnswer chosen = AskFile(OpenOtherFilters, false);
-    if (!chosen.Path.empty())
+    if (chosen.Path.empty())
+        return;
+    CloseEditor();
+    LoadSettings();
+    emulator_.LookForEmulator();
+    if (ws_.EmulatorFound)
         OpenOther(chosen.Path);
 }
 
@@ -322,6 +326,9 @@ void Project::CloseProject() {
         return;
     }
     HideIfShowing(View::Editor);
+    // Cancel on the editor's save question keeps the project open, and its commands.
+    if (ui_.IsShowing(View::Editor))
+        return;
     SetEnabled({Command::FileCloseProject, Command::FilePrint, Command::FileProjectInfo}, false);
     ui_.CommandsChanged();
 }
@@ -346,7 +353,16 @@ bool Project::WriteProjectFile() {
     };
     const editor::SourceEditor* editor = ui_.Editor();
     const int lines = editor ? editor->LineCount() : ws_.EditorLineCount;
-    const app::Result written = project::WriteProjectFile(ws_, open, lines);
+    app::Settings own = ws_.Config;
+    if (!emulator_.PersistProductId()) {
+        if (!ownLink_) {
+            app::Settings stored;
+            (void)store_.LoadSettings(stored);
+            ownLink_ = LinkChoice::Of(stored);
+        }
+        ownLink_->ApplyTo(own);
+    }
+    const app::Result written = project::WriteProjectFile(ws_, own, open, lines);
     if (!written)
         Refuse(ui_, written.Message);
     return written.Ok;
@@ -355,8 +371,11 @@ bool Project::WriteProjectFile() {
 void Project::ReadProjectFile() {
     ProjectRead read = ProjectRead::Skipped;
     KeepingRunChoice([&] { read = project::ReadProjectFile(ws_, store_); });
-    if (read != ProjectRead::Read)
-        return;
+    if (read == ProjectRead::Read)
+        ApplySettings();
+}
+
+void Project::ApplySettings() {
     if (editor::SourceEditor* editor = ui_.Editor())
         editor->ApplyFontAndTab();
     ui_.Repaint(View::Editor);

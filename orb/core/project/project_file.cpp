@@ -222,9 +222,8 @@ std::string ProjectFileName(const std::string& sourceFileName) {
     return loaders::SiblingFile(sourceFileName, ".PRJ");
 }
 
-std::string FormatProjectFile(const app::Workspace& ws, const app::Workspace::ReopenFlags& open,
-                              int lineCount) {
-    const app::Settings& s = ws.Config;
+std::string FormatProjectFile(const app::Workspace& ws, const app::Settings& s,
+                              const app::Workspace::ReopenFlags& open, int lineCount) {
     Writer w;
     w.Line(LayoutMarker);
     w.Line(StartWindows);
@@ -278,12 +277,16 @@ std::string FormatProjectFile(const app::Workspace& ws, const app::Workspace::Re
     return std::move(w).Text();
 }
 
-app::Result WriteProjectFile(const app::Workspace& ws, const app::Workspace::ReopenFlags& open,
-                             int lineCount) {
-    if (ws.OtherFileKind != 0 || ws.SourceFileName == UntitledName)
+bool HasProjectFile(const app::Workspace& ws) {
+    return ws.OtherFileKind == 0 && ws.SourceFileName != UntitledName;
+}
+
+app::Result WriteProjectFile(const app::Workspace& ws, const app::Settings& settings,
+                             const app::Workspace::ReopenFlags& open, int lineCount) {
+    if (!HasProjectFile(ws))
         return app::Result::Success();
     return app::WriteFileSafely(ProjectFileName(ws.SourceFileName),
-                                FormatProjectFile(ws, open, lineCount));
+                                FormatProjectFile(ws, settings, open, lineCount));
 }
 
 void ParseProjectFile(std::istream& in, app::Workspace& ws) {
@@ -305,7 +308,7 @@ ProjectRead ReadProjectFile(app::Workspace& ws, const app::SettingsStore& store)
     store.LoadSettings(ws.Config);
     const std::string path = ProjectFileName(ws.SourceFileName);
     std::error_code ec;
-    if (ws.SourceFileName == UntitledName || !std::filesystem::exists(path, ec))
+    if (!HasProjectFile(ws) || !std::filesystem::exists(path, ec))
         return ProjectRead::NoFile;
     std::ifstream in;
     if (app::OpenRegularFile(path, in, true))
