@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "orb/core/app/settings_store.h"
+#include "tests/support/project_settings.h"
 #include "tests/support/temp_dir.h"
 
 namespace orb::project {
@@ -23,28 +24,9 @@ std::string Crlf(std::initializer_list<const char*> lines) {
     return text;
 }
 
-// A project whose settings all differ from the defaults.
-void FillSettings(app::Settings& s) {
-    s.Tab = 4;
-    s.Osc = 2;
-    s.Wdt = true;
-    s.Font = 12;
-    s.Reset = 1;
-    s.DeviceName = "F84";
-    s.Hints = false;
-    s.SourceType = 1;
-    s.ComPort = 2;
-    s.BaudIndex = 1;
-    s.ProductId = app::ProductXX;
-    s.Freq = "4 MHz";
-    s.TraceEn = true;
-    s.ExtBreak = true;
-    s.ExtBreakEdge = true;
-}
-
 TEST(ProjectFileFormat, EmptySectionsAndPackedPortInTheCurrentLayout) {
     auto ws = std::make_unique<app::Workspace>();
-    FillSettings(ws->Config);
+    orb::testing::FillProjectSettings(ws->Config);
     app::Workspace::ReopenFlags open;
     open.Code = true;
     open.Trace = true;
@@ -78,7 +60,7 @@ TEST(ProjectFileFormat, EmptySectionsAndPackedPortInTheCurrentLayout) {
                                                                    "1",
                                                                    "18",
                                                                    "85",
-                                                                   "4 MHz",
+                                                                   "4000000",
                                                                    "1",
                                                                    "0",
                                                                    "1",
@@ -108,7 +90,7 @@ TEST(ProjectFileFormat, BreakpointsOnlyWithinTheSourceAndWatchesToTheFirstEmptyN
 // settings after it stay where they are.
 TEST(ProjectFileFormat, WatchNamesThatCannotBeKeptAreNeitherWrittenNorRead) {
     auto ws = std::make_unique<app::Workspace>();
-    FillSettings(ws->Config);
+    orb::testing::FillProjectSettings(ws->Config);
     ws->WatchTable[0] = {"A", 0xF0, 1, 0, 0, 1};
     ws->WatchTable[1] = {"ENDOFWATCHSYMBOLS", 0xF0, 2, 0, 0, 1};
     ws->WatchTable[2] = {"B\rENDOFWATCHSYMBOLS", 0xF0, 3, 0, 0, 1};
@@ -148,7 +130,7 @@ struct ProjectDir {
 
 TEST(ProjectFileRoundTrip, WritingThenReadingKeepsEverySetting) {
     ProjectDir p;
-    FillSettings(p.ws->Config);
+    orb::testing::FillProjectSettings(p.ws->Config);
     p.ws->WatchTable[0] = {"COUNT", 4, 0x0C, 0, 0, 1};
     p.ws->WatchTable[1] = {"06.3", 0x69, 0x606, 7, 0xFFFF, 2};
     p.ws->LineBreakpoints[1] = 1;

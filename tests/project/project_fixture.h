@@ -14,6 +14,7 @@
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
+#include "orb/core/project/project_info.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/recording_serial_port.h"
 #include "tests/support/recording_ui_port.h"
@@ -41,6 +42,26 @@ public:
     void RefreshTabs() override { ++TabRefreshes; }
     void AfterBuild() override {}
 };
+
+// The Project Information choice that leaves everything as the dialog showed it; the
+// device comes, as the dialog takes it, only from a list it shows.
+inline project::ProjectInfoChoice UnchangedChoice(const project::ProjectInfoView& v) {
+    project::ProjectInfoChoice c;
+    c.Frequency = v.Frequency;
+    c.Font = std::to_string(v.FontItem + project::FirstFont);
+    c.Tab = std::to_string(v.TabItem + project::FirstTab);
+    c.OscItem = v.OscItem;
+    c.Watchdog = v.Watchdog;
+    c.Hints = v.Hints;
+    c.Trace = v.Trace;
+    c.ExtBreak = v.ExtBreak;
+    c.SourceType = v.SourceType;
+    c.ResetItem = v.ResetItem;
+    c.Options = v.Options;
+    if (v.DeviceShown && v.DeviceSelection >= 0)
+        c.Device = v.Devices[v.DeviceSelection];
+    return c;
+}
 
 struct ProjectParts {
     TempDir temp;

@@ -15,25 +15,6 @@ using orb::testing::ProjectParts;
 
 struct InfoParts : ProjectParts {
     ProjectInfoForm form{*ws, ui, store, *project, *debugger};
-
-    // The choice that leaves everything as the dialog showed it.
-    ProjectInfoChoice Unchanged(const ProjectInfoView& v) const {
-        ProjectInfoChoice c;
-        c.Frequency = v.Frequency;
-        c.Font = std::to_string(v.FontItem + FirstFont);
-        c.Tab = std::to_string(v.TabItem + FirstTab);
-        c.OscItem = v.OscItem;
-        c.Watchdog = v.Watchdog;
-        c.Hints = v.Hints;
-        c.Trace = v.Trace;
-        c.ExtBreak = v.ExtBreak;
-        c.SourceType = v.SourceType;
-        c.ResetItem = v.ResetItem;
-        c.Options = v.Options;
-        if (v.DeviceSelection >= 0)
-            c.Device = v.Devices[v.DeviceSelection];
-        return c;
-    }
 };
 
 TEST(ProjectInfoOpen, WithoutAnIdentifiedEmulatorTheDeviceListGivesWayToTheWarning) {
@@ -75,7 +56,7 @@ TEST(ProjectInfoAccept, DeviceStoredAndSelectedAgainWithAProjectFileRewritten) {
     p.ws->SourceFileName = p.temp.Write("x.asm", "");
     p.ws->NeedsBuild = false;
     p.ws->NeedsBringUp = false;
-    ProjectInfoChoice c = p.Unchanged(p.form.Open());
+    ProjectInfoChoice c = orb::testing::UnchangedChoice(p.form.Open());
     c.Device = "PIC16C71";
     c.Watchdog = true;
     p.form.Accept(c);
@@ -118,7 +99,7 @@ TEST(ProjectInfoAccept, WhatTheEmulatorMustKnowBringsItUpBeforeTheNextRun) {
         p.ws->SourceFileName = p.temp.Write("x.asm", "");
         p.ws->NeedsBuild = false;
         p.ws->NeedsBringUp = false;
-        ProjectInfoChoice choice = p.Unchanged(p.form.Open());
+        ProjectInfoChoice choice = orb::testing::UnchangedChoice(p.form.Open());
         c.Change(choice);
         p.form.Accept(choice);
         EXPECT_EQ(p.ws->NeedsBuild, c.Build) << c.Name;
@@ -133,11 +114,11 @@ TEST(ProjectInfoAccept, OnlyAChangedFontOrTabRedrawsTheViews) {
     InfoParts p;
     p.ws->NeedsBuild = false;
     p.ws->NeedsBringUp = false;
-    p.form.Accept(p.Unchanged(p.form.Open()));
+    p.form.Accept(orb::testing::UnchangedChoice(p.form.Open()));
     EXPECT_EQ(viewRepaints(p.ui), 0);
     EXPECT_FALSE(p.ws->NeedsBuild || p.ws->NeedsBringUp);
 
-    ProjectInfoChoice c = p.Unchanged(p.form.Open());
+    ProjectInfoChoice c = orb::testing::UnchangedChoice(p.form.Open());
     c.Tab = "4";
     p.form.Accept(c);
     EXPECT_EQ(viewRepaints(p.ui), 1);

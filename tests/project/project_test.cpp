@@ -8,6 +8,7 @@
 #include "orb/core/project/project_file.h"
 #include "orb/core/project/project_info.h"
 #include "tests/project/project_fixture.h"
+#include "tests/support/project_settings.h"
 
 namespace orb::project {
 namespace {
@@ -276,21 +277,7 @@ void ProjectInfoUnchanged(ProjectParts& p, bool deviceListShown) {
     ProjectInfoForm form(*p.ws, p.ui, p.store, *p.project, *p.debugger);
     const ProjectInfoView v = form.Open();
     ASSERT_EQ(v.DeviceShown, deviceListShown);
-    ProjectInfoChoice c;
-    c.Frequency = v.Frequency;
-    c.Font = std::to_string(v.FontItem + FirstFont);
-    c.Tab = std::to_string(v.TabItem + FirstTab);
-    c.OscItem = v.OscItem;
-    c.Watchdog = v.Watchdog;
-    c.Hints = v.Hints;
-    c.Trace = v.Trace;
-    c.ExtBreak = v.ExtBreak;
-    c.SourceType = v.SourceType;
-    c.ResetItem = v.ResetItem;
-    c.Options = v.Options;
-    // As the dialog does: a device only from the list it shows.
-    if (v.DeviceShown && v.DeviceSelection >= 0)
-        c.Device = v.Devices[v.DeviceSelection];
+    const ProjectInfoChoice c = orb::testing::UnchangedChoice(v);
     EXPECT_EQ(c.Device, deviceListShown ? "PIC16CF84" : "");
     form.Accept(c);
 }
@@ -326,21 +313,7 @@ TEST(ProjectFileWrite, OnlyTheProjectsOwnValuesAreWritten) {
         auto own = std::make_unique<app::Workspace>();
         own->SourceFileName = source;
         app::Settings& s = own->Config;
-        s.Tab = 4;
-        s.Osc = 2;
-        s.Wdt = true;
-        s.Font = 12;
-        s.Reset = 1;
-        s.DeviceName = "F84";
-        s.Hints = false;
-        s.SourceType = 1;
-        s.ComPort = 2;
-        s.BaudIndex = 1;
-        s.ProductId = app::ProductXX;
-        s.Freq = "4000000";
-        s.TraceEn = true;
-        s.ExtBreak = true;
-        s.ExtBreakEdge = true;
+        orb::testing::FillProjectSettings(s);
         own->WatchTable[0] = {"COUNT", 0xF0, 0x0C, 0, 0, 0};
         own->LineBreakpoints[7] = 1;
         ASSERT_TRUE(WriteProjectFile(*own, s, {}, p.editor.Lines));

@@ -25,6 +25,7 @@
 #include "orb/ui/main_window.h"
 #include "orb/ui/program.h"
 #include "orb/ui/simulator_run.h"
+#include "tests/support/project_settings.h"
 #include "tests/support/temp_dir.h"
 
 using orb::app::Command;
@@ -76,21 +77,8 @@ struct Session {
         auto own = std::make_unique<orb::app::Workspace>();
         own->SourceFileName = source;
         orb::app::Settings& s = own->Config;
-        s.Tab = 4;
-        s.Osc = 2;
-        s.Wdt = true;
-        s.Font = 12;
-        s.Reset = 1;
-        s.DeviceName = "F84";
-        s.Hints = false;
-        s.SourceType = 1;
-        s.ComPort = 2;
-        s.BaudIndex = 1;
+        orb::testing::FillProjectSettings(s);
         s.ProductId = productId;
-        s.Freq = "4000000";
-        s.TraceEn = true;
-        s.ExtBreak = true;
-        s.ExtBreakEdge = true;
         own->WatchTable[0] = {"COUNT", 0xF0, 0x0C, 0, 0, 0};
         own->LineBreakpoints[2] = 1;
         projectFile = orb::project::ProjectFileName(source);
