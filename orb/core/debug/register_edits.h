@@ -38,7 +38,8 @@ void EditWatch(app::Workspace& ws, UiPort& ui, Debugger& debugger, std::size_t i
                const EditDialog& dialog);
 
 // "&Fill All": every address of range 1 and then of range 2, in rising order, whether the
-// grid shows it or not; then the register file is read again. Not refused while Busy.
+// grid shows it or not, except the 12-bit bank mirrors of the special registers; then the
+// register file is read again. Not refused while Busy.
 void FillAllFileRegisters(app::Workspace& ws, UiPort& ui, Debugger& debugger,
                           const EditDialog& dialog);
 
