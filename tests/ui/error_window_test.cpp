@@ -5,7 +5,6 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <filesystem>
 #include <fstream>
 
 #include "orb/core/app/settings_store.h"
@@ -44,7 +43,7 @@ private slots:
     }
 
     void showsTheErrorFileAndMovesTheEditor() {
-        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
+        orb::ui::TfError window(ws, *settings, ui, nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), QStringLiteral("Error(s) in A.ASM"));
@@ -78,7 +77,7 @@ private slots:
 
     void keepsItsPlacementAndStaysOnScreen() {
         (void)settings->WriteText("ERROR", "120,140,400,150");
-        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
+        orb::ui::TfError window(ws, *settings, ui, nullptr);
         auto showAndClose = [&] {
             window.show();
             if (!QTest::qWaitForWindowExposed(&window))
@@ -98,33 +97,9 @@ private slots:
         QVERIFY(window.screen()->availableGeometry().contains(window.frameGeometry()));
     }
 
-    // F4 while the tool runs (the wait lets events through) starts no second build.
-    void aBuildIsNotStartedInsideAnother() {
-        const std::string tool = File("mpasm");
-        std::ofstream(tool) << "#!/bin/sh\nsleep 0.2\necho 'Error[113] x 3 : y' > A.ERR\n";
-        std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
-        ws.ProgramDir = dir.path().toStdString() + "/";
-        ws.Device.ProgramTop = 0x3FF;
-        ui.Showing.insert(orb::View::Main);
-        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
-        int nested = 0;
-        ui.OnPendingEvents = [&] {
-            if (nested++ == 0)
-                QVERIFY(!window.Build());
-        };
-        QVERIFY(!window.Build());
-        QVERIFY(nested > 1);
-        int building = 0;
-        for (const auto& status : ui.Statuses)
-            building += status.Text == "Building...";
-        QCOMPARE(building, 1);
-        QCOMPARE(QString::fromStdString(ui.LastStatus()), QStringLiteral("Complete. Errors!"));
-        ui.OnPendingEvents = nullptr;
-    }
-
     void aMissingFileGivesAnEmptyList() {
         std::remove(File("A.ERR").c_str());
-        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
+        orb::ui::TfError window(ws, *settings, ui, nullptr);
         window.Reload();
         QCOMPARE(window.List()->count(), 0);
     }
