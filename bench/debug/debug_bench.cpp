@@ -21,10 +21,10 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
-#include "orb/core/link/detection.h"
+#include "orb/core/emulator/detection.h"
+#include "orb/core/emulator/simulator_launcher.h"
+#include "orb/core/emulator/transact.h"
 #include "orb/core/link/link.h"
-#include "orb/core/link/simulator_launcher.h"
-#include "orb/core/link/transact.h"
 #include "tests/support/recording_ui_port.h"
 
 namespace {
@@ -83,14 +83,14 @@ struct Rig {
         link.SetPersistProductId(false);
     }
 
-    bool Start(link::SimulatorProcess& sim, const std::string& program, const std::string& model,
-               const std::vector<std::string>& args) {
+    bool Start(emulator::SimulatorProcess& sim, const std::string& program,
+               const std::string& model, const std::vector<std::string>& args) {
         if (app::Result r = sim.Start(program, model, args, clock); !r) {
             std::fprintf(stderr, "%s\n", r.Message.c_str());
             return false;
         }
-        link::UseSimulator(link, sim, link::ProductIdForModel(model));
-        if (!app::LoadDeviceInfo(*ws).Ok() || !link::IdentifyEmulator(link) ||
+        emulator::UseSimulator(link, sim, emulator::ProductIdForModel(model));
+        if (!app::LoadDeviceInfo(*ws).Ok() || !emulator::IdentifyEmulator(link) ||
             !debugger.ReadyEmulator()) {
             std::fprintf(stderr, "the emulator could not be brought up: %s\n",
                          ui.LastStatus().c_str());
@@ -109,7 +109,7 @@ struct Rig {
 
 int RunningCpu(const std::string& dir, const std::string& dataDir, const std::string& program) {
     Rig rig(dir, dataDir, link::MakePosixSerialPort());
-    link::SimulatorProcess sim;
+    emulator::SimulatorProcess sim;
     if (!rig.Start(sim, program, "XX", {"--device", "F84", "--realtime"}))
         return 1;
     double cpu0 = 0;
@@ -139,7 +139,7 @@ int TraceTransfer(const std::string& dir, const std::string& dataDir, const std:
     if (paced)
         port = std::make_unique<bench::PacedPort>(std::move(port), LineRate);
     Rig rig(dir, dataDir, std::move(port));
-    link::SimulatorProcess sim;
+    emulator::SimulatorProcess sim;
     std::vector<std::string> args{"--device", "F84"};
     if (paced)
         args.insert(args.end(), {"--line-rate", std::to_string(LineRate)});
@@ -187,13 +187,13 @@ int TraceTransfer(const std::string& dir, const std::string& dataDir, const std:
     runAndHalt();
     const Steady::time_point bareStart = Steady::now();
     rig.link.FlushReceive();
-    link::SendTraceRequest(rig.link);
-    rig.link.ReceiveReply(link::TraceFirstReplyLength);
+    emulator::SendTraceRequest(rig.link);
+    rig.link.ReceiveReply(emulator::TraceFirstReplyLength);
     for (int i = 1; i < TraceRecords; ++i) {
-        rig.link.SendByte(link::AckByte);
-        rig.link.ReceiveReply(link::TraceNextReplyLength);
+        rig.link.SendByte(emulator::AckByte);
+        rig.link.ReceiveReply(emulator::TraceNextReplyLength);
     }
-    rig.link.SendByte(link::TraceEndByte);
+    rig.link.SendByte(emulator::TraceEndByte);
     const Seconds bare = Steady::now() - bareStart;
 
     const double floor = TraceRecords * 4 * 10 / LineRate;

@@ -20,10 +20,10 @@
 
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
-#include "orb/core/build/text_file.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/editor/print_format.h"
 #include "orb/core/editor/source_file.h"
+#include "orb/core/loaders/text_file.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/print.h"
 #include "orb/ui/program.h"
@@ -58,7 +58,7 @@ QColor ToColour(editor::Rgb c) {
 // The whole file as stored; nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     std::ifstream in;
-    if (!build::OpenRegularFile(path, in, true))
+    if (!app::OpenRegularFile(path, in, true))
         return std::nullopt;
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad())
@@ -633,7 +633,7 @@ bool TfEditor::LoadSource() {
 }
 
 bool TfEditor::LoadListing() {
-    const std::string path = build::SiblingFile(ctx_.Ws.SourceFileName, editor::ListingExtension);
+    const std::string path = loaders::SiblingFile(ctx_.Ws.SourceFileName, editor::ListingExtension);
     const std::optional<std::string> bytes = ReadWholeFile(path);
     SetViewBytes(*listText_, bytes.value_or(std::string()));
     if (!bytes) {
@@ -793,7 +793,7 @@ void TfEditor::mViewListClick() {
         list.Checked = true;
         captions.resize(1);
         captions.push_back(editor::FileNamePart(
-            build::SiblingFile(ctx_.Ws.SourceFileName, editor::ListingExtension)));
+            loaders::SiblingFile(ctx_.Ws.SourceFileName, editor::ListingExtension)));
         RefreshTabs();
         editTabs_->setCurrentIndex(1);
     } else {

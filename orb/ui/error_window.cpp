@@ -8,11 +8,11 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
-#include "orb/core/build/assemble.h"
-#include "orb/core/build/error_file.h"
-#include "orb/core/build/process_runner.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/editor/source_editor.h"
+#include "orb/core/toolchain/assemble.h"
+#include "orb/core/toolchain/error_file.h"
+#include "orb/core/toolchain/process_runner.h"
 #include "orb/core/ui_port.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/program.h"
@@ -24,12 +24,13 @@ namespace orb::ui {
 TfError::TfError(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
                  debug::Debugger* debugger, QWidget* parent)
     : QWidget(parent, Qt::Window), ws_(ws), settings_(settings), ui_(ui), debugger_(debugger),
-      runner_(build::MakePosixProcessRunner()),
-      placement_(settings, build::ErrorListPlacementKey, WindowPlacement::Size::Client, {80, 40}) {
+      runner_(toolchain::MakePosixProcessRunner()),
+      placement_(settings, toolchain::ErrorListPlacementKey, WindowPlacement::Size::Client,
+                 {80, 40}) {
     setObjectName(QStringLiteral("fError"));
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("ErrorList"));
-    list_->setToolTip(ToQString(build::ErrorListHint));
+    list_->setToolTip(ToQString(toolchain::ErrorListHint));
     list_->setUniformItemSizes(true);
     connect(list_, &QListWidget::itemClicked, this, &TfError::ErrorListClick);
     auto* layout = new QVBoxLayout(this);
@@ -45,23 +46,23 @@ bool TfError::Build() {
     if (building_)
         return false;
     const QScopedValueRollback<bool> guard(building_, true);
-    build::AssembleContext context(ws_, settings_, ui_, *runner_);
+    toolchain::AssembleContext context(ws_, settings_, ui_, *runner_);
     context.SaveProject = SaveProject;
     if (debugger_) {
         context.LoadFileOnly = [this] { return debugger_->LoadFileOnly(); };
         context.ClearTrace = [this] { debugger_->ClearTrace(); };
     }
     context.PathEnv = app::ToolSearchPath();
-    return build::Assemble(context);
+    return toolchain::Assemble(context);
 }
 
 void TfError::Reload() {
-    setWindowTitle(
-        ToQString(std::string(build::ErrorListCaption) + app::FileNamePart(ws_.SourceFileName)));
+    setWindowTitle(ToQString(std::string(toolchain::ErrorListCaption) +
+                             app::FileNamePart(ws_.SourceFileName)));
     list_->setFont(ViewFont(ws_.Config.Font));
     list_->clear();
     QStringList lines;
-    for (const std::string& line : build::ReadErrorList(ws_))
+    for (const std::string& line : toolchain::ReadErrorList(ws_))
         lines.append(ToQString(line));
     list_->addItems(lines);
 }
@@ -81,7 +82,7 @@ void TfError::closeEvent(QCloseEvent* event) {
 void TfError::ErrorListClick(QListWidgetItem* item) {
     if (!item)
         return;
-    const auto line = build::ErrorLineNumber(ws_.Config.SourceType, item->text().toStdString());
+    const auto line = toolchain::ErrorLineNumber(ws_.Config.SourceType, item->text().toStdString());
     editor::SourceEditor* editor = ui_.Editor();
     if (line && editor)
         editor->GoToLine(*line, true, true);

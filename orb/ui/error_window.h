@@ -21,7 +21,7 @@ struct Workspace;
 class SettingsStore;
 } // namespace orb::app
 
-namespace orb::build {
+namespace orb::toolchain {
 class ProcessRunner;
 }
 
@@ -63,7 +63,7 @@ private:
     app::SettingsStore& settings_;
     UiPort& ui_;
     debug::Debugger* debugger_;
-    std::unique_ptr<build::ProcessRunner> runner_;
+    std::unique_ptr<toolchain::ProcessRunner> runner_;
     QListWidget* list_ = nullptr;
     bool building_ = false;
     WindowPlacement placement_;

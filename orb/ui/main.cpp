@@ -12,7 +12,7 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/open_program.h"
-#include "orb/core/link/simulator_launcher.h"
+#include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/project/project.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/program.h"
@@ -116,7 +116,7 @@ int main(int argc, char* argv[]) {
     if (const int status = program.Start(); status != 0)
         return status;
     // Ended before the program (and its port) when ORB exits.
-    orb::link::SimulatorProcess simulator;
+    orb::emulator::SimulatorProcess simulator;
     // The search and bring-up run once the window is painted, so that each step shows.
     program.AfterShown([&] {
         if (const int status = orb::ui::StartSimulatorRun(program, simulator, line.Simulator);

@@ -66,7 +66,7 @@ TfPConfig::TfPConfig(link::Link& link, QWidget* parent) : QDialog(parent), setup
     lastFailure_->setObjectName(QStringLiteral("LastFailure"));
     lastFailure_->setWordWrap(true);
 
-    auto* pathHint = new QLabel(ToQString(link::TextComDevHint), this);
+    auto* pathHint = new QLabel(ToQString(emulator::TextComDevHint), this);
     pathHint->setObjectName(QStringLiteral("ComDevHint"));
     pathHint->setWordWrap(true);
 
@@ -118,7 +118,7 @@ void TfPConfig::Centre() {
 void TfPConfig::ShowPorts() {
     const auto choices = setup_.Ports();
     for (std::size_t i = 0; i < choices.size(); ++i) {
-        const link::PortChoice& c = choices[i];
+        const emulator::PortChoice& c = choices[i];
         QLabel* label = portStates_[i];
         label->setText(ToQString(c.Path) + QStringLiteral(" - ") + ToQString(c.State));
         label->setStyleSheet(c.Usable ? QString() : QStringLiteral("color: #a00000"));

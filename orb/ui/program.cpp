@@ -10,8 +10,8 @@
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/core/emulator/transact.h"
 #include "orb/core/link/link.h"
-#include "orb/core/link/transact.h"
 #include "orb/core/project/project.h"
 #include "orb/core/views/trace_rows.h"
 #include "orb/ui/about_box.h"
@@ -147,7 +147,7 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     project_ = std::make_unique<project::Project>(*debugger_);
     main_ = std::make_unique<TfMain>(MainContext{*ws_, *settings_, ui_, link_.get()});
     main_->Debug = debugger_.get();
-    main_->HaltEmulator = [this] { link::HaltEmulator(*link_); };
+    main_->HaltEmulator = [this] { emulator::HaltEmulator(*link_); };
     ui_.AttachMain(main_.get());
     settingsWrite_ = app::PrepareMainWindow(*ws_, *settings_, ui_);
     ui_.CommandsChanged();

@@ -7,8 +7,8 @@
 
 #include <thread>
 
-#include "orb/core/link/comm_error.h"
-#include "orb/core/link/transact.h"
+#include "orb/core/emulator/comm_error.h"
+#include "orb/core/emulator/transact.h"
 
 #include "tests/debug/sim_rig.h"
 
@@ -372,7 +372,7 @@ TEST_F(RunSim, AHangUpWhileRunningIsACommunicationErrorAndResetRecovers) {
     debugger.mRunGoClick();
     EXPECT_LT(polls, GiveUp) << "the wait went on after the line hung up";
     ASSERT_EQ(ui.CommErrors.size(), 1u);
-    EXPECT_EQ(ui.CommErrors[0].Command, link::cmdGo);
+    EXPECT_EQ(ui.CommErrors[0].Command, emulator::cmdGo);
     EXPECT_EQ(ui.CommErrors[0].Ack, 2);
     EXPECT_NE(ui.CommErrors[0].CommErr & link::CommErrorIo, 0);
     EXPECT_FALSE(ws.EmulatorFound);
@@ -385,7 +385,7 @@ TEST_F(RunSim, AHangUpWhileRunningIsACommunicationErrorAndResetRecovers) {
     SimProcess again(SimRig::SimArgs("XX", "F84", {}));
     ASSERT_TRUE(again.Ready()) << again.Error();
     rig.parts.link->OverridePortPath(1, again.TtyPath());
-    link::ResetEmulator(*rig.parts.link);
+    emulator::ResetEmulator(*rig.parts.link);
     EXPECT_TRUE(ws.EmulatorFound);
     EXPECT_EQ(ui.LastStatus(), "Ready.");
     EXPECT_TRUE(ws.NeedsBringUp);

@@ -5,12 +5,12 @@
 
 #include <filesystem>
 
-#include "orb/core/build/assemble.h"
-#include "orb/core/build/debug_info.h"
-#include "orb/core/build/error_file.h"
-#include "orb/core/build/process_runner.h"
-#include "tests/build/fake_source_editor.h"
+#include "orb/core/loaders/debug_info.h"
+#include "orb/core/toolchain/assemble.h"
+#include "orb/core/toolchain/error_file.h"
+#include "orb/core/toolchain/process_runner.h"
 #include "tests/debug/sim_rig.h"
+#include "tests/toolchain/fake_source_editor.h"
 
 namespace orb::testing {
 namespace {
@@ -33,12 +33,12 @@ protected:
         context.PathEnv = std::filesystem::path(MPASM_PATH).parent_path().string();
         context.PollInterval = std::chrono::milliseconds(1);
         context.ClearTrace = [this] { rig.parts.debugger->ClearTrace(); };
-        rig.parts.debugger->Hooks().Build = [this] { return build::Assemble(context); };
+        rig.parts.debugger->Hooks().Build = [this] { return toolchain::Assemble(context); };
     }
 
     SimRig rig{"XX", "F84"};
-    std::unique_ptr<build::ProcessRunner> runner = build::MakePosixProcessRunner();
-    build::AssembleContext context;
+    std::unique_ptr<toolchain::ProcessRunner> runner = toolchain::MakePosixProcessRunner();
+    toolchain::AssembleContext context;
     FakeSourceEditor editor;
 };
 
@@ -49,9 +49,9 @@ TEST_F(BuildEndToEnd, GoBuildsDownloadsAndRunsToTheBreakpoint) {
 
     rig.parts.debugger->mRunGoClick();
     const std::vector<std::string> statuses = StatusTexts(rig.parts.ui);
-    EXPECT_NE(std::find(statuses.begin(), statuses.end(), build::NoErrorsText), statuses.end());
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), toolchain::NoErrorsText), statuses.end());
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Running..."), statuses.end());
-    const std::int32_t address = build::AddressOfLine(ws, AccumulateLine);
+    const std::int32_t address = loaders::AddressOfLine(ws, AccumulateLine);
     ASSERT_GT(address, 0);
     EXPECT_EQ(rig.parts.ui.LastStatus(), debug::AddressMessage("User breakpoint at ", address));
     EXPECT_EQ(ws.Target.ExecLine, AccumulateLine);
@@ -67,15 +67,15 @@ TEST_F(BuildEndToEnd, ASourceWithAnErrorStopsBeforeTheDownload) {
     rig.parts.temp.Write("counter84.asm", text);
 
     rig.parts.debugger->mRunGoClick();
-    EXPECT_EQ(rig.parts.ui.LastStatus(), build::ErrorsText);
+    EXPECT_EQ(rig.parts.ui.LastStatus(), toolchain::ErrorsText);
     EXPECT_TRUE(rig.parts.ui.IsShowing(View::ErrorList));
     EXPECT_TRUE(ws.NeedsBuild);
     EXPECT_TRUE(rig.Log("7 cmdClearMemory").empty());
-    const std::vector<std::string> lines = build::ReadErrorList(ws);
+    const std::vector<std::string> lines = toolchain::ReadErrorList(ws);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "Error[113] " + ws.SourceFileName + " " + std::to_string(AccumulateLine) +
                             " : Symbol not previously defined (TOTAL)");
-    EXPECT_EQ(build::ErrorLineNumber(ws.Config.SourceType, lines[0]), AccumulateLine);
+    EXPECT_EQ(toolchain::ErrorLineNumber(ws.Config.SourceType, lines[0]), AccumulateLine);
 }
 
 } // namespace

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "orb/core/app/device_table.h"
-#include "orb/core/build/debug_info.h"
 #include "orb/core/debug/open_program.h"
-#include "orb/core/link/detection.h"
+#include "orb/core/emulator/detection.h"
+#include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/link/serial_port.h"
-#include "orb/core/link/simulator_launcher.h"
+#include "orb/core/loaders/debug_info.h"
 #include "tests/debug/debugger_fixture.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/sim_process.h"
@@ -54,7 +54,7 @@ TEST(ProgramEndToEnd, SumRunsToItsBreakpointAndReadsBack) {
     ws.Config.DeviceName = "F84";
     parts.Connect(link::MakePosixSerialPort(), sim.TtyPath());
     parts.link->SetPersistProductId(false);
-    ASSERT_TRUE(link::IdentifyEmulator(*parts.link));
+    ASSERT_TRUE(emulator::IdentifyEmulator(*parts.link));
 
     ASSERT_TRUE(debug::OpenProgramFile(*parts.debugger, parts.temp.File("sum.cod")))
         << parts.ui.LastStatus();
@@ -63,7 +63,7 @@ TEST(ProgramEndToEnd, SumRunsToItsBreakpointAndReadsBack) {
     EXPECT_EQ(ws.DebugFocus, 1);
     EXPECT_EQ(ws.Target.ProgramCounter, 0);
 
-    const std::int32_t done = build::AddressOfLine(ws, DoneLine);
+    const std::int32_t done = loaders::AddressOfLine(ws, DoneLine);
     ASSERT_EQ(done, 10);
     ws.SelectedCodeAddress = done;
     parts.debugger->ToggleBreakpoint(debug::ToggleSender::CodeWindow);
@@ -127,8 +127,8 @@ TEST(ProgramEndToEnd, TheSimulatorStartedByOrbEmulatesOrbsDevice) {
     parts.link =
         std::make_unique<link::Link>(ws, parts.ui, clock, parts.store, link::MakePosixSerialPort());
     parts.debugger = std::make_unique<debug::Debugger>(*parts.link);
-    link::SimulatorProcess simulator;
-    const app::Result started = link::RunOnSimulator(*parts.link, simulator, "XX", {});
+    emulator::SimulatorProcess simulator;
+    const app::Result started = emulator::RunOnSimulator(*parts.link, simulator, "XX", {});
     ASSERT_TRUE(started) << started.Message;
     ASSERT_TRUE(ws.EmulatorFound) << parts.ui.LastStatus();
 
@@ -158,7 +158,7 @@ TEST_P(SimulatorDeviceArgsTest, PassOrbsDeviceOnlyWhereTheModelCanEmulateIt) {
     app::Workspace ws;
     ws.ProgramDir = ORB_TEST_DATA_DIR;
     ws.Config.DeviceName = GetParam().Device;
-    EXPECT_EQ(link::SimulatorDeviceArgs(ws, GetParam().Model, {}, GetParam().Extra),
+    EXPECT_EQ(emulator::SimulatorDeviceArgs(ws, GetParam().Model, {}, GetParam().Extra),
               GetParam().Expected);
 }
 

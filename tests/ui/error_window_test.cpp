@@ -11,8 +11,8 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/ui/error_window.h"
-#include "tests/build/fake_source_editor.h"
 #include "tests/support/recording_ui_port.h"
+#include "tests/toolchain/fake_source_editor.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/open_program.h"
 #include "orb/core/editor/source_editor.h"
+#include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/link/link.h"
-#include "orb/core/link/simulator_launcher.h"
 #include "orb/core/project/project.h"
 #include "orb/ui/code_window.h"
 #include "orb/ui/goto_label_window.h"
@@ -136,7 +136,7 @@ struct SimulatorEnvironment {
 struct OrbOnSimulator {
     SimulatorEnvironment environment;
     orb::ui::Program program;
-    orb::link::SimulatorProcess simulator;
+    orb::emulator::SimulatorProcess simulator;
 
     bool Start(const orb::ui::SimulatorOptions& options) {
         return program.Start() == 0 && orb::ui::StartSimulatorRun(program, simulator, options) == 0;

@@ -11,7 +11,7 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
-#include "orb/core/link/detection.h"
+#include "orb/core/emulator/detection.h"
 #include "orb/core/link/link.h"
 #include "orb/core/views/watch_list.h"
 #include "orb/ui/eeprom_window.h"
@@ -52,7 +52,9 @@ struct SimHarness {
         link.SetPersistProductId(false);
         link.OverridePortPath(1, sim.TtyPath());
     }
-    bool Connect() { return sim.Ready() && link.OpenPort(1) && orb::link::IdentifyEmulator(link); }
+    bool Connect() {
+        return sim.Ready() && link.OpenPort(1) && orb::emulator::IdentifyEmulator(link);
+    }
     template <class T> T* Window(const char* name) {
         return main->findChild<T*>(QString::fromLatin1(name));
     }

@@ -4,7 +4,7 @@
 
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/trace_ring.h"
-#include "orb/core/link/transact.h"
+#include "orb/core/emulator/transact.h"
 
 namespace orb::debug {
 
@@ -60,7 +60,7 @@ bool Debugger::ReadFileRegisters() {
     if (ws_.CoreFamily == 0) {
         // The 5X sends two bytes per register; the first one counts.
         const int stride = Is5X() ? 2 : 1;
-        ok = Send(link::cmdReadFileRegisters, 0, 0, 0, Is5X() ? 185 : 97);
+        ok = Send(emulator::cmdReadFileRegisters, 0, 0, 0, Is5X() ? 185 : 97);
         if (ok) {
             int index = 7;
             for (const auto& [first, last] : TwelveBitReplyOrder)
@@ -69,10 +69,10 @@ bool Debugger::ReadFileRegisters() {
         }
     } else {
         if (IsXX())
-            Send(link::cmdPrepareRead, 1, 1);
+            Send(emulator::cmdPrepareRead, 1, 1);
         const bool longReply = IsXX() && ws_.FirmwareMajor == 1 && ws_.FirmwareMinor == 3;
         const int expected = IsHalvard() ? 266 : longReply ? 520 : 265;
-        ok = Send(link::cmdReadFileRegisters, 0, 0, 0, expected);
+        ok = Send(emulator::cmdReadFileRegisters, 0, 0, 0, expected);
         if (ok) {
             for (unsigned r = 0; r < 256; ++r)
                 regs[r] = reply[7 + r];
@@ -114,27 +114,27 @@ bool Debugger::ReadEepromData() {
 }
 
 std::optional<std::uint8_t> Debugger::ReadRegister(std::uint16_t address) {
-    if (!Send(link::cmdReadRegister, 1, address, 0, DataReply))
+    if (!Send(emulator::cmdReadRegister, 1, address, 0, DataReply))
         return std::nullopt;
     return ws_.ReplyBuffer[7];
 }
 
 bool Debugger::WriteRegister(std::uint16_t address, std::uint16_t value) {
-    return Send(link::cmdWriteRegister, 2, address, value);
+    return Send(emulator::cmdWriteRegister, 2, address, value);
 }
 
 std::optional<std::uint8_t> Debugger::ReadEepromByte(std::uint16_t address) {
-    if (!Send(link::cmdReadEeprom, 1, address, 0, DataReply))
+    if (!Send(emulator::cmdReadEeprom, 1, address, 0, DataReply))
         return std::nullopt;
     return ws_.ReplyBuffer[7];
 }
 
 bool Debugger::WriteEepromByte(std::uint16_t address, std::uint16_t value) {
-    return Send(link::cmdWriteEeprom, 2, address, value);
+    return Send(emulator::cmdWriteEeprom, 2, address, value);
 }
 
 void Debugger::TransferTrace() {
-    if (!Send(link::cmdTraceStatus, 0, 0, 0, TraceStatusReply))
+    if (!Send(emulator::cmdTraceStatus, 0, 0, 0, TraceStatusReply))
         return;
     const auto& reply = ws_.ReplyBuffer;
     std::int32_t count = reply[7] | (reply[8] << 8) | (reply[9] << 16);
@@ -149,7 +149,7 @@ void Debugger::TransferTrace() {
             ws_.Trace.TraceHead = 0;
             ws_.Trace.TraceCount = 0;
         } else {
-            if (!Send(link::cmdRestartTrace))
+            if (!Send(emulator::cmdRestartTrace))
                 return;
             last = static_cast<std::uint32_t>(count - 1) & 0x3FFF;
         }
@@ -166,17 +166,19 @@ void Debugger::TransferTrace() {
             app::TraceRecord record;
             if (i == 0) {
                 link_.FlushReceive();
-                link::SendTraceRequest(link_);
+                emulator::SendTraceRequest(link_);
                 // A stream that stops answering ends the transfer after one timeout.
-                if (link_.ReceiveReply(link::TraceFirstReplyLength) < link::TraceFirstReplyLength) {
+                if (link_.ReceiveReply(emulator::TraceFirstReplyLength) <
+                    emulator::TraceFirstReplyLength) {
                     traceUnread_ = true;
                     break;
                 }
                 record.AddressWord = static_cast<std::uint16_t>(reply[7] | (reply[8] & 0x7F) << 8);
                 record.Probes = reply[9];
             } else {
-                link_.SendByte(link::AckByte);
-                if (link_.ReceiveReply(link::TraceNextReplyLength) < link::TraceNextReplyLength) {
+                link_.SendByte(emulator::AckByte);
+                if (link_.ReceiveReply(emulator::TraceNextReplyLength) <
+                    emulator::TraceNextReplyLength) {
                     traceUnread_ = true;
                     break;
                 }
@@ -185,7 +187,7 @@ void Debugger::TransferTrace() {
             }
             AppendTraceRecord(ws_.Trace, record);
         }
-        link_.SendByte(link::TraceEndByte);
+        link_.SendByte(emulator::TraceEndByte);
         if (traceUnread_)
             ui_.Beep(BeepKind::Warning);
         transferring_ = false;
@@ -204,7 +206,7 @@ void Debugger::TransferTrace() {
     }
     ui_.Repaint(View::Editor);
     StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
-    Send(link::cmdRestartTrace);
+    Send(emulator::cmdRestartTrace);
 }
 
 void Debugger::ClearTrace() {

@@ -8,12 +8,12 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/text.h"
-#include "orb/core/build/assemble.h"
-#include "orb/core/build/program_image.h"
 #include "orb/core/debug/open_program.h"
 #include "orb/core/editor/source_editor.h"
-#include "orb/core/link/detection.h"
+#include "orb/core/emulator/detection.h"
+#include "orb/core/loaders/program_image.h"
 #include "orb/core/project/project_file.h"
+#include "orb/core/toolchain/assemble.h"
 
 namespace orb::project {
 
@@ -71,7 +71,7 @@ void Project::DeviceChanged() {
         return;
     }
     if (const app::DeviceLoadResult device = app::LoadDeviceInfo(ws_, ui_); !device.Ok())
-        throw build::ErrorOut(device.Message);
+        throw loaders::ErrorOut(device.Message);
 }
 
 template <typename Load> void Project::KeepingRunChoice(Load load) {
@@ -181,7 +181,7 @@ void Project::NewORBFile() {
     app::NewWorkSpace(ws_);
     app::EnableRunCommands(ws_, ui_);
     ui_.Show(View::Editor);
-    ui_.SetStatus(link::TextReady, StatusColour::Normal);
+    ui_.SetStatus(emulator::TextReady, StatusColour::Normal);
 }
 
 void Project::OpenORBFile() {
@@ -218,18 +218,18 @@ bool Project::OpenSource(const std::string& path) {
     EnableEditItems(true);
     ui_.CommandsChanged();
     ui_.Show(View::Editor);
-    link::LookForEmulator(debugger_.Link());
+    emulator::LookForEmulator(debugger_.Link());
     if (ws_.EmulatorFound)
-        ui_.SetStatus(link::TextReady, StatusColour::Normal);
+        ui_.SetStatus(emulator::TextReady, StatusColour::Normal);
     if (ws_.Device.ProgramTop == 0)
-        Refuse(ui_, build::ChooseDeviceText);
+        Refuse(ui_, toolchain::ChooseDeviceText);
     app::EnableRunCommands(ws_, ui_);
     return true;
 }
 
 void Project::OpenORBFileOther() {
     LoadSettings();
-    link::LookForEmulator(debugger_.Link());
+    emulator::LookForEmulator(debugger_.Link());
     if (!ws_.EmulatorFound)
         return;
     if (!ConfirmSaveChanges())
@@ -263,7 +263,7 @@ bool Project::OpenOther(const std::string& path) {
         ws_.Commands[Command::ButtonBuild].Enabled = true;
         // A bring-up that failed has said why in the status line.
         if (!ws_.NeedsBringUp)
-            ui_.SetStatus(link::TextReady, StatusColour::Normal);
+            ui_.SetStatus(emulator::TextReady, StatusColour::Normal);
     } else {
         SetEnabled({Command::RunMenu, Command::EditMenu}, false);
     }
@@ -304,7 +304,7 @@ bool Project::SaveProject(bool saveAs) {
     SetEnabled({Command::FileSaveProject, Command::ButtonSave}, false);
     ui_.CommandsChanged();
     if (WriteProjectFile())
-        ui_.SetStatus(link::TextReady, StatusColour::Normal);
+        ui_.SetStatus(emulator::TextReady, StatusColour::Normal);
     return true;
 }
 

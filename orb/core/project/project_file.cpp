@@ -9,8 +9,8 @@
 #include "orb/core/app/safe_write.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/text.h"
-#include "orb/core/build/debug_info.h"
-#include "orb/core/build/text_file.h"
+#include "orb/core/loaders/debug_info.h"
+#include "orb/core/loaders/text_file.h"
 
 namespace orb::project {
 
@@ -61,7 +61,7 @@ public:
     // The next line (at most `limit` characters); nothing at the end of the file.
     std::optional<std::string> Line(std::size_t limit = TextLength) {
         std::string line;
-        if (!build::ReadLine(in_, line, limit))
+        if (!loaders::ReadLine(in_, line, limit))
             return std::nullopt;
         return line;
     }
@@ -225,7 +225,7 @@ void ReadOlderLayout(Reader& r, app::Workspace& ws, const std::string& firstLine
 } // namespace
 
 std::string ProjectFileName(const std::string& sourceFileName) {
-    return build::SiblingFile(sourceFileName, ".PRJ");
+    return loaders::SiblingFile(sourceFileName, ".PRJ");
 }
 
 std::string FormatProjectFile(const app::Workspace& ws, const app::Workspace::ReopenFlags& open,
@@ -299,7 +299,7 @@ void ParseProjectFile(std::istream& in, app::Workspace& ws) {
     else
         ReadOlderLayout(r, ws, *first);
     // The entries read are resolved against the symbols loaded now, as after a build.
-    build::ResolveWatchList(ws);
+    loaders::ResolveWatchList(ws);
 }
 
 ProjectRead ReadProjectFile(app::Workspace& ws, const app::SettingsStore& store) {
@@ -311,7 +311,7 @@ ProjectRead ReadProjectFile(app::Workspace& ws, const app::SettingsStore& store)
     if (ws.SourceFileName == UntitledName || !std::filesystem::exists(path, ec))
         return ProjectRead::NoFile;
     std::ifstream in;
-    if (build::OpenRegularFile(path, in, true))
+    if (app::OpenRegularFile(path, in, true))
         ParseProjectFile(in, ws);
     return ProjectRead::Read;
 }

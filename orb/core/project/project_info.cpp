@@ -2,10 +2,10 @@
 
 #include "orb/core/app/device_table.h"
 #include "orb/core/app/settings_store.h"
-#include "orb/core/build/tool_command.h"
 #include "orb/core/editor/source_editor.h"
 #include "orb/core/project/project.h"
 #include "orb/core/project/project_file.h"
+#include "orb/core/toolchain/tool_command.h"
 
 namespace orb::project {
 
@@ -30,7 +30,7 @@ bool ProjectInfoForm::IsHalvard() const {
 }
 
 std::string ProjectInfoForm::StoredOptions(int type) const {
-    return build::StoredCompilerOptions(store_, type);
+    return toolchain::StoredCompilerOptions(store_, type);
 }
 
 ProjectInfoView ProjectInfoForm::Open() {
@@ -74,7 +74,7 @@ ProjectInfoView ProjectInfoForm::Open() {
 }
 
 OptionsState ProjectInfoForm::ChooseSourceType(int type, const std::string& currentOptions) {
-    if (const char* key = build::CompilerOptionsKey(ws_.Config.SourceType)) {
+    if (const char* key = toolchain::CompilerOptionsKey(ws_.Config.SourceType)) {
         if (const app::Result written = store_.WriteText(key, currentOptions); !written) {
             Refuse(ui_, written.Message);
         }
@@ -106,7 +106,7 @@ void ProjectInfoForm::Accept(const ProjectInfoChoice& c) {
     if (c.SourceType >= 0 && c.SourceType < SourceTypeCount)
         write("LASTFILE", std::to_string(c.SourceType));
     write("RESET", std::to_string(c.ResetItem));
-    if (const char* key = build::CompilerOptionsKey(c.SourceType))
+    if (const char* key = toolchain::CompilerOptionsKey(c.SourceType))
         write(key, c.Options);
     if (c.Device.size() > DevicePrefixLength)
         write("DEVICE", c.Device.substr(DevicePrefixLength, DeviceNameLength));

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "orb/core/app/device_table.h"
-#include "orb/core/build/debug_info.h"
 #include "orb/core/editor/source_editor.h"
+#include "orb/core/loaders/debug_info.h"
 #include "orb/core/views/binary_text.h"
 
 namespace orb::views {
@@ -131,7 +131,7 @@ bool AddWatch(app::Workspace& ws, UiPort& ui, std::string_view text, WatchRadix&
         entry.Flag = FlagAddress;
     } else {
         split = SplitAtDot(text);
-        symbol = build::FindSymbol(ws, split.Head);
+        symbol = loaders::FindSymbol(ws, split.Head);
         if (symbol) {
             entry = *symbol;
             entry.Flag = FlagSymbol;

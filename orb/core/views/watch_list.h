@@ -1,7 +1,7 @@
 // The watch list's rules: AddWatch and its messages, the line of each entry, radix
 // changes, deleting several entries, which register a double click edits and the Add Watch
 // button's use of the editor selection. The list is resolved against the symbols by
-// build::ResolveWatchList (debug information loads and project files).
+// loaders::ResolveWatchList (debug information loads and project files).
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,156 @@
+#include "orb/core/toolchain/assemble.h"
+
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "orb/core/app/command_groups.h"
+#include "orb/core/app/workspace.h"
+#include "orb/core/editor/source_editor.h"
+#include "orb/core/loaders/debug_info.h"
+#include "orb/core/toolchain/error_file.h"
+#include "orb/core/toolchain/process_runner.h"
+#include "orb/core/toolchain/tool_command.h"
+#include "orb/core/ui_port.h"
+
+namespace orb::toolchain {
+
+namespace {
+
+namespace fs = std::filesystem;
+using app::Command;
+
+void RemoveFile(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+// The views a build hides, with the flag that has bring-up show them again.
+void HideTargetViews(app::Workspace& ws, UiPort& ui) {
+    app::Workspace::ReopenFlags& reopen = ws.WindowReopenFlags;
+    const std::pair<View, bool*> views[] = {
+        {View::Code, &reopen.Code},
+        {View::ErrorList, nullptr},
+        {View::SpecialRegisters, &reopen.SpecialRegisters},
+        {View::FileRegisters, &reopen.FileRegisters},
+        {View::Watch, &reopen.Watch},
+        {View::Eeprom, &reopen.Eeprom},
+        {View::Trace, &reopen.Trace},
+    };
+    for (auto [view, flag] : views) {
+        if (!ui.IsShowing(view))
+            continue;
+        ui.Hide(view);
+        if (flag)
+            *flag = true;
+    }
+}
+
+// Error files of an earlier run, so that a file present afterwards is this run's.
+void DeleteOldErrorFiles(const app::Workspace& ws) {
+    RemoveFile(fs::path(KotaWorkingDir(ws)) / KotaErrorFile);
+    RemoveFile(fs::path(ws.ProgramDir) / KotaErrorFile);
+    // Both cases: the lower-case file would otherwise be read in place of a missing one.
+    for (const char* extension : {".ERR", ".err"})
+        RemoveFile(fs::path(ws.SourceFileName).replace_extension(extension));
+}
+
+} // namespace
+
+bool Assemble(AssembleContext& c) {
+    app::Workspace& ws = c.Ws;
+    UiPort& ui = c.Ui;
+    if (ws.Busy)
+        return false;
+    if (ws.OtherFileKind != 0)
+        return c.LoadFileOnly && c.LoadFileOnly();
+    if (ws.Device.ProgramTop == 0) {
+        Refuse(ui, ChooseDeviceText);
+        return false;
+    }
+
+    app::EnterRunningState(ws);
+    ws.Commands[Command::RunHalt].Enabled = false;
+    ws.Commands[Command::ButtonHalt].Enabled = false;
+    ui.CommandsChanged();
+    ws.CyclesText.clear();
+    ui.SetBusyCursor(true);
+
+    if (!c.SaveProject()) {
+        Refuse(ui, NoFileNameText);
+        app::EnableProjectCommands(ws, ui);
+        ui.SetBusyCursor(false);
+        return false;
+    }
+    ws.EditorCaption = app::EditingCaptionFor(ws.SourceFileName);
+    ui.Show(View::Editor);
+    ui.Repaint(View::Editor);
+    ui.SetStatus(BuildingText, StatusColour::Normal);
+    HideTargetViews(ws, ui);
+    DeleteOldErrorFiles(ws);
+
+    const ToolCommand tool = MakeToolCommand(ws, ReadCompilerOptions(c.Settings), c.PathEnv);
+    if (tool.Program.empty() || !c.Runner.Start(tool.Program, tool.Arguments, tool.WorkingDir)) {
+        ui.Beep(BeepKind::Warning);
+        ui.MessageBox(ErrorExecutingText, {}, MessageIcon::Error, MessageButtons::Ok);
+        app::EnableProjectCommands(ws, ui);
+        ui.SetBusyCursor(false);
+        return true;
+    }
+    while (c.Runner.Running()) {
+        // The main window closed during the wait: ORB is ending.
+        if (!ui.IsShowing(View::Main)) {
+            ui.SetBusyCursor(false);
+            return false;
+        }
+        ui.ProcessPendingEvents();
+        std::this_thread::sleep_for(c.PollInterval);
+    }
+
+    ws.NeedsBringUp = true;
+    ws.Commands[Command::ViewList].Enabled = true;
+    bool result = false;
+    const int code = CheckForAssembleErrors(ws);
+    switch (code) {
+    case NoErrors:
+        if (ui.IsShowing(View::ErrorList))
+            ui.Hide(View::ErrorList);
+        ws.Commands[Command::ViewErrors].Enabled = false;
+        ui.SetStatus(NoErrorsText, StatusColour::Normal);
+        break;
+    case WarningsOnly:
+        ui.Beep(BeepKind::Information);
+        ui.Show(View::ErrorList);
+        ws.Commands[Command::ViewErrors].Enabled = true;
+        ui.SetStatus(WarningsText, StatusColour::Normal);
+        break;
+    case HasErrors:
+        ui.Beep(BeepKind::Warning);
+        ui.Show(View::ErrorList);
+        ws.Commands[Command::ViewErrors].Enabled = true;
+        ui.SetStatus(ErrorsText, StatusColour::Error);
+        break;
+    default:
+        ui.Beep(BeepKind::Warning);
+        ws.Commands[Command::ViewErrors].Enabled = false;
+        ui.MessageBox(ErrorFileNotFoundText, {}, MessageIcon::Error, MessageButtons::Ok);
+        ui.SetStatus(FatalErrorText, StatusColour::Error);
+        break;
+    }
+    ws.NeedsBuild = code != NoErrors && code != WarningsOnly;
+    if (!ws.NeedsBuild) {
+        result = loaders::LoadDebugInfo(ws, ui);
+        if (!result) {
+            Refuse(ui, loaders::ErrorParsingDebugFile);
+        }
+        if (c.ClearTrace)
+            c.ClearTrace();
+    }
+    if (editor::SourceEditor* editor = ui.Editor())
+        editor->AfterBuild();
+    app::EnableRunCommands(ws, ui);
+    ui.SetBusyCursor(false);
+    return result;
+}
+
+} // namespace orb::toolchain
