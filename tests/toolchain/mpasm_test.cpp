@@ -209,10 +209,10 @@ TEST_F(MpasmBuild, IncludeNamesInAnyCaseBuildClean) {
                                "        include \"DEFS.INC\"\n        org 0\n"
                                "        movlw VALUE\n        movwf STATUS\n        end\n"))
         << ErrFile("A.ERR");
-    EXPECT_EQ(ui.LastStatus(), build::NoErrorsText);
+    EXPECT_EQ(ui.LastStatus(), toolchain::NoErrorsText);
     EXPECT_EQ(ErrFile("A.ERR"), "");
     EXPECT_FALSE(ui.IsShowing(View::ErrorList));
-    ASSERT_TRUE(build::LoadHexFile(ws, settings, ui));
+    ASSERT_TRUE(loaders::LoadHexFile(ws, settings, ui));
     EXPECT_EQ(ws.ProgramImage[0].Instruction, 0x3005);
     EXPECT_EQ(ws.ProgramImage[1].Instruction, 0x0083);
 }
@@ -228,7 +228,7 @@ TEST_F(MpasmBuild, AWindowsPathThatDoesNotExistIsFoundByItsBaseName) {
     const std::string src = ws.SourceFileName;
     // The relative path is found beside the source without a word; the error in it names
     // the file itself.
-    const std::vector<std::string> lines = build::ReadErrorList(ws);
+    const std::vector<std::string> lines = toolchain::ReadErrorList(ws);
     ASSERT_EQ(lines.size(), 2u) << ErrFile("A.ERR");
     EXPECT_EQ(lines[0].rfind("Warning[231] " + src +
                                  " 2 : Windows path \"C:\\MPLAB\\P16C84.INC\" "
@@ -239,14 +239,14 @@ TEST_F(MpasmBuild, AWindowsPathThatDoesNotExistIsFoundByItsBaseName) {
     EXPECT_TRUE(
         lines[0].ends_with("/gputils/header/p16c84.inc (its base name on the include path)"))
         << lines[0];
-    EXPECT_EQ(build::ErrorLineNumber(1, lines[0]), 2);
+    EXPECT_EQ(toolchain::ErrorLineNumber(1, lines[0]), 2);
     EXPECT_EQ(lines[1], "Error[113] " + dir.File("my src/Inc/DEFS.inc") +
                             " 2 : Symbol not previously defined (BAD)");
 
     dir.Write("my src/Inc/DEFS.inc", "VALUE   equ 5\n");
     EXPECT_TRUE(Build("A.ASM", testing::ReadFile(src)));
-    EXPECT_EQ(ui.LastStatus(), build::WarningsText);
-    ASSERT_TRUE(build::LoadHexFile(ws, settings, ui));
+    EXPECT_EQ(ui.LastStatus(), toolchain::WarningsText);
+    ASSERT_TRUE(loaders::LoadHexFile(ws, settings, ui));
     EXPECT_EQ(ws.ProgramImage[0].Instruction, 0x0083);
 }
 
@@ -254,10 +254,10 @@ TEST_F(MpasmBuild, AnIncludeNotFoundIsReportedOnItsDirectivesLine) {
     dir.Write("my src/defs.inc", "        nop\n        include \"gone.inc\"\n");
     EXPECT_FALSE(Build("A.ASM", "        org 0\n\n        include \"nothere.inc\" ; none\n"
                                 "        include \"defs.inc\"\n        end\n"));
-    const std::vector<std::string> lines = build::ReadErrorList(ws);
+    const std::vector<std::string> lines = toolchain::ReadErrorList(ws);
     ASSERT_EQ(lines.size(), 2u) << ErrFile("A.ERR");
     EXPECT_EQ(lines[0].rfind("Error[105] " + ws.SourceFileName + " 3 : ", 0), 0u) << lines[0];
-    EXPECT_EQ(build::ErrorLineNumber(1, lines[0]), 3);
+    EXPECT_EQ(toolchain::ErrorLineNumber(1, lines[0]), 3);
     // gpasm names an include it opened from its working folder (the source's) by its name.
     EXPECT_EQ(lines[1].rfind("Error[105] defs.inc 2 : ", 0), 0u) << lines[1];
 }
