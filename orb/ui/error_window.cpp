@@ -82,10 +82,7 @@ void TfError::closeEvent(QCloseEvent* event) {
 void TfError::ErrorListClick(QListWidgetItem* item) {
     if (!item)
         return;
-    const auto line = toolchain::ErrorLineNumber(ws_.Config.SourceType, item->text().toStdString());
-    editor::SourceEditor* editor = ui_.Editor();
-    if (line && editor)
-        editor->GoToLine(*line, true, true);
+    toolchain::ShowErrorLine(ws_, ui_, item->text().toStdString());
 }
 
 TfError* CreateErrorWindow(Program& program) {

@@ -179,7 +179,8 @@ TEST_F(MpasmBuild, WarningsOnlyShowTheListAndStillLoad) {
     const std::vector<std::string> lines = toolchain::ReadErrorList(ws);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("Warning[224] " + ws.SourceFileName + " 2 : ", 0), 0u) << lines[0];
-    EXPECT_EQ(toolchain::ErrorLineNumber(1, lines[0]), 2);
+    EXPECT_EQ(toolchain::ErrorLinePlace(1, lines[0]),
+              (toolchain::ErrorPlace{2, ws.SourceFileName}));
 }
 
 TEST_F(MpasmBuild, ErrorsAndAnIncludeFromTheSourcesDirectory) {
@@ -239,7 +240,8 @@ TEST_F(MpasmBuild, AWindowsPathThatDoesNotExistIsFoundByItsBaseName) {
     EXPECT_TRUE(
         lines[0].ends_with("/gputils/header/p16c84.inc (its base name on the include path)"))
         << lines[0];
-    EXPECT_EQ(toolchain::ErrorLineNumber(1, lines[0]), 2);
+    EXPECT_EQ(toolchain::ErrorLinePlace(1, lines[0]),
+              (toolchain::ErrorPlace{2, ws.SourceFileName}));
     EXPECT_EQ(lines[1], "Error[113] " + dir.File("my src/Inc/DEFS.inc") +
                             " 2 : Symbol not previously defined (BAD)");
 
@@ -257,7 +259,8 @@ TEST_F(MpasmBuild, AnIncludeNotFoundIsReportedOnItsDirectivesLine) {
     const std::vector<std::string> lines = toolchain::ReadErrorList(ws);
     ASSERT_EQ(lines.size(), 2u) << ErrFile("A.ERR");
     EXPECT_EQ(lines[0].rfind("Error[105] " + ws.SourceFileName + " 3 : ", 0), 0u) << lines[0];
-    EXPECT_EQ(toolchain::ErrorLineNumber(1, lines[0]), 3);
+    EXPECT_EQ(toolchain::ErrorLinePlace(1, lines[0]),
+              (toolchain::ErrorPlace{3, ws.SourceFileName}));
     // gpasm names an include it opened from its working folder (the source's) by its name.
     EXPECT_EQ(lines[1].rfind("Error[105] defs.inc 2 : ", 0), 0u) << lines[1];
 }

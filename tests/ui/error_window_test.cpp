@@ -40,7 +40,8 @@ private slots:
         std::ofstream(File("A.ERR"))
             << "Warning[224] " << ws.SourceFileName << " 7 : Use of this instruction is not\n"
             << "Error[113] " << ws.SourceFileName << " 12 : Bad: 3 : operand (X)\n"
-            << "Error: Unknown option /z\n";
+            << "Error: Unknown option /z\n"
+            << "Error[127] macros.inc 7 : Macro argument missing\n";
     }
 
     void showsTheErrorFileAndMovesTheEditor() {
@@ -49,7 +50,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), QStringLiteral("Error(s) in A.ASM"));
         QListWidget* list = window.List();
-        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->count(), 4);
         QCOMPARE(list->font().pointSize(), 12);
         const QString courier = QStringLiteral("Courier New");
         QCOMPARE(list->font().family(),
@@ -69,6 +70,12 @@ private slots:
         list->scrollToItem(list->item(2));
         click(2); // a line without a number does nothing
         QCOMPARE(editor.Lines.size(), std::size_t(1));
+        // A message about an included file selects nothing in the source and says where
+        // it is.
+        list->scrollToItem(list->item(3));
+        click(3);
+        QCOMPARE(editor.Lines.size(), std::size_t(1));
+        QCOMPARE(ui.LastStatus(), std::string("In macros.inc, line 7 (not the source)."));
 
         // No editor yet: a click does nothing.
         ui.SourceEditorWindow = nullptr;
