@@ -107,6 +107,19 @@ TEST_F(AssembleTest, RefusalsChangeNothingButWhatTheySay) {
     EXPECT_EQ(ws.Commands[Command::EditBuild].Enabled, before[Command::EditBuild].Enabled);
     EXPECT_EQ(runner.Starts, 0);
     EXPECT_TRUE(ws.NeedsBuild);
+
+    // An unbalanced quote in the options: nothing is saved or started.
+    ws.Device.ProgramTop = 0x3FF;
+    bool saved = false;
+    context.SaveProject = [&saved] { return saved = true; };
+    (void)settings.WriteText("COMPOP1", "/pPIC16F84 unterminated \"quote");
+    EXPECT_FALSE(Assemble(context));
+    EXPECT_EQ(ui.LastStatus(), std::string(UnbalancedQuoteText) + "\"quote");
+    EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Error);
+    EXPECT_EQ(ui.Beeps.back(), BeepKind::Warning);
+    EXPECT_EQ(ui.CommandChanges, 0);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(runner.Starts, 0);
 }
 
 TEST_F(AssembleTest, OpenOtherReloadsTheFileAndBuildsNothing) {

@@ -142,6 +142,23 @@ TEST(SplitWords, QuotesGroupAndNothingElseIsSpecial) {
     EXPECT_EQ(SplitWords({{"-a"}, {"b c", true}, {"d e"}}), (Words{"-ab cd", "e"}));
     EXPECT_EQ(SplitWords({{"  "}, {"", true}, {"  "}}), Words{});
     EXPECT_EQ(SplitWords({{"'unclosed blank"}}), Words{"unclosed blank"});
+    // An open quote ends with its piece: the source path stays a word of its own.
+    EXPECT_EQ(
+        SplitWords({{" /q "}, {"unterminated \"quote"}, {" /e+ "}, {" "}, {"/p/A.ASM", true}}),
+        (Words{"/q", "unterminated", "quote", "/e+", "/p/A.ASM"}));
+}
+
+TEST(SplitWords, UnbalancedQuotesAreFound) {
+    const std::pair<const char*, std::size_t> cases[] = {
+        {"", std::string::npos},
+        {"/d\"A B\" '$x'", std::string::npos},
+        {"\"it's\"", std::string::npos},
+        {"unterminated \"quote", 13},
+        {"/d\"A\" 'x", 6},
+        {"'a\"b", 0},
+    };
+    for (const auto& [options, at] : cases)
+        EXPECT_EQ(UnbalancedQuote(options), at) << options;
 }
 
 // A file name and an options text full of shell syntax, given to a real tool: each word

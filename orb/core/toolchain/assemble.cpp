@@ -68,6 +68,12 @@ bool Assemble(AssembleContext& c) {
         Refuse(ui, ChooseDeviceText);
         return false;
     }
+    // Words are split as a shell would; a quote left open would take everything after it.
+    const std::string options = StoredCompilerOptions(c.Settings, ws.Config.SourceType);
+    if (const std::size_t quote = UnbalancedQuote(options); quote != std::string::npos) {
+        Refuse(ui, std::string(UnbalancedQuoteText) + options.substr(quote));
+        return false;
+    }
 
     app::EnterRunningState(ws);
     ws.Commands[Command::RunHalt].Enabled = false;

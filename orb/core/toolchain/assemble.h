@@ -24,6 +24,8 @@ class ProcessRunner;
 
 inline constexpr std::string_view ChooseDeviceText = "Choose device data in File.Project Info...";
 inline constexpr std::string_view NoFileNameText = "File name not spcified!";
+// Followed by the options text from the quote on.
+inline constexpr std::string_view UnbalancedQuoteText = "Unbalanced quote in Compiler Options: ";
 inline constexpr std::string_view BuildingText = "Building...";
 inline constexpr std::string_view ErrorExecutingText = "Error executing assembler.";
 inline constexpr std::string_view NoErrorsText = "Complete. No Errors.";
