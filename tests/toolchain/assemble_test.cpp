@@ -36,11 +36,14 @@ public:
         return app::Result::Success();
     }
     bool Running() override { return left_-- > 0; }
-    int ExitStatus() const override { return 0; }
+    int ExitStatus() const override { return Status; }
+    std::string ErrorOutput() const override { return ErrorText; }
 
     std::function<void()> OnStart;
     int Polls = 3;
     bool Fail = false;
+    int Status = 0;
+    std::string ErrorText;
     int Starts = 0;
     std::string Program;
     std::vector<std::string> Args;
@@ -202,6 +205,18 @@ TEST_F(AssembleTest, AMissingErrorFileIsFatal) {
     EXPECT_EQ(ui.LastStatus(), FatalErrorText);
     EXPECT_FALSE(ws.Commands[Command::ViewErrors].Enabled);
     EXPECT_TRUE(ws.NeedsBuild);
+
+    // The tool's reason is shown below: its standard error, else how it ended.
+    const std::string fatal(ErrorFileNotFoundText);
+    runner.Status = 2;
+    EXPECT_FALSE(Assemble(context));
+    EXPECT_EQ(ui.Messages.back().Text, fatal + "\n\nmpasm ended with exit status 2.");
+    runner.Status = -1;
+    EXPECT_FALSE(Assemble(context));
+    EXPECT_EQ(ui.Messages.back().Text, fatal + "\n\nmpasm was ended by a signal.");
+    runner.ErrorText = "mpasm: cannot write /p/A.ERR: Permission denied";
+    EXPECT_FALSE(Assemble(context));
+    EXPECT_EQ(ui.Messages.back().Text, fatal + "\n\n" + runner.ErrorText);
 }
 
 TEST_F(AssembleTest, ACleanBuildWithUnreadableDebugInformation) {

@@ -265,6 +265,17 @@ TEST_F(MpasmBuild, AnIncludeNotFoundIsReportedOnItsDirectivesLine) {
     EXPECT_EQ(lines[1].rfind("Error[105] defs.inc 2 : ", 0), 0u) << lines[1];
 }
 
+// mpasm cannot write its error file: ORB shows why.
+TEST_F(MpasmBuild, AnErrorFileThatCannotBeWrittenShowsTheReason) {
+    std::filesystem::create_directories(dir.File("my src/A.ERR/in the way"));
+    EXPECT_FALSE(Build("A.ASM", CleanSource));
+    EXPECT_EQ(ui.LastStatus(), toolchain::FatalErrorText);
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Text, std::string(toolchain::ErrorFileNotFoundText) +
+                                       "\n\nmpasm: cannot write " + dir.File("my src/A.ERR") +
+                                       ": Is a directory");
+}
+
 TEST_F(MpasmBuild, AnUnknownOptionIsAnErrorInTheErrorFile) {
     (void)settings.WriteText("COMPOP1", "/z");
     EXPECT_FALSE(Build("A.ASM", CleanSource));

@@ -192,6 +192,26 @@ TEST(PosixProcessRunner, ReportsAMissingProgramAndTheExitStatus) {
     ASSERT_TRUE(runner->Start("/bin/sh", {"-c", "exit 3"}, "/"));
     WaitUntilEnded(*runner);
     EXPECT_EQ(runner->ExitStatus(), 3);
+    EXPECT_EQ(runner->ErrorOutput(), "");
+}
+
+// The end of the tool's standard error, whole lines, is kept for its reason; what it
+// writes on standard output is not.
+TEST(PosixProcessRunner, KeepsTheEndOfTheToolsStandardError) {
+    auto runner = MakePosixProcessRunner();
+    ASSERT_TRUE(runner->Start("/bin/sh",
+                              {"-c", "echo out; i=0; while [ $i -lt 200 ]; do echo line $i >&2; "
+                                     "i=$((i+1)); done; echo 'mpasm: cannot write A.ERR' >&2"},
+                              "/"));
+    WaitUntilEnded(*runner);
+    const std::string text = runner->ErrorOutput();
+    EXPECT_TRUE(text.ends_with("line 199\nmpasm: cannot write A.ERR")) << text;
+    EXPECT_TRUE(text.starts_with("line ")) << text;
+    EXPECT_LE(text.size(), 1000u);
+    // The next start begins with nothing kept.
+    ASSERT_TRUE(runner->Start("/bin/true", {}, "/"));
+    WaitUntilEnded(*runner);
+    EXPECT_EQ(runner->ErrorOutput(), "");
 }
 
 } // namespace

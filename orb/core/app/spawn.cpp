@@ -62,6 +62,8 @@ int SpawnProcess(const std::string& program, const std::vector<std::string>& arg
             if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0)
                 FailChild(report[1]);
         }
+        if (options.ErrorFd >= 0 && dup2(options.ErrorFd, STDERR_FILENO) < 0)
+            FailChild(report[1]);
         if (dir && chdir(dir) != 0)
             FailChild(report[1]);
         if (options.SearchPath)

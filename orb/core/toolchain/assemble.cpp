@@ -55,6 +55,19 @@ void DeleteOldErrorFiles(const app::Workspace& ws) {
         RemoveFile(fs::path(ws.SourceFileName).replace_extension(extension));
 }
 
+// text, and below it why the tool wrote no error file as far as it says: its standard
+// error, else how it ended.
+std::string WithToolReason(std::string_view text, const ToolCommand& tool,
+                           const ProcessRunner& runner) {
+    std::string reason = runner.ErrorOutput();
+    const std::string name = fs::path(tool.Program).filename().string();
+    if (reason.empty() && runner.ExitStatus() > 0)
+        reason = name + " ended with exit status " + std::to_string(runner.ExitStatus()) + ".";
+    else if (reason.empty() && runner.ExitStatus() < 0)
+        reason = name + " was ended by a signal.";
+    return reason.empty() ? std::string(text) : std::string(text) + "\n\n" + reason;
+}
+
 } // namespace
 
 bool Assemble(AssembleContext& c) {
@@ -139,7 +152,8 @@ bool Assemble(AssembleContext& c) {
     default:
         ui.Beep(BeepKind::Warning);
         ws.Commands[Command::ViewErrors].Enabled = false;
-        ui.MessageBox(ErrorFileNotFoundText, {}, MessageIcon::Error, MessageButtons::Ok);
+        ui.MessageBox(WithToolReason(ErrorFileNotFoundText, tool, c.Runner), {}, MessageIcon::Error,
+                      MessageButtons::Ok);
         ui.SetStatus(FatalErrorText, StatusColour::Error);
         break;
     }
