@@ -141,10 +141,13 @@ TEST_F(EditSim, WatchEditWritesTheRegisterOfABitWatchAndRefusesValues) {
     EXPECT_EQ(ui.LastStatus(), views::NotARegisterText);
 }
 
-TEST(FillAllSim, EveryGeneralPurposeAddressInRisingOrder) {
+TEST(FillAllSim, EveryGeneralPurposeAddressInRisingOrderButTheBankMirrors) {
     SimRig rig("5X", "57"); // RamStart 08, RamEnd 7F
     rig.WriteProgram({0x0A00}, {{0x7FF, 0x0A00}}, 0x0FF9);
     rig.BringUp();
+    rig.parts.debugger->ReadFileRegisters();
+    const auto before = rig.parts.ws->Target.FileRegisters;
+    rig.Mark();
     ScriptedDialog dialog;
     dialog.answer = 0x3C;
     debug::FillAllFileRegisters(*rig.parts.debugger, dialog.Fn());
@@ -152,11 +155,15 @@ TEST(FillAllSim, EveryGeneralPurposeAddressInRisingOrder) {
     EXPECT_EQ(dialog.requests[0].Suffix, "ALL");
     EXPECT_EQ(dialog.requests[0].Value, 0xFF);
     Lines want;
-    for (unsigned a = 0x08; a <= 0x7F; ++a) // 20 to 2F too, though the grid skips them
-        want.push_back(Write(a, 0x3C));
+    for (unsigned a = 0x08; a <= 0x7F; ++a) // 20-2F, 40-4F, 60-6F are 00-0F again
+        if (a < 0x20 || (a & 0x1F) >= 0x10)
+            want.push_back(Write(a, 0x3C));
     want.push_back("11 cmdReadFileRegisters 0");
     EXPECT_EQ(rig.Log(), want);
     EXPECT_EQ(rig.parts.ws->Target.FileRegisters[0x7F], 0x3C);
+    // PCL, STATUS (with its page bits) and FSR are as the program left them.
+    for (const unsigned special : {0x02u, 0x03u, 0x04u})
+        EXPECT_EQ(rig.parts.ws->Target.FileRegisters[special], before[special]) << special;
     EXPECT_TRUE(rig.parts.ws->ValuesStale.FileRegisters);
 }
 

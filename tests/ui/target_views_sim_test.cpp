@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <memory>
 
 #include "orb/core/app/settings_store.h"
@@ -106,6 +107,28 @@ private slots:
         h.sim.WaitForLogLines(1, std::chrono::seconds(1));
         const std::vector<std::string> log = h.sim.LogLines();
         QVERIFY(std::find(log.begin(), log.end(), "64 cmdWriteRegister 2 000E 0042") != log.end());
+    }
+
+    void AddWatchAfterAnEditNeitherBuildsNorBringsUp() {
+        SimHarness h;
+        QVERIFY2(h.Connect(), h.sim.Error().c_str());
+        int builds = 0;
+        h.debugger.Hooks().Build = [&builds] {
+            ++builds;
+            return true;
+        };
+        h.ws->NeedsBuild = true; // the source was edited since the last build
+        h.ws->NeedsBringUp = true;
+        QToolButton* addWatch = h.main->SpeedButton(orb::app::Command::ButtonAddWatch);
+        addWatch->setEnabled(true);
+        addWatch->click();
+        QCOMPARE(builds, 0);
+        QVERIFY(h.ws->NeedsBuild);
+        QTRY_VERIFY(h.Window<QWidget>("fAddWatch")->isVisible());
+        for (const std::string& line : h.sim.LogLines()) // nothing downloaded, no reset
+            for (const char* command : {"cmdClearMemory", "cmdLoadProgram", "cmdWriteProgram",
+                                        "cmdReset", "cmdSetDevice"})
+                QVERIFY2(line.find(command) == std::string::npos, line.c_str());
     }
 
     void EepromEditReadsBack() {

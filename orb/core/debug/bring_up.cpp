@@ -100,6 +100,8 @@ void Debugger::BringUp() {
             Require(lookup.Ok(), lookup.Message);
         }
     }
+    const std::string cannotEmulate = CannotEmulateText(ws_);
+    Require(cannotEmulate.empty(), cannotEmulate);
 
     ui_.SetStatus("Setting oscillator type...", StatusColour::Normal);
     if (!IsHalvard())

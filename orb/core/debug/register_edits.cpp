@@ -120,7 +120,8 @@ void FillAllFileRegisters(Debugger& debugger, const EditDialog& dialog) {
     const app::DeviceInfo& device = ws.Device;
     const auto fill = [&](unsigned first, unsigned last) {
         for (unsigned a = first; a <= last; ++a)
-            if (!debugger.WriteRegister(static_cast<std::uint16_t>(a), *entered))
+            if (!views::IsBankMirror(static_cast<std::uint16_t>(a), ws.CoreFamily) &&
+                !debugger.WriteRegister(static_cast<std::uint16_t>(a), *entered))
                 return false;
         return true;
     };

@@ -35,7 +35,8 @@ void EditEepromByte(Debugger& debugger, std::uint16_t address, const EditDialog&
 void EditWatch(Debugger& debugger, std::size_t index, const EditDialog& dialog);
 
 // "&Fill All": every address of range 1 and then of range 2, in rising order, whether the
-// grid shows it or not; then the register file is read again. Not refused while Busy.
+// grid shows it or not, except the 12-bit bank mirrors of the special registers; then the
+// register file is read again. Not refused while Busy.
 void FillAllFileRegisters(Debugger& debugger, const EditDialog& dialog);
 
 } // namespace orb::debug
