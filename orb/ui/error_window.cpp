@@ -1,6 +1,7 @@
 #include "orb/ui/error_window.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
@@ -33,6 +34,7 @@ TfError::TfError(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
     list_->setToolTip(ToQString(toolchain::ErrorListHint));
     list_->setUniformItemSizes(true);
     connect(list_, &QListWidget::itemClicked, this, &TfError::ErrorListClick);
+    list_->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
@@ -77,6 +79,13 @@ void TfError::showEvent(QShowEvent* event) {
 void TfError::closeEvent(QCloseEvent* event) {
     placement_.Store(*this);
     QWidget::closeEvent(event);
+}
+
+bool TfError::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        return toolchain::CancelBuild(ws_);
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfError::ErrorListClick(QListWidgetItem* item) {

@@ -36,6 +36,10 @@ public:
         return app::Result::Success();
     }
     bool Running() override { return left_-- > 0; }
+    void Stop() override {
+        ++Stops;
+        left_ = 0;
+    }
     int ExitStatus() const override { return Status; }
     std::string ErrorOutput() const override { return ErrorText; }
 
@@ -45,6 +49,7 @@ public:
     int Status = 0;
     std::string ErrorText;
     int Starts = 0;
+    int Stops = 0;
     std::string Program;
     std::vector<std::string> Args;
     std::string WorkingDir;
@@ -195,6 +200,42 @@ TEST_F(AssembleTest, ErrorsShowTheListAndKeepNeedsBuild) {
     EXPECT_EQ(editor.AfterBuilds, 1);
     EXPECT_EQ(traceClears, 0);
     EXPECT_EQ(ui.BusyCursor.back(), false);
+}
+
+// Halt (and Esc in the error list) while the tool runs: the tool is ended and nothing of
+// its run is used.
+TEST_F(AssembleTest, HaltCancelsTheBuild) {
+    ToolWrites("Error[113] half written\n");
+    runner.Polls = 1000;
+    bool haltOn = false;
+    ui.OnPendingEvents = [&] {
+        haltOn = ws.Commands[Command::RunHalt].Enabled && ws.Commands[Command::ButtonHalt].Enabled;
+        EXPECT_TRUE(CancelBuild(ws));
+    };
+    EXPECT_FALSE(Assemble(context));
+    EXPECT_TRUE(haltOn);
+    EXPECT_EQ(runner.Stops, 1);
+    EXPECT_EQ(ui.PendingEventCalls, 1);
+    EXPECT_EQ(ui.LastStatus(), BuildCancelledText);
+    EXPECT_TRUE(ui.Messages.empty());
+    EXPECT_TRUE(ws.NeedsBuild);
+    EXPECT_FALSE(ws.NeedsBringUp);
+    EXPECT_FALSE(ui.IsShowing(View::ErrorList));
+    EXPECT_FALSE(ws.Building || ws.StopRequested);
+    EXPECT_FALSE(ws.Commands[Command::RunHalt].Enabled);
+    EXPECT_TRUE(ws.Commands[Command::RunGo].Enabled && ws.Commands[Command::EditBuild].Enabled);
+    EXPECT_EQ(ui.BusyCursor.back(), false);
+    EXPECT_FALSE(CancelBuild(ws)); // no build: nothing to cancel
+    EXPECT_FALSE(ws.StopRequested);
+
+    // The main window closes during the wait (Exit): the tool is ended too.
+    ui.OnPendingEvents = [&] {
+        ui.Showing.erase(View::Main);
+        ws.StopRequested = true;
+    };
+    EXPECT_FALSE(Assemble(context));
+    EXPECT_EQ(runner.Stops, 2);
+    EXPECT_EQ(ui.LastStatus(), BuildingText);
 }
 
 TEST_F(AssembleTest, AMissingErrorFileIsFatal) {

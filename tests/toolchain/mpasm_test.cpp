@@ -13,6 +13,7 @@
 #include "orb/core/toolchain/error_file.h"
 #include "orb/core/toolchain/process_runner.h"
 #include "tests/support/recording_ui_port.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mpasm/options.h"
 
@@ -274,6 +275,27 @@ TEST_F(MpasmBuild, AnErrorFileThatCannotBeWrittenShowsTheReason) {
     EXPECT_EQ(ui.Messages[0].Text, std::string(toolchain::ErrorFileNotFoundText) +
                                        "\n\nmpasm: cannot write " + dir.File("my src/A.ERR") +
                                        ": Is a directory");
+}
+
+// A cancelled build: mpasm ends gpasm, removes its scratch folder and writes nothing.
+TEST_F(MpasmBuild, ACancelledBuildLeavesNothingBesideTheSource) {
+    dir.Write("slow-gpasm",
+              "#!/bin/sh\necho $$ > '" + dir.File("gpasm.pid") + "'\nexec sleep 60\n");
+    std::filesystem::permissions(dir.File("slow-gpasm"), std::filesystem::perms::owner_all);
+    setenv("GPASM", dir.File("slow-gpasm").c_str(), 1);
+    ui.OnPendingEvents = [&] {
+        if (testing::ReadFile(dir.File("gpasm.pid")).ends_with("\n"))
+            toolchain::CancelBuild(ws);
+    };
+    const bool built = Build("A.ASM", CleanSource);
+    unsetenv("GPASM");
+    EXPECT_FALSE(built);
+    EXPECT_EQ(ui.LastStatus(), toolchain::BuildCancelledText);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.File("my src")))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"A.ASM"});
+    EXPECT_TRUE(testing::ProcessEnded(std::stoi(testing::ReadFile(dir.File("gpasm.pid")))));
 }
 
 TEST_F(MpasmBuild, AnUnknownOptionIsAnErrorInTheErrorFile) {

@@ -10,6 +10,7 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/toolchain/process_runner.h"
 #include "orb/core/toolchain/tool_command.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
 
 namespace orb::toolchain {
@@ -193,6 +194,33 @@ TEST(PosixProcessRunner, ReportsAMissingProgramAndTheExitStatus) {
     WaitUntilEnded(*runner);
     EXPECT_EQ(runner->ExitStatus(), 3);
     EXPECT_EQ(runner->ErrorOutput(), "");
+}
+
+// Stop ends the tool and what it started, after letting it tidy up.
+TEST(PosixProcessRunner, StopEndsTheToolAndWhatItStarted) {
+    testing::TempDir dir;
+    auto runner = MakePosixProcessRunner();
+    ASSERT_TRUE(runner->Start("/bin/sh",
+                              {"-c", "trap 'echo tidied > tidied; exit 1' TERM; sleep 60 & "
+                                     "echo $! > child; wait"},
+                              dir.Path().string()));
+    ASSERT_TRUE(
+        testing::WaitFor([&] { return testing::ReadFile(dir.File("child")).ends_with("\n"); }));
+    const pid_t child = std::stoi(testing::ReadFile(dir.File("child")));
+    runner->Stop();
+    EXPECT_FALSE(runner->Running());
+    EXPECT_TRUE(testing::WaitFor([&] { return testing::ProcessEnded(child); }));
+    EXPECT_EQ(testing::ReadFile(dir.File("tidied")), "tidied\n");
+
+    // One that will not end when asked is killed, and so is its group on destruction.
+    std::filesystem::remove(dir.File("child"));
+    ASSERT_TRUE(runner->Start("/bin/sh", {"-c", "trap '' TERM; sleep 60 & echo $! > child; wait"},
+                              dir.Path().string()));
+    ASSERT_TRUE(
+        testing::WaitFor([&] { return testing::ReadFile(dir.File("child")).ends_with("\n"); }));
+    const pid_t stubborn = std::stoi(testing::ReadFile(dir.File("child")));
+    runner.reset();
+    EXPECT_TRUE(testing::WaitFor([&] { return testing::ProcessEnded(stubborn); }));
 }
 
 // The end of the tool's standard error, whole lines, is kept for its reason; what it

@@ -12,6 +12,8 @@
 #include "orb/core/app/workspace.h"
 #include "orb/ui/error_window.h"
 #include "tests/support/recording_ui_port.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_dir.h"
 #include "tests/toolchain/fake_source_editor.h"
 
 namespace {
@@ -127,6 +129,33 @@ private slots:
         QCOMPARE(building, 1);
         QCOMPARE(QString::fromStdString(ui.LastStatus()), QStringLiteral("Complete. Errors!"));
         ui.OnPendingEvents = nullptr;
+    }
+
+    // A tool that never ends: Esc in the list ends it and what it started.
+    void escCancelsAHungBuild() {
+        const std::string tool = File("mpasm");
+        std::ofstream(tool) << "#!/bin/sh\nsleep 60 &\necho $! > child\nwait\n";
+        std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+        ws.ProgramDir = dir.path().toStdString() + "/";
+        ws.Device.ProgramTop = 0x3FF;
+        ui.Showing.insert(orb::View::Main);
+        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool pressed = false;
+        ui.OnPendingEvents = [&] {
+            if (!pressed && orb::testing::ReadFile(File("child")).ends_with("\n")) {
+                pressed = true;
+                QTest::keyClick(window.List(), Qt::Key_Escape);
+            }
+        };
+        QVERIFY(!window.Build());
+        ui.OnPendingEvents = nullptr;
+        QVERIFY(pressed);
+        QCOMPARE(QString::fromStdString(ui.LastStatus()), QStringLiteral("Build cancelled."));
+        const pid_t child = std::stoi(orb::testing::ReadFile(File("child")));
+        QVERIFY(orb::testing::WaitFor([&] { return orb::testing::ProcessEnded(child); }));
+        QVERIFY(!ws.Building);
     }
 
     void aMissingFileGivesAnEmptyList() {

@@ -3,10 +3,13 @@
 // MPASM-format ERR file beside the source, as ORB expects after an MPASM build.
 // $GPASM names the assembler to run; otherwise gpasm is looked for on $PATH.
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +36,22 @@ constexpr int ExitCannotRun = 2;
 // this many times in all.
 constexpr int MaxRuns = 32;
 
+// Set when mpasm is asked to end (a cancelled build): gpasm is ended, the scratch folder
+// removed and nothing is left beside the source.
+volatile std::sig_atomic_t cancelled = 0;
+
+void Cancel(int) {
+    cancelled = 1;
+}
+
+void CatchEndSignals() {
+    struct sigaction action {};
+    action.sa_handler = Cancel; // no SA_RESTART: the wait for gpasm sees the signal
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
 // Runs gpasm with args, its screen output written to outputPath; its exit status, or -1
 // with the reason in `why` when it could not be run.
 int RunGpasm(const std::vector<std::string>& args, const std::string& outputPath,
@@ -50,7 +69,11 @@ int RunGpasm(const std::vector<std::string>& args, const std::string& outputPath
         return -1;
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR)
+        if (cancelled)
+            kill(pid, SIGTERM);
+    if (waited != pid || !WIFEXITED(status)) {
         why = program + " did not end normally";
         return -1;
     }
@@ -125,6 +148,7 @@ int Finish(const orb::mpasm::Invocation& inv, const fs::path& errPath,
 } // namespace
 
 int main(int argc, char* argv[]) {
+    CatchEndSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const orb::mpasm::Invocation inv = orb::mpasm::ParseArguments(args);
     if (inv.Help && (inv.Source.empty() || !inv.Quiet))
@@ -166,7 +190,7 @@ int main(int argc, char* argv[]) {
     int status = -1;
     for (int run = 1; run <= MaxRuns; ++run) {
         status = RunGpasm(gpasmArgs, (work / "gpasm.out").string(), why);
-        if (status < 0)
+        if (status < 0 || cancelled)
             break;
         gpasmLines = ReadLines(stem.string() + ".err");
         bool linked = false;
@@ -184,6 +208,10 @@ int main(int argc, char* argv[]) {
         return links ? links->Restore(std::move(line)) : line;
     };
 
+    if (cancelled) {
+        fs::remove_all(work, ec);
+        return ExitCannotRun;
+    }
     std::vector<std::string> lines;
     if (status < 0) {
         lines.push_back("Error: " + why);

@@ -54,6 +54,8 @@ int SpawnProcess(const std::string& program, const std::vector<std::string>& arg
             if (getppid() != parent)
                 _exit(127); // the starter ended before the signal was armed
         }
+        if (options.NewProcessGroup && setpgid(0, 0) != 0)
+            FailChild(report[1]);
         const int null = open("/dev/null", O_RDONLY);
         if (null < 0 || dup2(null, STDIN_FILENO) < 0)
             FailChild(report[1]);

@@ -7,6 +7,7 @@
 #include "orb/core/emulator/comm_error.h"
 #include "orb/core/emulator/transact.h"
 #include "orb/core/loaders/debug_info.h"
+#include "orb/core/toolchain/assemble.h"
 
 namespace orb::debug {
 
@@ -186,6 +187,8 @@ void Debugger::mRunGoClick() {
 }
 
 void Debugger::mRunHaltClick() {
+    if (toolchain::CancelBuild(ws_))
+        return;
     if (ws_.Animating || ws_.SteppingOver) {
         ws_.StopRequested = true;
         return;

@@ -68,6 +68,34 @@ std::string WithToolReason(std::string_view text, const ToolCommand& tool,
     return reason.empty() ? std::string(text) : std::string(text) + "\n\n" + reason;
 }
 
+// Waits until the tool has ended, the windows kept alive; false when Halt cancelled the
+// build or the main window closed first. Halt is on during the wait only.
+bool WaitForTool(AssembleContext& c) {
+    app::Workspace& ws = c.Ws;
+    const auto halt = [&](bool on) {
+        ws.Building = on;
+        ws.Commands[Command::RunHalt].Enabled = on;
+        ws.Commands[Command::ButtonHalt].Enabled = on;
+        c.Ui.CommandsChanged();
+    };
+    ws.StopRequested = false;
+    halt(true);
+    bool ended = true;
+    while (c.Runner.Running()) {
+        if (ws.StopRequested || !c.Ui.IsShowing(View::Main)) {
+            ended = false;
+            break;
+        }
+        c.Ui.ProcessPendingEvents();
+        std::this_thread::sleep_for(c.PollInterval);
+    }
+    // Halt's request is taken; a closing window's is left for whatever else waits.
+    if (c.Ui.IsShowing(View::Main))
+        ws.StopRequested = false;
+    halt(false);
+    return ended;
+}
+
 } // namespace
 
 bool Assemble(AssembleContext& c) {
@@ -116,14 +144,15 @@ bool Assemble(AssembleContext& c) {
         ui.SetBusyCursor(false);
         return true;
     }
-    while (c.Runner.Running()) {
+    if (!WaitForTool(c)) {
+        c.Runner.Stop();
         // The main window closed during the wait: ORB is ending.
-        if (!ui.IsShowing(View::Main)) {
-            ui.SetBusyCursor(false);
-            return false;
+        if (ui.IsShowing(View::Main)) {
+            ui.SetStatus(BuildCancelledText, StatusColour::Normal);
+            app::EnableRunCommands(ws, ui);
         }
-        ui.ProcessPendingEvents();
-        std::this_thread::sleep_for(c.PollInterval);
+        ui.SetBusyCursor(false);
+        return false;
     }
 
     ws.NeedsBringUp = true;
@@ -171,6 +200,12 @@ bool Assemble(AssembleContext& c) {
     app::EnableRunCommands(ws, ui);
     ui.SetBusyCursor(false);
     return result;
+}
+
+bool CancelBuild(app::Workspace& ws) {
+    if (ws.Building)
+        ws.StopRequested = true;
+    return ws.Building;
 }
 
 } // namespace orb::toolchain
