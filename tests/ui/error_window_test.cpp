@@ -31,6 +31,16 @@ class ErrorWindowTest : public QObject {
         return dir.filePath(QString::fromUtf8(name)).toStdString();
     }
 
+    // The MPASM tool in ProgramDir is this script, and a build can start.
+    void InstallTool(const char* script) {
+        const std::string tool = File("mpasm");
+        std::ofstream(tool) << script;
+        std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+        ws.ProgramDir = dir.path().toStdString() + "/";
+        ws.Device.ProgramTop = 0x3FF;
+        ui.Showing.insert(orb::View::Main);
+    }
+
 private slots:
     void init() {
         settings = std::make_unique<orb::app::SettingsStore>(File("ORB.INI"));
@@ -109,12 +119,7 @@ private slots:
 
     // F4 while the tool runs (the wait lets events through) starts no second build.
     void aBuildIsNotStartedInsideAnother() {
-        const std::string tool = File("mpasm");
-        std::ofstream(tool) << "#!/bin/sh\nsleep 0.2\necho 'Error[113] x 3 : y' > A.ERR\n";
-        std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
-        ws.ProgramDir = dir.path().toStdString() + "/";
-        ws.Device.ProgramTop = 0x3FF;
-        ui.Showing.insert(orb::View::Main);
+        InstallTool("#!/bin/sh\nsleep 0.2\necho 'Error[113] x 3 : y' > A.ERR\n");
         orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
         int nested = 0;
         ui.OnPendingEvents = [&] {
@@ -133,12 +138,7 @@ private slots:
 
     // A tool that never ends: Esc in the list ends it and what it started.
     void escCancelsAHungBuild() {
-        const std::string tool = File("mpasm");
-        std::ofstream(tool) << "#!/bin/sh\nsleep 60 &\necho $! > child\nwait\n";
-        std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
-        ws.ProgramDir = dir.path().toStdString() + "/";
-        ws.Device.ProgramTop = 0x3FF;
-        ui.Showing.insert(orb::View::Main);
+        InstallTool("#!/bin/sh\nsleep 60 &\necho $! > child\nwait\n");
         orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
