@@ -13,6 +13,7 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/emulator/detection.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "orb/core/views/watch_list.h"
 #include "orb/ui/eeprom_window.h"
@@ -35,8 +36,9 @@ struct SimHarness {
     orb::app::SettingsStore settings{dir.File("ORB.INI")};
     orb::ui::QtUiPort ui;
     orb::link::SteadyClock clock;
-    orb::link::Link link{*ws, ui, clock, settings, orb::link::MakePosixSerialPort()};
-    orb::debug::Debugger debugger{link};
+    orb::link::Link link{*ws, clock, settings, orb::link::MakePosixSerialPort()};
+    orb::emulator::Emulator emu{link, *ws, ui, settings};
+    orb::debug::Debugger debugger{*ws, ui, settings, clock, link, emu};
     std::unique_ptr<orb::ui::TfMain> main;
 
     SimHarness() {
@@ -50,12 +52,10 @@ struct SimHarness {
         ws->Device.RamEnd = 0x4F;
         ws->Device.EepromSize = 63;
         ws->Config.ProductId = orb::app::ProductXX;
-        link.SetPersistProductId(false);
+        emu.SetPersistProductId(false);
         link.OverridePortPath(1, sim.TtyPath());
     }
-    bool Connect() {
-        return sim.Ready() && link.OpenPort(1) && orb::emulator::IdentifyEmulator(link);
-    }
+    bool Connect() { return sim.Ready() && link.OpenPort(1) && emu.IdentifyEmulator(); }
     template <class T> T* Window(const char* name) {
         return main->findChild<T*>(QString::fromLatin1(name));
     }
