@@ -20,7 +20,7 @@ namespace {
 constexpr std::size_t ErrorOutputChars = 1000;
 // How long Stop lets the tool end on its own (removing its scratch files) before it is
 // killed, and how often it looks meanwhile.
-constexpr auto StopGrace = std::chrono::milliseconds(1000);
+constexpr auto StopGrace = std::chrono::milliseconds(2000);
 constexpr auto StopLook = std::chrono::milliseconds(10);
 
 class PosixProcessRunner : public ProcessRunner {
