@@ -13,6 +13,8 @@
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
+#include "orb/core/toolchain/assemble.h"
+#include "orb/core/toolchain/process_runner.h"
 #include "orb/core/views/trace_rows.h"
 #include "orb/ui/about_box.h"
 #include "orb/ui/add_watch_dialog.h"
@@ -117,7 +119,10 @@ bool Program::CreateWindows(std::string_view programDir) {
                              [help] { help->ShowPage(QString::fromLatin1(TfHelp::ContentsPage)); });
     main_->SetCommandHandler(app::Command::HelpProblems,
                              [help] { help->ShowPage(QString::fromLatin1(TfHelp::ProblemsPage)); });
-    CreateErrorWindow(*this);
+    auto* errors = new TfError(*ws_, *settings_, ui_, main_.get());
+    ui_.RegisterView(View::ErrorList, errors, [errors] { errors->Reload(); });
+    main_->SetCommandHandler(app::Command::EditBuild, [this] { builder_->Build(); });
+    main_->SetCommandHandler(app::Command::ViewErrors, [this] { ui_.Show(View::ErrorList); });
     SetUpTraceWindow(*ws_, *settings_, ui_, *debugger_, *main_);
     SetUpCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
     SetUpGotoLabelWindow(*ws_, *settings_, ui_, *main_);
@@ -148,6 +153,14 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     debugger_ =
         std::make_unique<debug::Debugger>(*ws_, ui_, *settings_, clock_, *link_, *emulator_);
     project_ = std::make_unique<project::Project>(*ws_, ui_, *settings_, *debugger_, *emulator_);
+    toolchain::BuildSteps steps;
+    steps.SaveProject = [this] { return project_->SaveProject(false); };
+    steps.LoadFileOnly = [this] { return debugger_->LoadFileOnly(); };
+    steps.ClearTrace = [this] { debugger_->ClearTrace(); };
+    builder_ = std::make_unique<toolchain::Builder>(*ws_, *settings_, ui_,
+                                                    toolchain::MakePosixProcessRunner(),
+                                                    std::move(steps), app::ToolSearchPath());
+    debugger_->Hooks().Build = [this] { return builder_->Build(); };
     main_ = std::make_unique<TfMain>(MainContext{*ws_, *settings_, ui_, emulator_.get()});
     main_->Debug = debugger_.get();
     main_->HaltEmulator = [this] { emulator_->HaltEmulator(); };

@@ -32,6 +32,10 @@ namespace orb::project {
 class Project;
 }
 
+namespace orb::toolchain {
+class Builder;
+}
+
 namespace orb::ui {
 
 class TfMain;
@@ -80,6 +84,7 @@ private:
     std::unique_ptr<emulator::Emulator> emulator_;
     std::unique_ptr<debug::Debugger> debugger_;
     std::unique_ptr<project::Project> project_; // the project commands, beside the debugger
+    std::unique_ptr<toolchain::Builder> builder_;
     std::unique_ptr<TfMain> main_;
 
     // The windows in their creation order; false (reported) when the main window cannot

@@ -72,8 +72,9 @@ protected:
         ui.SourceEditorWindow = &editor;
         context.PathEnv = "";
         context.PollInterval = std::chrono::milliseconds(0);
-        context.ClearTrace = [this] { ++traceClears; };
-        context.LoadFileOnly = [this] {
+        context.Steps.SaveProject = [] { return true; };
+        context.Steps.ClearTrace = [this] { ++traceClears; };
+        context.Steps.LoadFileOnly = [this] {
             ++fileOnlyLoads;
             return true;
         };
@@ -119,7 +120,7 @@ TEST_F(AssembleTest, RefusalsChangeNothingButWhatTheySay) {
     // An unbalanced quote in the options: nothing is saved or started.
     ws.Device.ProgramTop = 0x3FF;
     bool saved = false;
-    context.SaveProject = [&saved] { return saved = true; };
+    context.Steps.SaveProject = [&saved] { return saved = true; };
     (void)settings.WriteText("COMPOP1", "/pPIC16F84 unterminated \"quote");
     EXPECT_FALSE(Assemble(context));
     EXPECT_EQ(ui.LastStatus(), std::string(UnbalancedQuoteText) + "\"quote");
@@ -135,17 +136,24 @@ TEST_F(AssembleTest, OpenOtherReloadsTheFileAndBuildsNothing) {
     EXPECT_TRUE(Assemble(context));
     EXPECT_EQ(fileOnlyLoads, 1);
     EXPECT_EQ(runner.Starts, 0);
-    context.LoadFileOnly = [] { return false; };
+    context.Steps.LoadFileOnly = [] { return false; };
     EXPECT_FALSE(Assemble(context));
 }
 
 TEST_F(AssembleTest, AnUnsavedSourceStopsTheBuild) {
-    context.SaveProject = [] { return false; };
+    context.Steps.SaveProject = [] { return false; };
     EXPECT_FALSE(Assemble(context));
     EXPECT_EQ(ui.LastStatus(), NoFileNameText);
     EXPECT_TRUE(ws.Commands[Command::EditBuild].Enabled);
     EXPECT_EQ(runner.Starts, 0);
     EXPECT_EQ(ui.BusyCursor, (std::vector<bool>{true, false}));
+}
+
+TEST_F(AssembleTest, ABuildGivenNoSaveStepBuildsNothing) {
+    context.Steps.SaveProject = nullptr;
+    EXPECT_FALSE(Assemble(context));
+    EXPECT_EQ(ui.LastStatus(), NoFileNameText);
+    EXPECT_EQ(runner.Starts, 0);
 }
 
 TEST_F(AssembleTest, AToolThatCannotStartReportsAndCountsAsSuccess) {

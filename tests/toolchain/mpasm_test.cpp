@@ -130,6 +130,7 @@ protected:
         ui.Showing.insert(View::Main);
         context.PathEnv = std::filesystem::path(MPASM_PATH).parent_path().string();
         context.PollInterval = std::chrono::milliseconds(1);
+        context.Steps.SaveProject = [] { return true; };
         (void)settings.WriteText("COMPOP1", "/p16F84");
         std::filesystem::create_directories(dir.File("my src"));
     }

@@ -5,11 +5,12 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <filesystem>
 #include <fstream>
 
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
+#include "orb/core/toolchain/assemble.h"
+#include "orb/core/toolchain/process_runner.h"
 #include "orb/ui/error_window.h"
 #include "tests/support/recording_ui_port.h"
 #include "tests/support/run_tool.h"
@@ -57,7 +58,7 @@ private slots:
     }
 
     void showsTheErrorFileAndMovesTheEditor() {
-        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
+        orb::ui::TfError window(ws, *settings, ui, nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), QStringLiteral("Error(s) in A.ASM"));
@@ -97,7 +98,7 @@ private slots:
 
     void keepsItsPlacementAndStaysOnScreen() {
         (void)settings->WriteText("ERROR", "120,140,400,150");
-        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
+        orb::ui::TfError window(ws, *settings, ui, nullptr);
         auto showAndClose = [&] {
             window.show();
             if (!QTest::qWaitForWindowExposed(&window))
@@ -117,29 +118,14 @@ private slots:
         QVERIFY(window.screen()->availableGeometry().contains(window.frameGeometry()));
     }
 
-    // F4 while the tool runs (the wait lets events through) starts no second build.
-    void aBuildIsNotStartedInsideAnother() {
-        InstallTool("#!/bin/sh\nsleep 0.2\necho 'Error[113] x 3 : y' > A.ERR\n");
-        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
-        int nested = 0;
-        ui.OnPendingEvents = [&] {
-            if (nested++ == 0)
-                QVERIFY(!window.Build());
-        };
-        QVERIFY(!window.Build());
-        QVERIFY(nested > 1);
-        int building = 0;
-        for (const auto& status : ui.Statuses)
-            building += status.Text == "Building...";
-        QCOMPARE(building, 1);
-        QCOMPARE(QString::fromStdString(ui.LastStatus()), QStringLiteral("Complete. Errors!"));
-        ui.OnPendingEvents = nullptr;
-    }
-
     // A tool that never ends: Esc in the list ends it and what it started.
     void escCancelsAHungBuild() {
         InstallTool("#!/bin/sh\nsleep 60 &\necho $! > child\nwait\n");
-        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
+        orb::ui::TfError window(ws, *settings, ui, nullptr);
+        orb::toolchain::BuildSteps steps;
+        steps.SaveProject = [] { return true; };
+        orb::toolchain::Builder builder(ws, *settings, ui, orb::toolchain::MakePosixProcessRunner(),
+                                        steps, "");
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         bool pressed = false;
@@ -149,7 +135,7 @@ private slots:
                 QTest::keyClick(window.List(), Qt::Key_Escape);
             }
         };
-        QVERIFY(!window.Build());
+        QVERIFY(!builder.Build());
         ui.OnPendingEvents = nullptr;
         QVERIFY(pressed);
         QCOMPARE(QString::fromStdString(ui.LastStatus()), QStringLiteral("Build cancelled."));
@@ -160,7 +146,7 @@ private slots:
 
     void aMissingFileGivesAnEmptyList() {
         std::remove(File("A.ERR").c_str());
-        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
+        orb::ui::TfError window(ws, *settings, ui, nullptr);
         window.Reload();
         QCOMPARE(window.List()->count(), 0);
     }

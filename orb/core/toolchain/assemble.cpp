@@ -104,7 +104,7 @@ bool Assemble(AssembleContext& c) {
     if (ws.Busy)
         return false;
     if (ws.OtherFileKind != 0)
-        return c.LoadFileOnly && c.LoadFileOnly();
+        return c.Steps.LoadFileOnly && c.Steps.LoadFileOnly();
     if (ws.Device.ProgramTop == 0) {
         Refuse(ui, ChooseDeviceText);
         return false;
@@ -123,7 +123,7 @@ bool Assemble(AssembleContext& c) {
     ws.CyclesText.clear();
     ui.SetBusyCursor(true);
 
-    if (!c.SaveProject()) {
+    if (!c.Steps.SaveProject || !c.Steps.SaveProject()) {
         Refuse(ui, NoFileNameText);
         app::EnableProjectCommands(ws, ui);
         ui.SetBusyCursor(false);
@@ -192,8 +192,8 @@ bool Assemble(AssembleContext& c) {
         if (!result) {
             Refuse(ui, loaders::ErrorParsingDebugFile);
         }
-        if (c.ClearTrace)
-            c.ClearTrace();
+        if (c.Steps.ClearTrace)
+            c.Steps.ClearTrace();
     }
     if (editor::SourceEditor* editor = ui.Editor())
         editor->AfterBuild();
@@ -206,6 +206,27 @@ bool CancelBuild(app::Workspace& ws) {
     if (ws.Building)
         ws.StopRequested = true;
     return ws.Building;
+}
+
+Builder::Builder(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
+                 std::unique_ptr<ProcessRunner> runner, BuildSteps steps, std::string pathEnv)
+    : ws_(ws), settings_(settings), ui_(ui), runner_(std::move(runner)), steps_(std::move(steps)),
+      pathEnv_(std::move(pathEnv)) {}
+
+Builder::~Builder() = default;
+
+bool Builder::Build() {
+    if (building_)
+        return false;
+    building_ = true;
+    struct Done {
+        bool& building;
+        ~Done() { building = false; }
+    } done{building_};
+    AssembleContext context(ws_, settings_, ui_, *runner_);
+    context.Steps = steps_;
+    context.PathEnv = pathEnv_;
+    return Assemble(context);
 }
 
 } // namespace orb::toolchain

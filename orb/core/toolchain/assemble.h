@@ -1,11 +1,12 @@
 // Building the project's source: Assemble saves it, starts the build tool of its source
 // type, keeps the windows alive until the tool has ended, reads the error file, reports
-// the outcome and, after a good build, loads the debug information. Edit > Build, the
-// Build button and bring-up (when NeedsBuild is set) call it.
+// the outcome and, after a good build, loads the debug information. The program's one
+// Builder runs it for Edit > Build, the Build button and bring-up (when NeedsBuild is set).
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,19 @@ inline constexpr std::string_view ErrorFileNotFoundText = "ORB Fatal error: Erro
 inline constexpr std::string_view FatalErrorText = "Fatal error!";
 inline constexpr std::string_view BuildCancelledText = "Build cancelled.";
 
+// The steps of a build that belong to the layers above the toolchain, given by whoever
+// makes the builder.
+struct BuildSteps {
+    // Writes the project and its source; false when the source has no file name or the
+    // user cancelled. Without it nothing is built: the source counts as not saved.
+    std::function<bool()> SaveProject;
+    // Reloads a file opened with Open Other (the debug engine's LoadFileOnly); without it
+    // such a build fails.
+    std::function<bool()> LoadFileOnly;
+    // The Clear Trace Memory operation, also setting the cycle totals to 0.
+    std::function<void()> ClearTrace;
+};
+
 struct AssembleContext {
     AssembleContext(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
                     ProcessRunner& runner)
@@ -44,13 +58,7 @@ struct AssembleContext {
     app::SettingsStore& Settings;
     UiPort& Ui;
     ProcessRunner& Runner;
-    // Writes the project and its source; false when the source has no file name or the
-    // user cancelled.
-    std::function<bool()> SaveProject = [] { return true; };
-    // Reloads a file opened with Open Other (the debug engine's LoadFileOnly).
-    std::function<bool()> LoadFileOnly;
-    // The Clear Trace Memory operation, also setting the cycle totals to 0.
-    std::function<void()> ClearTrace;
+    BuildSteps Steps;
     // Where tools are looked for after ProgramDir (colon-separated, as $PATH).
     std::string PathEnv;
     // How long the wait for the tool sleeps between two looks.
@@ -68,5 +76,30 @@ bool Assemble(AssembleContext& context);
 // Halt, and Esc in the error list: while a build runs, asks it to cancel (true); false
 // when none runs.
 bool CancelBuild(app::Workspace& ws);
+
+// The program's build: the process runner its tools run under and the guard that starts
+// no second build while one waits for its tool (the wait lets window events through, so
+// F4 can come again).
+class Builder {
+public:
+    // pathEnv: where tools are looked for after ProgramDir (app::ToolSearchPath in ORB).
+    Builder(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
+            std::unique_ptr<ProcessRunner> runner, BuildSteps steps, std::string pathEnv);
+    ~Builder();
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    // Assemble; false at once while a build runs.
+    bool Build();
+
+private:
+    app::Workspace& ws_;
+    app::SettingsStore& settings_;
+    UiPort& ui_;
+    std::unique_ptr<ProcessRunner> runner_;
+    BuildSteps steps_;
+    std::string pathEnv_;
+    bool building_ = false;
+};
 
 } // namespace orb::toolchain
