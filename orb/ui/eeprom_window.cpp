@@ -46,7 +46,8 @@ void TfEEProm::EEPromGridDblClick(int row, int column) {
     if (row < 1 || column < 1)
         return;
     debug::EditEepromByte(ctx_.Ws, ctx_.Ui, ctx_.Debug,
-                          views::EepromCellAddress(grid_->CellText(row, 0), column), dialog_);
+                          views::EepromCellAddress(grid_->CellText(row, 0), column),
+                          ctx_.EditDialog);
 }
 
 } // namespace orb::ui

@@ -59,7 +59,6 @@ public:
                    std::string_view placementKey, bool& reopenFlag, RegisterGrid* grid,
                    QWidget* parent);
 
-    void SetEditDialog(debug::EditDialog dialog) { dialog_ = std::move(dialog); }
     RegisterGrid& Grid() { return *grid_; }
     bool LayoutBusy() const { return layoutBusy_; }
 
@@ -80,7 +79,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
     RegisterGrid* grid_;
-    debug::EditDialog dialog_;
 
 private:
     void ApplyClamp();

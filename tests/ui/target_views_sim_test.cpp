@@ -19,6 +19,7 @@
 #include "orb/ui/eeprom_window.h"
 #include "orb/ui/file_reg_window.h"
 #include "orb/ui/main_window.h"
+#include "orb/ui/program.h"
 #include "orb/ui/qt_ui_port.h"
 #include "orb/ui/register_edit_dialog.h"
 #include "orb/ui/target_view_window.h"
@@ -46,7 +47,7 @@ struct SimHarness {
         settings.LoadSettings(ws->Config);
         main = std::make_unique<orb::ui::TfMain>(orb::ui::MainContext{*ws, settings, ui});
         ui.AttachMain(main.get());
-        orb::ui::SetUpTargetViews({*ws, settings, ui, debugger}, ui, *main);
+        orb::ui::InstallTargetViews(*ws, settings, ui, debugger, *main);
         // A PIC16F84: registers 0C to 4F, 64 bytes of EEPROM.
         ws->Device.RamStart = 0x0C;
         ws->Device.RamEnd = 0x4F;

@@ -139,6 +139,8 @@ struct Workspace {
     bool SkipTraceTransfer = false;         // a register edit refreshes without the trace
     std::string CyclesText;                 // editor panel "Cycles": "20 : 20.00us"
     std::string CycleTotalText;             // editor panel "CycleTotal"
+    std::int32_t StopwatchCycles = 0;       // cycles since the user's stopwatch point
+    std::string StopwatchText;              // editor panel "Stopwatch": "20 : 20.00us"
     std::string EditorCaption;              // the editor window's caption
 
     // Register views whose next paint rebuilds from TargetState (set after every stop).
