@@ -1,13 +1,14 @@
 #include "orb/ui/error_window.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QVBoxLayout>
 
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
-#include "orb/core/editor/source_editor.h"
+#include "orb/core/toolchain/assemble.h"
 #include "orb/core/toolchain/error_file.h"
 #include "orb/core/ui_port.h"
 #include "orb/ui/qt_text.h"
@@ -25,6 +26,7 @@ TfError::TfError(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui, Q
     list_->setToolTip(ToQString(toolchain::ErrorListHint));
     list_->setUniformItemSizes(true);
     connect(list_, &QListWidget::itemClicked, this, &TfError::ErrorListClick);
+    list_->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
@@ -53,13 +55,17 @@ void TfError::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+bool TfError::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        return toolchain::CancelBuild(ws_);
+    return QWidget::eventFilter(watched, event);
+}
+
 void TfError::ErrorListClick(QListWidgetItem* item) {
     if (!item)
         return;
-    const auto line = toolchain::ErrorLineNumber(ws_.Config.SourceType, item->text().toStdString());
-    editor::SourceEditor* editor = ui_.Editor();
-    if (line && editor)
-        editor->GoToLine(*line, true, true);
+    toolchain::ShowErrorLine(ws_, ui_, item->text().toStdString());
 }
 
 } // namespace orb::ui

@@ -206,6 +206,24 @@ TEST_F(RunSim, HaltDuringGo) {
               ui.PendingEventCalls);
 }
 
+// Halt while the build before a Go waits for its tool ends the build, and nothing is sent.
+TEST_F(RunSim, HaltDuringTheBuildBeforeGoEndsOnlyTheBuild) {
+    Program(CountingLoop());
+    ws.NeedsBuild = true;
+    bool cancelRequested = false;
+    debugger.Hooks().Build = [&] {
+        ws.Building = true;
+        debugger.mRunHaltClick();
+        cancelRequested = ws.StopRequested;
+        ws.Building = false;
+        return false;
+    };
+    debugger.mRunGoClick();
+    EXPECT_TRUE(cancelRequested);
+    EXPECT_TRUE(rig.Log().empty());
+    EXPECT_FALSE(ws.Busy);
+}
+
 TEST_F(RunSim, BreakpointsToggledWhileRunningLetTheTargetRunOn) {
     Program(CountingLoop());
     int pollsSinceGo = 0;

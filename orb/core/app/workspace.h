@@ -124,6 +124,7 @@ struct Workspace {
     bool Animating = false;
     bool SteppingOver = false;
     bool StopRequested = false;
+    bool Building = false; // a build is in progress: Halt ends it
     bool NeedsBuild = true;
     bool NeedsBringUp = true;
     bool ResetRequested = false;
