@@ -32,10 +32,69 @@ constexpr std::uint8_t EeWren = 0x04;
 constexpr std::uint8_t EeWr = 0x02;
 constexpr std::uint8_t EeRd = 0x01;
 
-// fastRoute_ entries: a RAM index below FastSpecial, else STATUS or any other register.
-constexpr std::uint16_t FastSpecial = 0xFFFE;
-constexpr std::uint16_t FastStatus = 0xFFFE;
-constexpr std::uint16_t FastSlow = 0xFFFF;
+// fastRoute_ entries and resolved register operands: a RAM index below FastSpecial, else a
+// register the run loop handles itself (STATUS, PCL, INDF, FSR) or one for ReadFile and
+// WriteFile. FastBanked only as an operand: the route depends on the bank bits.
+constexpr std::uint16_t FastSpecial = 0xFFF0;
+constexpr std::uint16_t FastStatus = 0xFFF0;
+constexpr std::uint16_t FastPcl = 0xFFF1;
+constexpr std::uint16_t FastIndf = 0xFFF2;
+constexpr std::uint16_t FastFsr = 0xFFF3;
+constexpr std::uint16_t FastSlow = 0xFFFE;
+constexpr std::uint16_t FastBanked = 0xFFFF;
+
+// Dispatch indices past the plain ones: a skip fused with a GOTO after it, and a skip fused
+// with a one-cycle instruction after it that it runs or not without a branch. One of each
+// per skip form, in SkipForms order.
+constexpr std::uint8_t SkipForms[] = {
+    DispatchIndex(Op::Btfsc, false),  DispatchIndex(Op::Btfss, false),
+    DispatchIndex(Op::Decfsz, false), DispatchIndex(Op::Decfsz, true),
+    DispatchIndex(Op::Incfsz, false), DispatchIndex(Op::Incfsz, true),
+};
+constexpr std::uint8_t SkipFormCount = sizeof(SkipForms);
+constexpr std::uint8_t FusedGoto = BreakHandler + 1;
+constexpr std::uint8_t FusedCond = FusedGoto + SkipFormCount;
+constexpr std::uint8_t HandlerCount = FusedCond + SkipFormCount;
+
+bool HasFileOperand(Op op) {
+    return op == Op::Movwf || (op >= Op::Clrf && op <= Op::Btfss);
+}
+
+// An instruction a fused skip can run or pass over without a branch: one cycle, no side
+// effects beyond W, STATUS's flags and a RAM register (routeResolved: its operand is RAM).
+bool RunsConditionally(const DecodedInstruction& in) {
+    switch (in.Operation) {
+    case Op::Nop:
+    case Op::Invalid:
+    case Op::Clrw:
+    case Op::Movlw:
+    case Op::Iorlw:
+    case Op::Andlw:
+    case Op::Xorlw:
+    case Op::Sublw:
+    case Op::Addlw:
+        return true;
+    case Op::Movwf:
+    case Op::Clrf:
+    case Op::Subwf:
+    case Op::Decf:
+    case Op::Iorwf:
+    case Op::Andwf:
+    case Op::Xorwf:
+    case Op::Addwf:
+    case Op::Movf:
+    case Op::Comf:
+    case Op::Incf:
+    case Op::Rrf:
+    case Op::Rlf:
+    case Op::Swapf:
+    case Op::Bcf:
+    case Op::Bsf:
+        return in.Literal < FastSpecial;
+    default:
+        return false;
+    }
+}
 
 constexpr std::uint64_t Never = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t TraceMask = TraceCapacity - 1;
@@ -77,19 +136,35 @@ void Core::SetModel(const DeviceModel& model) {
     pcMask_ = MaskFor(model.ProgramTop);
     resetVector_ =
         model.Core == CoreKind::Core12 ? static_cast<std::uint16_t>(model.ProgramTop & pcMask_) : 0;
-    if (kindChanged) {
-        for (std::size_t a = 0; a < ProgramCapacity; ++a) {
-            Place(a, Decode(model_.Core, words_[a]));
-        }
-    }
     for (std::size_t a = 0; a < DataAddressCount; ++a) {
         const RegisterRoute& route = model_.Routes[a];
-        if (route.Kind == RegisterKind::Ram && route.Mask == 0xFF) {
-            fastRoute_[a] = route.Target;
-        } else {
-            fastRoute_[a] = route.Kind == RegisterKind::Status ? FastStatus : FastSlow;
+        switch (route.Kind) {
+        case RegisterKind::Ram:
+            fastRoute_[a] = route.Mask == 0xFF ? route.Target : FastSlow;
+            break;
+        case RegisterKind::Status:
+            fastRoute_[a] = FastStatus;
+            break;
+        case RegisterKind::Pcl:
+            fastRoute_[a] = FastPcl;
+            break;
+        case RegisterKind::Indf:
+            fastRoute_[a] = FastIndf;
+            break;
+        case RegisterKind::Fsr:
+            fastRoute_[a] = FastFsr;
+            fsrMask_ = route.Mask;
+            break;
+        default:
+            fastRoute_[a] = FastSlow;
+            break;
         }
     }
+    // Operands are resolved for the device's routes.
+    for (std::size_t a = 0; a < ProgramCapacity; ++a) {
+        Place(a, kindChanged ? Decode(model_.Core, words_[a]) : program_[a]);
+    }
+    LinkAll();
     UpdateDirectBase();
     pc_ &= pcMask_;
     RequestEventCheck();
@@ -167,12 +242,66 @@ void Core::WriteProgram(std::uint16_t address, std::uint16_t word) {
     word &= WordMask(model_.Core);
     words_[address] = word;
     Place(address, Decode(model_.Core, word));
+    Link(address);
+    if (address > 0) {
+        Link(address - 1u);
+    }
 }
 
 void Core::Place(std::size_t address, DecodedInstruction decoded) {
     decoded.Break = program_[address].Break;
+    if (HasFileOperand(decoded.Operation)) {
+        decoded.Literal = OperandRoute(decoded.File);
+    }
     decoded.Handler = decoded.Break ? BreakHandler : decoded.Plain;
     program_[address] = decoded;
+}
+
+std::uint16_t Core::OperandRoute(std::uint8_t file) const {
+    // Direct addressing reaches the banks STATUS's RP bits (14-bit core) or FSR's bits 5-6
+    // (banked 12-bit parts) select.
+    const bool core12 = model_.Core == CoreKind::Core12;
+    const unsigned banks = core12 ? (model_.BankedFile12 ? 4 : 1) : 4;
+    const unsigned bankSize = core12 ? 0x20 : 0x80;
+    const std::uint16_t route = fastRoute_[file];
+    for (unsigned bank = 1; bank < banks; ++bank) {
+        if (fastRoute_[bank * bankSize + file] != route) {
+            return FastBanked;
+        }
+    }
+    return route;
+}
+
+void Core::Link(std::size_t address) {
+    DecodedInstruction& first = program_[address];
+    first.Handler = first.Break ? BreakHandler : first.Plain;
+    if (first.Break || address >= pcMask_) {
+        return;
+    }
+    const auto form = std::find(std::begin(SkipForms), std::end(SkipForms), first.Plain);
+    // A skip is fused when nothing can happen between it and the next instruction: it reads
+    // RAM (or tests STATUS) and the next instruction has no breakpoint.
+    const bool bitTest = first.Operation == Op::Btfsc || first.Operation == Op::Btfss;
+    if (form == std::end(SkipForms) ||
+        !(first.Literal < FastSpecial || (bitTest && first.Literal == FastStatus))) {
+        return;
+    }
+    const DecodedInstruction& second = program_[address + 1];
+    const auto index = static_cast<std::uint8_t>(form - std::begin(SkipForms));
+    if (second.Break) {
+        return;
+    }
+    if (second.Operation == Op::Goto) {
+        first.Handler = FusedGoto + index;
+    } else if (RunsConditionally(second)) {
+        first.Handler = FusedCond + index;
+    }
+}
+
+void Core::LinkAll() {
+    for (std::size_t a = 0; a < ProgramCapacity; ++a) {
+        Link(a);
+    }
 }
 
 std::uint16_t Core::ReadProgram(std::uint16_t address) const {
@@ -186,12 +315,16 @@ void Core::ClearProgram() {
         words_[a] = erased;
         Place(a, decoded);
     }
+    LinkAll();
 }
 
 void Core::SetBreakpoint(std::uint16_t address, bool on) {
-    DecodedInstruction& instruction = program_[address & (ProgramCapacity - 1)];
-    instruction.Break = on;
-    instruction.Handler = on ? BreakHandler : instruction.Plain;
+    address &= ProgramCapacity - 1;
+    program_[address].Break = on;
+    Link(address);
+    if (address > 0) {
+        Link(address - 1u);
+    }
 }
 
 bool Core::HasBreakpoint(std::uint16_t address) const {
@@ -201,8 +334,8 @@ bool Core::HasBreakpoint(std::uint16_t address) const {
 void Core::ClearBreakpoints() {
     for (DecodedInstruction& instruction : program_) {
         instruction.Break = false;
-        instruction.Handler = instruction.Plain;
     }
+    LinkAll();
 }
 
 void Core::SetPc(std::uint16_t pc) {
@@ -655,7 +788,7 @@ void Core::EnterInterrupt(std::uint64_t dummyCycles) {
     intcon_ &= static_cast<std::uint8_t>(~IntcGie);
     pc_ = 0x0004 & pcMask_;
     for (std::uint64_t i = 0; i < dummyCycles; ++i) {
-        trace_[cycles_ & TraceMask] = pc_ | TraceNoInstruction | probeBits_;
+        trace_[cycles_ & TraceMask] = pc_ | TraceNoInstruction;
         ++cycles_;
     }
 }
@@ -748,19 +881,50 @@ bool Core::HandleEvents() {
 void Core::RestartTrace() {
     epoch_ += cycles_;
     cycles_ = 0;
+    probeChanges_.clear();
+    probesBefore_ = probes_;
     RequestEventCheck();
 }
 
+void Core::SetProbes(std::uint8_t probes) {
+    if (probes == probes_) {
+        return;
+    }
+    probes_ = probes;
+    // A change no trace record can need any more (one at or before the oldest record's
+    // cycle) leaves only its levels behind.
+    while (!probeChanges_.empty() && probeChanges_.front().Cycle + TraceCapacity <= cycles_) {
+        probesBefore_ = probeChanges_.front().Probes;
+        probeChanges_.pop_front();
+    }
+    if (!probeChanges_.empty() && probeChanges_.back().Cycle == cycles_) {
+        probeChanges_.back().Probes = probes;
+    } else {
+        probeChanges_.push_back({cycles_, probes});
+    }
+}
+
+std::uint8_t Core::ProbesAt(std::uint64_t cycle) const {
+    const auto after = std::upper_bound(
+        probeChanges_.begin(), probeChanges_.end(), cycle,
+        [](std::uint64_t c, const ProbeChange& change) { return c < change.Cycle; });
+    return after == probeChanges_.begin() ? probesBefore_ : std::prev(after)->Probes;
+}
+
 TraceEntry Core::TraceAt(std::uint64_t cycle) const {
-    const std::uint32_t record = trace_[cycle & TraceMask];
-    return {static_cast<std::uint16_t>(record & 0xFFFF), static_cast<std::uint8_t>(record >> 16)};
+    const std::size_t slot = cycle & TraceMask;
+    // The slot holds the latest cycle that falls on it.
+    const std::uint64_t newest = cycles_ == 0 ? 0 : cycles_ - 1;
+    const std::uint64_t back = (newest - slot) & TraceMask;
+    const std::uint64_t recorded = newest >= back ? newest - back : cycle;
+    return {trace_[slot], ProbesAt(recorded)};
 }
 
 // --- execution ----------------------------------------------------------------------------------
 
 void Core::ExtraCycle() {
     ++cycles_;
-    trace_[cycles_ & TraceMask] = instructionPc_ | TraceNoInstruction | probeBits_;
+    trace_[cycles_ & TraceMask] = instructionPc_ | TraceNoInstruction;
 }
 
 void Core::Push(std::uint16_t value) {
@@ -793,74 +957,117 @@ void Core::JumpPcl(std::uint8_t low) {
 }
 
 // The interpreter. Hot state lives in locals (never address-taken, so the compiler keeps
-// it in registers): plain RAM and STATUS are reached through the bank's fastRoute_
-// entries, every other register through ReadFile and WriteFile with the state saved
-// around the call. Single executes one instruction (a step). The helpers are macros
-// because lambdas capturing the state by reference make the compiler keep it in memory.
+// it in registers). Register operands come resolved with the instruction (Place): plain
+// RAM is reached directly, STATUS, PCL, INDF and FSR in the loop, every other register
+// through ReadFile and WriteFile with the state saved around the call. The trace pointer
+// counts the cycles: the loop leaves for the event check when it reaches limit, the next
+// event's cycle or the end of the ring. Single executes one instruction (a step), never a
+// fused pair. The helpers are macros because lambdas capturing the state by reference make
+// the compiler keep it in memory.
 template <CoreKind K, bool Single> StopReason Core::RunLoop() {
     constexpr bool core12 = K == CoreKind::Core12;
-    unsigned pc = pc_; // full width, like W and STATUS below
-    const unsigned pcMask = pcMask_;
-    std::uint64_t cycles = cycles_;
-    std::uint64_t nextEvent = nextEvent_;
+    unsigned pc = 0;                 // the next instruction's address
+    unsigned at = instructionPc_;    // the address of the instruction being executed
+    const unsigned pcMask = pcMask_; // full width, like W and STATUS below
+    std::uint16_t* const ring = trace_.data();
+    std::uint16_t* const ringEnd = ring + TraceCapacity;
+    std::uint64_t lap = 0;       // the cycle whose record is ring[0]
+    std::uint16_t* tp = ring;    // the record of the current cycle
+    std::uint16_t* limit = ring; // where the loop leaves for the event check
     // W and STATUS as full-width values: byte-sized locals get packed into one register.
-    unsigned w = w_;
-    unsigned status = status_; // its Z bit is kept apart in zero
+    unsigned w = 0;
+    unsigned status = 0; // its Z bit is kept apart in zero
     // Z is the low byte of zero being 0: instructions store their result here and the bit
     // is made only when STATUS is read.
-    unsigned zero = (status_ & FlagZ) ? 0 : 1;
+    unsigned zero = 0;
     // 12-bit core: the page bits as PC bits 9-10, apart from STATUS so that a branch target
     // does not wait for the flags of the instructions before it.
-    unsigned page = static_cast<unsigned>(status_ & 0x60) << 4;
+    unsigned page = 0;
     // Routes of the bank that direct addressing reaches (bank bits of STATUS or FSR).
-    const std::uint16_t* bank = fastRoute_.data() + directBase_;
+    const std::uint16_t* bank = nullptr;
+    // A fused skip: skip is 1 when it passes over the next instruction, keep is 0 - skip,
+    // the bits a conditional instruction takes from the old values.
+    unsigned skip = 0;
+    unsigned keep = 0;
     const DecodedInstruction* const base = program_.data();
-    const DecodedInstruction* ip = base + pc; // the instruction being executed
+    const DecodedInstruction* ip = base; // the instruction being executed
     stopAfter_ = false;
 
 #define SIM_STATUS()                                                                               \
     static_cast<std::uint8_t>((status & ~static_cast<unsigned>(FlagZ)) |                           \
                               ((zero & 0xFF) == 0 ? FlagZ : 0))
+#define SIM_CYCLES() (lap + static_cast<std::uint64_t>(tp - ring))
+// Records written past the end of the ring go to its start.
+#define SIM_FOLD()                                                                                 \
+    do {                                                                                           \
+        if (tp >= ringEnd) {                                                                       \
+            std::copy(ringEnd, tp, ring);                                                          \
+            tp -= TraceCapacity;                                                                   \
+            lap += TraceCapacity;                                                                  \
+        }                                                                                          \
+    } while (0)
 #define SIM_SAVE()                                                                                 \
     do {                                                                                           \
+        SIM_FOLD();                                                                                \
         pc_ = static_cast<std::uint16_t>(pc);                                                      \
-        instructionPc_ = static_cast<std::uint16_t>(ip - base);                                    \
-        cycles_ = cycles;                                                                          \
+        instructionPc_ = static_cast<std::uint16_t>(at);                                           \
+        cycles_ = SIM_CYCLES();                                                                    \
         w_ = static_cast<std::uint8_t>(w);                                                         \
         status_ = SIM_STATUS();                                                                    \
     } while (0)
 #define SIM_LOAD()                                                                                 \
     do {                                                                                           \
         pc = pc_;                                                                                  \
-        cycles = cycles_;                                                                          \
         w = w_;                                                                                    \
         status = status_;                                                                          \
         zero = (status_ & FlagZ) ? 0 : 1;                                                          \
         page = static_cast<unsigned>(status_ & 0x60) << 4;                                         \
-        nextEvent = nextEvent_;                                                                    \
         bank = fastRoute_.data() + directBase_;                                                    \
+        lap = cycles_ & ~static_cast<std::uint64_t>(TraceMask);                                    \
+        tp = ring + (cycles_ & TraceMask);                                                         \
+        limit = ring + (std::clamp(nextEvent_, cycles_, lap + TraceCapacity) - lap);               \
     } while (0)
-// value = register f of the current bank
-#define SIM_READ(value, f)                                                                         \
+#define SIM_CALL_OUT(call)                                                                         \
     do {                                                                                           \
-        const std::uint16_t route_ = bank[f];                                                      \
-        if (route_ < FastSpecial) [[likely]] {                                                     \
-            value = ram_[route_];                                                                  \
-        } else if (route_ == FastStatus) {                                                         \
+        SIM_SAVE();                                                                                \
+        call;                                                                                      \
+        SIM_LOAD();                                                                                \
+    } while (0)
+// route = the route of the register operand of instruction in: what Place resolved, or the
+// current bank's route, or for INDF the route of the register FSR points at (one the loop
+// does not handle itself goes through ReadFile and WriteFile of INDF).
+#define SIM_ROUTE(route, in)                                                                       \
+    unsigned route = (in)->Literal;                                                                \
+    if (route >= FastSpecial) [[unlikely]] {                                                       \
+        if (route == FastBanked) {                                                                 \
+            route = bank[(in)->File];                                                              \
+        }                                                                                          \
+        if (route == FastIndf) {                                                                   \
+            route = fastRoute_[core12 ? IndirectAddress() : (((status & 0x80u) << 1) | fsr_)];     \
+            if (route >= FastSpecial && route != FastStatus) {                                     \
+                route = FastSlow;                                                                  \
+            }                                                                                      \
+        }                                                                                          \
+    }
+// value = the register of a route that is no plain RAM
+#define SIM_READ_SPECIAL(value, route)                                                             \
+    do {                                                                                           \
+        if ((route) == FastStatus) {                                                               \
             value = SIM_STATUS();                                                                  \
+        } else if ((route) == FastPcl) {                                                           \
+            value = pc & 0xFFu;                                                                    \
+        } else if ((route) == FastFsr) {                                                           \
+            value = fsr_ | model_.FsrUnusedBits;                                                   \
         } else {                                                                                   \
             SIM_SAVE();                                                                            \
-            value = ReadFile(static_cast<std::uint16_t>(directBase_ | (f)));                       \
+            value = ReadFile(static_cast<std::uint16_t>(directBase_ | ip->File));                  \
             SIM_LOAD();                                                                            \
         }                                                                                          \
     } while (0)
-#define SIM_WRITE(f, value, flagsFollow)                                                           \
+#define SIM_WRITE_SPECIAL(route, value, flagsFollow)                                               \
     do {                                                                                           \
-        const std::uint16_t route_ = bank[f];                                                      \
         const std::uint8_t value_ = static_cast<std::uint8_t>(value);                              \
-        if (route_ < FastSpecial) [[likely]] {                                                     \
-            ram_[route_] = value_;                                                                 \
-        } else if (route_ == FastStatus) {                                                         \
+        if ((route) == FastStatus) {                                                               \
             /* /TO and /PD are read-only; an instruction setting flags keeps them to itself */     \
             const std::uint8_t writable_ = (flagsFollow) ? 0xE0 : 0xE7;                            \
             status = (status & ~static_cast<unsigned>(writable_)) | (value_ & writable_);          \
@@ -873,103 +1080,281 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
                 directBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                    \
                 bank = fastRoute_.data() + directBase_;                                            \
             }                                                                                      \
+        } else if ((route) == FastPcl) {                                                           \
+            /* 12-bit core: bit 8 cleared, the page bits above; else PCLATH above */               \
+            pc = ((core12 ? page : static_cast<unsigned>(pclath_) << 8) | value_) & pcMask;        \
+            SIM_EXTRA_CYCLE();                                                                     \
+        } else if ((route) == FastFsr) {                                                           \
+            fsr_ = value_ & fsrMask_;                                                              \
+            if constexpr (core12) {                                                                \
+                UpdateDirectBase();                                                                \
+                bank = fastRoute_.data() + directBase_;                                            \
+            }                                                                                      \
         } else {                                                                                   \
             SIM_SAVE();                                                                            \
-            WriteFile(static_cast<std::uint16_t>(directBase_ | (f)), value_, flagsFollow);         \
+            WriteFile(static_cast<std::uint16_t>(directBase_ | ip->File), value_, flagsFollow);    \
             SIM_LOAD();                                                                            \
         }                                                                                          \
     } while (0)
-// The result of a register instruction goes to W (d = 0) or back to the register.
-#define SIM_STORE(f, value, flagsFollow)                                                           \
-    do {                                                                                           \
-        if (toFile) {                                                                              \
-            SIM_WRITE(f, value, flagsFollow);                                                      \
-        } else {                                                                                   \
-            w = static_cast<std::uint8_t>(value);                                                  \
-        }                                                                                          \
-    } while (0)
-// Read-modify-write of register f: one route lookup when it is plain RAM. Computes result
-// from the register value f_.
-#define SIM_MODIFY(result, flagsFollow, expression)                                                \
-    do {                                                                                           \
-        const std::uint8_t file_ = ip->File;                                                       \
-        const std::uint16_t route_ = bank[file_];                                                  \
-        if (route_ < FastSpecial) [[likely]] {                                                     \
-            const unsigned f_ = ram_[route_];                                                      \
-            result = (expression);                                                                 \
-            if (toFile) {                                                                          \
-                ram_[route_] = static_cast<std::uint8_t>(result);                                  \
-            } else {                                                                               \
-                w = static_cast<std::uint8_t>(result);                                             \
-            }                                                                                      \
-        } else {                                                                                   \
-            unsigned f_ = 0;                                                                       \
-            SIM_READ(f_, file_);                                                                   \
-            result = (expression);                                                                 \
-            SIM_STORE(file_, result, flagsFollow);                                                 \
-        }                                                                                          \
-    } while (0)
-#define SIM_EXTRA_CYCLE()                                                                          \
-    do {                                                                                           \
-        ++cycles;                                                                                  \
-        trace_[cycles & TraceMask] =                                                               \
-            static_cast<std::uint32_t>(ip - base) | TraceNoInstruction | probeBits_;               \
-    } while (0)
+#define SIM_EXTRA_CYCLE() *++tp = static_cast<std::uint16_t>(at | TraceNoInstruction)
 #define SIM_SKIP()                                                                                 \
     do {                                                                                           \
         pc = (pc + 1) & pcMask;                                                                    \
         SIM_EXTRA_CYCLE();                                                                         \
     } while (0)
-#define SIM_FLAGS(mask, flags) status = (status & ~static_cast<unsigned>(mask)) | (flags)
 #define SIM_TARGET(k)                                                                              \
     (core12 ? ((page | (k)) & pcMask) : ((((pclath_ & 0x18u) << 8) | (k)) & pcMask))
-#define SIM_CALL_OUT(call)                                                                         \
+// A register instruction: r = result from the register's value f, W and STATUS, to W or
+// back to the register (toFile); then the STATUS bits mask (besides Z) take bits, Z comes
+// from r when setsZ, and then runs.
+#define SIM_REGISTER(result, mask, bits, setsZ, then)                                              \
+    {                                                                                              \
+        SIM_ROUTE(route_, ip);                                                                     \
+        unsigned r = 0;                                                                            \
+        [[maybe_unused]] unsigned flags_ = 0;                                                      \
+        if (route_ < FastSpecial) [[likely]] {                                                     \
+            const unsigned f = ram_[route_];                                                       \
+            r = (result);                                                                          \
+            flags_ = (bits);                                                                       \
+            if (toFile) {                                                                          \
+                ram_[route_] = static_cast<std::uint8_t>(r);                                       \
+            } else {                                                                               \
+                w = r & 0xFFu;                                                                     \
+            }                                                                                      \
+        } else {                                                                                   \
+            unsigned f = 0;                                                                        \
+            SIM_READ_SPECIAL(f, route_);                                                           \
+            r = (result);                                                                          \
+            flags_ = (bits);                                                                       \
+            if (toFile) {                                                                          \
+                SIM_WRITE_SPECIAL(route_, r, (mask) != 0 || (setsZ));                              \
+            } else {                                                                               \
+                w = r & 0xFFu;                                                                     \
+            }                                                                                      \
+        }                                                                                          \
+        if constexpr ((mask) != 0) {                                                               \
+            status = (status & ~static_cast<unsigned>(mask)) | flags_;                             \
+        }                                                                                          \
+        if constexpr (setsZ) {                                                                     \
+            zero = r;                                                                              \
+        }                                                                                          \
+        then                                                                                       \
+    }
+// C and DC of the sum r of a and b (a subtraction adds the complement and 1).
+#define SIM_ADD_FLAGS(a, b) ((r >> 8) | ((((a) ^ (b) ^ r) >> 3) & FlagDC))
+// The register instructions that do not skip: name, result, flags besides Z and their
+// bits, whether Z follows the result.
+#define SIM_REGISTER_OPS(X)                                                                        \
+    X(subwf, f + (w ^ 0xFFu) + 1u, FlagC | FlagDC, SIM_ADD_FLAGS(f, w ^ 0xFFu), true)              \
+    X(decf, f - 1u, 0, 0, true)                                                                    \
+    X(iorwf, f | w, 0, 0, true)                                                                    \
+    X(andwf, f& w, 0, 0, true)                                                                     \
+    X(xorwf, f ^ w, 0, 0, true)                                                                    \
+    X(addwf, f + w, FlagC | FlagDC, SIM_ADD_FLAGS(f, w), true)                                     \
+    X(movf, f, 0, 0, true)                                                                         \
+    X(comf, ~f, 0, 0, true)                                                                        \
+    X(incf, f + 1u, 0, 0, true)                                                                    \
+    X(rrf, (f >> 1) | ((status & FlagC) << 7), FlagC, f & 1u, false)                               \
+    X(rlf, (f << 1) | (status & FlagC), FlagC, (f >> 7) & 1u, false)                               \
+    X(swapf, (f << 4) | (f >> 4), 0, 0, false)
+// The literal instructions: the same with the literal k for f, the result to W.
+#define SIM_LITERAL_OPS(X)                                                                         \
+    X(movlw, k, 0, 0, false)                                                                       \
+    X(iorlw, w | k, 0, 0, true)                                                                    \
+    X(andlw, w& k, 0, 0, true)                                                                     \
+    X(xorlw, w ^ k, 0, 0, true)                                                                    \
+    X(sublw, k + (w ^ 0xFFu) + 1u, FlagC | FlagDC, SIM_ADD_FLAGS(k, w ^ 0xFFu), true)              \
+    X(addlw, k + w, FlagC | FlagDC, SIM_ADD_FLAGS(k, w), true)
+#define SIM_LITERAL(result, mask, bits, setsZ, in)                                                 \
+    const unsigned k = (in)->Literal;                                                              \
+    const unsigned r = (result);                                                                   \
+    [[maybe_unused]] const unsigned flags_ = (bits);
+// skip = the test of a bit test (set: BTFSS) or of DECFSZ and INCFSZ
+#define SIM_BIT_TEST(set)                                                                          \
+    {                                                                                              \
+        SIM_ROUTE(route_, ip);                                                                     \
+        unsigned f = 0;                                                                            \
+        if (route_ < FastSpecial) [[likely]] {                                                     \
+            f = ram_[route_];                                                                      \
+        } else {                                                                                   \
+            SIM_READ_SPECIAL(f, route_);                                                           \
+        }                                                                                          \
+        skip = ((f >> ip->Bit) & 1u) ^ ((set) ? 0u : 1u);                                          \
+    }
+#define SIM_COUNT_TEST(toF, result)                                                                \
+    {                                                                                              \
+        constexpr bool toFile = toF;                                                               \
+        SIM_REGISTER(result, 0, 0, false, skip = (r & 0xFFu) == 0;)                                \
+    }
+// A fused pair runs only when no event can fall due between its two instructions.
+#define SIM_FUSE_GUARD()                                                                           \
     do {                                                                                           \
-        SIM_SAVE();                                                                                \
-        call;                                                                                      \
-        SIM_LOAD();                                                                                \
+        if (tp + 1 >= limit) [[unlikely]] {                                                        \
+            goto* handlers[ip->Plain];                                                             \
+        }                                                                                          \
+    } while (0)
+// The skipped-or-run value without a branch.
+#define SIM_PICK(skipped, run) ((run) ^ (((run) ^ (skipped)) & keep))
+// After a fused skip and the instruction it ran or passed over: its cycle, then the
+// instruction after both.
+#define SIM_COND_END()                                                                             \
+    do {                                                                                           \
+        *++tp = static_cast<std::uint16_t>(SIM_PICK(at | TraceNoInstruction, at + 1));             \
+        pc = (at + 2) & pcMask;                                                                    \
+        SIM_NEXT();                                                                                \
     } while (0)
 
     // Threaded dispatch: every handler ends by fetching and jumping to the next one, so
     // the branch predictor learns the program's instruction sequence per handler.
-    // Two entries per operation (result to W, result to the register), in Op order.
+    // Two entries per operation (result to W, result to the register), in Op order, then
+    // the breakpoint and the fused skips in SkipForms order.
     static const void* const handlers[] = {
-        &&op_nop,     &&op_nop,     &&op_movwf,    &&op_movwf,    &&op_clrw,     &&op_clrw,
-        &&op_clrf,    &&op_clrf,    &&op_subwf_w,  &&op_subwf_f,  &&op_decf_w,   &&op_decf_f,
-        &&op_iorwf_w, &&op_iorwf_f, &&op_andwf_w,  &&op_andwf_f,  &&op_xorwf_w,  &&op_xorwf_f,
-        &&op_addwf_w, &&op_addwf_f, &&op_movf_w,   &&op_movf_f,   &&op_comf_w,   &&op_comf_f,
-        &&op_incf_w,  &&op_incf_f,  &&op_decfsz_w, &&op_decfsz_f, &&op_rrf_w,    &&op_rrf_f,
-        &&op_rlf_w,   &&op_rlf_f,   &&op_swapf_w,  &&op_swapf_f,  &&op_incfsz_w, &&op_incfsz_f,
-        &&op_bcf,     &&op_bcf,     &&op_bsf,      &&op_bsf,      &&op_btfsc,    &&op_btfsc,
-        &&op_btfss,   &&op_btfss,   &&op_option,   &&op_option,   &&op_sleep,    &&op_sleep,
-        &&op_clrwdt,  &&op_clrwdt,  &&op_tris,     &&op_tris,     &&op_retlw,    &&op_retlw,
-        &&op_call,    &&op_call,    &&op_goto,     &&op_goto,     &&op_movlw,    &&op_movlw,
-        &&op_iorlw,   &&op_iorlw,   &&op_andlw,    &&op_andlw,    &&op_xorlw,    &&op_xorlw,
-        &&op_return,  &&op_return,  &&op_retfie,   &&op_retfie,   &&op_sublw,    &&op_sublw,
-        &&op_addlw,   &&op_addlw,   &&op_nop,      &&op_nop,      &&op_break,
+        &&op_nop,
+        &&op_nop,
+        &&op_movwf,
+        &&op_movwf,
+        &&op_clrw,
+        &&op_clrw,
+        &&op_clrf,
+        &&op_clrf,
+        &&op_subwf_w,
+        &&op_subwf_f,
+        &&op_decf_w,
+        &&op_decf_f,
+        &&op_iorwf_w,
+        &&op_iorwf_f,
+        &&op_andwf_w,
+        &&op_andwf_f,
+        &&op_xorwf_w,
+        &&op_xorwf_f,
+        &&op_addwf_w,
+        &&op_addwf_f,
+        &&op_movf_w,
+        &&op_movf_f,
+        &&op_comf_w,
+        &&op_comf_f,
+        &&op_incf_w,
+        &&op_incf_f,
+        &&op_decfsz_w,
+        &&op_decfsz_f,
+        &&op_rrf_w,
+        &&op_rrf_f,
+        &&op_rlf_w,
+        &&op_rlf_f,
+        &&op_swapf_w,
+        &&op_swapf_f,
+        &&op_incfsz_w,
+        &&op_incfsz_f,
+        &&op_bcf,
+        &&op_bcf,
+        &&op_bsf,
+        &&op_bsf,
+        &&op_btfsc,
+        &&op_btfsc,
+        &&op_btfss,
+        &&op_btfss,
+        &&op_option,
+        &&op_option,
+        &&op_sleep,
+        &&op_sleep,
+        &&op_clrwdt,
+        &&op_clrwdt,
+        &&op_tris,
+        &&op_tris,
+        &&op_retlw,
+        &&op_retlw,
+        &&op_call,
+        &&op_call,
+        &&op_goto,
+        &&op_goto,
+        &&op_movlw,
+        &&op_movlw,
+        &&op_iorlw,
+        &&op_iorlw,
+        &&op_andlw,
+        &&op_andlw,
+        &&op_xorlw,
+        &&op_xorlw,
+        &&op_return,
+        &&op_return,
+        &&op_retfie,
+        &&op_retfie,
+        &&op_sublw,
+        &&op_sublw,
+        &&op_addlw,
+        &&op_addlw,
+        &&op_nop,
+        &&op_nop,
+        &&op_break,
+        &&fused_btfsc_goto,
+        &&fused_btfss_goto,
+        &&fused_decfsz_w_goto,
+        &&fused_decfsz_f_goto,
+        &&fused_incfsz_w_goto,
+        &&fused_incfsz_f_goto,
+        &&fused_btfsc_cond,
+        &&fused_btfss_cond,
+        &&fused_decfsz_w_cond,
+        &&fused_decfsz_f_cond,
+        &&fused_incfsz_w_cond,
+        &&fused_incfsz_f_cond,
     };
-    static_assert(sizeof(handlers) / sizeof(handlers[0]) == BreakHandler + 1u);
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == HandlerCount);
+    // The second instruction of a fused skip, run or passed over, by its plain dispatch
+    // index. Only those RunsConditionally accepts are fused; the others never come here.
+    static const void* const conditional[] = {
+        &&cond_nop,     &&cond_nop,     &&cond_movwf,   &&cond_movwf,   &&cond_clrw,
+        &&cond_clrw,    &&cond_clrf,    &&cond_clrf,    &&cond_subwf_w, &&cond_subwf_f,
+        &&cond_decf_w,  &&cond_decf_f,  &&cond_iorwf_w, &&cond_iorwf_f, &&cond_andwf_w,
+        &&cond_andwf_f, &&cond_xorwf_w, &&cond_xorwf_f, &&cond_addwf_w, &&cond_addwf_f,
+        &&cond_movf_w,  &&cond_movf_f,  &&cond_comf_w,  &&cond_comf_f,  &&cond_incf_w,
+        &&cond_incf_f,  &&cond_nop,     &&cond_nop,     &&cond_rrf_w,   &&cond_rrf_f,
+        &&cond_rlf_w,   &&cond_rlf_f,   &&cond_swapf_w, &&cond_swapf_f, &&cond_nop,
+        &&cond_nop,     &&cond_bcf,     &&cond_bcf,     &&cond_bsf,     &&cond_bsf,
+        &&cond_nop,     &&cond_nop,     &&cond_nop,     &&cond_nop,     &&cond_nop,
+        &&cond_nop,     &&cond_nop,     &&cond_nop,     &&cond_nop,     &&cond_nop,
+        &&cond_nop,     &&cond_nop,     &&cond_nop,     &&cond_nop,     &&cond_nop,
+        &&cond_nop,     &&cond_nop,     &&cond_nop,     &&cond_movlw,   &&cond_movlw,
+        &&cond_iorlw,   &&cond_iorlw,   &&cond_andlw,   &&cond_andlw,   &&cond_xorlw,
+        &&cond_xorlw,   &&cond_nop,     &&cond_nop,     &&cond_nop,     &&cond_nop,
+        &&cond_sublw,   &&cond_sublw,   &&cond_addlw,   &&cond_addlw,   &&cond_nop,
+        &&cond_nop,
+    };
+    static_assert(sizeof(conditional) / sizeof(conditional[0]) == BreakHandler);
 
 #define SIM_FETCH()                                                                                \
     do {                                                                                           \
-        ip = base + pc;                                                                            \
-        trace_[cycles & TraceMask] = pc | probeBits_;                                              \
-        pc = (pc + 1) & pcMask;                                                                    \
-        goto* handlers[ip->Handler];                                                               \
+        at = pc;                                                                                   \
+        ip = base + at;                                                                            \
+        *tp = static_cast<std::uint16_t>(at);                                                      \
+        pc = (at + 1) & pcMask;                                                                    \
+        goto* handlers[Single ? (ip->Break ? BreakHandler : ip->Plain) : ip->Handler];             \
     } while (0)
 #define SIM_NEXT()                                                                                 \
     do {                                                                                           \
-        ++cycles;                                                                                  \
+        ++tp;                                                                                      \
         if (Single) {                                                                              \
             goto single_done;                                                                      \
         }                                                                                          \
-        if (cycles >= nextEvent) [[unlikely]] {                                                    \
+        if (tp >= limit) [[unlikely]] {                                                            \
             goto due;                                                                              \
         }                                                                                          \
         SIM_FETCH();                                                                               \
     } while (0)
 
+    SIM_LOAD();
+    goto events;
+
 due:
+    // The end of the ring alone needs no event check.
+    if (tp >= ringEnd) {
+        SIM_FOLD();
+        if (SIM_CYCLES() < nextEvent_) {
+            limit = ring + (std::min(nextEvent_, lap + TraceCapacity) - lap);
+            SIM_FETCH();
+        }
+    }
+events:
     if (stopAfter_) {
         SIM_SAVE();
         return StopReason::Breakpoint;
@@ -991,136 +1376,100 @@ due:
 op_break:
     // A breakpoint address: run its instruction, then stop through the event check.
     stopAfter_ = !Single;
-    nextEvent = 0;
+    nextEvent_ = 0;
+    limit = tp;
     goto* handlers[ip->Plain];
 op_nop:
     SIM_NEXT();
-op_movwf:
-    SIM_WRITE(ip->File, w, false);
+op_movwf : {
+    SIM_ROUTE(route_, ip);
+    if (route_ < FastSpecial) [[likely]] {
+        ram_[route_] = static_cast<std::uint8_t>(w);
+    } else {
+        SIM_WRITE_SPECIAL(route_, w, false);
+    }
     SIM_NEXT();
+}
 op_clrw:
     w = 0;
     zero = 0;
     SIM_NEXT();
-op_clrf:
-    SIM_WRITE(ip->File, 0, true);
+op_clrf : {
+    SIM_ROUTE(route_, ip);
+    if (route_ < FastSpecial) [[likely]] {
+        ram_[route_] = 0;
+    } else {
+        SIM_WRITE_SPECIAL(route_, 0, true);
+    }
     zero = 0;
     SIM_NEXT();
-// A register instruction in its two forms: result to W and result to the register.
-#define SIM_FILE_OP(name, ...)                                                                     \
-    name##_w : {                                                                                   \
+}
+#define SIM_PLAIN_REGISTER(name, result, mask, bits, setsZ)                                        \
+    op_##name##_w : {                                                                              \
         constexpr bool toFile = false;                                                             \
-        __VA_ARGS__                                                                                \
-    }                                                                                              \
-    name##_f : {                                                                                   \
-        constexpr bool toFile = true;                                                              \
-        __VA_ARGS__                                                                                \
-    }
-    SIM_FILE_OP(op_subwf, {
-        unsigned r = 0;
-        unsigned f = 0;
-        const unsigned wBefore = w; // d = 0 replaces W with the result
-        SIM_MODIFY(r, true, (f = f_, f_ - wBefore));
-        SIM_FLAGS(FlagC | FlagDC,
-                  static_cast<std::uint8_t>((f >= wBefore ? FlagC : 0) |
-                                            ((f & 0xF) >= (wBefore & 0xF) ? FlagDC : 0)));
-        zero = r;
-        SIM_NEXT();
-    })
-    SIM_FILE_OP(op_addwf, {
-        unsigned r = 0;
-        unsigned f = 0;
-        const unsigned wBefore = w;
-        SIM_MODIFY(r, true, (f = f_, f_ + wBefore));
-        SIM_FLAGS(FlagC | FlagDC,
-                  static_cast<std::uint8_t>((r > 0xFF ? FlagC : 0) |
-                                            (((f & 0xF) + (wBefore & 0xF)) > 0xF ? FlagDC : 0)));
-        zero = r;
-        SIM_NEXT();
-    })
-#define SIM_ZERO_OP(name, expression)                                                              \
-    SIM_FILE_OP(name, {                                                                            \
-        unsigned r = 0;                                                                            \
-        SIM_MODIFY(r, true, (expression));                                                         \
-        zero = r;                                                                                  \
+        SIM_REGISTER(result, mask, bits, setsZ, )                                                  \
         SIM_NEXT();                                                                                \
-    })
-    SIM_ZERO_OP(op_decf, f_ - 1u)
-    SIM_ZERO_OP(op_incf, f_ + 1u)
-    SIM_ZERO_OP(op_iorwf, f_ | w)
-    SIM_ZERO_OP(op_andwf, f_ & w)
-    SIM_ZERO_OP(op_xorwf, f_ ^ w)
-    SIM_ZERO_OP(op_movf, f_)
-    SIM_ZERO_OP(op_comf, ~f_)
-#undef SIM_ZERO_OP
-    SIM_FILE_OP(op_decfsz, {
-        unsigned r = 0;
-        SIM_MODIFY(r, false, f_ - 1u);
-        if ((r & 0xFF) == 0) {
-            SIM_SKIP();
-        }
-        SIM_NEXT();
-    })
-    SIM_FILE_OP(op_incfsz, {
-        unsigned r = 0;
-        SIM_MODIFY(r, false, f_ + 1u);
-        if ((r & 0xFF) == 0) {
-            SIM_SKIP();
-        }
-        SIM_NEXT();
-    })
-    SIM_FILE_OP(op_rrf, {
-        const unsigned carry = status & FlagC;
-        unsigned r = 0;
-        unsigned out = 0;
-        SIM_MODIFY(r, true, (out = f_ & 1, (f_ >> 1) | (carry << 7)));
-        SIM_FLAGS(FlagC, static_cast<std::uint8_t>(out));
-        SIM_NEXT();
-    })
-    SIM_FILE_OP(op_rlf, {
-        const unsigned carry = status & FlagC;
-        unsigned r = 0;
-        unsigned out = 0;
-        SIM_MODIFY(r, true, (out = (f_ >> 7) & 1, (f_ << 1) | carry));
-        SIM_FLAGS(FlagC, static_cast<std::uint8_t>(out));
-        SIM_NEXT();
-    })
-    SIM_FILE_OP(op_swapf, {
-        unsigned r = 0;
-        SIM_MODIFY(r, false, (f_ << 4) | (f_ >> 4));
-        SIM_NEXT();
-    })
-#undef SIM_FILE_OP
-op_bcf : {
-    unsigned f = 0;
-    SIM_READ(f, ip->File);
-    SIM_WRITE(ip->File, f & ~(1u << ip->Bit), false);
-    SIM_NEXT();
-}
-op_bsf : {
-    unsigned f = 0;
-    SIM_READ(f, ip->File);
-    SIM_WRITE(ip->File, f | (1u << ip->Bit), false);
-    SIM_NEXT();
-}
-op_btfsc : {
-    unsigned f = 0;
-    SIM_READ(f, ip->File);
-    if (!(f & (1u << ip->Bit))) {
-        SIM_SKIP();
+    }                                                                                              \
+    op_##name##_f : {                                                                              \
+        constexpr bool toFile = true;                                                              \
+        SIM_REGISTER(result, mask, bits, setsZ, )                                                  \
+        SIM_NEXT();                                                                                \
     }
-    SIM_NEXT();
-}
-op_btfss : {
-    unsigned f = 0;
-    SIM_READ(f, ip->File);
-    if (f & (1u << ip->Bit)) {
-        SIM_SKIP();
+    SIM_REGISTER_OPS(SIM_PLAIN_REGISTER)
+#undef SIM_PLAIN_REGISTER
+#define SIM_BIT_OP(name, expression)                                                               \
+    name : {                                                                                       \
+        SIM_ROUTE(route_, ip);                                                                     \
+        const unsigned bit = 1u << ip->Bit;                                                        \
+        if (route_ < FastSpecial) [[likely]] {                                                     \
+            const unsigned f = ram_[route_];                                                       \
+            ram_[route_] = static_cast<std::uint8_t>(expression);                                  \
+        } else {                                                                                   \
+            unsigned f = 0;                                                                        \
+            SIM_READ_SPECIAL(f, route_);                                                           \
+            SIM_WRITE_SPECIAL(route_, (expression), false);                                        \
+        }                                                                                          \
+        SIM_NEXT();                                                                                \
     }
-    SIM_NEXT();
-}
+    SIM_BIT_OP(op_bcf, f & ~bit)
+    SIM_BIT_OP(op_bsf, f | bit)
+#undef SIM_BIT_OP
+// A skip alone, fused with the GOTO after it, and fused with the instruction after it.
+#define SIM_SKIP_FORMS(name, test)                                                                 \
+    op_##name : {                                                                                  \
+        test;                                                                                      \
+        if (skip) {                                                                                \
+            SIM_SKIP();                                                                            \
+        }                                                                                          \
+        SIM_NEXT();                                                                                \
+    }                                                                                              \
+    fused_##name##_goto : {                                                                        \
+        SIM_FUSE_GUARD();                                                                          \
+        test;                                                                                      \
+        if (skip) {                                                                                \
+            SIM_SKIP();                                                                            \
+            SIM_NEXT();                                                                            \
+        }                                                                                          \
+        *++tp = static_cast<std::uint16_t>(at + 1);                                                \
+        *++tp = static_cast<std::uint16_t>((at + 1) | TraceNoInstruction);                         \
+        pc = SIM_TARGET(ip[1].Literal);                                                            \
+        SIM_NEXT();                                                                                \
+    }                                                                                              \
+    fused_##name##_cond : {                                                                        \
+        SIM_FUSE_GUARD();                                                                          \
+        test;                                                                                      \
+        keep = 0u - skip;                                                                          \
+        goto* conditional[ip[1].Plain];                                                            \
+    }
+    SIM_SKIP_FORMS(btfsc, SIM_BIT_TEST(false))
+    SIM_SKIP_FORMS(btfss, SIM_BIT_TEST(true))
+    SIM_SKIP_FORMS(decfsz_w, SIM_COUNT_TEST(false, f - 1u))
+    SIM_SKIP_FORMS(decfsz_f, SIM_COUNT_TEST(true, f - 1u))
+    SIM_SKIP_FORMS(incfsz_w, SIM_COUNT_TEST(false, f + 1u))
+    SIM_SKIP_FORMS(incfsz_f, SIM_COUNT_TEST(true, f + 1u))
+#undef SIM_SKIP_FORMS
 op_option:
-    SIM_CALL_OUT(SetOption(w));
+    SIM_CALL_OUT(SetOption(static_cast<std::uint8_t>(w)));
     SIM_NEXT();
 op_sleep:
     SIM_CALL_OUT(EnterSleep());
@@ -1131,11 +1480,11 @@ op_clrwdt:
     SIM_NEXT();
 op_tris:
     if (model_.PortMask[ip->File - 5u] != 0) {
-        SIM_CALL_OUT(SetTris(ip->File - 5u, w));
+        SIM_CALL_OUT(SetTris(ip->File - 5u, static_cast<std::uint8_t>(w)));
     }
     SIM_NEXT();
 op_retlw:
-    w = static_cast<std::uint8_t>(ip->Literal);
+    w = ip->Literal;
     pc = Pop() & pcMask;
     SIM_EXTRA_CYCLE();
     SIM_NEXT();
@@ -1146,7 +1495,8 @@ op_return:
 op_retfie:
     pc = Pop() & pcMask;
     intcon_ |= IntcGie;
-    nextEvent = 0;
+    nextEvent_ = 0;
+    limit = tp;
     SIM_EXTRA_CYCLE();
     SIM_NEXT();
 op_call:
@@ -1158,43 +1508,82 @@ op_goto:
     pc = SIM_TARGET(ip->Literal);
     SIM_EXTRA_CYCLE();
     SIM_NEXT();
-op_movlw:
-    w = static_cast<std::uint8_t>(ip->Literal);
-    SIM_NEXT();
-op_iorlw:
-    w = static_cast<std::uint8_t>(w | ip->Literal);
-    zero = w;
-    SIM_NEXT();
-op_andlw:
-    w = static_cast<std::uint8_t>(w & ip->Literal);
-    zero = w;
-    SIM_NEXT();
-op_xorlw:
-    w = static_cast<std::uint8_t>(w ^ ip->Literal);
-    zero = w;
-    SIM_NEXT();
-op_sublw : {
-    const unsigned k = ip->Literal;
-    const unsigned r = k - w;
-    SIM_FLAGS(FlagC | FlagDC, static_cast<std::uint8_t>((k >= w ? FlagC : 0) |
-                                                        ((k & 0xF) >= (w & 0xFu) ? FlagDC : 0)));
-    zero = r;
-    w = static_cast<std::uint8_t>(r);
-    SIM_NEXT();
-}
-op_addlw : {
-    const unsigned k = ip->Literal;
-    const unsigned r = k + w;
-    SIM_FLAGS(FlagC | FlagDC,
-              static_cast<std::uint8_t>((r > 0xFF ? FlagC : 0) |
-                                        (((k & 0xF) + (w & 0xFu)) > 0xF ? FlagDC : 0)));
-    zero = r;
-    w = static_cast<std::uint8_t>(r);
-    SIM_NEXT();
-}
+#define SIM_PLAIN_LITERAL(name, result, mask, bits, setsZ)                                         \
+    op_##name : {                                                                                  \
+        SIM_LITERAL(result, mask, bits, setsZ, ip)                                                 \
+        w = r & 0xFFu;                                                                             \
+        if constexpr ((mask) != 0) {                                                               \
+            status = (status & ~static_cast<unsigned>(mask)) | flags_;                             \
+        }                                                                                          \
+        if constexpr (setsZ) {                                                                     \
+            zero = r;                                                                              \
+        }                                                                                          \
+        SIM_NEXT();                                                                                \
+    }
+    SIM_LITERAL_OPS(SIM_PLAIN_LITERAL)
+#undef SIM_PLAIN_LITERAL
+
+    // The second instruction of a fused skip: computed in full, its results kept or not.
+cond_nop:
+    SIM_COND_END();
+cond_movwf:
+    ram_[ip[1].Literal] = static_cast<std::uint8_t>(SIM_PICK(ram_[ip[1].Literal], w));
+    SIM_COND_END();
+cond_clrw:
+    w = SIM_PICK(w, 0u);
+    zero = SIM_PICK(zero, 0u);
+    SIM_COND_END();
+cond_clrf:
+    ram_[ip[1].Literal] = static_cast<std::uint8_t>(SIM_PICK(ram_[ip[1].Literal], 0u));
+    zero = SIM_PICK(zero, 0u);
+    SIM_COND_END();
+#define SIM_COND_RESULTS(mask, setsZ)                                                              \
+    if constexpr ((mask) != 0) {                                                                   \
+        status = SIM_PICK(status, (status & ~static_cast<unsigned>(mask)) | flags_);               \
+    }                                                                                              \
+    if constexpr (setsZ) {                                                                         \
+        zero = SIM_PICK(zero, r);                                                                  \
+    }                                                                                              \
+    SIM_COND_END();
+#define SIM_COND_REGISTER(name, result, mask, bits, setsZ)                                         \
+    cond_##name##_w : {                                                                            \
+        const unsigned f = ram_[ip[1].Literal];                                                    \
+        const unsigned r = (result);                                                               \
+        [[maybe_unused]] const unsigned flags_ = (bits);                                           \
+        w = SIM_PICK(w, r & 0xFFu);                                                                \
+        SIM_COND_RESULTS(mask, setsZ)                                                              \
+    }                                                                                              \
+    cond_##name##_f : {                                                                            \
+        const unsigned f = ram_[ip[1].Literal];                                                    \
+        const unsigned r = (result);                                                               \
+        [[maybe_unused]] const unsigned flags_ = (bits);                                           \
+        ram_[ip[1].Literal] = static_cast<std::uint8_t>(SIM_PICK(f, r));                           \
+        SIM_COND_RESULTS(mask, setsZ)                                                              \
+    }
+    SIM_REGISTER_OPS(SIM_COND_REGISTER)
+#undef SIM_COND_REGISTER
+#define SIM_COND_BIT(name, expression)                                                             \
+    name : {                                                                                       \
+        const unsigned f = ram_[ip[1].Literal];                                                    \
+        const unsigned bit = 1u << ip[1].Bit;                                                      \
+        ram_[ip[1].Literal] = static_cast<std::uint8_t>(SIM_PICK(f, (expression)));                \
+        SIM_COND_END();                                                                            \
+    }
+    SIM_COND_BIT(cond_bcf, f & ~bit)
+    SIM_COND_BIT(cond_bsf, f | bit)
+#undef SIM_COND_BIT
+#define SIM_COND_LITERAL(name, result, mask, bits, setsZ)                                          \
+    cond_##name : {                                                                                \
+        SIM_LITERAL(result, mask, bits, setsZ, ip + 1)                                             \
+        w = SIM_PICK(w, r & 0xFFu);                                                                \
+        SIM_COND_RESULTS(mask, setsZ)                                                              \
+    }
+    SIM_LITERAL_OPS(SIM_COND_LITERAL)
+#undef SIM_COND_LITERAL
+#undef SIM_COND_RESULTS
 
 single_done:
-    if (cycles >= nextEvent) {
+    if (SIM_CYCLES() >= nextEvent_) {
         SIM_CALL_OUT(HandleEvents());
     }
     SIM_SAVE();
@@ -1202,18 +1591,28 @@ single_done:
 
 #undef SIM_NEXT
 #undef SIM_FETCH
-#undef SIM_CALL_OUT
+#undef SIM_COND_END
+#undef SIM_PICK
+#undef SIM_FUSE_GUARD
+#undef SIM_COUNT_TEST
+#undef SIM_BIT_TEST
+#undef SIM_LITERAL
+#undef SIM_LITERAL_OPS
+#undef SIM_REGISTER_OPS
+#undef SIM_ADD_FLAGS
+#undef SIM_REGISTER
 #undef SIM_TARGET
-#undef SIM_STATUS
-#undef SIM_FLAGS
 #undef SIM_SKIP
 #undef SIM_EXTRA_CYCLE
-#undef SIM_MODIFY
-#undef SIM_STORE
-#undef SIM_WRITE
-#undef SIM_READ
+#undef SIM_WRITE_SPECIAL
+#undef SIM_READ_SPECIAL
+#undef SIM_ROUTE
+#undef SIM_CALL_OUT
 #undef SIM_LOAD
 #undef SIM_SAVE
+#undef SIM_FOLD
+#undef SIM_CYCLES
+#undef SIM_STATUS
 }
 
 StopReason Core::Run(std::uint64_t cycles) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <limits>
 
 #include "sim/device_model.h"
@@ -90,14 +91,24 @@ public:
     std::uint64_t Now() const { return epoch_ + cycles_; }
     void RestartTrace();
     TraceEntry TraceAt(std::uint64_t cycle) const;
-    void SetProbes(std::uint8_t probes) { probeBits_ = static_cast<std::uint32_t>(probes) << 16; }
+    // The trace probes' levels from the current cycle on.
+    void SetProbes(std::uint8_t probes);
 
     std::uint16_t StackEntry(std::size_t level) const { return stack_[level]; }
 
 private:
     template <CoreKind K, bool Single> StopReason RunLoop();
-    // Stores a decoded word, keeping the address's breakpoint.
+    // Stores a decoded word, keeping the address's breakpoint, with its register operand
+    // resolved for the device; Link then chooses the handlers of it and of the word before.
     void Place(std::size_t address, DecodedInstruction decoded);
+    // The route of register operand f when every bank reaches the same one, else FastBanked.
+    std::uint16_t OperandRoute(std::uint8_t file) const;
+    // Chooses the handler the address runs in a run: its breakpoint, a skip fused with the
+    // instruction after it, or the instruction alone.
+    void Link(std::size_t address);
+    void LinkAll();
+    // The probe levels recorded with the trace record of cycle.
+    std::uint8_t ProbesAt(std::uint64_t cycle) const;
 
     std::uint8_t ReadFile(std::uint16_t address);
     void WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow);
@@ -147,6 +158,7 @@ private:
     // Per data address: the RAM index of a plain register, or a marker for STATUS and for
     // the registers that need ReadFile and WriteFile.
     std::array<std::uint16_t, DataAddressCount> fastRoute_{};
+    std::uint8_t fsrMask_ = 0xFF; // FSR bits that hold what is written
     std::uint8_t w_ = 0;
     std::uint8_t status_ = 0;
     std::uint8_t fsr_ = 0;
@@ -200,8 +212,19 @@ private:
     std::uint8_t eeWriteAddress_ = 0;
     std::uint8_t eeWriteData_ = 0;
 
-    std::array<std::uint32_t, TraceCapacity> trace_{};
-    std::uint32_t probeBits_ = 0;
+    // One record per cycle (address and TraceNoInstruction). The run loop writes up to
+    // TraceSlack records past the end before it folds them back to the start.
+    static constexpr std::size_t TraceSlack = 8;
+    std::array<std::uint16_t, TraceCapacity + TraceSlack> trace_{};
+    // The probe levels apart from the trace: changes in cycle order, the oldest dropped once
+    // a later one covers the whole trace memory.
+    struct ProbeChange {
+        std::uint64_t Cycle;
+        std::uint8_t Probes;
+    };
+    std::deque<ProbeChange> probeChanges_;
+    std::uint8_t probesBefore_ = 0; // levels before the first change kept
+    std::uint8_t probes_ = 0;
 };
 
 } // namespace sim

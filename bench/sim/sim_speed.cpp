@@ -1,7 +1,8 @@
 // Measures simulated instruction cycles per second of the 12-bit and the 14-bit core on a
-// counting loop with trace recording (always on in this core), and gpsim's speed on the
-// same program in the same run (best of three runs each). Prints one line per core and the
-// ratio.
+// counting loop and on a program that mixes table reads, indirect addressing, calls, skips
+// and a timer interrupt, with trace recording (always on in this core), and gpsim's speed on
+// the same programs in the same run (best of three runs each). Prints one line per program
+// with the ratio, then the memory the core takes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -58,17 +59,87 @@ loop:
     goto start
     end
 )"},
+    // A firmware's busy part: a table read through PCL into a buffer, a pass over the buffer
+    // through FSR and INDF with carry and bit tests, and TMR0 interrupting every 512 cycles.
+    {"14-bit mixed", "p16c74", "74", R"(
+    include "p16c74.inc"
+    __config _WDT_OFF & _XT_OSC
+    cblock 0x20
+        count, idx, sum, carry, odd, ticks, wsave, ssave
+    endc
+buffer equ 0x40
+    org 0
+    goto start
+    org 4
+    movwf wsave
+    swapf STATUS,w
+    movwf ssave
+    bcf INTCON,T0IF
+    incf ticks,f
+    swapf ssave,w
+    movwf STATUS
+    swapf wsave,f
+    swapf wsave,w
+    retfie
+start:
+    bsf STATUS,RP0
+    movlw 0x00          ; TMR0 on the instruction clock, prescaler 1:2
+    movwf OPTION_REG
+    bcf STATUS,RP0
+    movlw 0xA0          ; GIE, T0IE
+    movwf INTCON
+main:
+    movlw buffer
+    movwf FSR
+    movlw 8
+    movwf count
+load:
+    movf idx,w
+    call table
+    movwf INDF
+    incf FSR,f
+    incf idx,f
+    decfsz count,f
+    goto load
+    movlw buffer
+    movwf FSR
+    movlw 8
+    movwf count
+sumup:
+    movf INDF,w
+    addwf sum,f
+    btfsc STATUS,C
+    incf carry,f
+    btfsc INDF,0
+    incf odd,f
+    incf FSR,f
+    decfsz count,f
+    goto sumup
+    goto main
+table:
+    andlw 7
+    addwf PCL,f
+    retlw 0x35
+    retlw 0x9A
+    retlw 0x12
+    retlw 0xF7
+    retlw 0x60
+    retlw 0x0B
+    retlw 0xC4
+    retlw 0x81
+    end
+)"},
 };
 
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// The process's resident memory in kB (VmRSS), 0 when it cannot be read.
-long ResidentKb() {
+// The process's peak resident memory in kB (VmHWM), 0 when it cannot be read.
+long PeakResidentKb() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
+        if (line.rfind("VmHWM:", 0) == 0) {
             return std::stol(line.substr(6));
         }
     }
@@ -108,17 +179,13 @@ int main(int argc, char** argv) {
         // Best of three runs each, so that a busy machine disturbs both figures alike.
         double oursRate = 0;
         double theirRate = 0;
-        long rssBefore = 0;
-        long rssAfter = 0;
         for (int run = 0; run < 3; ++run) {
             sim::Core core(prepared.Target->Model());
             sim::testing::LoadProgram(core, program);
             core.PowerOnReset();
-            rssBefore = ResidentKb();
             const auto start = std::chrono::steady_clock::now();
             core.Run(cycles);
             const double ours = Seconds(std::chrono::steady_clock::now() - start);
-            rssAfter = ResidentKb();
             oursRate = std::max(oursRate, static_cast<double>(core.Cycles()) / ours);
 
             // gpsim's start-up (loading the program) is measured apart and taken off.
@@ -130,10 +197,10 @@ int main(int argc, char** argv) {
             }
         }
         std::printf(
-            "%-12s  tarnwick-sim %6.1f M cycles/s   gpsim %6.1f M cycles/s   ratio %5.1fx   "
-            "memory %ld kB before the run, %ld kB after\n",
-            p.Name, oursRate / 1e6, theirRate / 1e6, theirRate > 0 ? oursRate / theirRate : 0.0,
-            rssBefore, rssAfter);
+            "%-13s  tarnwick-sim %7.1f M cycles/s   gpsim %6.1f M cycles/s   ratio %5.1fx\n",
+            p.Name, oursRate / 1e6, theirRate / 1e6, theirRate > 0 ? oursRate / theirRate : 0.0);
     }
+    std::printf("memory        one core %zu kB, the benchmark's peak resident memory %ld kB\n",
+                sizeof(sim::Core) / 1024, PeakResidentKb());
     return status;
 }
