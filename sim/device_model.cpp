@@ -238,7 +238,7 @@ DeviceModel ModelFromDeviceInfo(const std::string& name, const orb::app::DeviceI
             break;
         }
         if (reg.Name[0] == '+') {
-            continue;
+            break; // the entries after the marker are 16-bit views of the registers above
         }
         const std::string upper = Upper(reg.Name);
         if (core12 && reg.Address >= 0x80) {
@@ -284,7 +284,7 @@ DeviceModel ModelFromDeviceInfo(const std::string& name, const orb::app::DeviceI
         if (kind == RegisterKind::PeripheralFlags) {
             auto& pair = known->Port < 2 ? model.Pir : model.Pie;
             pair[known->Port & 1] = reg.Address;
-            Place(model, reg.Address, kind);
+            Place(model, reg.Address, kind, known->Port);
             continue;
         }
         Place(model, reg.Address, kind, known->Port);

@@ -114,7 +114,7 @@ void Timer1::SetValue(std::uint16_t value, std::uint64_t now) {
     count_ = value;
     prescale_ = 0; // a write clears the prescaler
     clearNext_ = false;
-    origin_ = now + 1;
+    origin_ = now;
 }
 
 void Timer1::WriteLow(std::uint8_t value, std::uint64_t now) {
@@ -126,8 +126,7 @@ void Timer1::WriteHigh(std::uint8_t value, std::uint64_t now) {
 }
 
 void Timer1::WriteControl(std::uint8_t value, std::uint64_t now) {
-    // The cycle of the write still counts the old way; the new setting holds from the next.
-    Sync(now + 1);
+    Sync(now);
     const bool counterBefore = On() && ExternalClock();
     control_ = value & 0x3F;
     if (On() && ExternalClock() && !counterBefore) {

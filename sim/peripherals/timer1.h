@@ -21,7 +21,7 @@ public:
     std::uint8_t ReadLow(std::uint64_t now);
     std::uint8_t ReadHigh(std::uint64_t now);
     std::uint8_t Control() const { return control_; }
-    // Writes in cycle now take effect from the next cycle (the increment of cycle now is lost).
+    // A write in cycle now holds for that cycle's increment already.
     void WriteLow(std::uint8_t value, std::uint64_t now);
     void WriteHigh(std::uint8_t value, std::uint64_t now);
     void WriteControl(std::uint8_t value, std::uint64_t now);

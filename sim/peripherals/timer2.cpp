@@ -65,18 +65,18 @@ void Timer2::Write(std::uint8_t value, std::uint64_t now) {
     count_ = value;
     prescale_ = 0; // a write to TMR2 clears the prescaler and the postscaler
     postscale_ = 0;
-    origin_ = now + 1;
+    origin_ = now;
 }
 
 void Timer2::WriteControl(std::uint8_t value, std::uint64_t now) {
-    Sync(now + 1);
+    Sync(now);
     control_ = value & 0x7F;
     prescale_ = 0; // so does a write to T2CON
     postscale_ = 0;
 }
 
 void Timer2::WritePeriod(std::uint8_t value, std::uint64_t now) {
-    Sync(now + 1);
+    Sync(now);
     period_ = value;
 }
 
