@@ -375,6 +375,46 @@ void PeripheralSet::SetVolts(std::size_t port, int bit, double volts, std::uint6
     Changed(now);
 }
 
+void PeripheralSet::SerialInput(SerialCharacter character, std::uint64_t at) {
+    if (usart_) {
+        Advance(at);
+        usart_->Receive(character, at);
+        Changed(at);
+    }
+}
+
+void PeripheralSet::SpiInput(std::uint8_t value, std::uint64_t at) {
+    if (ssp_) {
+        Advance(at);
+        ssp_->Receive(value, at);
+        Changed(at);
+    }
+}
+
+void PeripheralSet::ParallelWrite(std::uint8_t value, std::uint64_t at) {
+    if (psp_) {
+        psp_->OutsideWrite(value, at);
+    }
+}
+
+void PeripheralSet::ParallelRead(std::uint64_t at) {
+    if (psp_) {
+        psp_->OutsideRead(at);
+    }
+}
+
+void PeripheralSet::TakeSerialOutput(std::vector<std::uint16_t>& out) {
+    if (usart_) {
+        usart_->TakeSent(out);
+    }
+}
+
+void PeripheralSet::TakeSpiOutput(std::vector<std::uint8_t>& out) {
+    if (ssp_) {
+        ssp_->TakeSent(out);
+    }
+}
+
 void PeripheralSet::Sleep(std::uint64_t now) {
     Advance(now);
     if (timer1_) {

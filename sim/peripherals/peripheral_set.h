@@ -66,11 +66,18 @@ public:
     void SetVolts(std::size_t port, int bit, double volts, std::uint64_t now);
     double Vdd() const { return bus_.Vdd; }
 
-    Usart* SerialPort() { return usart_ ? &*usart_ : nullptr; }
-    Ssp* SynchronousPort() { return ssp_ ? &*ssp_ : nullptr; }
-    ParallelSlavePort* ParallelPort() { return psp_ ? &*psp_ : nullptr; }
-    // Tells the set that an input reached a unit directly (a byte for the USART or the SSP).
-    void Touched(std::uint64_t now) { Changed(now); }
+    const Usart* SerialPort() const { return usart_ ? &*usart_ : nullptr; }
+    const Ssp* SynchronousPort() const { return ssp_ ? &*ssp_ : nullptr; }
+    // What the outside sends at at: a character to the USART's receiver, a byte to the SSP
+    // (the slave's answer, or a transfer of the outside master), a write or a read strobe of
+    // the parallel slave port. Parts without the unit ignore it.
+    void SerialInput(SerialCharacter character, std::uint64_t at);
+    void SpiInput(std::uint8_t value, std::uint64_t at);
+    void ParallelWrite(std::uint8_t value, std::uint64_t at);
+    void ParallelRead(std::uint64_t at);
+    // What the USART and the SSP sent since the last call, oldest first.
+    void TakeSerialOutput(std::vector<std::uint16_t>& out);
+    void TakeSpiOutput(std::vector<std::uint8_t>& out);
 
     void Sleep(std::uint64_t now);
     void Wake(std::uint64_t now);
