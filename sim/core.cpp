@@ -203,6 +203,7 @@ void Core::SetModel(const DeviceModel& model) {
     LinkAll();
     UpdateDirectBase();
     pc_ &= pcMask_;
+    peripherals_.Configure(model_, timing_, Now());
     RequestEventCheck();
 }
 
@@ -226,11 +227,6 @@ void Core::ResetRegisters(bool powerOn) {
         pclath_ = 0;
         intcon_ &= IntcRbif;
         option_ = 0xFF;
-        for (std::uint16_t reg : model_.Pir) {
-            if (reg != 0) {
-                ram_[reg] = 0;
-            }
-        }
         for (std::uint16_t reg : model_.Pie) {
             if (reg != 0) {
                 ram_[reg] = 0;
@@ -254,6 +250,7 @@ void Core::ResetRegisters(bool powerOn) {
     prescaler_ = 0;
     tmr0Sync_ = Now();
     interruptRecognised_ = false;
+    peripherals_.Reset(powerOn, Now());
     ClearWatchdog();
     UpdateDirectBase();
     RequestEventCheck();
@@ -428,12 +425,20 @@ std::uint8_t Core::PortValue(std::size_t port) const {
                                      model_.PortMask[port]);
 }
 
+std::uint8_t Core::ReadPort(std::size_t port, bool consume) {
+    const std::uint8_t value = PortValue(port);
+    return peripherals_.Hooks(port) ? peripherals_.PortRead(port, value, Now(), consume) : value;
+}
+
 std::uint8_t Core::ReadFile(std::uint16_t address) {
     const RegisterRoute& route = model_.Routes[address];
     switch (route.Kind) {
     case RegisterKind::Ram:
-    case RegisterKind::PeripheralFlags:
         return ram_[route.Target];
+    case RegisterKind::PeripheralFlags:
+        return route.Port < 2 ? peripherals_.Pir(route.Port, Now()) : ram_[route.Target];
+    case RegisterKind::Peripheral:
+        return peripherals_.Read(static_cast<PeripheralRegister>(route.Port), Now(), true);
     case RegisterKind::Unimplemented:
         return 0;
     case RegisterKind::Indf: {
@@ -452,14 +457,15 @@ std::uint8_t Core::ReadFile(std::uint16_t address) {
     case RegisterKind::Fsr:
         return static_cast<std::uint8_t>(fsr_ | model_.FsrUnusedBits);
     case RegisterKind::Port: {
-        const std::uint8_t value = PortValue(route.Port);
+        const std::uint8_t value = ReadPort(route.Port, true);
         if (route.Port == 1 && model_.Core == CoreKind::Core14) {
             portBSnapshot_ = value;
         }
         return value;
     }
     case RegisterKind::Tris:
-        return tris_[route.Port];
+        return static_cast<std::uint8_t>(tris_[route.Port] |
+                                         (route.Port == 4 ? peripherals_.TrisEStatus() : 0));
     case RegisterKind::Pclath:
         return pclath_;
     case RegisterKind::Intcon:
@@ -490,7 +496,15 @@ void Core::WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow
         ram_[route.Target] = value & route.Mask;
         return;
     case RegisterKind::PeripheralFlags:
-        ram_[route.Target] = value;
+        if (route.Port < 2) {
+            peripherals_.WritePir(route.Port, value, Now());
+        } else {
+            ram_[route.Target] = value;
+        }
+        RequestEventCheck();
+        return;
+    case RegisterKind::Peripheral:
+        peripherals_.Write(static_cast<PeripheralRegister>(route.Port), value, Now());
         RequestEventCheck();
         return;
     case RegisterKind::Unimplemented:
@@ -519,9 +533,15 @@ void Core::WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow
         return;
     case RegisterKind::Port:
         latch_[route.Port] = value & route.Mask;
+        if (peripherals_.Hooks(route.Port)) {
+            peripherals_.PortWritten(route.Port);
+        }
         return;
     case RegisterKind::Tris:
         SetTris(route.Port, value);
+        if (route.Port == 4) {
+            peripherals_.WriteTrisE(value);
+        }
         return;
     case RegisterKind::Pclath:
         pclath_ = value & 0x1F;
@@ -559,7 +579,10 @@ std::uint8_t Core::PeekFile(std::uint16_t address) const {
         return model_.Routes[target].Kind == RegisterKind::Indf ? 0 : PeekFile(target);
     }
     case RegisterKind::Port:
-        return PortValue(route.Port);
+        return const_cast<Core*>(this)->ReadPort(route.Port, false);
+    case RegisterKind::Peripheral:
+        return const_cast<Core*>(this)->peripherals_.Read(
+            static_cast<PeripheralRegister>(route.Port), Now(), false);
     default:
         // Every other read is free of side effects.
         return const_cast<Core*>(this)->ReadFile(address);
@@ -635,6 +658,9 @@ void Core::SetPin(std::size_t port, int bit, bool high) {
     const std::uint8_t mask = static_cast<std::uint8_t>(1u << bit);
     const bool was = (pins_[port] & mask) != 0;
     if (was == high) {
+        // A digital level is 0 V or VDD at an analog input, even when the level stays.
+        peripherals_.SetVolts(port, bit, high ? peripherals_.Vdd() : 0.0, Now());
+        RequestEventCheck();
         return;
     }
     SyncTmr0();
@@ -663,7 +689,17 @@ void Core::SetPin(std::size_t port, int bit, bool high) {
             RaisePortBChange();
         }
     }
+    peripherals_.PinChanged(port, bit, high, Now());
     RequestEventCheck();
+}
+
+void Core::SetAnalogPin(std::size_t port, int bit, double volts) {
+    if (port >= PortCount || bit < 0 || bit > 7) {
+        return;
+    }
+    // The digital input buffer switches at half the supply.
+    SetPin(port, bit, volts > peripherals_.Vdd() / 2);
+    peripherals_.SetVolts(port, bit, volts, Now());
 }
 
 void Core::RaisePortBChange() {
@@ -822,9 +858,12 @@ bool Core::InterruptPending() const {
     if (model_.EepromInterrupt) {
         return (eeCon1_ & EeIf) != 0;
     }
+    if (model_.AdcInterrupt) {
+        return peripherals_.AdcFlag();
+    }
     for (std::size_t i = 0; i < model_.Pir.size(); ++i) {
         if (model_.Pir[i] != 0 && model_.Pie[i] != 0 &&
-            (ram_[model_.Pir[i]] & ram_[model_.Pie[i]])) {
+            (peripherals_.Flags(i) & ram_[model_.Pie[i]])) {
             return true;
         }
     }
@@ -861,12 +900,14 @@ void Core::EnterSleep() {
     ClearWatchdog();
     status_ = static_cast<std::uint8_t>((status_ | StatusTO) & ~StatusPD);
     sleeping_ = true;
+    peripherals_.Sleep(Now());
     RequestEventCheck();
 }
 
 void Core::Wake() {
     sleeping_ = false;
     tmr0Sync_ = Now();
+    peripherals_.Wake(Now());
     RequestEventCheck();
 }
 
@@ -885,6 +926,7 @@ void Core::Reschedule() {
     if (eeWriting_) {
         next = std::min(next, eeDone_);
     }
+    next = std::min(next, peripherals_.Deadline());
     nextEvent_ = next > epoch_ ? next - epoch_ : 0;
     if ((intcon_ & IntcGie) && InterruptPending()) {
         nextEvent_ = std::min(nextEvent_, cycles_ + 1);
@@ -901,6 +943,10 @@ bool Core::HandleEvents() {
         if (eeWriting_ && now >= eeDone_) {
             FinishEepromWrite();
         }
+        if (peripherals_.Deadline() <= now) {
+            peripherals_.Advance(now);
+        }
+        flagRoseAt_ = std::min(flagRoseAt_, peripherals_.TakeFlagRise());
         if (sleeping_ && InterruptPending()) {
             Wake(); // the instruction after SLEEP runs before the vector is taken
             if (intcon_ & IntcGie) {
@@ -935,6 +981,7 @@ bool Core::HandleEvents() {
         if (eeWriting_) {
             wake = std::min(wake, eeDone_);
         }
+        wake = std::min(wake, peripherals_.Deadline());
         if (wake > now) {
             epoch_ += wake - now;
         }

@@ -12,6 +12,7 @@
 
 #include "sim/device_model.h"
 #include "sim/instruction_set.h"
+#include "sim/peripherals/peripheral_set.h"
 
 namespace sim {
 
@@ -23,6 +24,8 @@ struct CoreTiming {
     double OscillatorHz = 4'000'000.0;
     double WatchdogSeconds = 0.018; // nominal time-out without postscaler
     double EepromWriteSeconds = 0.010;
+    double Timer1CrystalHz = 32768.0; // the crystal on the T1 oscillator's pins
+    double Vdd = 5.0;                 // the supply: the A/D's default reference, a high pin
 };
 
 struct TraceEntry {
@@ -79,8 +82,18 @@ public:
     std::uint8_t PeekEeprom(std::uint16_t address) const;
     void PokeEeprom(std::uint16_t address, std::uint8_t value);
 
-    // Levels driven onto input pins from outside.
+    // Levels driven onto input pins from outside: a digital level, or a voltage (which an
+    // input buffer reads as high above VDD / 2).
     void SetPin(std::size_t port, int bit, bool high);
+    void SetAnalogPin(std::size_t port, int bit, double volts);
+
+    // The on-chip peripherals, for what reaches them from outside (serial bytes, SPI bytes,
+    // parallel port strobes) and what they hand out. Taking them for a change makes the core
+    // look at their deadlines again.
+    PeripheralSet& Peripherals() {
+        RequestEventCheck();
+        return peripherals_;
+    }
 
     void SetWatchdogEnabled(bool on);
     bool WatchdogEnabled() const { return watchdogOn_; }
@@ -129,6 +142,8 @@ private:
     std::uint8_t ProbesAt(std::uint64_t cycle) const;
 
     std::uint8_t ReadFile(std::uint16_t address);
+    // A port as a read sees it, peripherals included (consume: a read by the program).
+    std::uint8_t ReadPort(std::size_t port, bool consume);
     void WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow);
     std::uint16_t IndirectAddress() const;
     std::uint8_t PortValue(std::size_t port) const;
@@ -194,6 +209,7 @@ private:
     std::array<std::uint8_t, PortCount> latch_{};
     std::array<std::uint8_t, PortCount> tris_{};
     std::array<std::uint8_t, PortCount> pins_{};
+    PeripheralSet peripherals_{latch_, tris_, pins_};
     std::uint8_t portBSnapshot_ = 0; // RB7:RB4 as last read, for the change interrupt
     std::uint16_t directBase_ = 0;
     std::uint16_t pc_ = 0;
