@@ -1,6 +1,6 @@
 // Measures simulated instruction cycles per second of the 12-bit and the 14-bit core on a
 // counting loop and on a program that mixes table reads, indirect addressing, calls, skips
-// and a timer interrupt, with trace recording (always on in this core), and gpsim's speed on
+// and the TMR1 interrupt, with trace recording (always on in this core), and gpsim's speed on
 // the same programs in the same run (best of five runs each, in processor time, so that
 // other work on the machine changes neither figure much). Prints one line per program with
 // the ratio, then the memory the core takes.
@@ -63,7 +63,8 @@ loop:
     end
 )"},
     // A firmware's busy part: a table read through PCL into a buffer, a pass over the buffer
-    // through FSR and INDF with carry and bit tests, and TMR0 interrupting every 512 cycles.
+    // through FSR and INDF with carry and bit tests, and TMR1 on the instruction clock
+    // interrupting about every 512 cycles (its handler sets TMR1H back).
     {"14-bit mixed", "p16c74", "74", R"(
     include "p16c74.inc"
     __config _WDT_OFF & _XT_OSC
@@ -77,7 +78,9 @@ buffer equ 0x40
     movwf wsave
     swapf STATUS,w
     movwf ssave
-    bcf INTCON,T0IF
+        bcf PIR1,TMR1IF
+    movlw 0xFE
+    movwf TMR1H
     incf ticks,f
     swapf ssave,w
     movwf STATUS
@@ -86,10 +89,13 @@ buffer equ 0x40
     retfie
 start:
     bsf STATUS,RP0
-    movlw 0x00          ; TMR0 on the instruction clock, prescaler 1:2
-    movwf OPTION_REG
+    bsf PIE1,TMR1IE
     bcf STATUS,RP0
-    movlw 0xA0          ; GIE, T0IE
+    movlw 0xFE
+    movwf TMR1H
+    movlw 0x01          ; TMR1 on, instruction clock, prescaler 1:1
+    movwf T1CON
+    movlw 0xC0          ; GIE, PEIE
     movwf INTCON
 main:
     movlw buffer
