@@ -1761,8 +1761,12 @@ op_return:
     SIM_GO();
 op_retfie:
     intcon_ |= IntcGie;
-    nextEvent_ = 0;
-    limit = tp;
+    // With GIE set again a request already pending is taken after this instruction; any
+    // other event keeps its time.
+    if (InterruptPending()) {
+        nextEvent_ = 0;
+        limit = tp;
+    }
     SIM_EXTRA_CYCLE();
     ip = base + (Pop<K>() & pcMask_);
     SIM_GO();
