@@ -50,6 +50,9 @@ int SpawnProcess(const std::string& program, const std::vector<std::string>& arg
         // Only async-signal-safe calls between fork and exec.
         close(report[0]);
         if (options.EndWithParent) {
+            // Its own process group: the terminal's Ctrl+C is for the starter, which
+            // decides what becomes of the program.
+            setpgid(0, 0);
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (getppid() != parent)
                 _exit(127); // the starter ended before the signal was armed
