@@ -10,7 +10,7 @@
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
-#include "orb/core/emulator/transact.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
 #include "orb/core/views/trace_rows.h"
@@ -109,7 +109,8 @@ bool Program::CreateWindows(std::string_view programDir) {
         return false;
     ui_.RegisterView(View::About, new TfAbout(*ws_, main_.get()));
     TfEditor* editor = CreateEditorWindow(*this);
-    ui_.RegisterView(View::EmulatorSetup, new TfPConfig(*link_, main_.get()));
+    ui_.RegisterView(View::EmulatorSetup,
+                     new TfPConfig(*link_, *emulator_, *ws_, ui_, *settings_, main_.get()));
     ui_.RegisterView(View::CommError, new TfCommError(main_.get()));
     auto* help = new TfHelp(std::string(programDir) + "guide", main_.get());
     main_->SetCommandHandler(app::Command::HelpContents,
@@ -120,7 +121,8 @@ bool Program::CreateWindows(std::string_view programDir) {
     SetUpTraceWindow(*ws_, *settings_, ui_, *debugger_, *main_);
     SetUpCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
     SetUpGotoLabelWindow(*ws_, *settings_, ui_, *main_);
-    ui_.RegisterView(View::ProjectInfo, InstallProjectCommands(*project_, *debugger_, *main_));
+    ui_.RegisterView(View::ProjectInfo,
+                     InstallProjectCommands(*ws_, ui_, *settings_, *project_, *debugger_, *main_));
     TfAddWatch& addWatch =
         SetUpTargetViews(ViewContext{*ws_, *settings_, ui_, *debugger_}, ui_, *main_);
     // The editor works through the project commands, the watch list and the trace list.
@@ -141,13 +143,14 @@ bool Program::CreateMainWindow(std::string_view programDir) {
         ReportFatal(ui_, entered.Message);
         return false;
     }
-    link_ =
-        std::make_unique<link::Link>(*ws_, ui_, clock_, *settings_, link::MakePosixSerialPort());
-    debugger_ = std::make_unique<debug::Debugger>(*link_);
-    project_ = std::make_unique<project::Project>(*debugger_);
-    main_ = std::make_unique<TfMain>(MainContext{*ws_, *settings_, ui_, link_.get()});
+    link_ = std::make_unique<link::Link>(*ws_, clock_, *settings_, link::MakePosixSerialPort());
+    emulator_ = std::make_unique<emulator::Emulator>(*link_, *ws_, ui_, *settings_);
+    debugger_ =
+        std::make_unique<debug::Debugger>(*ws_, ui_, *settings_, clock_, *link_, *emulator_);
+    project_ = std::make_unique<project::Project>(*ws_, ui_, *settings_, *debugger_, *emulator_);
+    main_ = std::make_unique<TfMain>(MainContext{*ws_, *settings_, ui_, emulator_.get()});
     main_->Debug = debugger_.get();
-    main_->HaltEmulator = [this] { emulator::HaltEmulator(*link_); };
+    main_->HaltEmulator = [this] { emulator_->HaltEmulator(); };
     ui_.AttachMain(main_.get());
     settingsWrite_ = app::PrepareMainWindow(*ws_, *settings_, ui_);
     ui_.CommandsChanged();
