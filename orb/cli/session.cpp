@@ -13,11 +13,13 @@
 #include "orb/core/app/device_table.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/text.h"
+#include "orb/core/debug/bring_up_plan.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/open_program.h"
 #include "orb/core/debug/register_edits.h"
 #include "orb/core/emulator/comm_error.h"
 #include "orb/core/emulator/detection.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "orb/core/loaders/debug_info.h"
 #include "orb/core/project/project_file.h"
@@ -202,10 +204,11 @@ Session::Session(std::string programDir, std::string iniPath, SessionOptions opt
     (void)store_.LoadSettings(ws_->Config);
     ui_.Progress = options_.Progress;
     ui_.SetEditor(&source_);
-    link_ = std::make_unique<link::Link>(*ws_, ui_, clock_, store_, link::MakePosixSerialPort());
+    link_ = std::make_unique<link::Link>(*ws_, clock_, store_, link::MakePosixSerialPort());
+    emulator_ = std::make_unique<emulator::Emulator>(*link_, *ws_, ui_, store_);
     // The searches of this session choose the model for the session only.
-    link_->SetPersistProductId(false);
-    debugger_ = std::make_unique<debug::Debugger>(*link_);
+    emulator_->SetPersistProductId(false);
+    debugger_ = std::make_unique<debug::Debugger>(*ws_, ui_, store_, clock_, *link_, *emulator_);
     debugger_->Hooks().Build = [this] {
         toolchain::AssembleContext context(*ws_, store_, ui_, *runner_);
         context.LoadFileOnly = [this] { return debugger_->LoadFileOnly(); };
@@ -326,8 +329,8 @@ std::optional<Answer> Session::RequireEmulator(const std::string& command) {
         return std::nullopt;
     if (!targetChosen_)
         return Answer::Failure(command, std::string(TextNoTarget));
-    if (!link_->LastSearchStatus().empty())
-        return Answer::Failure(command, link_->LastSearchStatus());
+    if (!emulator_->LastSearchStatus().empty())
+        return Answer::Failure(command, emulator_->LastSearchStatus());
     return Answer::Failure(command, std::string(TextLost));
 }
 
@@ -438,20 +441,21 @@ std::uint16_t Session::HighestRegister() const {
 }
 
 std::optional<app::WatchEntry> Session::NamedEntry(std::string_view name) const {
-    if (const app::SymbolRecord* symbol = loaders::FindSymbol(*ws_, name)) {
-        app::WatchEntry entry = *symbol;
-        entry.Flag = views::FlagSymbol;
-        return entry;
-    }
-    // The device's registers are symbols once a program is loaded; before, and for a
-    // program without debug information, the device table names them.
+    // The device's registers first: the include files define W as the destination bit
+    // (0), which would read INDF where the user asks for the working register.
     for (const app::SpecialRegister& reg : ws_->Device.Registers) {
         if (reg.Name.empty())
             break;
         const std::string_view regName =
             reg.Name.front() == '+' ? std::string_view(reg.Name).substr(1) : reg.Name;
         if (regName == name)
-            return app::WatchEntry{reg.Name, reg.DisplayCode, reg.Address, 0, 0, views::FlagSymbol};
+            return app::WatchEntry{std::string(regName), reg.DisplayCode, reg.Address, 0, 0,
+                                   views::FlagSymbol};
+    }
+    if (const app::SymbolRecord* symbol = loaders::FindSymbol(*ws_, name)) {
+        app::WatchEntry entry = *symbol;
+        entry.Flag = views::FlagSymbol;
+        return entry;
     }
     // A label reads as its address.
     if (const auto address = LabelAddress(name))
@@ -555,9 +559,20 @@ std::string Session::DeviceText() const {
 }
 
 std::string Session::ModelText() const {
+    // The caption detection set: the title, " - ", the model and " on COMn".
     const std::string prefix = std::string(app::ApplicationTitle) + " - ";
-    const std::string& caption = ui_.Caption();
-    return caption.rfind(prefix, 0) == 0 ? caption.substr(prefix.size()) : std::string();
+    std::string model = ui_.Caption();
+    if (model.rfind(prefix, 0) != 0)
+        return {};
+    model = model.substr(prefix.size());
+    if (const std::size_t on = model.rfind(" on COM"); on != std::string::npos)
+        model.resize(on);
+    return model;
+}
+
+std::string Session::PortText() const {
+    return "COM" + std::to_string(ws_->Config.ComPort) + " (" +
+           link_->PortPath(ws_->Config.ComPort) + ")";
 }
 
 // --- Target and device ---
@@ -581,18 +596,20 @@ void Session::DropTarget() {
     ws_->NeedsBringUp = true;
 }
 
-Answer Session::Identify(const std::string& command, std::string_view note) {
+Answer Session::Identify(const std::string& command) {
     if (!ws_->EmulatorFound) {
         std::string error = ReportedError();
-        return Answer::Failure(command,
-                               error.empty() ? std::string(emulator::TextNotFound) : error);
+        if (error.empty())
+            error = emulator::TextNotFound;
+        // What happened on the line, as the setup dialog shows it.
+        if (const std::string& detail = emulator_->LastSearchDetail(); !detail.empty())
+            error += " (" + PortText() + ": " + detail + ")";
+        return Answer::Failure(command, error);
     }
     Answer answer;
     answer.Command = command;
-    std::string line = ModelText() + ", firmware " + ws_->FirmwareVersion;
-    if (!note.empty())
-        line += " (" + std::string(note) + ")";
-    answer.Lines = {line + "."};
+    answer.Lines = {ModelText() + (simulated_ ? " (simulated)" : " on " + PortText()) +
+                    ", firmware " + ws_->FirmwareVersion + "."};
     answer.Fields["model"] = ModelText();
     answer.Fields["firmware"] = ws_->FirmwareVersion;
     answer.Fields["port"] = link_->PortPath(ws_->Config.ComPort);
@@ -624,14 +641,14 @@ Answer Session::TargetSim(const Words& args) {
     app::Result started;
     {
         const OutputToErrors quiet;
-        started = emulator::RunOnSimulator(*link_, simulator_, own[0], simulatorArgs,
-                                           ws_->Config.DeviceName);
+        started = emulator_->RunOnSimulator(simulator_, clock_, own[0], simulatorArgs,
+                                            ws_->Config.DeviceName);
     }
     if (!started)
         return Answer::Failure(command, started.Message);
     simulated_ = true;
     Interrupts::SetLinkToRemove(simulator_.LinkPath());
-    return Identify(command, "simulated");
+    return Identify(command);
 }
 
 Answer Session::TargetPort(const Words& args) {
@@ -675,8 +692,8 @@ Answer Session::TargetPort(const Words& args) {
     }
     if (!model.empty())
         ws_->Config.ProductId = emulator::ProductIdForModel(model);
-    (void)emulator::LookForEmulator(*link_);
-    return Identify(command, link_->PortPath(ws_->Config.ComPort));
+    (void)emulator_->LookForEmulator();
+    return Identify(command);
 }
 
 void Session::ApplyDeviceChoice() {
@@ -703,20 +720,22 @@ Answer Session::Device(const Words& args) {
     if (!lookup.DeviceFound)
         return Answer::Failure(command, std::string(DevicePrefix) + name + " is not in " +
                                             std::string(app::DeviceTableFileName) + ".");
-    if (ws_->EmulatorFound) {
-        app::DeviceListQuery query{
-            ws_->Config.ProductId, ws_->CoreFamily, ws_->FamilyPod, ws_->MemberPod, name,
-            ws_->Config.Freq};
-        const app::DeviceList list = app::ListDevices(app::DeviceTablePath(ws_->ProgramDir), query);
-        const std::string display = std::string(DevicePrefix) + name;
-        if (std::find(list.Devices.begin(), list.Devices.end(), display) == list.Devices.end())
-            return Answer::Failure(command, ModelText() + " cannot emulate the " + display + ".");
-    }
-    deviceChoice_ = name;
-    ApplyDeviceChoice();
+    // The device the emulator found cannot run is refused as bring-up would refuse it.
+    const std::string before = ws_->Config.DeviceName;
+    ws_->Config.DeviceName = name;
+    const app::DeviceInfo device = ws_->Device;
     const app::DeviceLoadResult loaded = app::LoadDeviceInfo(*ws_, ui_);
     if (!loaded.Ok())
         return Answer::Failure(command, loaded.Message);
+    if (const std::string refusal = debug::CannotEmulateText(*ws_);
+        ws_->EmulatorFound && !refusal.empty()) {
+        ws_->Config.DeviceName = before;
+        ws_->Device = device;
+        app::ApplyDeviceEffects(*ws_);
+        return Answer::Failure(command, refusal);
+    }
+    deviceChoice_ = name;
+    ApplyDeviceChoice();
     // As Project Information's OK: another device is built for before the next run.
     if (loaded_)
         ws_->NeedsBuild = true;
@@ -792,7 +811,7 @@ Answer Session::Load(const Words& args) {
         if (const std::string companion = CompanionSource(path);
             debug::OtherFileKindOf(path) == 1 && !companion.empty())
             source_.Load(companion);
-        loaded_ = debug::OpenProgramFile(*debugger_, path);
+        loaded_ = debug::OpenProgramFile(*ws_, ui_, *debugger_, path);
         // The lines the breakpoints may be set on, for a bring-up done again.
         std::int32_t lines = 0;
         for (const app::ProgramWord& word : ws_->ProgramImage)
@@ -1121,7 +1140,7 @@ Answer Session::Set(const Words& args) {
     if (subject.Type == Subject::Kind::Eeprom) {
         if (*value > 0xFF)
             return Answer::Failure(command, std::string(views::InvalidValueText));
-        debug::EditEepromByte(*debugger_, subject.Address, entered(*value));
+        debug::EditEepromByte(*ws_, ui_, *debugger_, subject.Address, entered(*value));
     } else {
         const std::optional<views::WatchCell> cell = views::WatchCellOf(*ws_, subject.Entry);
         if (!cell || cell->Address >= app::FileRegisterCount)
@@ -1135,11 +1154,11 @@ Answer Session::Set(const Words& args) {
                 if (reg.Name.empty())
                     break;
                 if (reg.Address == address) {
-                    debug::EditSpecialRegister(*debugger_, reg, dialog);
+                    debug::EditSpecialRegister(*ws_, ui_, *debugger_, reg, dialog);
                     return;
                 }
             }
-            debug::EditFileRegister(*debugger_, address, dialog);
+            debug::EditFileRegister(*ws_, ui_, *debugger_, address, dialog);
         };
         if (cell->Bit >= 0) {
             const int bit = cell->Bit;
@@ -1338,9 +1357,8 @@ Answer Session::Info(const Words&) {
     answer.Lines.push_back("Emulator: " +
                            (model.empty()
                                 ? std::string(targetChosen_ ? "none answers" : "no target chosen")
-                                : model + ", firmware " + ws_->FirmwareVersion +
-                                      (simulated_ ? " (simulated)" : "") + ", " +
-                                      link_->PortPath(ws_->Config.ComPort)));
+                                : model + (simulated_ ? " (simulated)" : "") + " on " + PortText() +
+                                      ", firmware " + ws_->FirmwareVersion));
     answer.Lines.push_back("Device: " + (DeviceText().empty() ? "none" : DeviceText()));
     answer.Lines.push_back("Program: " + (loaded_ ? ws_->SourceFileName : std::string("none")));
     const std::int32_t pc = ws_->Target.ProgramCounter;

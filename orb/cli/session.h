@@ -24,6 +24,9 @@
 namespace orb::link {
 class Link;
 }
+namespace orb::emulator {
+class Emulator;
+}
 namespace orb::debug {
 class Debugger;
 }
@@ -115,7 +118,7 @@ private:
     // Ends a target in use: the simulator this session started, and the open port.
     void DropTarget();
     // The search that follows a target choice, answered with the model found.
-    Answer Identify(const std::string& command, std::string_view note);
+    Answer Identify(const std::string& command);
 
     // Errors of the command as ORB reported them (error statuses and boxes, the
     // communication error's fields), one line; empty when there were none.
@@ -153,7 +156,10 @@ private:
     // The highest register address the device's core has.
     std::uint16_t HighestRegister() const;
     std::string DeviceText() const;
+    // The model detection found ("Tarnwick XX", "Tarnwick Halvard/XX"); empty before.
     std::string ModelText() const;
+    // "COM1 (/dev/ttyS0)": the port in use and its device path.
+    std::string PortText() const;
 
     std::unique_ptr<app::Workspace> ws_;
     app::SettingsStore store_;
@@ -162,6 +168,7 @@ private:
     link::SteadyClock clock_;
     std::unique_ptr<toolchain::ProcessRunner> runner_;
     std::unique_ptr<link::Link> link_;
+    std::unique_ptr<emulator::Emulator> emulator_;
     std::unique_ptr<debug::Debugger> debugger_;
     // Ended before the link closes the port it serves.
     emulator::SimulatorProcess simulator_;
