@@ -1,5 +1,6 @@
 #include "orb/cli/session.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,26 +156,29 @@ std::optional<int> Count(const std::vector<std::string>& args, std::size_t index
     return static_cast<int>(*n);
 }
 
-// While it lives, what is written to standard output goes to standard error: a program
-// started meanwhile (the simulator, with its greeting) inherits that, so that standard
-// output holds only orb-cli's answers.
-class OutputToErrors {
+// While it lives, standard output goes to `to` (standard error, or nowhere when -1): a
+// program started meanwhile (the simulator, with its greeting) inherits that, so that
+// standard output holds only orb-cli's answers.
+class OutputElsewhere {
 public:
-    OutputToErrors() {
+    explicit OutputElsewhere(int to) {
         std::fflush(stdout);
+        const int target = to >= 0 ? to : open("/dev/null", O_WRONLY | O_CLOEXEC);
         saved_ = dup(STDOUT_FILENO);
-        if (saved_ >= 0)
-            dup2(STDERR_FILENO, STDOUT_FILENO);
+        if (saved_ >= 0 && target >= 0)
+            dup2(target, STDOUT_FILENO);
+        if (to < 0 && target >= 0)
+            close(target);
     }
-    ~OutputToErrors() {
+    ~OutputElsewhere() {
         if (saved_ < 0)
             return;
         std::fflush(stdout);
         dup2(saved_, STDOUT_FILENO);
         close(saved_);
     }
-    OutputToErrors(const OutputToErrors&) = delete;
-    OutputToErrors& operator=(const OutputToErrors&) = delete;
+    OutputElsewhere(const OutputElsewhere&) = delete;
+    OutputElsewhere& operator=(const OutputElsewhere&) = delete;
 
 private:
     int saved_ = -1;
@@ -640,7 +644,8 @@ Answer Session::TargetSim(const Words& args) {
     }
     app::Result started;
     {
-        const OutputToErrors quiet;
+        // The simulator's greeting names its device; -v shows it.
+        const OutputElsewhere greeting(options_.Progress ? STDERR_FILENO : -1);
         started = emulator_->RunOnSimulator(simulator_, clock_, own[0], simulatorArgs,
                                             ws_->Config.DeviceName);
     }
