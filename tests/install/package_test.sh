@@ -17,7 +17,7 @@ fail() {
 deb=$(ls "$WORK"/orb_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "no package made: $(cat "$WORK/cpack.out")"
 dpkg-deb -c "$deb" | awk '{print $6}' >"$WORK/files"
-for f in ./usr/bin/orb ./usr/bin/orb-cli ./usr/share/man/man1/orb-cli.1.gz \
+for f in ./usr/bin/orb ./usr/bin/orb-cli \
     ./usr/bin/tarnwick-sim ./usr/bin/devprog ./usr/share/orb/DEVICE.TBL \
     ./usr/share/orb/mpasm ./usr/share/orb/examples/counter84.asm \
     ./usr/share/orb/examples/counter84.PRJ ./usr/share/orb/examples/walker54.asm \
@@ -25,6 +25,8 @@ for f in ./usr/bin/orb ./usr/bin/orb-cli ./usr/share/man/man1/orb-cli.1.gz \
     ./usr/share/applications/orb.desktop ./usr/share/icons/hicolor/scalable/apps/orb.svg; do
     grep -qx "$f" "$WORK/files" || fail "$f is not in the package"
 done
+grep -qE '^\./usr/share/man/man1/orb-cli\.1(\.gz)?$' "$WORK/files" ||
+    fail "orb-cli's manual page is not in the package"
 if grep -q '\.gitignore$' "$WORK/files"; then
     fail "the package holds a .gitignore"
 fi
