@@ -13,6 +13,7 @@
 
 #include "orb/cli/interrupts.h"
 #include "orb/cli/line_reader.h"
+#include "orb/cli/numbers.h"
 #include "orb/cli/session.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
@@ -77,11 +78,9 @@ CommandLine ParseCommandLine(int argc, char* argv[]) {
             line.Verbose = true;
         } else if (arg == "-t") {
             const std::string text = value();
-            char* end = nullptr;
-            const double seconds = std::strtod(text.c_str(), &end);
-            if (text.empty() || *end != '\0' || !(seconds > 0) || seconds > 1e6)
+            line.Timeout = orb::cli::ParseSeconds(text);
+            if (!line.Timeout)
                 fail("-t wants a number of seconds, not " + text);
-            line.Timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
         } else if (arg == "--help" || arg == "-h") {
             PrintUsage(stdout);
             std::exit(0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace orb::cli {
 
@@ -60,6 +61,15 @@ std::optional<unsigned> ParseNumber(std::string_view text) {
     if (last == 'b')
         return Digits(text.substr(0, text.size() - 1), 2);
     return Digits(text, 10);
+}
+
+std::optional<std::chrono::milliseconds> ParseSeconds(const std::string& text) {
+    constexpr double Longest = 1e6;
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(seconds > 0) || seconds > Longest)
+        return std::nullopt;
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
 std::optional<Radix> ParseRadix(std::string_view text) {

@@ -3,6 +3,7 @@
 // (binary), "100" (decimal). Written: in the radix asked, hexadecimal as "0x64".
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,9 @@ namespace orb::cli {
 std::optional<unsigned> ParseNumber(std::string_view text);
 // Whether text is a plain decimal number (no prefix or suffix).
 bool IsDecimal(std::string_view text);
+
+// A time in seconds, with a fraction if wanted ("0.5"), more than 0 and at most a million.
+std::optional<std::chrono::milliseconds> ParseSeconds(const std::string& text);
 
 enum class Radix { Hex, Decimal, Binary };
 

@@ -108,13 +108,6 @@ std::vector<std::string> SplitWords(std::string_view line) {
     return words;
 }
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
 std::string Hex4(unsigned value) {
     return views::HexText(value & 0xFFFF, 4);
 }
@@ -137,7 +130,7 @@ std::string Trim(std::string_view text) {
 
 // The radix a value was written in: the one it is shown in when nothing else is asked.
 Radix RadixOfText(std::string_view text) {
-    const std::string lower = Lower(text);
+    const std::string lower = app::Lower(text);
     if (lower.size() > 1 && lower.back() == 'h')
         return Radix::Hex;
     if (lower.rfind("0x", 0) == 0)
@@ -235,7 +228,7 @@ Answer Session::Run(std::string_view line) {
     const Words words = SplitWords(text);
     if (words.empty())
         return {};
-    const std::string command = Lower(words.front());
+    const std::string command = app::Lower(words.front());
     const Words args(words.begin() + 1, words.end());
     ui_.Begin();
     using Handler = Answer (Session::*)(const Words&);
@@ -351,6 +344,13 @@ std::optional<Answer> Session::ReadyProgram(const std::string& command) {
                                error.empty() ? "The program could not be brought up." : error);
     }
     return std::nullopt;
+}
+
+std::optional<Answer> Session::Refusal(const std::string& command, const Words& args,
+                                       std::size_t most, std::string_view usage) {
+    if (args.size() > most)
+        return Answer::Failure(command, "Use \"" + command + " " + std::string(usage) + "\".");
+    return ReadyProgram(command);
 }
 
 // --- Where things are ---
@@ -475,7 +475,7 @@ Session::Resolved<Session::Subject> Session::ResolveSubject(const std::string& t
         subject.Type = Subject::Kind::ProgramCounter;
         return {subject, {}};
     }
-    if (Lower(text).rfind("eeprom ", 0) == 0) {
+    if (app::Lower(text).rfind("eeprom ", 0) == 0) {
         const std::string addressText = Trim(text.substr(7));
         subject.Type = Subject::Kind::Eeprom;
         subject.Name = "eeprom " + addressText;
@@ -519,7 +519,14 @@ Session::Resolved<Session::Subject> Session::ResolveSubject(const std::string& t
     return {subject, {}};
 }
 
-std::optional<Session::Reading> Session::Read(const Subject& subject) {
+Session::Resolved<Session::Reading> Session::Read(const Subject& subject) {
+    if (std::optional<Reading> reading = ReadTarget(subject))
+        return {*reading, {}};
+    std::string error = ReportedError();
+    return {std::nullopt, error.empty() ? subject.Name + std::string(views::NotKnownText) : error};
+}
+
+std::optional<Session::Reading> Session::ReadTarget(const Subject& subject) {
     switch (subject.Type) {
     case Subject::Kind::ProgramCounter:
         return Reading{static_cast<unsigned>(std::max(ws_->Target.ProgramCounter, 0)), 4, 13};
@@ -582,9 +589,9 @@ std::string Session::PortText() const {
 // --- Target and device ---
 
 Answer Session::Target(const Words& args) {
-    if (!args.empty() && Lower(args[0]) == "sim")
+    if (!args.empty() && app::Lower(args[0]) == "sim")
         return TargetSim(Words(args.begin() + 1, args.end()));
-    if (!args.empty() && Lower(args[0]) == "port")
+    if (!args.empty() && app::Lower(args[0]) == "port")
         return TargetPort(Words(args.begin() + 1, args.end()));
     return Answer::Failure("target", "Use \"target sim MODEL [DEVICE]\" or \"target port "
                                      "[COMn|PATH] [MODEL]\".");
@@ -870,9 +877,9 @@ Answer Session::Load(const Words& args) {
 
 Answer Session::Break(const Words& args) {
     const std::string command = "break";
-    if (args.size() != 1)
+    if (args.empty())
         return Answer::Failure(command, "Use \"break LOCATION\".");
-    if (auto refused = ReadyProgram(command))
+    if (auto refused = Refusal(command, args, 1, "LOCATION"))
         return *refused;
     const Resolved<std::uint16_t> location = ResolveLocation(args[0]);
     if (!location.Value)
@@ -895,9 +902,7 @@ Answer Session::Break(const Words& args) {
 
 Answer Session::Delete(const Words& args) {
     const std::string command = "delete";
-    if (args.size() > 1)
-        return Answer::Failure(command, "Use \"delete [LOCATION]\".");
-    if (auto refused = ReadyProgram(command))
+    if (auto refused = Refusal(command, args, 1, "[LOCATION]"))
         return *refused;
     if (args.empty()) {
         debugger_->mEditClearAllBreakPointsClick();
@@ -940,17 +945,19 @@ Session::Resolved<std::optional<std::chrono::milliseconds>>
 Session::Timeout(const Words& args, std::size_t index) const {
     if (args.size() <= index)
         return {options_.DefaultTimeout, {}};
-    // Seconds, with a fraction if wanted ("0.5").
-    const std::string& text = args[index];
-    char* end = nullptr;
-    const double seconds = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(seconds > 0) || seconds > 1e6)
-        return {std::nullopt, "\"" + text + "\" is not a timeout in seconds."};
-    return {std::chrono::milliseconds(static_cast<long long>(seconds * 1000)), {}};
+    if (const auto wait = ParseSeconds(args[index]))
+        return {*wait, {}};
+    return {std::nullopt, "\"" + args[index] + "\" is not a timeout in seconds."};
 }
 
-Answer Session::RunToStop(const std::string& command, std::optional<std::chrono::milliseconds> wait,
+Answer Session::RunToStop(const std::string& command, const Words& args,
                           void (debug::Debugger::*run)()) {
+    const auto timeout = Timeout(args, 0);
+    if (!timeout.Error.empty())
+        return Answer::Failure(command, timeout.Error);
+    if (auto refused = Refusal(command, args, 1, "[TIMEOUT]"))
+        return *refused;
+    const std::optional<std::chrono::milliseconds> wait = *timeout.Value;
     std::optional<link::TimePoint> deadline;
     if (wait)
         deadline = clock_.Now() + *wait;
@@ -987,29 +994,13 @@ Answer Session::RunToStop(const std::string& command, std::optional<std::chrono:
 }
 
 Answer Session::Continue(const Words& args) {
-    const std::string command = "continue";
-    if (args.size() > 1)
-        return Answer::Failure(command, "Use \"continue [TIMEOUT]\".");
-    const auto wait = Timeout(args, 0);
-    if (!wait.Error.empty())
-        return Answer::Failure(command, wait.Error);
-    if (auto refused = ReadyProgram(command))
-        return *refused;
-    return RunToStop(command, *wait.Value, &debug::Debugger::mRunGoClick);
+    return RunToStop("continue", args, &debug::Debugger::mRunGoClick);
 }
 
 Answer Session::Next(const Words& args) {
-    const std::string command = "next";
-    if (args.size() > 1)
-        return Answer::Failure(command, "Use \"next [TIMEOUT]\".");
-    const auto wait = Timeout(args, 0);
-    if (!wait.Error.empty())
-        return Answer::Failure(command, wait.Error);
-    if (auto refused = ReadyProgram(command))
-        return *refused;
     // Step Over by source lines: over the call on the line, to the line after it.
     ws_->DebugFocus = 2;
-    return RunToStop(command, *wait.Value, &debug::Debugger::mRunStepOverClick);
+    return RunToStop("next", args, &debug::Debugger::mRunStepOverClick);
 }
 
 Answer Session::Step(const Words& args, bool instructions) {
@@ -1027,36 +1018,33 @@ Answer Session::Step(const Words& args, bool instructions) {
         if (!ReportedError().empty() || ui_.Interrupted())
             break;
     }
+    return Stopped(command);
+}
+
+Answer Session::Stopped(const std::string& command) {
     if (std::string error = ReportedError(); !error.empty())
         return Answer::Failure(command, std::move(error));
     return StopAnswer(command, LastStatus());
+}
+
+Answer Session::RunCommand(const std::string& command, void (debug::Debugger::*run)()) {
+    if (auto refused = ReadyProgram(command))
+        return *refused;
+    (debugger_.get()->*run)();
+    return Stopped(command);
 }
 
 Answer Session::Halt(const Words&) {
-    const std::string command = "halt";
-    if (auto refused = ReadyProgram(command))
-        return *refused;
-    debugger_->mRunHaltClick();
-    if (std::string error = ReportedError(); !error.empty())
-        return Answer::Failure(command, std::move(error));
-    return StopAnswer(command, LastStatus());
+    return RunCommand("halt", &debug::Debugger::mRunHaltClick);
 }
 
 Answer Session::Reset(const Words&) {
-    const std::string command = "reset";
-    if (auto refused = ReadyProgram(command))
-        return *refused;
-    debugger_->mRunResetClick();
-    if (std::string error = ReportedError(); !error.empty())
-        return Answer::Failure(command, std::move(error));
-    return StopAnswer(command, LastStatus());
+    return RunCommand("reset", &debug::Debugger::mRunResetClick);
 }
 
 Answer Session::Pc(const Words& args) {
     const std::string command = "pc";
-    if (args.size() > 1)
-        return Answer::Failure(command, "Use \"pc [LOCATION]\".");
-    if (auto refused = ReadyProgram(command))
+    if (auto refused = Refusal(command, args, 1, "[LOCATION]"))
         return *refused;
     const std::int32_t pc = ws_->Target.ProgramCounter;
     if (args.empty()) {
@@ -1076,9 +1064,7 @@ Answer Session::Pc(const Words& args) {
     ws_->DebugFocus = 1;
     ws_->SelectedCodeAddress = *location.Value;
     debugger_->mRunSetPCClick();
-    if (std::string error = ReportedError(); !error.empty())
-        return Answer::Failure(command, std::move(error));
-    return StopAnswer(command, LastStatus());
+    return Stopped(command);
 }
 
 // --- Values ---
@@ -1099,13 +1085,10 @@ Answer Session::Print(const Words& args) {
     const Resolved<Subject> subject = ResolveSubject(Rest(what, 0));
     if (!subject.Value)
         return Answer::Failure(command, subject.Error);
-    const std::optional<Reading> reading = Read(*subject.Value);
-    if (!reading) {
-        std::string error = ReportedError();
-        return Answer::Failure(command, error.empty()
-                                            ? subject.Value->Name + std::string(views::NotKnownText)
-                                            : error);
-    }
+    const Resolved<Reading> read = Read(*subject.Value);
+    if (!read.Value)
+        return Answer::Failure(command, read.Error);
+    const Reading* reading = &*read.Value;
     Answer answer;
     answer.Lines = {subject.Value->Name + " = " +
                     FormatNumber(reading->Value, radix, reading->HexDigits, reading->BinaryDigits)};
@@ -1182,9 +1165,10 @@ Answer Session::Set(const Words& args) {
     }
     if (std::string error = ReportedError(); !error.empty())
         return Answer::Failure(command, std::move(error));
-    const std::optional<Reading> reading = Read(subject);
-    if (!reading)
-        return Answer::Failure(command, ReportedError());
+    const Resolved<Reading> read = Read(subject);
+    if (!read.Value)
+        return Answer::Failure(command, read.Error);
+    const Reading* reading = &*read.Value;
     Answer answer;
     answer.Lines = {subject.Name + " = " +
                     FormatNumber(reading->Value, RadixOfText(valueText), reading->HexDigits,
@@ -1232,13 +1216,10 @@ Answer Session::Expect(const Words& args) {
         if (!expected)
             return Answer::Failure(command, std::string(views::InvalidValueText));
     }
-    const std::optional<Reading> reading = Read(*subject.Value);
-    if (!reading) {
-        std::string error = ReportedError();
-        return Answer::Failure(command, error.empty()
-                                            ? subject.Value->Name + std::string(views::NotKnownText)
-                                            : error);
-    }
+    const Resolved<Reading> read = Read(*subject.Value);
+    if (!read.Value)
+        return Answer::Failure(command, read.Error);
+    const Reading* reading = &*read.Value;
     const Radix shown = radix ? *radix
                         : subject.Value->Type == Subject::Kind::ProgramCounter
                             ? Radix::Hex
@@ -1268,14 +1249,14 @@ Answer Session::Expect(const Words& args) {
 
 Answer Session::Trace(const Words& args) {
     const std::string command = "trace";
-    if (args.size() == 1 && (Lower(args[0]) == "on" || Lower(args[0]) == "off")) {
-        traceChoice_ = Lower(args[0]) == "on";
+    if (args.size() == 1 && (app::Lower(args[0]) == "on" || app::Lower(args[0]) == "off")) {
+        traceChoice_ = app::Lower(args[0]) == "on";
         ApplyDeviceChoice();
         Answer answer;
         answer.Lines = {std::string("Execution history ") + (*traceChoice_ ? "on." : "off.")};
         return answer;
     }
-    if (args.size() == 1 && Lower(args[0]) == "clear") {
+    if (args.size() == 1 && app::Lower(args[0]) == "clear") {
         debugger_->ClearTrace();
         Answer answer;
         answer.Lines = {"Trace cleared."};
@@ -1389,7 +1370,7 @@ Answer Session::Info(const Words&) {
 Answer Session::Help(const Words& args) {
     Answer answer;
     for (const CommandHelp& c : Commands()) {
-        if (!args.empty() && Lower(args[0]) != c.Name)
+        if (!args.empty() && app::Lower(args[0]) != c.Name)
             continue;
         std::string line =
             std::string(c.Name) + (c.Arguments.empty() ? "" : " ") + std::string(c.Arguments);

@@ -129,17 +129,24 @@ private:
     Answer Outcome(const std::string& command, std::vector<std::string> lines);
     // A stop of the target: text (ORB's status) followed by where the PC is.
     Answer StopAnswer(const std::string& command, const std::string& text);
+    // The answer after a run command: its failure, or the stop its last status names.
+    Answer Stopped(const std::string& command);
+    // A run command that needs nothing but the program brought up.
+    Answer RunCommand(const std::string& command, void (debug::Debugger::*run)());
     std::optional<Answer> RequireProgram(const std::string& command);
     std::optional<Answer> RequireEmulator(const std::string& command);
+    // The refusal of a command given more than `most` arguments (with its usage), or one
+    // that ReadyProgram refuses; nothing when it may go on.
+    std::optional<Answer> Refusal(const std::string& command, const Words& args, std::size_t most,
+                                  std::string_view usage);
     // Brings the program up when a choice since the last bring-up asks for it (as every
     // run command does first); an answer when that failed.
     std::optional<Answer> ReadyProgram(const std::string& command);
     // The wait of a run command: its own TIMEOUT argument or the session's default.
     Resolved<std::optional<std::chrono::milliseconds>> Timeout(const Words& args,
                                                                std::size_t index) const;
-    // Go or Step Over with the halt armed for the timeout and Ctrl+C.
-    Answer RunToStop(const std::string& command, std::optional<std::chrono::milliseconds> wait,
-                     void (debug::Debugger::*run)());
+    // Go or Step Over ([TIMEOUT] in args) with the halt armed for the timeout and Ctrl+C.
+    Answer RunToStop(const std::string& command, const Words& args, void (debug::Debugger::*run)());
 
     // "counter84.asm:47  call save_sum", or the disassembly in brackets where the address
     // has no source line; empty for an unknown address.
@@ -151,8 +158,10 @@ private:
     Resolved<Subject> ResolveSubject(const std::string& text) const;
     // The register-like entry of a name: a symbol, a device register or a label.
     std::optional<app::WatchEntry> NamedEntry(std::string_view name) const;
-    // Reads the subject from the target; nothing when the read failed (reported).
-    std::optional<Reading> Read(const Subject& subject);
+    // Reads the subject from the target, or says why it could not.
+    Resolved<Reading> Read(const Subject& subject);
+    // The read itself; nothing when it failed (what was reported says why).
+    std::optional<Reading> ReadTarget(const Subject& subject);
     // The highest register address the device's core has.
     std::uint16_t HighestRegister() const;
     std::string DeviceText() const;

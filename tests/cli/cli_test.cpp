@@ -41,6 +41,14 @@ struct CliRun {
         return lines;
     }
     bool Says(const std::string& text) const { return Out.find(text) != std::string::npos; }
+    // The texts of `texts` that standard output does not hold.
+    std::vector<std::string> Missing(const std::vector<std::string>& texts) const {
+        std::vector<std::string> missing;
+        for (const std::string& text : texts)
+            if (!Says(text))
+                missing.push_back(text);
+        return missing;
+    }
     bool Complains(const std::string& text) const { return Err.find(text) != std::string::npos; }
 };
 
@@ -255,24 +263,27 @@ continue 10
 expect pc == 0x00B
 )");
     ASSERT_EQ(run.Status, 0) << Diagnose(run);
-    EXPECT_TRUE(run.Says("User breakpoint at 0009. walker54.asm:26  bcf STATUS, C")) << run.Out;
-    EXPECT_TRUE(run.Says("Halted at 000A. walker54.asm:27  rlf PATTERN, F")) << run.Out;
-    // Two instructions from 000A: rlf, then btfsc skipping the incf (no carry yet).
-    EXPECT_TRUE(run.Says("Halted at 000D. walker54.asm:30  btfsc STATUS, C")) << run.Out;
-    // next on a line without a call is a step: btfsc skips the bsf again.
-    EXPECT_TRUE(run.Says("Halted at 000F. walker54.asm:32  retlw 0")) << run.Out;
-    EXPECT_TRUE(run.Says("Halted at 0005. walker54.asm:20  movf PATTERN, W")) << run.Out;
-    EXPECT_TRUE(run.Says("PASS W = 2")) << run.Out;
-    // next over "call advance" stops at the breakpoint inside it while it is there, on the
-    // line after the call once it is gone.
-    EXPECT_TRUE(run.Says("Halted at 0009. walker54.asm:26  bcf STATUS, C")) << run.Out;
-    EXPECT_TRUE(run.Says("Halted at 0008. walker54.asm:23  goto loop")) << run.Out;
-    // advance ran once in full (the walk before it stopped at its first line).
-    EXPECT_TRUE(run.Says("PATTERN = 0b00000100")) << run.Out;
-    // The COD file loads as Open Other does, with the source's lines beside it.
-    EXPECT_TRUE(run.Says("advance:\n   0009 ")) << run.Out;
-    EXPECT_TRUE(run.Says("; 26: bcf STATUS, C")) << run.Out;
-    EXPECT_TRUE(run.Says("User breakpoint at 000B. walker54.asm:28  btfsc STATUS, C")) << run.Out;
+    const std::vector<std::string> expected = {
+        "User breakpoint at 0009. walker54.asm:26  bcf STATUS, C",
+        "Halted at 000A. walker54.asm:27  rlf PATTERN, F",
+        // Two instructions from 000A: rlf, then btfsc skipping the incf (no carry yet).
+        "Halted at 000D. walker54.asm:30  btfsc STATUS, C",
+        // next on a line without a call is a step: btfsc skips the bsf again.
+        "Halted at 000F. walker54.asm:32  retlw 0",
+        "Halted at 0005. walker54.asm:20  movf PATTERN, W",
+        "PASS W = 2",
+        // next over "call advance" stops at the breakpoint inside it while it is there, on
+        // the line after the call once it is gone.
+        "Halted at 0009. walker54.asm:26  bcf STATUS, C",
+        "Halted at 0008. walker54.asm:23  goto loop",
+        // advance ran once in full (the walk before it stopped at its first line).
+        "PATTERN = 0b00000100",
+        // The COD file loads as Open Other does, with the source's lines beside it.
+        "advance:\n   0009 ",
+        "; 26: bcf STATUS, C",
+        "User breakpoint at 000B. walker54.asm:28  btfsc STATUS, C",
+    };
+    EXPECT_EQ(run.Missing(expected), std::vector<std::string>{}) << run.Out;
 }
 
 TEST_F(CliTest, HalvardTraceShowsTheLastRecordsWithTheirSourceLines) {
@@ -286,16 +297,19 @@ trace 4
 info
 )");
     ASSERT_EQ(run.Status, 0) << Diagnose(run);
-    EXPECT_TRUE(run.Says("Tarnwick Halvard/XX (simulated), firmware")) << run.Out;
-    EXPECT_TRUE(run.Says("No trace records.\nExecution history is off")) << run.Out;
-    EXPECT_TRUE(run.Says("User breakpoint at 0022. counter84.asm:58  addwf SUM, F")) << run.Out;
-    // The last four cycles before the stop: the table read, the call and its second cycle.
-    EXPECT_TRUE(run.Says(" | 0018 | 00000000 | movwf COUNT\n")) << run.Out;
-    EXPECT_TRUE(run.Says(" | 0019 | 00000000 | movf INDF, W ; W := the next table entry\n"))
-        << run.Out;
-    EXPECT_TRUE(run.Says(" | 001A | 00000000 | call accumulate\n")) << run.Out;
-    EXPECT_TRUE(run.Says(" | ---- |\n")) << run.Out;
-    EXPECT_TRUE(run.Says("Trace: on")) << run.Out;
+    const std::vector<std::string> expected = {
+        "Tarnwick Halvard/XX (simulated), firmware",
+        "No trace records.\nExecution history is off",
+        "User breakpoint at 0022. counter84.asm:58  addwf SUM, F",
+        // The last four cycles before the stop: the table read, the call and its second
+        // cycle.
+        " | 0018 | 00000000 | movwf COUNT\n",
+        " | 0019 | 00000000 | movf INDF, W ; W := the next table entry\n",
+        " | 001A | 00000000 | call accumulate\n",
+        " | ---- |\n",
+        "Trace: on",
+    };
+    EXPECT_EQ(run.Missing(expected), std::vector<std::string>{}) << run.Out;
 }
 
 TEST_F(CliTest, AFailedExpectGoesOnAndEndsWithStatusOne) {
