@@ -24,6 +24,7 @@
 #include "orb/core/link/link.h"
 #include "orb/ui/code_window.h"
 #include "orb/ui/main_window.h"
+#include "orb/ui/program.h"
 #include "orb/ui/qt_ui_port.h"
 #include "orb/ui/trace_window.h"
 
@@ -139,8 +140,8 @@ int main(int argc, char* argv[]) {
     emulator::Emulator emu(link, *ws, ui, store);
     debug::Debugger debugger(*ws, ui, store, clock, link, emu);
     ui::TfMain main({*ws, store, ui, &emu});
-    ui::SetUpCodeWindow(*ws, store, ui, debugger, main);
-    ui::SetUpTraceWindow(*ws, store, ui, debugger, main);
+    ui::InstallCodeWindow(*ws, store, ui, debugger, main);
+    ui::InstallTraceWindow(*ws, store, ui, debugger, main);
     auto* code = main.findChild<ui::TfCode*>();
     auto* trace = main.findChild<ui::TfTrace*>();
 

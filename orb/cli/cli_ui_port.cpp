@@ -81,9 +81,13 @@ void CliUiPort::NoteInterrupts() {
 }
 
 void CliUiPort::ProcessPendingEvents() {
-    // Only noted here: these calls come from the build and the trace transfer, where a
-    // halt has nothing to stop.
+    // These calls come from the build and the trace transfer, where a halt has nothing to
+    // stop; a build is cancelled.
     NoteInterrupts();
+    if (interruptPending_ && !halt_ && CancelWork) {
+        interruptPending_ = false;
+        CancelWork();
+    }
 }
 
 bool CliUiPort::WaitForEvents(int descriptor, std::chrono::milliseconds timeout) {

@@ -38,6 +38,8 @@ public:
 
     // Called with each status text that ends in "..." (the progress of a step).
     std::function<void(std::string_view)> Progress;
+    // Called at Ctrl+C while no halt is armed: what runs then (a build) is cancelled.
+    std::function<void()> CancelWork;
 
     // While armed, the waits call halt once: when deadline (if any) has passed, or at
     // Ctrl+C. Cause says which, until the next Arm.

@@ -193,7 +193,7 @@ const std::vector<CommandHelp>& Commands() {
 
 Session::Session(std::string programDir, std::string iniPath, SessionOptions options)
     : ws_(std::make_unique<app::Workspace>()), store_(std::move(iniPath)),
-      runner_(toolchain::MakePosixProcessRunner()), options_(std::move(options)) {
+      options_(std::move(options)) {
     store_.KeepWritesInMemory();
     ws_->ProgramDir = std::move(programDir);
     app::DetectTools(*ws_);
@@ -206,13 +206,17 @@ Session::Session(std::string programDir, std::string iniPath, SessionOptions opt
     // The searches of this session choose the model for the session only.
     emulator_->SetPersistProductId(false);
     debugger_ = std::make_unique<debug::Debugger>(*ws_, ui_, store_, clock_, *link_, *emulator_);
-    debugger_->Hooks().Build = [this] {
-        toolchain::AssembleContext context(*ws_, store_, ui_, *runner_);
-        context.LoadFileOnly = [this] { return debugger_->LoadFileOnly(); };
-        context.ClearTrace = [this] { debugger_->ClearTrace(); };
-        context.PathEnv = app::ToolSearchPath();
-        return toolchain::Assemble(context);
-    };
+    toolchain::BuildSteps steps;
+    // The file on disk is the source: there is no editor text to save first.
+    steps.SaveProject = [] { return true; };
+    steps.LoadFileOnly = [this] { return debugger_->LoadFileOnly(); };
+    steps.ClearTrace = [this] { debugger_->ClearTrace(); };
+    builder_ =
+        std::make_unique<toolchain::Builder>(*ws_, store_, ui_, toolchain::MakePosixProcessRunner(),
+                                             std::move(steps), app::ToolSearchPath());
+    debugger_->Hooks().Build = [this] { return builder_->Build(); };
+    // Ctrl+C during a build ends the tool, as Halt does in ORB.
+    ui_.CancelWork = [this] { toolchain::CancelBuild(*ws_); };
     if (app::LoadDeviceInfo(*ws_).DeviceFound)
         app::ApplyDeviceEffects(*ws_);
 }

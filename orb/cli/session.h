@@ -31,7 +31,7 @@ namespace orb::debug {
 class Debugger;
 }
 namespace orb::toolchain {
-class ProcessRunner;
+class Builder;
 }
 
 namespace orb::cli {
@@ -175,10 +175,10 @@ private:
     CliUiPort ui_;
     SourceText source_;
     link::SteadyClock clock_;
-    std::unique_ptr<toolchain::ProcessRunner> runner_;
     std::unique_ptr<link::Link> link_;
     std::unique_ptr<emulator::Emulator> emulator_;
     std::unique_ptr<debug::Debugger> debugger_;
+    std::unique_ptr<toolchain::Builder> builder_;
     // Ended before the link closes the port it serves.
     emulator::SimulatorProcess simulator_;
     SessionOptions options_;

@@ -274,21 +274,4 @@ void TfConfig::accept() {
     QDialog::accept();
 }
 
-TfConfig* InstallProjectCommands(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
-                                 project::Project& project, debug::Debugger& debugger,
-                                 TfMain& main) {
-    auto* dialog = new TfConfig(ws, ui, store, project, debugger, &main);
-    project.ShowProjectInfo = [dialog] { return dialog->exec() == QDialog::Accepted; };
-    main.SaveProject = [&project] { return project.SaveProject(false); };
-    using app::Command;
-    main.SetCommandHandler(Command::FileNewProject, [&project] { project.NewORBFile(); });
-    main.SetCommandHandler(Command::FileOpenProject, [&project] { project.OpenORBFile(); });
-    main.SetCommandHandler(Command::FileOpenOther, [&project] { project.OpenORBFileOther(); });
-    main.SetCommandHandler(Command::FileSaveProject, [&project] { project.SaveProject(false); });
-    main.SetCommandHandler(Command::FileSaveProjectAs, [&project] { project.SaveProjectAs(); });
-    main.SetCommandHandler(Command::FileCloseProject, [&project] { project.CloseProject(); });
-    main.SetCommandHandler(Command::FileProjectInfo, [&project] { project.ProjectInfo(); });
-    return dialog;
-}
-
 } // namespace orb::ui

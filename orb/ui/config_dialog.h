@@ -69,11 +69,4 @@ private:
     void SourceTypeClicked(int type);
 };
 
-// Creates the Project Information dialog, installs the project commands' handlers on the
-// main window (New, Open, Open Other, Save, Save As, Close, Project Info and the close
-// question's save) and returns the dialog for registration as View::ProjectInfo.
-TfConfig* InstallProjectCommands(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
-                                 project::Project& project, debug::Debugger& debugger,
-                                 TfMain& main);
-
 } // namespace orb::ui

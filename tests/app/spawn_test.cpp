@@ -66,7 +66,7 @@ TEST(SpawnProcess, WhatCannotStartSaysWhy) {
     }
 }
 
-TEST(SpawnProcess, AProgramEndsWithItsStarterEvenWhenTheStarterIsKilledAndHasItsOwnGroup) {
+TEST(SpawnProcess, AProgramEndsWithItsStarterEvenWhenTheStarterIsKilled) {
     // This process adopts the orphaned program, so that it can see how the program ended.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     int pipeFds[2];
@@ -87,8 +87,6 @@ TEST(SpawnProcess, AProgramEndsWithItsStarterEvenWhenTheStarterIsKilledAndHasIts
     ASSERT_EQ(read(pipeFds[0], &program, sizeof program), static_cast<ssize_t>(sizeof program));
     close(pipeFds[0]);
     ASSERT_GT(program, 0);
-    // Ctrl+C at the starter's terminal does not reach it.
-    EXPECT_EQ(getpgid(program), program);
     kill(starter, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(starter, &status, 0), starter);

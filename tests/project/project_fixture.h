@@ -60,7 +60,10 @@ struct ProjectParts {
         link = std::make_unique<link::Link>(*ws, clock, store,
                                             std::make_unique<RecordingSerialPort>(&clock));
         emulator = std::make_unique<emulator::Emulator>(*link, *ws, ui, store);
-        debugger = std::make_unique<debug::Debugger>(*ws, ui, store, clock, *link, *emulator);
+        debug::DebuggerHooks hooks;
+        hooks.DeviceChanged = [this] { project->DeviceChanged(); };
+        debugger = std::make_unique<debug::Debugger>(*ws, ui, store, clock, *link, *emulator,
+                                                     std::move(hooks));
         project = std::make_unique<project::Project>(*ws, ui, store, *debugger, *emulator);
         ui.SourceEditorWindow = &editor;
     }

@@ -87,9 +87,9 @@ struct Windows {
         ui.RegisterView(View::Editor, &editorWindow);
         // The placements of a first run.
         (void)store.EnsureDefaults();
-        orb::ui::SetUpCodeWindow(*ws, store, ui, debugger, main);
-        orb::ui::SetUpTraceWindow(*ws, store, ui, debugger, main);
-        orb::ui::SetUpGotoLabelWindow(*ws, store, ui, main);
+        orb::ui::InstallCodeWindow(*ws, store, ui, debugger, main);
+        orb::ui::InstallTraceWindow(*ws, store, ui, debugger, main);
+        orb::ui::InstallGotoLabelWindow(*ws, store, ui, main);
     }
     template <typename T> T& Window(View view) {
         for (QObject* child : main.children())

@@ -50,13 +50,12 @@ int SpawnProcess(const std::string& program, const std::vector<std::string>& arg
         // Only async-signal-safe calls between fork and exec.
         close(report[0]);
         if (options.EndWithParent) {
-            // Its own process group: the terminal's Ctrl+C is for the starter, which
-            // decides what becomes of the program.
-            setpgid(0, 0);
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (getppid() != parent)
                 _exit(127); // the starter ended before the signal was armed
         }
+        if (options.NewProcessGroup && setpgid(0, 0) != 0)
+            FailChild(report[1]);
         const int null = open("/dev/null", O_RDONLY);
         if (null < 0 || dup2(null, STDIN_FILENO) < 0)
             FailChild(report[1]);
@@ -65,6 +64,8 @@ int SpawnProcess(const std::string& program, const std::vector<std::string>& arg
             if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0)
                 FailChild(report[1]);
         }
+        if (options.ErrorFd >= 0 && dup2(options.ErrorFd, STDERR_FILENO) < 0)
+            FailChild(report[1]);
         if (dir && chdir(dir) != 0)
             FailChild(report[1]);
         if (options.SearchPath)

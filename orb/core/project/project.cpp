@@ -59,9 +59,7 @@ int SourceFilterIndex(const std::string& path) {
 
 Project::Project(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
                  debug::Debugger& debugger, emulator::Emulator& emulator)
-    : ws_(ws), ui_(ui), store_(store), debugger_(debugger), emulator_(emulator) {
-    debugger.Hooks().DeviceChanged = [this] { DeviceChanged(); };
-}
+    : ws_(ws), ui_(ui), store_(store), debugger_(debugger), emulator_(emulator) {}
 
 void Project::DeviceChanged() {
     // A named project carries the device the program file named from now on; otherwise

@@ -61,6 +61,10 @@ public:
     // when the source could not be saved.
     bool ConfirmSaveChanges();
 
+    // The debug engine's DeviceChanged step: loading the program file changed the DEVICE
+    // setting.
+    void DeviceChanged();
+
 private:
     app::Workspace& ws_;
     UiPort& ui_;
@@ -68,8 +72,6 @@ private:
     debug::Debugger& debugger_;
     emulator::Emulator& emulator_;
 
-    // The bring-up's hook: loading the program file changed the DEVICE setting.
-    void DeviceChanged();
     FileDialogAnswer AskFile(const std::vector<FileDialogFilter>& filters, bool save);
     bool OpenSource(const std::string& path);
     bool OpenOther(const std::string& path);

@@ -46,9 +46,57 @@ std::uint8_t RadixKind(WatchRadix radix, std::uint8_t kind) {
     return kind;
 }
 
-// The text of an entry's value, or nothing when it cannot be built.
-std::optional<std::string> ValueText(const app::Workspace& ws, const app::WatchEntry& entry) {
-    const std::optional<unsigned> value = WatchValue(ws, entry);
+using RegisterFile = std::array<std::uint16_t, app::FileRegisterCount>;
+
+std::optional<WatchCell> CellOf(std::uint8_t coreFamily, const app::WatchEntry& entry) {
+    const unsigned v = entry.Value;
+    switch (entry.Kind) {
+    case KindValue:
+        return std::nullopt;
+    case KindBitOfRegister:
+        return WatchCell{static_cast<std::uint16_t>(v % 512),
+                         static_cast<int>((v >> BitShift) % 8)};
+    case KindBitSymbol:
+        if (coreFamily == 2)
+            return WatchCell{static_cast<std::uint16_t>(v % 128), static_cast<int>((v / 128) % 8)};
+        return WatchCell{static_cast<std::uint16_t>(v % 32), static_cast<int>((v / 32) % 8)};
+    case 0xF4:
+    case 0x03:
+        return WatchCell{entry.Value, -1, true};
+    default:
+        return WatchCell{entry.Value};
+    }
+}
+
+// The number an entry shows, read from regs.
+std::optional<unsigned> ValueOf(const RegisterFile& regs, std::uint8_t coreFamily,
+                                const app::WatchEntry& entry) {
+    const std::optional<WatchCell> cell = CellOf(coreFamily, entry);
+    if (!cell)
+        return entry.Value;
+    const auto reg = [&](unsigned a) -> std::optional<unsigned> {
+        if (a >= regs.size())
+            return std::nullopt;
+        return regs[a];
+    };
+    const auto low = reg(cell->Address);
+    if (!low)
+        return std::nullopt;
+    if (cell->Word) {
+        const auto high = reg(cell->Address + 1u);
+        if (!high || *high > 0xFF)
+            return std::nullopt;
+        return *high * 256 + *low;
+    }
+    if (cell->Bit >= 0)
+        return (*low >> cell->Bit) & 1;
+    return *low;
+}
+
+// The text of an entry's value in a register file, or nothing when it cannot be built.
+std::optional<std::string> ValueText(const RegisterFile& regs, std::uint8_t coreFamily,
+                                     const app::WatchEntry& entry) {
+    const std::optional<unsigned> value = ValueOf(regs, coreFamily, entry);
     if (!value)
         return std::nullopt;
     const unsigned v = *value;
@@ -81,47 +129,11 @@ std::size_t WatchCount(const app::Workspace& ws) {
 }
 
 std::optional<WatchCell> WatchCellOf(const app::Workspace& ws, const app::WatchEntry& entry) {
-    const unsigned v = entry.Value;
-    switch (entry.Kind) {
-    case KindValue:
-        return std::nullopt;
-    case KindBitOfRegister:
-        return WatchCell{static_cast<std::uint16_t>(v % 512),
-                         static_cast<int>((v >> BitShift) % 8)};
-    case KindBitSymbol:
-        if (ws.CoreFamily == 2)
-            return WatchCell{static_cast<std::uint16_t>(v % 128), static_cast<int>((v / 128) % 8)};
-        return WatchCell{static_cast<std::uint16_t>(v % 32), static_cast<int>((v / 32) % 8)};
-    case 0xF4:
-    case 0x03:
-        return WatchCell{entry.Value, -1, true};
-    default:
-        return WatchCell{entry.Value};
-    }
+    return CellOf(ws.CoreFamily, entry);
 }
 
 std::optional<unsigned> WatchValue(const app::Workspace& ws, const app::WatchEntry& entry) {
-    const std::optional<WatchCell> cell = WatchCellOf(ws, entry);
-    if (!cell)
-        return entry.Value;
-    const auto& regs = ws.Target.FileRegisters;
-    const auto reg = [&](unsigned a) -> std::optional<unsigned> {
-        if (a >= regs.size())
-            return std::nullopt;
-        return regs[a];
-    };
-    const auto low = reg(cell->Address);
-    if (!low)
-        return std::nullopt;
-    if (cell->Word) {
-        const auto high = reg(cell->Address + 1u);
-        if (!high || *high > 0xFF)
-            return std::nullopt;
-        return *high * 256 + *low;
-    }
-    if (cell->Bit >= 0)
-        return (*low >> cell->Bit) & 1;
-    return *low;
+    return ValueOf(ws.Target.FileRegisters, ws.CoreFamily, entry);
 }
 
 void MakeBitWatch(app::WatchEntry& entry, unsigned bit) {
@@ -221,7 +233,7 @@ std::string WatchLine(app::Workspace& ws, std::size_t i) {
     app::WatchEntry& entry = ws.WatchTable[i];
     std::optional<std::string> value;
     if (entry.Flag != FlagNotKnown)
-        value = ValueText(ws, entry);
+        value = ValueText(ws.Target.FileRegisters, ws.CoreFamily, entry);
     std::string line;
     if (value) {
         line = entry.Name + ": " + *value;
@@ -282,6 +294,15 @@ std::optional<std::uint16_t> WatchEditAddress(const app::Workspace& ws, std::siz
     if (!cell || cell->Address >= app::FileRegisterCount)
         return std::nullopt;
     return cell->Address;
+}
+
+bool WatchEntryChanged(const app::Workspace& ws, std::size_t i) {
+    const auto address = WatchEditAddress(ws, i);
+    if (!address || !ws.Changed.RegisterReadBefore[*address])
+        return false;
+    const app::WatchEntry& entry = ws.WatchTable[i];
+    return ValueText(ws.Target.FileRegisters, ws.CoreFamily, entry) !=
+           ValueText(ws.Changed.Before.FileRegisters, ws.CoreFamily, entry);
 }
 
 } // namespace orb::views
