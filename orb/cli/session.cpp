@@ -52,6 +52,7 @@ constexpr std::string_view TextNoEeprom = "The device has no data EEPROM.";
 constexpr std::string_view TextHalvardEeprom = "The Halvard shows no data EEPROM.";
 constexpr std::string_view TextTraceOff =
     "Execution history is off: \"trace on\" records the next runs.";
+constexpr std::string_view TextInterrupted = "Interrupted:";
 constexpr int DefaultTraceRows = 20;
 constexpr int DefaultDisassembleRows = 10;
 
@@ -270,6 +271,18 @@ Answer Session::Run(std::string_view line) {
                                               "\" (\"help\" lists the commands).");
     }
     answer.Command = command;
+    // In a script Ctrl+C ends the run, whatever the command was doing.
+    ui_.ProcessPendingEvents();
+    if (ui_.Interrupted() && !options_.Interactive && answer.Ok) {
+        std::string what = answer.Lines.empty() ? std::string() : answer.Lines.back();
+        if (what.empty())
+            what = "Interrupted.";
+        else if (what.rfind(TextInterrupted, 0) != 0)
+            what = std::string(TextInterrupted) + " " + what;
+        answer.Ok = false;
+        answer.Error = what;
+        answer.Lines.clear();
+    }
     return answer;
 }
 
@@ -982,13 +995,8 @@ Answer Session::RunToStop(const std::string& command, const Words& args,
         return answer;
     }
     case CliUiPort::HaltCause::Interrupt: {
-        Answer answer = StopAnswer(command, "Interrupted: " + text);
+        Answer answer = StopAnswer(command, std::string(TextInterrupted) + " " + text);
         answer.Fields["stop"] = "interrupt";
-        if (!options_.Interactive) {
-            answer.Ok = false;
-            answer.Error = answer.Lines.front();
-            answer.Lines.clear();
-        }
         return answer;
     }
     case CliUiPort::HaltCause::None:

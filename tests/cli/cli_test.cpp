@@ -440,5 +440,22 @@ echo never
     EXPECT_FALSE(run.Says("never"));
 }
 
+TEST_F(CliTest, CtrlCHaltsARunningTargetAndEndsAScript) {
+    const std::string script = dir.Write("interrupt.orb", R"(target sim XX F84
+load counter84.asm
+echo loaded
+continue
+echo never
+)");
+    const CliRun run = RunCli({"-x", script}, {}, "loaded\n", [](pid_t cli) {
+        std::this_thread::sleep_for(300ms);
+        kill(cli, SIGINT);
+    });
+    EXPECT_EQ(run.Status, 2) << Diagnose(run);
+    // The simulator runs in a process group of its own: the halt reached it.
+    EXPECT_TRUE(run.Complains("interrupt.orb:4: Interrupted: Halted at 00")) << run.Err;
+    EXPECT_FALSE(run.Says("never"));
+}
+
 } // namespace
 } // namespace orb::testing
