@@ -42,7 +42,9 @@ std::string HistoryPath() {
     return state + "/orb/orb-cli_history";
 }
 
-// Completes the command word (the first word of the line) from the command list.
+// Completes the command word (the first word of the line) from the command list: as far
+// as the commands it may be agree, with a blank after a whole one; where several remain,
+// they are listed.
 unsigned char Complete(EditLine* el, int) {
     const LineInfo* info = el_line(el);
     const std::string typed(info->buffer, info->cursor);
@@ -52,10 +54,22 @@ unsigned char Complete(EditLine* el, int) {
     for (const CommandHelp& c : Commands())
         if (std::string_view(c.Name).rfind(typed, 0) == 0)
             matches.emplace_back(c.Name);
-    if (matches.size() != 1)
+    if (matches.empty())
         return CC_ERROR;
-    const std::string rest = matches.front().substr(typed.size()) + " ";
-    el_insertstr(el, rest.c_str());
+    std::string common = matches.front();
+    for (const std::string& match : matches)
+        while (match.rfind(common, 0) != 0)
+            common.pop_back();
+    if (matches.size() == 1)
+        common += " ";
+    if (common.size() > typed.size()) {
+        el_insertstr(el, common.substr(typed.size()).c_str());
+        return CC_REDISPLAY;
+    }
+    std::fputs("\n", stdout);
+    for (const std::string& match : matches)
+        std::fprintf(stdout, "%s  ", match.c_str());
+    std::fputs("\n", stdout);
     return CC_REDISPLAY;
 }
 
