@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "orb/cli/interrupts.h"
 #include "orb/cli/session.h"
 #include "orb/core/app/text.h"
 
@@ -111,9 +112,11 @@ public:
             errno = 0;
             const char* text = el_gets(el_, &count);
             if (text == nullptr && count < 0 && errno == EINTR) {
-                // Ctrl+C: the line is dropped and a new prompt is shown.
+                // Ctrl+C: the line is dropped and a new prompt is shown; the next Ctrl+C is
+                // a first one again.
                 std::fputs("\n", stdout);
                 el_reset(el_);
+                Interrupts::Rearm();
                 continue;
             }
             if (text == nullptr || count <= 0) {
