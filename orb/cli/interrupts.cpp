@@ -18,16 +18,27 @@ volatile sig_atomic_t interruptCount = 0;
 std::array<char, 4096> linkPath{};
 std::array<char, 4096> linkDir{};
 
+// Ends the process at once, from a signal handler: the simulator ends with it (it gets
+// SIGTERM when its starter ends); its link directory is removed here.
+[[noreturn]] void QuitNow(const char* text, std::size_t length, int status) {
+    (void)!write(STDERR_FILENO, text, length);
+    if (linkPath[0] != '\0') {
+        unlink(linkPath.data());
+        rmdir(linkDir.data());
+    }
+    _exit(status);
+}
+
+void OnTerminate(int signal) {
+    static constexpr char text[] = "orb-cli: terminated\n";
+    QuitNow(text, sizeof text - 1, 128 + signal);
+}
+
 void OnInterrupt(int) {
     const int saved = errno;
     if (interruptCount > 0) {
         static constexpr char text[] = "\norb-cli: interrupted again, quitting\n";
-        (void)!write(STDERR_FILENO, text, sizeof text - 1);
-        if (linkPath[0] != '\0') {
-            unlink(linkPath.data());
-            rmdir(linkDir.data());
-        }
-        _exit(InterruptExitStatus);
+        QuitNow(text, sizeof text - 1, InterruptExitStatus);
     }
     interruptCount = interruptCount + 1;
     const char byte = 1;
@@ -45,6 +56,12 @@ void Interrupts::Install() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: a terminal read returns, and the prompt is new
     sigaction(SIGINT, &action, nullptr);
+    // A CI job's time limit or a closed terminal: the run ends as by a second Ctrl+C.
+    struct sigaction terminate {};
+    terminate.sa_handler = OnTerminate;
+    sigemptyset(&terminate.sa_mask);
+    sigaction(SIGTERM, &terminate, nullptr);
+    sigaction(SIGHUP, &terminate, nullptr);
 }
 
 int Interrupts::Descriptor() {

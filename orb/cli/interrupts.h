@@ -2,6 +2,7 @@
 // waits through a descriptor (a self-pipe), so that a running target is halted and the
 // command ends; a second one before the next command ends orb-cli at once (status 130),
 // after removing the simulator's link directory (the simulator itself ends with orb-cli).
+// SIGTERM and SIGHUP end it the same way (status 128 + the signal).
 // A signal handler reaches only static state, so this is the one place of the process
 // that keeps it.
 #pragma once
@@ -14,7 +15,8 @@ inline constexpr int InterruptExitStatus = 130;
 
 class Interrupts {
 public:
-    // Installs the SIGINT handler (system calls it interrupts are not restarted).
+    // Installs the handlers of SIGINT (system calls it interrupts are not restarted),
+    // SIGTERM and SIGHUP.
     static void Install();
     // Readable from the first interrupt until Take.
     static int Descriptor();
