@@ -36,7 +36,8 @@ void TfEEProm::Repaint() {
     for (int r = 0; r < dataRows_; ++r) {
         grid_->SetCell(r + 1, 0, views::EepromRowLabel(r));
         for (int c = 1; c < Columns; ++c)
-            grid_->SetCell(r + 1, c, views::EepromCellText(ctx_.Ws, r, c));
+            grid_->SetCell(r + 1, c, views::EepromCellText(ctx_.Ws, r, c),
+                           views::EepromCellChanged(ctx_.Ws, r, c));
     }
     EndRebuild();
 }

@@ -49,7 +49,8 @@ void TfFileReg::Repaint() {
     for (std::size_t r = 0; r < rows_.size(); ++r)
         for (int c = 1; c < Columns; ++c)
             grid_->SetCell(static_cast<int>(r) + 1, c,
-                           views::FileRegisterCellText(ctx_.Ws, rows_[r], c));
+                           views::FileRegisterCellText(ctx_.Ws, rows_[r], c),
+                           views::FileRegisterCellChanged(ctx_.Ws, rows_[r], c));
     EndRebuild();
 }
 

@@ -41,8 +41,9 @@ void TfSpecialReg::Repaint() {
         return;
     for (int r = 0; r < rows_; ++r) {
         const app::SpecialRegister& reg = ctx_.Ws.Device.Registers[static_cast<std::size_t>(r)];
-        grid_->SetCell(r, 1, views::SpecialHexText(ctx_.Ws, reg));
-        grid_->SetCell(r, 2, views::SpecialBinaryText(ctx_.Ws, reg));
+        const bool changed = views::RegisterChanged(ctx_.Ws, reg.Address);
+        grid_->SetCell(r, 1, views::SpecialHexText(ctx_.Ws, reg), changed);
+        grid_->SetCell(r, 2, views::SpecialBinaryText(ctx_.Ws, reg), changed);
     }
     EndRebuild();
 }

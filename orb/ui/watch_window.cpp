@@ -10,6 +10,7 @@
 #include "orb/core/debug/debugger.h"
 #include "orb/ui/add_watch_dialog.h"
 #include "orb/ui/qt_text.h"
+#include "orb/ui/register_grid.h"
 #include "orb/ui/view_font.h"
 
 namespace orb::ui {
@@ -73,9 +74,12 @@ void TfWatch::Repaint() {
     const std::vector<std::size_t> selected = SelectedRows();
     const int current = list_->currentRow();
     list_->clear();
-    for (const std::string& line : views::WatchLines(ctx_.Ws)) {
-        auto* item = new QListWidgetItem(ToQString(line), list_);
+    const std::vector<std::string> lines = views::WatchLines(ctx_.Ws);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto* item = new QListWidgetItem(ToQString(lines[i]), list_);
         item->setSizeHint(QSize(0, LineHeight));
+        if (views::WatchEntryChanged(ctx_.Ws, i))
+            item->setForeground(ChangedValueColour);
     }
     // A rebuild after a stop keeps what the user had selected.
     for (std::size_t row : selected)

@@ -132,6 +132,35 @@ private slots:
                 QVERIFY2(line.find(command) == std::string::npos, line.c_str());
     }
 
+    // After a step the cell the program changed is drawn in red, the others in black.
+    void AStepColoursTheChangedCellOnly() {
+        SimHarness h;
+        QVERIFY2(h.Connect(), h.sim.Error().c_str());
+        h.ws->Device.ProgramTop = 0x3FF;
+        h.ws->ProgramImage[0].Instruction = 0x0A8E; // incf 0E,f
+        h.ws->ProgramImage[1].Instruction = 0x2800; // goto 0
+        QVERIFY(h.emu.DownloadBlock(0, 2));
+        QVERIFY(h.debugger.ResetTarget());
+        QVERIFY(h.debugger.WriteRegister(0x0E, 0x07));
+        h.ws->NeedsBuild = false;
+        h.ws->NeedsBringUp = false;
+        h.ui.Show(View::FileRegisters);
+        auto* fileRegs = h.Window<orb::ui::TfFileReg>("fFileReg");
+        QCOMPARE(fileRegs->Grid().CellText(1, 15), std::string("07"));
+
+        h.debugger.mRunSingleStepClick();
+        QCOMPARE(fileRegs->Grid().CellText(1, 15), std::string("08"));
+        const auto colour = [&](int column) {
+            return fileRegs->Grid().item(1, column)->foreground().color();
+        };
+        QCOMPARE(colour(15), QColor(Qt::red));   // 0E
+        QCOMPARE(colour(14), QColor(Qt::black)); // 0D
+        QCOMPARE(colour(16), QColor(Qt::black)); // 0F
+
+        h.debugger.mRunSingleStepClick(); // the goto changes no register of the grid
+        QCOMPARE(colour(15), QColor(Qt::black));
+    }
+
     void EepromEditReadsBack() {
         SimHarness h;
         QVERIFY2(h.Connect(), h.sim.Error().c_str());

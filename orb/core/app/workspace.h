@@ -67,6 +67,17 @@ struct TargetState {
     std::int32_t TotalCycles = 0;
 };
 
+// The target's values as they were before the last stop, so that the views can show the
+// values the program changed apart. Only values read from the target since the download
+// compare; a value the user edits is written to Before too, as it is not the program's change.
+struct StopChanges {
+    TargetState Before;
+    std::array<bool, FileRegisterCount> RegisterRead{}; // read since the download
+    std::array<bool, EepromCapacity> EepromRead{};
+    std::array<bool, FileRegisterCount> RegisterReadBefore{}; // ... before the last stop
+    std::array<bool, EepromCapacity> EepromReadBefore{};
+};
+
 struct Workspace {
     // Program and debug information
     std::array<ProgramWord, ProgramImageSize> ProgramImage{};
@@ -81,6 +92,7 @@ struct Workspace {
 
     // Target
     TargetState Target;
+    StopChanges Changed;
     TraceBuffer Trace;
 
     // Device and settings

@@ -82,7 +82,7 @@ void Debugger::ToggleBreakpoint(ToggleSender sender) {
         address >= 0 && address < static_cast<std::int32_t>(app::ProgramImageSize);
     if (!validAddress && programLoaded) {
         ui_.Beep(BeepKind::Information);
-        ui_.SetStatus("Invalid line!", StatusColour::Error);
+        ui_.SetStatus(TextInvalidLine, StatusColour::Error);
         if (halting)
             Send(emulator::cmdGo);
         return;

@@ -123,6 +123,7 @@ void Debugger::BringUp() {
     Require(ResetTarget(), "Device reset error!");
 
     ws_.ResetRequested = false;
+    ws_.Changed = {}; // the program is new: its first stop marks nothing
     ReopenViews();
 }
 

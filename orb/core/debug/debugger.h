@@ -70,6 +70,10 @@ public:
 
     // Run control: the Run menu items and their buttons.
     void mRunGoClick();
+    // Run to Cursor: Go with a stop point at the editor's caret line (or the code window's
+    // selected address) that lasts until the next stop, whatever stops the run; a user
+    // breakpoint there stays. A line without code is refused as a breakpoint toggle is.
+    void mRunToCursorClick(ToggleSender sender);
     void mRunHaltClick();
     void mRunSingleStepClick();
     void mRunStepOverClick();
@@ -131,6 +135,9 @@ private:
     // ProgramCounter := address (-1 above ProgramTop) and ExecLine := its line.
     void SetProgramCounter(std::int32_t address);
     void StepAndReport();
+    // Go from a ready emulator until the halt notice, and report the stop; a stop at
+    // `cursor` is reported as the cursor reached.
+    void GoAndReport(std::optional<std::uint16_t> cursor);
     // Leaves a run that a failed transaction ended, without a second report.
     void EndFailedRun();
     // DebugFocus, forced to the editor when the code window is not showing.
@@ -156,6 +163,8 @@ private:
 };
 
 inline constexpr std::string_view TextTraceUnread = "Trace could not be read!";
+// A breakpoint toggle or Run to Cursor on a line that produced no code.
+inline constexpr std::string_view TextInvalidLine = "Invalid line!";
 
 // "Halted at 01A3."-style texts: the prefix, the address in four upper-case hex digits, ".".
 std::string AddressMessage(std::string_view prefix, std::int32_t address);

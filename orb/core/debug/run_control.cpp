@@ -124,8 +124,40 @@ bool Debugger::ProgramClock() {
 }
 
 void Debugger::mRunGoClick() {
+    if (ReadyEmulator())
+        GoAndReport(std::nullopt);
+}
+
+void Debugger::mRunToCursorClick(ToggleSender sender) {
     if (!ReadyEmulator())
         return;
+    const std::int32_t address = sender == ToggleSender::CodeWindow
+                                     ? ws_.SelectedCodeAddress
+                                     : loaders::AddressOfLine(ws_, ws_.EditorLine);
+    if (address < 0 || address > ws_.Device.ProgramTop ||
+        address >= static_cast<std::int32_t>(app::ProgramImageSize)) {
+        ui_.Beep(BeepKind::Information);
+        ui_.SetStatus(TextInvalidLine, StatusColour::Error);
+        return;
+    }
+    const auto cursor = static_cast<std::uint16_t>(address);
+    // The stop point is marked like a breakpoint, so that a run starting on it steps off it
+    // first, and taken out again at the stop unless the user had a breakpoint there.
+    const bool userBreakpoint = ws_.ProgramImage[cursor].Breakpoint == 1;
+    if (!userBreakpoint && !ArmBreakpoint(cursor, ArmOrder::WordFirst)) {
+        ws_.ProgramImage[cursor].Breakpoint = 0;
+        return;
+    }
+    GoAndReport(cursor);
+    if (userBreakpoint)
+        return;
+    if (ws_.EmulatorFound)
+        DisarmBreakpoint(cursor);
+    ws_.ProgramImage[cursor].Breakpoint = 0;
+    RepaintBreakpointViews();
+}
+
+void Debugger::GoAndReport(std::optional<std::uint16_t> cursor) {
     ws_.Busy = true;
     ws_.DiscountBreakCycle = true;
     app::EnterRunningState(ws_, ui_);
@@ -176,8 +208,12 @@ void Debugger::mRunGoClick() {
         return;
     SetProgramCounter(stop);
     ui_.Beep(BeepKind::Information);
-    const std::string message =
-        AddressMessage(external ? "External break at " : "User breakpoint at ", stop);
+    const bool atCursor =
+        !external && cursor && stop == *cursor && ws_.ProgramImage[*cursor].Breakpoint == 1;
+    const std::string message = AddressMessage(external   ? "External break at "
+                                               : atCursor ? "Cursor reached at "
+                                                          : "User breakpoint at ",
+                                               stop);
     RefreshTargetState();
     StatusAfterRefresh(message);
     app::EnableRunCommands(ws_, ui_);

@@ -18,11 +18,17 @@ constexpr std::uint32_t WrappedTraceLast = 16382; // a wrapped trace holds 16383
 // then the registers outside the file at 0x80-0x87.
 constexpr std::pair<unsigned, unsigned> TwelveBitReplyOrder[] = {
     {0x00, 0x1F}, {0x30, 0x3F}, {0x50, 0x5F}, {0x70, 0x87}};
+
 } // namespace
 
 void Debugger::RefreshTargetState() {
     ui_.SetBusyCursor(true);
     traceUnread_ = false;
+    // A register edit refreshes without the trace: the program did not run.
+    const bool programStopped = !ws_.SkipTraceTransfer;
+    const app::TargetState before = ws_.Target;
+    const auto registersRead = ws_.Changed.RegisterRead;
+    const auto eepromRead = ws_.Changed.EepromRead;
     if (ws_.TraceAvailable && !ws_.SkipTraceTransfer)
         TransferTrace();
     if (ui_.IsShowing(View::FileRegisters) || ui_.IsShowing(View::SpecialRegisters))
@@ -31,6 +37,13 @@ void Debugger::RefreshTargetState() {
         ReadWatchedRegisters();
     if (ui_.IsShowing(View::Eeprom))
         ReadEepromData();
+    if (programStopped) {
+        // Values a view did not read stay as they were, so they show no change.
+        app::StopChanges& changes = ws_.Changed;
+        changes.Before = before;
+        changes.RegisterReadBefore = registersRead;
+        changes.EepromReadBefore = eepromRead;
+    }
     if (ui_.IsShowing(View::Code))
         ui_.ShowExecutionPoint();
     ui_.Repaint(View::Editor);
@@ -64,8 +77,10 @@ bool Debugger::ReadFileRegisters() {
         if (ok) {
             int index = 7;
             for (const auto& [first, last] : TwelveBitReplyOrder)
-                for (unsigned a = first; a <= last; ++a, index += stride)
+                for (unsigned a = first; a <= last; ++a, index += stride) {
                     regs[a] = reply[index];
+                    ws_.Changed.RegisterRead[a] = true;
+                }
         }
     } else {
         if (IsXX())
@@ -74,9 +89,12 @@ bool Debugger::ReadFileRegisters() {
         const int expected = IsHalvard() ? 266 : longReply ? 520 : 265;
         ok = Send(emulator::cmdReadFileRegisters, 0, 0, 0, expected);
         if (ok) {
-            for (unsigned r = 0; r < 256; ++r)
+            for (unsigned r = 0; r < 256; ++r) {
                 regs[r] = reply[7 + r];
+                ws_.Changed.RegisterRead[r] = true;
+            }
             regs[app::WRegisterIndex] = reply[expected - 3]; // the last data byte
+            ws_.Changed.RegisterRead[app::WRegisterIndex] = true;
         }
     }
     ui_.SetBusyCursor(false);
@@ -95,6 +113,7 @@ bool Debugger::ReadWatchedRegisters() {
             if (!value)
                 return false;
             ws_.Target.FileRegisters[a] = *value;
+            ws_.Changed.RegisterRead[a] = true;
         }
     }
     return true;
@@ -109,6 +128,7 @@ bool Debugger::ReadEepromData() {
         if (!value)
             return false;
         ws_.Target.EepromData[a] = *value;
+        ws_.Changed.EepromRead[a] = true;
     }
     return true;
 }

@@ -46,9 +46,11 @@ std::uint8_t RadixKind(WatchRadix radix, std::uint8_t kind) {
     return kind;
 }
 
-// The text of an entry's value, or nothing when it cannot be built.
-std::optional<std::string> ValueText(const app::Workspace& ws, const app::WatchEntry& entry) {
-    const auto& regs = ws.Target.FileRegisters;
+using RegisterFile = std::array<std::uint16_t, app::FileRegisterCount>;
+
+// The text of an entry's value in a register file, or nothing when it cannot be built.
+std::optional<std::string> ValueText(const RegisterFile& regs, std::uint8_t coreFamily,
+                                     const app::WatchEntry& entry) {
     const auto reg = [&](unsigned a) -> std::optional<unsigned> {
         if (a >= regs.size())
             return std::nullopt;
@@ -85,7 +87,7 @@ std::optional<std::string> ValueText(const app::Workspace& ws, const app::WatchE
     case KindBitOfRegister:
         return bit(v % 512, (v / 512) % 8);
     case KindBitSymbol:
-        if (ws.CoreFamily == 2)
+        if (coreFamily == 2)
             return bit(v % 128, (v / 128) % 8);
         return bit(v % 32, (v / 32) % 8);
     case KindValue:
@@ -199,7 +201,7 @@ std::string WatchLine(app::Workspace& ws, std::size_t i) {
     app::WatchEntry& entry = ws.WatchTable[i];
     std::optional<std::string> value;
     if (entry.Flag != FlagNotKnown)
-        value = ValueText(ws, entry);
+        value = ValueText(ws.Target.FileRegisters, ws.CoreFamily, entry);
     std::string line;
     if (value) {
         line = entry.Name + ": " + *value;
@@ -264,6 +266,15 @@ std::optional<std::uint16_t> WatchEditAddress(const app::Workspace& ws, std::siz
     if (address >= app::FileRegisterCount)
         return std::nullopt;
     return static_cast<std::uint16_t>(address);
+}
+
+bool WatchEntryChanged(const app::Workspace& ws, std::size_t i) {
+    const auto address = WatchEditAddress(ws, i);
+    if (!address || !ws.Changed.RegisterReadBefore[*address])
+        return false;
+    const app::WatchEntry& entry = ws.WatchTable[i];
+    return ValueText(ws.Target.FileRegisters, ws.CoreFamily, entry) !=
+           ValueText(ws.Changed.Before.FileRegisters, ws.CoreFamily, entry);
 }
 
 } // namespace orb::views

@@ -66,6 +66,9 @@ bool AddWatchAllowed(const app::Workspace& ws);
 // False when there is no such selection (the caller then shows the Add Watch dialog).
 bool AddWatchFromEditor(app::Workspace& ws, UiPort& ui, WatchRadix& radix);
 
+// Whether the program changed the value entry i shows at the last stop (a bit entry: its bit).
+bool WatchEntryChanged(const app::Workspace& ws, std::size_t i);
+
 // The line of entry i; a line that cannot be built marks the entry not known.
 std::string WatchLine(app::Workspace& ws, std::size_t i);
 // Every line, in table order.
