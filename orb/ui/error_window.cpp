@@ -7,7 +7,7 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
-#include "orb/core/editor/source_editor.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/toolchain/error_file.h"
 #include "orb/core/ui_port.h"
 #include "orb/ui/qt_text.h"
@@ -15,8 +15,9 @@
 
 namespace orb::ui {
 
-TfError::TfError(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui, QWidget* parent)
-    : QWidget(parent, Qt::Window), ws_(ws), ui_(ui),
+TfError::TfError(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
+                 SourceEditorPort& editors, QWidget* parent)
+    : QWidget(parent, Qt::Window), ws_(ws), ui_(ui), editors_(editors),
       placement_(settings, toolchain::ErrorListPlacementKey, WindowPlacement::Size::Client,
                  {80, 40}) {
     setObjectName(QStringLiteral("fError"));
@@ -57,7 +58,7 @@ void TfError::ErrorListClick(QListWidgetItem* item) {
     if (!item)
         return;
     const auto line = toolchain::ErrorLineNumber(ws_.Config.SourceType, item->text().toStdString());
-    editor::SourceEditor* editor = ui_.Editor();
+    SourceEditor* editor = editors_.Editor();
     if (line && editor)
         editor->GoToLine(*line, true, true);
 }

@@ -38,8 +38,8 @@ protected:
         steps.LoadFileOnly = [this] { return rig.parts.debugger->LoadFileOnly(); };
         steps.ClearTrace = [this] { rig.parts.debugger->ClearTrace(); };
         builder = std::make_unique<toolchain::Builder>(
-            ws, rig.parts.store, rig.parts.ui, toolchain::MakePosixProcessRunner(), steps,
-            std::filesystem::path(MPASM_PATH).parent_path().string());
+            ws, rig.parts.store, rig.parts.ui, rig.parts.ui, toolchain::MakePosixProcessRunner(),
+            steps, std::filesystem::path(MPASM_PATH).parent_path().string());
         rig.parts.debugger->Hooks().Build = [this] { return builder->Build(); };
     }
 

@@ -52,7 +52,7 @@ private:
 
 class AssembleTest : public ::testing::Test {
 protected:
-    AssembleTest() : settings(dir.File("ORB.INI")), context(ws, settings, ui, runner) {
+    AssembleTest() : settings(dir.File("ORB.INI")), context(ws, settings, ui, ui, runner) {
         ws.ProgramDir = dir.Path().string() + "/";
         ws.SourceFileName = dir.File("A.ASM");
         ws.Config.SourceType = 1;

@@ -74,7 +74,7 @@ TEST(MpasmOptions, OutputNamesAndMessageForm) {
 // Real builds with the mpasm command through Assemble and the POSIX process runner.
 class MpasmBuild : public ::testing::Test {
 protected:
-    MpasmBuild() : settings(dir.File("ORB.INI")), context(ws, settings, ui, *runner) {
+    MpasmBuild() : settings(dir.File("ORB.INI")), context(ws, settings, ui, ui, *runner) {
         ws.ProgramDir = dir.Path().string() + "/";
         ws.Config.SourceType = 1;
         ws.Device.ProgramTop = 0x3FF; // a PIC16F84: 14-bit core

@@ -43,7 +43,7 @@ private slots:
     }
 
     void showsTheErrorFileAndMovesTheEditor() {
-        orb::ui::TfError window(ws, *settings, ui, nullptr);
+        orb::ui::TfError window(ws, *settings, ui, ui, nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), QStringLiteral("Error(s) in A.ASM"));
@@ -77,7 +77,7 @@ private slots:
 
     void keepsItsPlacementAndStaysOnScreen() {
         (void)settings->WriteText("ERROR", "120,140,400,150");
-        orb::ui::TfError window(ws, *settings, ui, nullptr);
+        orb::ui::TfError window(ws, *settings, ui, ui, nullptr);
         auto showAndClose = [&] {
             window.show();
             if (!QTest::qWaitForWindowExposed(&window))
@@ -99,7 +99,7 @@ private slots:
 
     void aMissingFileGivesAnEmptyList() {
         std::remove(File("A.ERR").c_str());
-        orb::ui::TfError window(ws, *settings, ui, nullptr);
+        orb::ui::TfError window(ws, *settings, ui, ui, nullptr);
         window.Reload();
         QCOMPARE(window.List()->count(), 0);
     }

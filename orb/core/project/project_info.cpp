@@ -2,9 +2,9 @@
 
 #include "orb/core/app/device_table.h"
 #include "orb/core/app/settings_store.h"
-#include "orb/core/editor/source_editor.h"
 #include "orb/core/project/project.h"
 #include "orb/core/project/project_file.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/toolchain/tool_command.h"
 
 namespace orb::project {
@@ -21,9 +21,10 @@ constexpr std::size_t DeviceNameLength = 20;
 
 } // namespace
 
-ProjectInfoForm::ProjectInfoForm(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
-                                 Project& project, debug::Debugger& debugger)
-    : ws_(ws), ui_(ui), store_(store), project_(project), debugger_(debugger) {}
+ProjectInfoForm::ProjectInfoForm(app::Workspace& ws, UiPort& ui, SourceEditorPort& editors,
+                                 app::SettingsStore& store, Project& project,
+                                 debug::Debugger& debugger)
+    : ws_(ws), ui_(ui), editors_(editors), store_(store), project_(project), debugger_(debugger) {}
 
 bool ProjectInfoForm::IsHalvard() const {
     return ws_.Config.ProductId == app::ProductHalvard;
@@ -117,7 +118,7 @@ void ProjectInfoForm::Accept(const ProjectInfoChoice& c) {
     // Without a project file to read back (untitled, Open Other) the editor and the device
     // description still follow the new values at once.
     if (ws_.OtherFileKind != 0 || ws_.SourceFileName == UntitledName) {
-        if (editor::SourceEditor* editor = ui_.Editor())
+        if (SourceEditor* editor = editors_.Editor())
             editor->ApplyFontAndTab();
         if (const app::DeviceLoadResult device = app::LoadDeviceInfo(ws_, ui_);
             !device.Ok() && failure.Ok)

@@ -12,7 +12,8 @@
 
 namespace orb {
 class UiPort;
-}
+class SourceEditorPort;
+} // namespace orb
 
 namespace orb::app {
 struct Workspace;
@@ -48,12 +49,13 @@ struct BuildSteps {
 
 struct AssembleContext {
     AssembleContext(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
-                    ProcessRunner& runner)
-        : Ws(ws), Settings(settings), Ui(ui), Runner(runner) {}
+                    SourceEditorPort& editors, ProcessRunner& runner)
+        : Ws(ws), Settings(settings), Ui(ui), Editors(editors), Runner(runner) {}
 
     app::Workspace& Ws;
     app::SettingsStore& Settings;
     UiPort& Ui;
+    SourceEditorPort& Editors;
     ProcessRunner& Runner;
     BuildSteps Steps;
     // Where tools are looked for after ProgramDir (colon-separated, as $PATH).
@@ -75,7 +77,7 @@ bool Assemble(AssembleContext& context);
 class Builder {
 public:
     // pathEnv: where tools are looked for after ProgramDir (app::ToolSearchPath in ORB).
-    Builder(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
+    Builder(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui, SourceEditorPort& editors,
             std::unique_ptr<ProcessRunner> runner, BuildSteps steps, std::string pathEnv);
     ~Builder();
     Builder(const Builder&) = delete;
@@ -88,6 +90,7 @@ private:
     app::Workspace& ws_;
     app::SettingsStore& settings_;
     UiPort& ui_;
+    SourceEditorPort& editors_;
     std::unique_ptr<ProcessRunner> runner_;
     BuildSteps steps_;
     std::string pathEnv_;
