@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "orb/core/app/text.h"
 #include "orb/core/editor/editor_rules.h"
 #include "orb/core/loaders/debug_info.h"
 #include "orb/core/toolchain/assemble.h"
@@ -69,7 +70,7 @@ TEST_F(BuildEndToEnd, F5OnAChangedSourceBuildsFirstThenDownloadsAndRuns) {
     EXPECT_NE(running, statuses.end());
     const std::int32_t address = loaders::AddressOfLine(ws, AccumulateLine);
     ASSERT_GT(address, 0);
-    EXPECT_EQ(rig.parts.ui.LastStatus(), debug::AddressMessage("User breakpoint at ", address));
+    EXPECT_EQ(rig.parts.ui.LastStatus(), app::AddressMessage("User breakpoint at ", address));
     EXPECT_EQ(ws.Target.ExecLine, AccumulateLine);
     EXPECT_FALSE(ws.NeedsBuild);
     EXPECT_EQ(editor.AfterBuilds, 1);

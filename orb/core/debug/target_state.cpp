@@ -2,6 +2,7 @@
 // registers, the data EEPROM, the cycle count and the execution-history trace.
 #include <algorithm>
 
+#include "orb/core/app/text.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/trace_ring.h"
 #include "orb/core/emulator/emulator.h"
@@ -225,7 +226,7 @@ void Debugger::TransferTrace() {
         ws_.CyclesText = CyclesText(count, ws_.Oscillator.FrequencyHz);
     }
     ui_.Repaint(View::Editor);
-    StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
+    StatusAfterRefresh(app::AddressMessage("Halted at ", ws_.Target.ProgramCounter));
     Send(emulator::cmdRestartTrace);
 }
 
