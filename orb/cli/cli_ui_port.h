@@ -54,7 +54,6 @@ public:
     // chooses (DebugFocus). Register, watch and EEPROM views never show: orb-cli reads
     // what it prints itself.
     void SetSourceShown(bool shown) { sourceShown_ = shown; }
-    void SetEditor(editor::SourceEditor* editor) { editor_ = editor; }
 
     void SetStatus(std::string_view text, StatusColour colour) override;
     void Beep(BeepKind) override {}
@@ -70,7 +69,12 @@ public:
     void CommandsChanged() override {}
     bool WaitForEvents(int descriptor, std::chrono::milliseconds timeout) override;
     void ShowCommError(const CommErrorFields& fields) override { commError_ = fields; }
-    editor::SourceEditor* Editor() override { return editor_; }
+    // There is no code window to move and no view to focus; the Goto Label list and the
+    // file dialogs are not there (a file is always named on the command line).
+    void ShowExecutionPoint() override {}
+    void SetGotoLabelCount(std::size_t) override {}
+    void Focus(View) override {}
+    FileDialogAnswer AskFileName(const FileDialogRequest&) override { return {}; }
 
 private:
     // Takes a Ctrl+C that came in, for the halt.
@@ -91,7 +95,6 @@ private:
     bool interruptPending_ = false; // a Ctrl+C that has not halted anything yet
     bool halting_ = false;
     bool sourceShown_ = false;
-    editor::SourceEditor* editor_ = nullptr;
 };
 
 } // namespace orb::cli

@@ -201,7 +201,6 @@ Session::Session(std::string programDir, std::string iniPath, SessionOptions opt
     app::NewWorkSpace(*ws_);
     (void)store_.LoadSettings(ws_->Config);
     ui_.Progress = options_.Progress;
-    ui_.SetEditor(&source_);
     link_ = std::make_unique<link::Link>(*ws_, clock_, store_, link::MakePosixSerialPort());
     emulator_ = std::make_unique<emulator::Emulator>(*link_, *ws_, ui_, store_);
     // The searches of this session choose the model for the session only.
@@ -212,12 +211,12 @@ Session::Session(std::string programDir, std::string iniPath, SessionOptions opt
     steps.SaveProject = [] { return true; };
     steps.LoadFileOnly = [this] { return debugger_->LoadFileOnly(); };
     steps.ClearTrace = [this] { debugger_->ClearTrace(); };
-    builder_ =
-        std::make_unique<toolchain::Builder>(*ws_, store_, ui_, toolchain::MakePosixProcessRunner(),
-                                             std::move(steps), app::ToolSearchPath());
+    builder_ = std::make_unique<toolchain::Builder>(*ws_, store_, ui_, source_,
+                                                    toolchain::MakePosixProcessRunner(),
+                                                    std::move(steps), app::ToolSearchPath());
     debugger_->Hooks().Build = [this] { return builder_->Build(); };
     // Ctrl+C during a build ends the tool, as Halt does in ORB.
-    ui_.CancelWork = [this] { toolchain::CancelBuild(*ws_); };
+    ui_.CancelWork = [this] { app::CancelBuild(*ws_); };
     if (app::LoadDeviceInfo(*ws_).DeviceFound)
         app::ApplyDeviceEffects(*ws_);
 }

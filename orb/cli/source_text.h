@@ -1,18 +1,19 @@
 // The program's source as orb-cli shows it: the lines of the source file, read once when
 // the program is loaded, each with its blanks and tabs run together into one space. It is
-// the source editor the core asks for line texts (stop messages, the trace list); it never
-// writes the file, which is the source as it stands.
+// the source editor the core asks for line texts (stop messages, the trace list), and the
+// port that finds it; it never writes the file, which is the source as it stands.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "orb/core/editor/source_editor.h"
+#include "orb/core/source_editor_port.h"
 
 namespace orb::cli {
 
-class SourceText : public editor::SourceEditor {
+class SourceText : public SourceEditor, public SourceEditorPort {
 public:
+    SourceEditor* Editor() override { return this; }
     // Reads path; false (and no lines) when it cannot be read.
     bool Load(const std::string& path);
     void Clear();
