@@ -52,7 +52,7 @@ unsigned char Complete(EditLine* el, int) {
     if (typed.find_first_of(" \t") != std::string::npos)
         return CC_ERROR;
     std::vector<std::string> matches;
-    for (const CommandHelp& c : Commands())
+    for (const CommandHelp& c : Session::Commands())
         if (std::string_view(c.Name).rfind(typed, 0) == 0)
             matches.emplace_back(c.Name);
     if (matches.empty())

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 
 #include "orb/cli/interrupts.h"
 #include "orb/core/app/command_groups.h"
@@ -55,32 +54,6 @@ constexpr std::string_view TextTraceOff =
 constexpr std::string_view TextInterrupted = "Interrupted:";
 constexpr int DefaultTraceRows = 20;
 constexpr int DefaultDisassembleRows = 10;
-
-const std::vector<CommandHelp> CommandTable = {
-    {"target", "sim MODEL [DEVICE] [-- SIMULATOR-OPTIONS] | port [COMn|PATH] [MODEL]",
-     "start the simulated emulator, or use the emulator on a serial port"},
-    {"device", "NAME", "set the device (F84, 54, ... as in DEVICE.TBL after \"PIC16C\")"},
-    {"load", "FILE", "build a source with its tool, or load a COD, HEX or OBJ file; bring up"},
-    {"break", "LOCATION", "set a breakpoint at a label, an address (0x20, 20h) or FILE:LINE"},
-    {"delete", "[LOCATION]", "delete a breakpoint, or all of them"},
-    {"breakpoints", "", "list the breakpoints"},
-    {"continue", "[TIMEOUT]", "run until the target stops (or TIMEOUT seconds have passed)"},
-    {"step", "[N]", "step N source lines (1 by default)"},
-    {"stepi", "[N]", "step N instructions (1 by default)"},
-    {"next", "[TIMEOUT]", "step over a call"},
-    {"halt", "", "halt the target"},
-    {"reset", "", "reset the target"},
-    {"pc", "[LOCATION]", "show or set the program counter"},
-    {"print", "WHAT [/x|/d|/b]", "show a symbol, register, NAME.BIT, W, pc or eeprom ADDRESS"},
-    {"set", "WHAT = VALUE", "write a register, a bit or an EEPROM byte"},
-    {"expect", "WHAT ==|!= VALUE [/x|/d|/b]", "check a value: PASS or FAIL"},
-    {"trace", "[N] | on | off | clear", "the last N trace records (Halvard)"},
-    {"disassemble", "[FROM [COUNT]]", "disassemble program memory"},
-    {"info", "", "emulator, firmware, device, program, PC and stop reason"},
-    {"echo", "TEXT", "print TEXT"},
-    {"help", "[COMMAND]", "list the commands"},
-    {"quit", "", "end orb-cli"},
-};
 
 // The words of a command line: blank-separated, "double quotes" keep blanks in one word.
 std::vector<std::string> SplitWords(std::string_view line) {
@@ -188,8 +161,48 @@ std::string StopKind(std::string_view text) {
 
 } // namespace
 
-const std::vector<CommandHelp>& Commands() {
-    return CommandTable;
+const std::vector<Session::Entry>& Session::Table() {
+    static const std::vector<Entry> table = {
+        {{"target", "sim MODEL [DEVICE] [-- SIMULATOR-OPTIONS] | port [COMn|PATH] [MODEL]",
+          "start the simulated emulator, or use the emulator on a serial port"},
+         &Session::Target},
+        {{"device", "NAME", "set the device (F84, 54, ... as in DEVICE.TBL after \"PIC16C\")"},
+         &Session::Device},
+        {{"load", "FILE", "build a source with its tool, or load a COD, HEX or OBJ file; bring up"},
+         &Session::Load},
+        {{"break", "LOCATION", "set a breakpoint at a label, an address (0x20, 20h) or FILE:LINE"},
+         &Session::Break},
+        {{"delete", "[LOCATION]", "delete a breakpoint, or all of them"}, &Session::Delete},
+        {{"breakpoints", "", "list the breakpoints"}, &Session::Breakpoints},
+        {{"continue", "[TIMEOUT]", "run until the target stops (or TIMEOUT seconds have passed)"},
+         &Session::Continue},
+        {{"step", "[N]", "step N source lines (1 by default)"}, &Session::StepLines},
+        {{"stepi", "[N]", "step N instructions (1 by default)"}, &Session::StepInstructions},
+        {{"next", "[TIMEOUT]", "step over a call"}, &Session::Next},
+        {{"halt", "", "halt the target"}, &Session::Halt},
+        {{"reset", "", "reset the target"}, &Session::Reset},
+        {{"pc", "[LOCATION]", "show or set the program counter"}, &Session::Pc},
+        {{"print", "WHAT [/x|/d|/b]", "show a symbol, register, NAME.BIT, W, pc or eeprom ADDRESS"},
+         &Session::Print},
+        {{"set", "WHAT = VALUE", "write a register, a bit or an EEPROM byte"}, &Session::Set},
+        {{"expect", "WHAT ==|!= VALUE [/x|/d|/b]", "check a value: PASS or FAIL"},
+         &Session::Expect},
+        {{"trace", "[N] | on | off | clear", "the last N trace records (Halvard)"},
+         &Session::Trace},
+        {{"disassemble", "[FROM [COUNT]]", "disassemble program memory"}, &Session::Disassemble},
+        {{"info", "", "emulator, firmware, device, program, PC and stop reason"}, &Session::Info},
+        {{"echo", "TEXT", "print TEXT"}, &Session::Echo},
+        {{"help", "[COMMAND]", "list the commands"}, &Session::Help},
+        {{"quit", "", "end orb-cli"}, &Session::Quit},
+    };
+    return table;
+}
+
+std::vector<CommandHelp> Session::Commands() {
+    std::vector<CommandHelp> commands;
+    for (const Entry& entry : Table())
+        commands.push_back(entry.Help);
+    return commands;
 }
 
 Session::Session(std::string programDir, std::string iniPath, SessionOptions options)
@@ -235,40 +248,12 @@ Answer Session::Run(std::string_view line) {
     const std::string command = app::Lower(words.front());
     const Words args(words.begin() + 1, words.end());
     ui_.Begin();
-    using Handler = Answer (Session::*)(const Words&);
-    static const std::map<std::string, Handler, std::less<>> handlers = {
-        {"target", &Session::Target},
-        {"device", &Session::Device},
-        {"load", &Session::Load},
-        {"break", &Session::Break},
-        {"delete", &Session::Delete},
-        {"breakpoints", &Session::Breakpoints},
-        {"continue", &Session::Continue},
-        {"next", &Session::Next},
-        {"halt", &Session::Halt},
-        {"reset", &Session::Reset},
-        {"pc", &Session::Pc},
-        {"print", &Session::Print},
-        {"set", &Session::Set},
-        {"expect", &Session::Expect},
-        {"trace", &Session::Trace},
-        {"disassemble", &Session::Disassemble},
-        {"info", &Session::Info},
-        {"help", &Session::Help},
-    };
-    Answer answer;
-    if (command == "step" || command == "stepi") {
-        answer = Step(args, command == "stepi");
-    } else if (command == "echo") {
-        answer.Lines = {Rest(words, 1)};
-    } else if (command == "quit") {
-        answer.QuitAfter = true;
-    } else if (const auto found = handlers.find(command); found != handlers.end()) {
-        answer = (this->*found->second)(args);
-    } else {
-        answer = Answer::Failure(command, "Unknown command \"" + words.front() +
-                                              "\" (\"help\" lists the commands).");
-    }
+    const auto entry = std::find_if(Table().begin(), Table().end(),
+                                    [&](const Entry& e) { return e.Help.Name == command; });
+    Answer answer = entry != Table().end()
+                        ? (this->*entry->Run)(args)
+                        : Answer::Failure(command, "Unknown command \"" + words.front() +
+                                                       "\" (\"help\" lists the commands).");
     answer.Command = command;
     // In a script Ctrl+C ends the run, whatever the command was doing.
     ui_.ProcessPendingEvents();
@@ -1014,6 +999,26 @@ Answer Session::Next(const Words& args) {
     return RunToStop("next", args, &debug::Debugger::mRunStepOverClick);
 }
 
+Answer Session::StepLines(const Words& args) {
+    return Step(args, false);
+}
+
+Answer Session::StepInstructions(const Words& args) {
+    return Step(args, true);
+}
+
+Answer Session::Echo(const Words& args) {
+    Answer answer;
+    answer.Lines = {Rest(args, 0)};
+    return answer;
+}
+
+Answer Session::Quit(const Words&) {
+    Answer answer;
+    answer.QuitAfter = true;
+    return answer;
+}
+
 Answer Session::Step(const Words& args, bool instructions) {
     const std::string command = instructions ? "stepi" : "step";
     const std::optional<int> count = Count(args, 0, 1);
@@ -1380,12 +1385,19 @@ Answer Session::Info(const Words&) {
 
 Answer Session::Help(const Words& args) {
     Answer answer;
-    for (const CommandHelp& c : Commands()) {
+    for (const Entry& entry : Table()) {
+        const CommandHelp& c = entry.Help;
         if (!args.empty() && app::Lower(args[0]) != c.Name)
             continue;
         std::string line =
             std::string(c.Name) + (c.Arguments.empty() ? "" : " ") + std::string(c.Arguments);
-        line.resize(std::max<std::size_t>(line.size() + 2, 34), ' ');
+        // The summaries in one column; a longer form has its summary on the next line.
+        constexpr std::size_t Column = 34;
+        if (line.size() + 2 > Column) {
+            answer.Lines.push_back(line);
+            line.clear();
+        }
+        line.resize(Column, ' ');
         answer.Lines.push_back(line + std::string(c.Summary));
     }
     if (answer.Lines.empty())

@@ -52,7 +52,6 @@ struct CommandHelp {
     std::string_view Arguments;
     std::string_view Summary;
 };
-const std::vector<CommandHelp>& Commands();
 
 class Session {
 public:
@@ -64,9 +63,17 @@ public:
 
     // Runs one command line. A blank line or a comment ("#...") answers with no Command.
     Answer Run(std::string_view line);
+    // The commands, in the order help lists them.
+    static std::vector<CommandHelp> Commands();
 
 private:
     using Words = std::vector<std::string>;
+    // A command and what runs it.
+    struct Entry {
+        CommandHelp Help;
+        Answer (Session::*Run)(const Words&);
+    };
+    static const std::vector<Entry>& Table();
 
     // What a register-like WHAT names: a watch entry of the core's watch list (a register,
     // a word, a bit or a value), an EEPROM byte, or the program counter.
@@ -97,7 +104,11 @@ private:
     Answer Delete(const Words& args);
     Answer Breakpoints(const Words& args);
     Answer Continue(const Words& args);
+    Answer StepLines(const Words& args);
+    Answer StepInstructions(const Words& args);
     Answer Step(const Words& args, bool instructions);
+    Answer Echo(const Words& args);
+    Answer Quit(const Words& args);
     Answer Next(const Words& args);
     Answer Halt(const Words& args);
     Answer Reset(const Words& args);
