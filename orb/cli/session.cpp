@@ -82,6 +82,15 @@ std::vector<std::string> SplitWords(std::string_view line) {
     return words;
 }
 
+// A word of the user's as an error repeats it: control characters as "?" (nothing typed
+// can move the terminal's cursor or colour it), and at most `longest` characters.
+std::string Shown(std::string_view word, std::size_t longest = 40) {
+    std::string shown;
+    for (char c : word.substr(0, longest))
+        shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    return word.size() > longest ? shown + "..." : shown;
+}
+
 std::string Hex4(unsigned value) {
     return views::HexText(value & 0xFFFF, 4);
 }
@@ -252,7 +261,7 @@ Answer Session::Run(std::string_view line) {
                                     [&](const Entry& e) { return e.Help.Name == command; });
     Answer answer = entry != Table().end()
                         ? (this->*entry->Run)(args)
-                        : Answer::Failure(command, "Unknown command \"" + words.front() +
+                        : Answer::Failure(command, "Unknown command \"" + Shown(words.front()) +
                                                        "\" (\"help\" lists the commands).");
     answer.Command = command;
     // In a script Ctrl+C ends the run, whatever the command was doing.
@@ -415,12 +424,12 @@ Session::Resolved<std::uint16_t> Session::ResolveLocation(const std::string& tex
             app::EqualsNoCase(fs::path(file).stem().string(), program.stem().string()) ||
             app::EqualsNoCase(fs::path(file).filename().string(), source_.FileName());
         if (!same)
-            return {std::nullopt, file + ": not the program's source (" +
+            return {std::nullopt, Shown(file) + ": not the program's source (" +
                                       (source_.FileName().empty() ? program.filename().string()
                                                                   : source_.FileName()) +
                                       ")."};
         if (!IsDecimal(number))
-            return {std::nullopt, "\"" + number + "\" is not a line number."};
+            return {std::nullopt, "\"" + Shown(number) + "\" is not a line number."};
         line = std::stoi(number);
     } else if (IsDecimal(text)) {
         line = std::stoi(text);
@@ -433,7 +442,7 @@ Session::Resolved<std::uint16_t> Session::ResolveLocation(const std::string& tex
     }
     const std::optional<unsigned> address = ParseNumber(text);
     if (!address)
-        return {std::nullopt, text + std::string(views::NotKnownText)};
+        return {std::nullopt, Shown(text) + std::string(views::NotKnownText)};
     if (*address > ws_->Device.ProgramTop)
         return {std::nullopt, std::string(views::InvalidAddressText)};
     return {static_cast<std::uint16_t>(*address), {}};
@@ -500,7 +509,7 @@ Session::Resolved<Session::Subject> Session::ResolveSubject(const std::string& t
     } else if (const auto entry = NamedEntry(head)) {
         subject.Entry = *entry;
     } else {
-        return {std::nullopt, head + std::string(views::NotKnownText)};
+        return {std::nullopt, Shown(head) + std::string(views::NotKnownText)};
     }
     if (dot == std::string::npos)
         return {subject, {}};
@@ -524,7 +533,8 @@ Session::Resolved<Session::Reading> Session::Read(const Subject& subject) {
     if (std::optional<Reading> reading = ReadTarget(subject))
         return {*reading, {}};
     std::string error = ReportedError();
-    return {std::nullopt, error.empty() ? subject.Name + std::string(views::NotKnownText) : error};
+    return {std::nullopt,
+            error.empty() ? Shown(subject.Name) + std::string(views::NotKnownText) : error};
 }
 
 std::optional<Session::Reading> Session::ReadTarget(const Subject& subject) {
@@ -641,7 +651,7 @@ Answer Session::TargetSim(const Words& args) {
                                         "5X, XX or HALVARD).");
     const std::uint8_t productId = emulator::ProductIdForModel(own[0]);
     if (productId == app::ProductNone)
-        return Answer::Failure(command, "Unknown emulator model \"" + own[0] +
+        return Answer::Failure(command, "Unknown emulator model \"" + Shown(own[0]) +
                                             "\" (use 5X, XX or HALVARD).");
     DropTarget();
     targetChosen_ = true;
@@ -731,7 +741,7 @@ Answer Session::Device(const Words& args) {
     if (!lookup.Ok())
         return Answer::Failure(command, lookup.Message);
     if (!lookup.DeviceFound)
-        return Answer::Failure(command, std::string(DevicePrefix) + name + " is not in " +
+        return Answer::Failure(command, std::string(DevicePrefix) + Shown(name) + " is not in " +
                                             std::string(app::DeviceTableFileName) + ".");
     // The device the emulator found cannot run is refused as bring-up would refuse it.
     const std::string before = ws_->Config.DeviceName;
@@ -808,7 +818,7 @@ Answer Session::Load(const Words& args) {
     std::error_code error;
     const std::string path = fs::absolute(args[0], error).lexically_normal().string();
     if (!fs::is_regular_file(path, error))
-        return Answer::Failure(command, path + ": file not found!");
+        return Answer::Failure(command, Shown(path, std::string::npos) + ": file not found!");
     if (auto refused = RequireEmulator(command))
         return *refused;
     loaded_ = false;
@@ -948,7 +958,7 @@ Session::Timeout(const Words& args, std::size_t index) const {
         return {options_.DefaultTimeout, {}};
     if (const auto wait = ParseSeconds(args[index]))
         return {*wait, {}};
-    return {std::nullopt, "\"" + args[index] + "\" is not a timeout in seconds."};
+    return {std::nullopt, "\"" + Shown(args[index]) + "\" is not a timeout in seconds."};
 }
 
 Answer Session::RunToStop(const std::string& command, const Words& args,
@@ -1327,7 +1337,7 @@ Answer Session::Disassemble(const Words& args) {
     }
     const std::optional<int> count = Count(args, 1, DefaultDisassembleRows);
     if (!count)
-        return Answer::Failure(command, "\"" + args[1] + "\" is not a count.");
+        return Answer::Failure(command, "\"" + Shown(args[1]) + "\" is not a count.");
     Answer answer;
     nlohmann::json rows = nlohmann::json::array();
     const int last = std::min<int>(from + *count, views::CodeRowCount(*ws_));
