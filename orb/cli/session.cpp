@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include "orb/cli/interrupts.h"
-#include "orb/core/app/command_groups.h"
 #include "orb/core/app/device_table.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/text.h"
@@ -39,7 +38,6 @@ namespace orb::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 constexpr std::string_view DevicePrefix = "PIC16C";
 constexpr std::string_view TextNoTarget =
