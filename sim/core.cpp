@@ -54,16 +54,41 @@ constexpr std::uint8_t SkipForms[] = {
 constexpr std::uint8_t SkipFormCount = sizeof(SkipForms);
 constexpr std::uint8_t FusedGoto = BreakHandler + 1;
 constexpr std::uint8_t FusedCond = FusedGoto + SkipFormCount;
-constexpr std::uint8_t HandlerCount = FusedCond + SkipFormCount;
+// The entries past the end of program memory.
+constexpr std::uint8_t WrapHandler = FusedCond + SkipFormCount;
+constexpr std::uint8_t HandlerCount = WrapHandler + 1;
+// The handlers for operands that are plain RAM in every bank: RamHandlers + the index above.
+constexpr std::uint8_t RamHandlers = HandlerCount;
+
+// A branch or a skip: the run loop checks for events after it.
+bool EndsStraight(std::uint8_t plain) {
+    if (plain >= BreakHandler) {
+        return true; // the wrap at the end of memory
+    }
+    switch (static_cast<Op>(plain / 2)) {
+    case Op::Btfsc:
+    case Op::Btfss:
+    case Op::Decfsz:
+    case Op::Incfsz:
+    case Op::Goto:
+    case Op::Call:
+    case Op::Return:
+    case Op::Retlw:
+    case Op::Retfie:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool HasFileOperand(Op op) {
     return op == Op::Movwf || (op >= Op::Clrf && op <= Op::Btfss);
 }
 
-// An instruction a fused skip can run or pass over without a branch: one cycle, no side
-// effects beyond W, STATUS's flags and a RAM register (routeResolved: its operand is RAM).
-bool RunsConditionally(const DecodedInstruction& in) {
-    switch (in.Operation) {
+// An instruction a fused skip can run or pass over without a branch: one cycle, no effect
+// beyond W, STATUS's flags and a RAM register (ramOperand: its operand is RAM in every bank).
+bool RunsConditionally(Op op, bool ramOperand) {
+    switch (op) {
     case Op::Nop:
     case Op::Invalid:
     case Op::Clrw:
@@ -90,7 +115,7 @@ bool RunsConditionally(const DecodedInstruction& in) {
     case Op::Swapf:
     case Op::Bcf:
     case Op::Bsf:
-        return in.Literal < FastSpecial;
+        return ramOperand;
     default:
         return false;
     }
@@ -131,7 +156,6 @@ Core::Core(const DeviceModel& model, const CoreTiming& timing) : model_(model), 
 }
 
 void Core::SetModel(const DeviceModel& model) {
-    const bool kindChanged = model.Core != model_.Core;
     model_ = model;
     pcMask_ = MaskFor(model.ProgramTop);
     resetVector_ =
@@ -160,9 +184,21 @@ void Core::SetModel(const DeviceModel& model) {
             break;
         }
     }
-    // Operands are resolved for the device's routes.
-    for (std::size_t a = 0; a < ProgramCapacity; ++a) {
-        Place(a, kindChanged ? Decode(model_.Core, words_[a]) : program_[a]);
+    // Words are decoded for the core and their operands resolved for the device's routes.
+    for (std::size_t a = 0; a <= pcMask_; ++a) {
+        Place(a, Decode(model_.Core, words_[a]));
+    }
+    if (model_.Core == CoreKind::Core12) {
+        RunLoop<CoreKind::Core12, false>(true);
+    } else {
+        RunLoop<CoreKind::Core14, false>(true);
+    }
+    for (std::size_t a = pcMask_ + 1u; a <= pcMask_ + 2u; ++a) {
+        Slot& wrap = SlotAt(a);
+        wrap = Slot{};
+        wrap.Address = static_cast<std::uint16_t>(a);
+        wrap.Plain = WrapHandler;
+        wrap.Code = handlerTable_[WrapHandler];
     }
     LinkAll();
     UpdateDirectBase();
@@ -243,61 +279,90 @@ void Core::WriteProgram(std::uint16_t address, std::uint16_t word) {
     if (address > 0) {
         Link(address - 1u);
     }
+    Measure(address);
 }
 
-void Core::Place(std::size_t address, DecodedInstruction decoded) {
-    decoded.Break = program_[address].Break;
-    if (HasFileOperand(decoded.Operation)) {
-        decoded.Literal = OperandRoute(decoded.File);
+void Core::Place(std::size_t address, const DecodedInstruction& decoded) {
+    if (address > pcMask_) {
+        return; // outside the device's memory: never executed (SetModel decodes it if it grows)
     }
-    decoded.Handler = decoded.Break ? BreakHandler : decoded.Plain;
-    program_[address] = decoded;
-}
-
-std::uint16_t Core::OperandRoute(std::uint8_t file) const {
-    // Direct addressing reaches the banks STATUS's RP bits (14-bit core) or FSR's bits 5-6
-    // (banked 12-bit parts) select.
-    const bool core12 = model_.Core == CoreKind::Core12;
-    const unsigned banks = core12 ? (model_.BankedFile12 ? 4 : 1) : 4;
-    const unsigned bankSize = core12 ? 0x20 : 0x80;
-    const std::uint16_t route = fastRoute_[file];
-    for (unsigned bank = 1; bank < banks; ++bank) {
-        if (fastRoute_[bank * bankSize + file] != route) {
-            return FastBanked;
+    Slot& slot = SlotAt(address);
+    // A branch target comes within the memory; the PC bits above it are added as it runs.
+    const bool branch = decoded.Operation == Op::Goto || decoded.Operation == Op::Call;
+    slot.Operand.fill(branch ? decoded.Literal & pcMask_ : decoded.Literal);
+    slot.Address = static_cast<std::uint16_t>(address);
+    slot.File = decoded.File;
+    slot.Bit = decoded.Bit;
+    slot.Plain = decoded.Plain;
+    if (HasFileOperand(decoded.Operation)) {
+        // Direct addressing reaches the bank directBase_ selects: STATUS's RP bits on the
+        // 14-bit core, FSR's bits 5-6 on the banked 12-bit parts.
+        const bool core12 = model_.Core == CoreKind::Core12;
+        for (unsigned bank = 0; bank < slot.Operand.size(); ++bank) {
+            const unsigned base = core12 ? (model_.BankedFile12 ? bank << 5 : 0) : bank << 7;
+            slot.Operand[bank] = fastRoute_[base | decoded.File];
         }
     }
-    return route;
 }
 
 void Core::Link(std::size_t address) {
-    DecodedInstruction& first = program_[address];
-    first.Handler = first.Break ? BreakHandler : first.Plain;
-    if (first.Break || address >= pcMask_) {
+    if (address > pcMask_) {
         return;
     }
-    const auto form = std::find(std::begin(SkipForms), std::end(SkipForms), first.Plain);
+    Slot& first = SlotAt(address);
+    const bool stops = breakpoints_[address];
+    auto reaches = [](const Slot& slot, bool statusToo) {
+        return std::all_of(slot.Operand.begin(), slot.Operand.end(), [&](std::uint16_t route) {
+            return route < FastSpecial || (statusToo && route == FastStatus);
+        });
+    };
+    // Plain RAM in every bank takes the handlers without the other registers' paths.
+    const std::uint8_t variant =
+        HasFileOperand(static_cast<Op>(first.Plain / 2)) && reaches(first, false) ? RamHandlers : 0;
+    first.Code = handlerTable_[stops ? BreakHandler : variant + first.Plain];
+    if (stops || address == pcMask_ || breakpoints_[address + 1]) {
+        return;
+    }
     // A skip is fused when nothing can happen between it and the next instruction: it reads
-    // RAM (or tests STATUS) and the next instruction has no breakpoint.
-    const bool bitTest = first.Operation == Op::Btfsc || first.Operation == Op::Btfss;
-    if (form == std::end(SkipForms) ||
-        !(first.Literal < FastSpecial || (bitTest && first.Literal == FastStatus))) {
+    // RAM (or tests STATUS) in every bank and the next instruction has no breakpoint.
+    const auto form = std::find(std::begin(SkipForms), std::end(SkipForms), first.Plain);
+    const bool bitTest = form - std::begin(SkipForms) < 2;
+    if (form == std::end(SkipForms) || !reaches(first, bitTest)) {
         return;
     }
-    const DecodedInstruction& second = program_[address + 1];
+    const Slot& second = SlotAt(address + 1);
     const auto index = static_cast<std::uint8_t>(form - std::begin(SkipForms));
-    if (second.Break) {
+    const Op secondOp = static_cast<Op>(second.Plain / 2);
+    if (secondOp == Op::Goto) {
+        first.Code = handlerTable_[variant + FusedGoto + index];
+    } else if (RunsConditionally(secondOp, reaches(second, false))) {
+        first.Code = handlerTable_[variant + FusedCond + index];
+    }
+}
+
+void Core::Measure(std::size_t address) {
+    if (address > pcMask_) {
         return;
     }
-    if (second.Operation == Op::Goto) {
-        first.Handler = FusedGoto + index;
-    } else if (RunsConditionally(second)) {
-        first.Handler = FusedCond + index;
+    for (std::size_t a = address + 1; a-- > 0;) {
+        Slot& slot = SlotAt(a);
+        const std::uint16_t straight =
+            EndsStraight(slot.Plain) ? 0 : static_cast<std::uint16_t>(SlotAt(a + 1).Straight + 1);
+        if (a != address && straight == slot.Straight) {
+            return;
+        }
+        slot.Straight = straight;
     }
 }
 
 void Core::LinkAll() {
-    for (std::size_t a = 0; a < ProgramCapacity; ++a) {
+    for (std::size_t a = 0; a <= pcMask_; ++a) {
         Link(a);
+    }
+    for (std::size_t a = pcMask_ + 1; a-- > 0;) {
+        Slot& slot = SlotAt(a);
+        slot.Straight =
+            EndsStraight(slot.Plain) ? 0 : static_cast<std::uint16_t>(SlotAt(a + 1).Straight + 1);
     }
 }
 
@@ -308,8 +373,8 @@ std::uint16_t Core::ReadProgram(std::uint16_t address) const {
 void Core::ClearProgram() {
     const std::uint16_t erased = WordMask(model_.Core);
     const DecodedInstruction decoded = Decode(model_.Core, erased);
-    for (std::size_t a = 0; a < ProgramCapacity; ++a) {
-        words_[a] = erased;
+    words_.fill(erased);
+    for (std::size_t a = 0; a <= pcMask_; ++a) {
         Place(a, decoded);
     }
     LinkAll();
@@ -317,7 +382,7 @@ void Core::ClearProgram() {
 
 void Core::SetBreakpoint(std::uint16_t address, bool on) {
     address &= ProgramCapacity - 1;
-    program_[address].Break = on;
+    breakpoints_[address] = on;
     Link(address);
     if (address > 0) {
         Link(address - 1u);
@@ -325,13 +390,11 @@ void Core::SetBreakpoint(std::uint16_t address, bool on) {
 }
 
 bool Core::HasBreakpoint(std::uint16_t address) const {
-    return program_[address & (ProgramCapacity - 1)].Break;
+    return breakpoints_[address & (ProgramCapacity - 1)];
 }
 
 void Core::ClearBreakpoints() {
-    for (DecodedInstruction& instruction : program_) {
-        instruction.Break = false;
-    }
+    breakpoints_.reset();
     LinkAll();
 }
 
@@ -823,7 +886,7 @@ void Core::RecogniseInterrupt(std::uint64_t risen, std::uint64_t latency) {
 void Core::EnterInterrupt(std::uint64_t dummyCycles) {
     interruptRecognised_ = false;
     ++interruptEntries_;
-    Push(pc_);
+    Push<CoreKind::Core14>(pc_); // only the 14-bit core has interrupts
     intcon_ &= static_cast<std::uint8_t>(~IntcGie);
     pc_ = 0x0004 & pcMask_;
     for (std::uint64_t i = 0; i < dummyCycles; ++i) {
@@ -974,24 +1037,25 @@ void Core::ExtraCycle() {
     trace_[cycles_ & TraceMask] = instructionPc_ | TraceNoInstruction;
 }
 
-void Core::Push(std::uint16_t value) {
-    if (model_.Core == CoreKind::Core12) {
+template <CoreKind K> void Core::Push(std::uint16_t value) {
+    if constexpr (K == CoreKind::Core12) {
         stack_[1] = stack_[0];
         stack_[0] = value;
-        return;
+    } else {
+        stack_[stackPointer_] = value;
+        stackPointer_ = (stackPointer_ + 1) & 7;
     }
-    stack_[stackPointer_] = value;
-    stackPointer_ = (stackPointer_ + 1) & 7;
 }
 
-std::uint16_t Core::Pop() {
-    if (model_.Core == CoreKind::Core12) {
+template <CoreKind K> std::uint16_t Core::Pop() {
+    if constexpr (K == CoreKind::Core12) {
         const std::uint16_t value = stack_[0];
         stack_[0] = stack_[1];
         return value;
+    } else {
+        stackPointer_ = (stackPointer_ - 1) & 7;
+        return stack_[stackPointer_];
     }
-    stackPointer_ = (stackPointer_ - 1) & 7;
-    return stack_[stackPointer_];
 }
 
 void Core::JumpPcl(std::uint8_t low) {
@@ -1004,23 +1068,26 @@ void Core::JumpPcl(std::uint8_t low) {
 }
 
 // The interpreter. Hot state lives in locals (never address-taken, so the compiler keeps
-// it in registers). Register operands come resolved with the instruction (Place): plain
-// RAM is reached directly, STATUS, PCL, INDF and FSR in the loop, every other register
-// through ReadFile and WriteFile with the state saved around the call. The trace pointer
-// counts the cycles: the loop leaves for the event check when it reaches limit, the next
-// event's cycle or the end of the ring. Single executes one instruction (a step), never a
-// fused pair. The helpers are macros because lambdas capturing the state by reference make
-// the compiler keep it in memory.
-template <CoreKind K, bool Single> StopReason Core::RunLoop() {
+// it in registers); the slot pointer is the PC. Register operands come resolved with the
+// slot for each bank (Place): plain RAM is reached directly, STATUS, PCL, INDF and FSR in
+// the loop, every other register through ReadFile and WriteFile with the state saved
+// around the call. The trace pointer counts the cycles; limit is where the next event falls
+// due (or the ring ends). Instructions that fall through in one cycle only write their
+// trace record: branches, skips and everything that leaves the loop compare with limit, and
+// an event inside a straight run is met by a trap, the slot where it falls due running
+// op_trap once. Single executes one instruction (a step), never a fused pair. The helpers
+// are macros because lambdas capturing the state by reference make the compiler keep it in
+// memory.
+template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     constexpr bool core12 = K == CoreKind::Core12;
-    unsigned pc = 0;                 // the next instruction's address
-    unsigned at = instructionPc_;    // the address of the instruction being executed
-    const unsigned pcMask = pcMask_; // full width, like W and STATUS below
+    Slot* const base = &SlotAt(0);
+    // The instruction being executed (at the event check, the next one).
+    Slot* ip = base;
     std::uint16_t* const ring = trace_.data();
     std::uint16_t* const ringEnd = ring + TraceCapacity;
     std::uint64_t lap = 0;       // the cycle whose record is ring[0]
     std::uint16_t* tp = ring;    // the record of the current cycle
-    std::uint16_t* limit = ring; // where the loop leaves for the event check
+    std::uint16_t* limit = ring; // the record of the cycle at which the event check is due
     // W and STATUS as full-width values: byte-sized locals get packed into one register.
     unsigned w = 0;
     unsigned status = 0; // its Z bit is kept apart in zero
@@ -1030,231 +1097,26 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
     // 12-bit core: the page bits as PC bits 9-10, apart from STATUS so that a branch target
     // does not wait for the flags of the instructions before it.
     unsigned page = 0;
-    // Routes of the bank that direct addressing reaches (bank bits of STATUS or FSR).
-    const std::uint16_t* bank = nullptr;
+    // The PC bits above a GOTO's or CALL's target (page bits or PCLATH<4:3>) in the memory.
+    unsigned jumpPage = 0;
+    // The bank direct addressing reaches (bank bits of STATUS or FSR): the index of the
+    // slots' routes.
+    std::size_t bank = 0;
     // A fused skip: skip is 1 when it passes over the next instruction, keep is 0 - skip,
     // the bits a conditional instruction takes from the old values.
     unsigned skip = 0;
     unsigned keep = 0;
-    const DecodedInstruction* const base = program_.data();
-    const DecodedInstruction* ip = base; // the instruction being executed
-    stopAfter_ = false;
+    // Skips shadow this: their end checks for events, so a call out of the loop in one
+    // needs no trap.
+    constexpr bool endsChecked = false;
+    // The handlers of instructions whose operand is plain RAM in every bank shadow this.
+    constexpr bool ramOnly = false;
 
-#define SIM_STATUS()                                                                               \
-    static_cast<std::uint8_t>((status & ~static_cast<unsigned>(FlagZ)) |                           \
-                              ((zero & 0xFF) == 0 ? FlagZ : 0))
-#define SIM_CYCLES() (lap + static_cast<std::uint64_t>(tp - ring))
-// Records written past the end of the ring go to its start.
-#define SIM_FOLD()                                                                                 \
-    do {                                                                                           \
-        if (tp >= ringEnd) {                                                                       \
-            std::copy(ringEnd, tp, ring);                                                          \
-            tp -= TraceCapacity;                                                                   \
-            lap += TraceCapacity;                                                                  \
-        }                                                                                          \
-    } while (0)
-#define SIM_SAVE()                                                                                 \
-    do {                                                                                           \
-        SIM_FOLD();                                                                                \
-        pc_ = static_cast<std::uint16_t>(pc);                                                      \
-        instructionPc_ = static_cast<std::uint16_t>(at);                                           \
-        cycles_ = SIM_CYCLES();                                                                    \
-        w_ = static_cast<std::uint8_t>(w);                                                         \
-        status_ = SIM_STATUS();                                                                    \
-    } while (0)
-#define SIM_LOAD()                                                                                 \
-    do {                                                                                           \
-        pc = pc_;                                                                                  \
-        w = w_;                                                                                    \
-        status = status_;                                                                          \
-        zero = (status_ & FlagZ) ? 0 : 1;                                                          \
-        page = static_cast<unsigned>(status_ & 0x60) << 4;                                         \
-        bank = fastRoute_.data() + directBase_;                                                    \
-        lap = cycles_ & ~static_cast<std::uint64_t>(TraceMask);                                    \
-        tp = ring + (cycles_ & TraceMask);                                                         \
-        limit = ring + (std::clamp(nextEvent_, cycles_, lap + TraceCapacity) - lap);               \
-    } while (0)
-#define SIM_CALL_OUT(call)                                                                         \
-    do {                                                                                           \
-        SIM_SAVE();                                                                                \
-        call;                                                                                      \
-        SIM_LOAD();                                                                                \
-    } while (0)
-// route = the route of the register operand of instruction in: what Place resolved, or the
-// current bank's route, or for INDF the route of the register FSR points at (one the loop
-// does not handle itself goes through ReadFile and WriteFile of INDF).
-#define SIM_ROUTE(route, in)                                                                       \
-    unsigned route = (in)->Literal;                                                                \
-    if (route >= FastSpecial) [[unlikely]] {                                                       \
-        if (route == FastBanked) {                                                                 \
-            route = bank[(in)->File];                                                              \
-        }                                                                                          \
-        if (route == FastIndf) {                                                                   \
-            route = fastRoute_[core12 ? IndirectAddress() : (((status & 0x80u) << 1) | fsr_)];     \
-            if (route >= FastSpecial && route != FastStatus) {                                     \
-                route = FastSlow;                                                                  \
-            }                                                                                      \
-        }                                                                                          \
-    }
-// value = the register of a route that is no plain RAM
-#define SIM_READ_SPECIAL(value, route)                                                             \
-    do {                                                                                           \
-        if ((route) == FastStatus) {                                                               \
-            value = SIM_STATUS();                                                                  \
-        } else if ((route) == FastPcl) {                                                           \
-            value = pc & 0xFFu;                                                                    \
-        } else if ((route) == FastFsr) {                                                           \
-            value = fsr_ | model_.FsrUnusedBits;                                                   \
-        } else {                                                                                   \
-            SIM_SAVE();                                                                            \
-            value = ReadFile(static_cast<std::uint16_t>(directBase_ | ip->File));                  \
-            SIM_LOAD();                                                                            \
-        }                                                                                          \
-    } while (0)
-#define SIM_WRITE_SPECIAL(route, value, flagsFollow)                                               \
-    do {                                                                                           \
-        const std::uint8_t value_ = static_cast<std::uint8_t>(value);                              \
-        if ((route) == FastStatus) {                                                               \
-            /* /TO and /PD are read-only; an instruction setting flags keeps them to itself */     \
-            const std::uint8_t writable_ = (flagsFollow) ? 0xE0 : 0xE7;                            \
-            status = (status & ~static_cast<unsigned>(writable_)) | (value_ & writable_);          \
-            if (!(flagsFollow)) {                                                                  \
-                zero = (value_ & FlagZ) ? 0 : 1;                                                   \
-            }                                                                                      \
-            if constexpr (core12) {                                                                \
-                page = (status & 0x60) << 4;                                                       \
-            } else {                                                                               \
-                directBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                    \
-                bank = fastRoute_.data() + directBase_;                                            \
-            }                                                                                      \
-        } else if ((route) == FastPcl) {                                                           \
-            /* 12-bit core: bit 8 cleared, the page bits above; else PCLATH above */               \
-            pc = ((core12 ? page : static_cast<unsigned>(pclath_) << 8) | value_) & pcMask;        \
-            SIM_EXTRA_CYCLE();                                                                     \
-        } else if ((route) == FastFsr) {                                                           \
-            fsr_ = value_ & fsrMask_;                                                              \
-            if constexpr (core12) {                                                                \
-                UpdateDirectBase();                                                                \
-                bank = fastRoute_.data() + directBase_;                                            \
-            }                                                                                      \
-        } else {                                                                                   \
-            SIM_SAVE();                                                                            \
-            WriteFile(static_cast<std::uint16_t>(directBase_ | ip->File), value_, flagsFollow);    \
-            SIM_LOAD();                                                                            \
-        }                                                                                          \
-    } while (0)
-#define SIM_EXTRA_CYCLE() *++tp = static_cast<std::uint16_t>(at | TraceNoInstruction)
-#define SIM_SKIP()                                                                                 \
-    do {                                                                                           \
-        pc = (pc + 1) & pcMask;                                                                    \
-        SIM_EXTRA_CYCLE();                                                                         \
-    } while (0)
-#define SIM_TARGET(k)                                                                              \
-    (core12 ? ((page | (k)) & pcMask) : ((((pclath_ & 0x18u) << 8) | (k)) & pcMask))
-// A register instruction: r = result from the register's value f, W and STATUS, to W or
-// back to the register (toFile); then the STATUS bits mask (besides Z) take bits, Z comes
-// from r when setsZ, and then runs.
-#define SIM_REGISTER(result, mask, bits, setsZ, then)                                              \
-    {                                                                                              \
-        SIM_ROUTE(route_, ip);                                                                     \
-        unsigned r = 0;                                                                            \
-        [[maybe_unused]] unsigned flags_ = 0;                                                      \
-        if (route_ < FastSpecial) [[likely]] {                                                     \
-            const unsigned f = ram_[route_];                                                       \
-            r = (result);                                                                          \
-            flags_ = (bits);                                                                       \
-            if (toFile) {                                                                          \
-                ram_[route_] = static_cast<std::uint8_t>(r);                                       \
-            } else {                                                                               \
-                w = r & 0xFFu;                                                                     \
-            }                                                                                      \
-        } else {                                                                                   \
-            unsigned f = 0;                                                                        \
-            SIM_READ_SPECIAL(f, route_);                                                           \
-            r = (result);                                                                          \
-            flags_ = (bits);                                                                       \
-            if (toFile) {                                                                          \
-                SIM_WRITE_SPECIAL(route_, r, (mask) != 0 || (setsZ));                              \
-            } else {                                                                               \
-                w = r & 0xFFu;                                                                     \
-            }                                                                                      \
-        }                                                                                          \
-        if constexpr ((mask) != 0) {                                                               \
-            status = (status & ~static_cast<unsigned>(mask)) | flags_;                             \
-        }                                                                                          \
-        if constexpr (setsZ) {                                                                     \
-            zero = r;                                                                              \
-        }                                                                                          \
-        then                                                                                       \
-    }
-// C and DC of the sum r of a and b (a subtraction adds the complement and 1).
-#define SIM_ADD_FLAGS(a, b) ((r >> 8) | ((((a) ^ (b) ^ r) >> 3) & FlagDC))
-// The register instructions that do not skip: name, result, flags besides Z and their
-// bits, whether Z follows the result.
-#define SIM_REGISTER_OPS(X)                                                                        \
-    X(subwf, f + (w ^ 0xFFu) + 1u, FlagC | FlagDC, SIM_ADD_FLAGS(f, w ^ 0xFFu), true)              \
-    X(decf, f - 1u, 0, 0, true)                                                                    \
-    X(iorwf, f | w, 0, 0, true)                                                                    \
-    X(andwf, f& w, 0, 0, true)                                                                     \
-    X(xorwf, f ^ w, 0, 0, true)                                                                    \
-    X(addwf, f + w, FlagC | FlagDC, SIM_ADD_FLAGS(f, w), true)                                     \
-    X(movf, f, 0, 0, true)                                                                         \
-    X(comf, ~f, 0, 0, true)                                                                        \
-    X(incf, f + 1u, 0, 0, true)                                                                    \
-    X(rrf, (f >> 1) | ((status & FlagC) << 7), FlagC, f & 1u, false)                               \
-    X(rlf, (f << 1) | (status & FlagC), FlagC, (f >> 7) & 1u, false)                               \
-    X(swapf, (f << 4) | (f >> 4), 0, 0, false)
-// The literal instructions: the same with the literal k for f, the result to W.
-#define SIM_LITERAL_OPS(X)                                                                         \
-    X(movlw, k, 0, 0, false)                                                                       \
-    X(iorlw, w | k, 0, 0, true)                                                                    \
-    X(andlw, w& k, 0, 0, true)                                                                     \
-    X(xorlw, w ^ k, 0, 0, true)                                                                    \
-    X(sublw, k + (w ^ 0xFFu) + 1u, FlagC | FlagDC, SIM_ADD_FLAGS(k, w ^ 0xFFu), true)              \
-    X(addlw, k + w, FlagC | FlagDC, SIM_ADD_FLAGS(k, w), true)
-#define SIM_LITERAL(result, mask, bits, setsZ, in)                                                 \
-    const unsigned k = (in)->Literal;                                                              \
-    const unsigned r = (result);                                                                   \
-    [[maybe_unused]] const unsigned flags_ = (bits);
-// skip = the test of a bit test (set: BTFSS) or of DECFSZ and INCFSZ
-#define SIM_BIT_TEST(set)                                                                          \
-    {                                                                                              \
-        SIM_ROUTE(route_, ip);                                                                     \
-        unsigned f = 0;                                                                            \
-        if (route_ < FastSpecial) [[likely]] {                                                     \
-            f = ram_[route_];                                                                      \
-        } else {                                                                                   \
-            SIM_READ_SPECIAL(f, route_);                                                           \
-        }                                                                                          \
-        skip = ((f >> ip->Bit) & 1u) ^ ((set) ? 0u : 1u);                                          \
-    }
-#define SIM_COUNT_TEST(toF, result)                                                                \
-    {                                                                                              \
-        constexpr bool toFile = toF;                                                               \
-        SIM_REGISTER(result, 0, 0, false, skip = (r & 0xFFu) == 0;)                                \
-    }
-// A fused pair runs only when no event can fall due between its two instructions.
-#define SIM_FUSE_GUARD()                                                                           \
-    do {                                                                                           \
-        if (tp + 1 >= limit) [[unlikely]] {                                                        \
-            goto* handlers[ip->Plain];                                                             \
-        }                                                                                          \
-    } while (0)
-// The skipped-or-run value without a branch.
-#define SIM_PICK(skipped, run) ((run) ^ (((run) ^ (skipped)) & keep))
-// After a fused skip and the instruction it ran or passed over: its cycle, then the
-// instruction after both.
-#define SIM_COND_END()                                                                             \
-    do {                                                                                           \
-        *++tp = static_cast<std::uint16_t>(SIM_PICK(at | TraceNoInstruction, at + 1));             \
-        pc = (at + 2) & pcMask;                                                                    \
-        SIM_NEXT();                                                                                \
-    } while (0)
-
-    // Threaded dispatch: every handler ends by fetching and jumping to the next one, so
-    // the branch predictor learns the program's instruction sequence per handler.
-    // Two entries per operation (result to W, result to the register), in Op order, then
-    // the breakpoint and the fused skips in SkipForms order.
+    // Threaded dispatch: every handler ends by jumping to the next slot's code, so the
+    // branch predictor learns the program's instruction sequence per handler. Two entries
+    // per operation (result to W, result to the register), in Op order, then the
+    // breakpoint, the fused skips in SkipForms order and the wrap; then the same for
+    // operands that are plain RAM in every bank.
     static const void* const handlers[] = {
         &&op_nop,
         &&op_nop,
@@ -1345,8 +1207,99 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
         &&fused_decfsz_f_cond,
         &&fused_incfsz_w_cond,
         &&fused_incfsz_f_cond,
+        &&op_wrap,
+        // The same for operands that are plain RAM in every bank (wrap excepted).
+        &&op_nop,
+        &&op_nop,
+        &&ram_movwf,
+        &&ram_movwf,
+        &&op_clrw,
+        &&op_clrw,
+        &&ram_clrf,
+        &&ram_clrf,
+        &&ram_subwf_w,
+        &&ram_subwf_f,
+        &&ram_decf_w,
+        &&ram_decf_f,
+        &&ram_iorwf_w,
+        &&ram_iorwf_f,
+        &&ram_andwf_w,
+        &&ram_andwf_f,
+        &&ram_xorwf_w,
+        &&ram_xorwf_f,
+        &&ram_addwf_w,
+        &&ram_addwf_f,
+        &&ram_movf_w,
+        &&ram_movf_f,
+        &&ram_comf_w,
+        &&ram_comf_f,
+        &&ram_incf_w,
+        &&ram_incf_f,
+        &&ram_decfsz_w,
+        &&ram_decfsz_f,
+        &&ram_rrf_w,
+        &&ram_rrf_f,
+        &&ram_rlf_w,
+        &&ram_rlf_f,
+        &&ram_swapf_w,
+        &&ram_swapf_f,
+        &&ram_incfsz_w,
+        &&ram_incfsz_f,
+        &&ram_bcf,
+        &&ram_bcf,
+        &&ram_bsf,
+        &&ram_bsf,
+        &&ram_btfsc,
+        &&ram_btfsc,
+        &&ram_btfss,
+        &&ram_btfss,
+        &&op_option,
+        &&op_option,
+        &&op_sleep,
+        &&op_sleep,
+        &&op_clrwdt,
+        &&op_clrwdt,
+        &&op_tris,
+        &&op_tris,
+        &&op_retlw,
+        &&op_retlw,
+        &&op_call,
+        &&op_call,
+        &&op_goto,
+        &&op_goto,
+        &&op_movlw,
+        &&op_movlw,
+        &&op_iorlw,
+        &&op_iorlw,
+        &&op_andlw,
+        &&op_andlw,
+        &&op_xorlw,
+        &&op_xorlw,
+        &&op_return,
+        &&op_return,
+        &&op_retfie,
+        &&op_retfie,
+        &&op_sublw,
+        &&op_sublw,
+        &&op_addlw,
+        &&op_addlw,
+        &&op_nop,
+        &&op_nop,
+        &&op_break,
+        &&ram_fused_btfsc_goto,
+        &&ram_fused_btfss_goto,
+        &&ram_fused_decfsz_w_goto,
+        &&ram_fused_decfsz_f_goto,
+        &&ram_fused_incfsz_w_goto,
+        &&ram_fused_incfsz_f_goto,
+        &&ram_fused_btfsc_cond,
+        &&ram_fused_btfss_cond,
+        &&ram_fused_decfsz_w_cond,
+        &&ram_fused_decfsz_f_cond,
+        &&ram_fused_incfsz_w_cond,
+        &&ram_fused_incfsz_f_cond,
     };
-    static_assert(sizeof(handlers) / sizeof(handlers[0]) == HandlerCount);
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == RamHandlers + WrapHandler);
     // The second instruction of a fused skip, run or passed over, by its plain dispatch
     // index. Only those RunsConditionally accepts are fused; the others never come here.
     static const void* const conditional[] = {
@@ -1368,48 +1321,349 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop() {
         &&cond_nop,
     };
     static_assert(sizeof(conditional) / sizeof(conditional[0]) == BreakHandler);
+    if (tableOnly) {
+        handlerTable_ = handlers;
+        return StopReason::Budget;
+    }
+    stopAfter_ = false;
 
+#define SIM_STATUS()                                                                               \
+    static_cast<std::uint8_t>((status & ~static_cast<unsigned>(FlagZ)) |                           \
+                              ((zero & 0xFF) == 0 ? FlagZ : 0))
+#define SIM_CYCLES() (lap + static_cast<std::uint64_t>(tp - ring))
+// Records written past the end of the ring go to its start.
+#define SIM_FOLD()                                                                                 \
+    do {                                                                                           \
+        if (tp >= ringEnd) {                                                                       \
+            std::copy(ringEnd, tp, ring);                                                          \
+            tp -= TraceCapacity;                                                                   \
+            lap += TraceCapacity;                                                                  \
+        }                                                                                          \
+    } while (0)
+// The state to the members with next as the PC; SIM_LOAD takes it back with ip back from
+// the PC (1 in an instruction, whose end steps on).
+#define SIM_SAVE(next)                                                                             \
+    do {                                                                                           \
+        SIM_FOLD();                                                                                \
+        pc_ = static_cast<std::uint16_t>((next)&pcMask_);                                          \
+        instructionPc_ = static_cast<std::uint16_t>(ip->Address & pcMask_);                        \
+        cycles_ = SIM_CYCLES();                                                                    \
+        w_ = static_cast<std::uint8_t>(w);                                                         \
+        status_ = SIM_STATUS();                                                                    \
+    } while (0)
+#define SIM_LOAD(back)                                                                             \
+    do {                                                                                           \
+        ip = base + pc_ - (back);                                                                  \
+        w = w_;                                                                                    \
+        status = status_;                                                                          \
+        zero = (status_ & FlagZ) ? 0 : 1;                                                          \
+        page = static_cast<unsigned>(status_ & 0x60) << 4;                                         \
+        jumpPage = (core12 ? page : (pclath_ & 0x18u) << 8) & pcMask_;                             \
+        bank = directBase_ >> (core12 ? 5 : 7);                                                    \
+        lap = cycles_ & ~static_cast<std::uint64_t>(TraceMask);                                    \
+        tp = ring + (cycles_ & TraceMask);                                                         \
+        limit = ring + (std::clamp(nextEvent_, cycles_, lap + TraceCapacity) - lap);               \
+    } while (0)
+// A call out of the loop may move an event or the PC: in a straight run (not a skip, whose
+// end checks anyway) the next instruction gets the trap, so the check comes after this one.
+#define SIM_CALL_OUT(call)                                                                         \
+    do {                                                                                           \
+        SIM_SAVE(ip->Address + 1u);                                                                \
+        call;                                                                                      \
+        SIM_LOAD(1);                                                                               \
+        if constexpr (!endsChecked) {                                                              \
+            SIM_TRAP_NEXT();                                                                       \
+        }                                                                                          \
+    } while (0)
+// route = the route of the register operand: the current bank's. Each use runs the RAM
+// part at its label inRam_ and starts the other part with SIM_INDIRECT, which takes INDF to
+// the register FSR points at: RAM back to inRam_, the loop's own registers as they are,
+// any other through ReadFile and WriteFile of INDF.
+#define SIM_ROUTE(route, in)                                                                       \
+    __label__ inRam_;                                                                              \
+    unsigned route = (in)->Operand[bank];
+#define SIM_INDIRECT(route)                                                                        \
+    if ((route) == FastIndf) {                                                                     \
+        route = fastRoute_[core12 ? IndirectAddress() : (((status & 0x80u) << 1) | fsr_)];         \
+        if ((route) < FastSpecial) {                                                               \
+            goto inRam_;                                                                           \
+        }                                                                                          \
+        if ((route) != FastStatus) {                                                               \
+            route = FastSlow;                                                                      \
+        }                                                                                          \
+    }
+// value = the register of a route that is no plain RAM
+#define SIM_READ_SPECIAL(value, route)                                                             \
+    do {                                                                                           \
+        if ((route) == FastStatus) {                                                               \
+            value = SIM_STATUS();                                                                  \
+        } else if ((route) == FastPcl) {                                                           \
+            value = (ip->Address + 1u) & 0xFFu;                                                    \
+        } else if ((route) == FastFsr) {                                                           \
+            value = fsr_ | model_.FsrUnusedBits;                                                   \
+        } else {                                                                                   \
+            SIM_CALL_OUT(value = ReadFile(static_cast<std::uint16_t>(directBase_ | ip->File)));    \
+        }                                                                                          \
+    } while (0)
+#define SIM_WRITE_SPECIAL(route, value, flagsFollow)                                               \
+    do {                                                                                           \
+        const std::uint8_t value_ = static_cast<std::uint8_t>(value);                              \
+        if ((route) == FastStatus) {                                                               \
+            /* /TO and /PD are read-only; an instruction setting flags keeps them to itself */     \
+            const std::uint8_t writable_ = (flagsFollow) ? 0xE0 : 0xE7;                            \
+            status = (status & ~static_cast<unsigned>(writable_)) | (value_ & writable_);          \
+            if (!(flagsFollow)) {                                                                  \
+                zero = (value_ & FlagZ) ? 0 : 1;                                                   \
+            }                                                                                      \
+            if constexpr (core12) {                                                                \
+                page = (status & 0x60) << 4;                                                       \
+                jumpPage = page & pcMask_;                                                         \
+            } else {                                                                               \
+                directBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                    \
+                bank = (status >> 5) & 3;                                                          \
+            }                                                                                      \
+        } else if ((route) == FastPcl) {                                                           \
+            /* 12-bit core: bit 8 cleared, the page bits above; else PCLATH above */               \
+            SIM_EXTRA_CYCLE();                                                                     \
+            ip = base +                                                                            \
+                 (((core12 ? page : static_cast<unsigned>(pclath_) << 8) | value_) & pcMask_) - 1; \
+            SIM_TRAP_NEXT();                                                                       \
+                                                                                                   \
+        } else if ((route) == FastFsr) {                                                           \
+            fsr_ = value_ & fsrMask_;                                                              \
+            if constexpr (core12) {                                                                \
+                UpdateDirectBase();                                                                \
+                bank = directBase_ >> 5;                                                           \
+            }                                                                                      \
+        } else {                                                                                   \
+            SIM_CALL_OUT(WriteFile(static_cast<std::uint16_t>(directBase_ | ip->File), value_,     \
+                                   flagsFollow));                                                  \
+        }                                                                                          \
+    } while (0)
+#define SIM_EXTRA_CYCLE() *++tp = static_cast<std::uint16_t>(ip->Address | TraceNoInstruction)
+#define SIM_SKIP()                                                                                 \
+    do {                                                                                           \
+        SIM_EXTRA_CYCLE();                                                                         \
+        ++ip;                                                                                      \
+    } while (0)
+#define SIM_TARGET(k) (jumpPage | (k))
+#define SIM_RESULT_FLAGS(mask, setsZ)                                                              \
+    if constexpr ((mask) != 0) {                                                                   \
+        status = (status & ~static_cast<unsigned>(mask)) | flags_;                                 \
+    }                                                                                              \
+    if constexpr (setsZ) {                                                                         \
+        zero = r;                                                                                  \
+    }
+// A register instruction: r = result from the register's value f, W and STATUS, to W or
+// back to the register (toFile); then the STATUS bits mask (besides Z) take bits, Z comes
+// from r when setsZ, then runs.
+#define SIM_REGISTER(result, mask, bits, setsZ, then)                                              \
+    {                                                                                              \
+        SIM_ROUTE(route_, ip);                                                                     \
+        unsigned r = 0;                                                                            \
+        [[maybe_unused]] unsigned flags_ = 0;                                                      \
+        if (ramOnly || route_ < FastSpecial) [[likely]] {                                          \
+        inRam_:                                                                                    \
+            const unsigned f = ram_[route_];                                                       \
+            r = (result);                                                                          \
+            flags_ = (bits);                                                                       \
+            if (toFile) {                                                                          \
+                ram_[route_] = static_cast<std::uint8_t>(r);                                       \
+            } else {                                                                               \
+                w = r & 0xFFu;                                                                     \
+            }                                                                                      \
+        } else {                                                                                   \
+            SIM_INDIRECT(route_);                                                                  \
+            unsigned f = 0;                                                                        \
+            SIM_READ_SPECIAL(f, route_);                                                           \
+            r = (result);                                                                          \
+            flags_ = (bits);                                                                       \
+            if (toFile) {                                                                          \
+                SIM_WRITE_SPECIAL(route_, r, (mask) != 0 || (setsZ));                              \
+            } else {                                                                               \
+                w = r & 0xFFu;                                                                     \
+            }                                                                                      \
+        }                                                                                          \
+        SIM_RESULT_FLAGS(mask, setsZ)                                                              \
+        then                                                                                       \
+    }
+// C and DC of the sum r of a and b (a subtraction adds the complement and 1).
+#define SIM_ADD_FLAGS(a, b) ((r >> 8) | ((((a) ^ (b) ^ r) >> 3) & FlagDC))
+// The register instructions that do not skip: name, result, flags besides Z and their
+// bits, whether Z follows the result.
+#define SIM_REGISTER_OPS(X)                                                                        \
+    X(subwf, f + (w ^ 0xFFu) + 1u, FlagC | FlagDC, SIM_ADD_FLAGS(f, w ^ 0xFFu), true)              \
+    X(decf, f - 1u, 0, 0, true)                                                                    \
+    X(iorwf, f | w, 0, 0, true)                                                                    \
+    X(andwf, f& w, 0, 0, true)                                                                     \
+    X(xorwf, f ^ w, 0, 0, true)                                                                    \
+    X(addwf, f + w, FlagC | FlagDC, SIM_ADD_FLAGS(f, w), true)                                     \
+    X(movf, f, 0, 0, true)                                                                         \
+    X(comf, ~f, 0, 0, true)                                                                        \
+    X(incf, f + 1u, 0, 0, true)                                                                    \
+    X(rrf, (f >> 1) | ((status & FlagC) << 7), FlagC, f & 1u, false)                               \
+    X(rlf, (f << 1) | (status & FlagC), FlagC, (f >> 7) & 1u, false)                               \
+    X(swapf, (f << 4) | (f >> 4), 0, 0, false)
+// The literal instructions: the same with the literal k for f, the result to W.
+#define SIM_LITERAL_OPS(X)                                                                         \
+    X(movlw, k, 0, 0, false)                                                                       \
+    X(iorlw, w | k, 0, 0, true)                                                                    \
+    X(andlw, w& k, 0, 0, true)                                                                     \
+    X(xorlw, w ^ k, 0, 0, true)                                                                    \
+    X(sublw, k + (w ^ 0xFFu) + 1u, FlagC | FlagDC, SIM_ADD_FLAGS(k, w ^ 0xFFu), true)              \
+    X(addlw, k + w, FlagC | FlagDC, SIM_ADD_FLAGS(k, w), true)
+#define SIM_LITERAL(result, mask, bits, setsZ, in)                                                 \
+    const unsigned k = (in)->Operand[0];                                                           \
+    const unsigned r = (result);                                                                   \
+    [[maybe_unused]] const unsigned flags_ = (bits);
+// skip = the test of a bit test (set: BTFSS) or of DECFSZ and INCFSZ
+#define SIM_BIT_TEST(set)                                                                          \
+    {                                                                                              \
+        SIM_ROUTE(route_, ip);                                                                     \
+        unsigned f = 0;                                                                            \
+        if (ramOnly || route_ < FastSpecial) [[likely]] {                                          \
+        inRam_:                                                                                    \
+            f = ram_[route_];                                                                      \
+        } else {                                                                                   \
+            SIM_INDIRECT(route_);                                                                  \
+            SIM_READ_SPECIAL(f, route_);                                                           \
+        }                                                                                          \
+        skip = ((f >> ip->Bit) & 1u) ^ ((set) ? 0u : 1u);                                          \
+    }
+#define SIM_COUNT_TEST(toF, result)                                                                \
+    {                                                                                              \
+        constexpr bool toFile = toF;                                                               \
+        SIM_REGISTER(result, 0, 0, false, skip = (r & 0xFFu) == 0;)                                \
+    }
+// A fused pair runs only when no event can fall due between its two instructions.
+#define SIM_FUSE_GUARD()                                                                           \
+    do {                                                                                           \
+        if (tp + 1 >= limit) [[unlikely]] {                                                        \
+            goto* handlers[ip->Plain];                                                             \
+        }                                                                                          \
+    } while (0)
+// The skipped-or-run value without a branch.
+#define SIM_PICK(skipped, run) ((run) ^ (((run) ^ (skipped)) & keep))
+// After a fused skip and the instruction it ran or passed over: its cycle, then the
+// instruction after both.
+#define SIM_COND_END()                                                                             \
+    do {                                                                                           \
+        *++tp = static_cast<std::uint16_t>(                                                        \
+            SIM_PICK(ip->Address | TraceNoInstruction, static_cast<unsigned>(ip[1].Address)));     \
+        ip += 2;                                                                                   \
+        SIM_GO();                                                                                  \
+    } while (0)
+// The trap: the slot an event falls due at (or the next one after a call out of the loop)
+// runs op_trap, until the loop meets it or looks at the events for another reason.
+#define SIM_UNTRAP()                                                                               \
+    do {                                                                                           \
+        if (trapSlot_ != nullptr) [[unlikely]] {                                                   \
+            trapSlot_->Code = trapCode_;                                                           \
+            trapSlot_ = nullptr;                                                                   \
+        }                                                                                          \
+    } while (0)
+#define SIM_SET_TRAP(slot)                                                                         \
+    do {                                                                                           \
+        trapSlot_ = (slot);                                                                        \
+        trapCode_ = trapSlot_->Code;                                                               \
+        trapSlot_->Code = &&op_trap;                                                               \
+    } while (0)
+// room (at least 1): cycles from the instruction at ip to the event check; within ip's
+// straight run the slot there gets the trap.
+#define SIM_TRAP_AHEAD(room)                                                                       \
+    do {                                                                                           \
+        const std::ptrdiff_t room_ = (room);                                                       \
+        if (!Single && room_ <= ip->Straight) [[unlikely]] {                                       \
+            SIM_SET_TRAP(ip + room_);                                                              \
+        }                                                                                          \
+    } while (0)
+#define SIM_TRAP_NEXT()                                                                            \
+    do {                                                                                           \
+        if constexpr (!Single) {                                                                   \
+            SIM_UNTRAP();                                                                          \
+            SIM_SET_TRAP(ip + 1);                                                                  \
+        }                                                                                          \
+    } while (0)
 #define SIM_FETCH()                                                                                \
     do {                                                                                           \
-        at = pc;                                                                                   \
-        ip = base + at;                                                                            \
-        *tp = static_cast<std::uint16_t>(at);                                                      \
-        pc = (at + 1) & pcMask;                                                                    \
-        goto* handlers[Single ? (ip->Break ? BreakHandler : ip->Plain) : ip->Handler];             \
+        *tp = ip->Address;                                                                         \
+        if constexpr (Single) {                                                                    \
+            goto* handlers[ip->Plain != WrapHandler && breakpoints_[ip->Address] ? BreakHandler    \
+                                                                                 : ip->Plain];     \
+        } else {                                                                                   \
+            goto * ip->Code;                                                                       \
+        }                                                                                          \
     } while (0)
-#define SIM_NEXT()                                                                                 \
+// The instruction at ip at the record tp, after the event check if it is due.
+#define SIM_CHECK()                                                                                \
+    do {                                                                                           \
+        if (tp + ip->Straight >= limit) [[unlikely]] {                                             \
+            const std::ptrdiff_t room_ = limit - tp;                                               \
+            if (room_ <= 0) {                                                                      \
+                goto due;                                                                          \
+            }                                                                                      \
+            SIM_SET_TRAP(ip + room_);                                                              \
+        }                                                                                          \
+        SIM_FETCH();                                                                               \
+    } while (0)
+// The next cycle and the instruction at ip: SIM_NEXT in a straight run, SIM_GO after a
+// branch, a skip or anything that may have moved an event.
+#define SIM_GO()                                                                                   \
     do {                                                                                           \
         ++tp;                                                                                      \
         if (Single) {                                                                              \
             goto single_done;                                                                      \
         }                                                                                          \
-        if (tp >= limit) [[unlikely]] {                                                            \
-            goto due;                                                                              \
+        SIM_CHECK();                                                                               \
+    } while (0)
+#define SIM_NEXT()                                                                                 \
+    do {                                                                                           \
+        ++ip;                                                                                      \
+        ++tp;                                                                                      \
+        if (Single) {                                                                              \
+            goto single_done;                                                                      \
         }                                                                                          \
         SIM_FETCH();                                                                               \
     } while (0)
+#define SIM_NEXT_CHECKED()                                                                         \
+    do {                                                                                           \
+        ++ip;                                                                                      \
+        SIM_GO();                                                                                  \
+    } while (0)
+// At the event check ip is already the next instruction.
+#define SIM_CHECK_OUT(call)                                                                        \
+    do {                                                                                           \
+        SIM_SAVE(ip->Address);                                                                     \
+        call;                                                                                      \
+        SIM_LOAD(0);                                                                               \
+    } while (0)
 
-    SIM_LOAD();
+    SIM_LOAD(0);
     goto events;
 
+op_trap:
+    SIM_UNTRAP();
+    SIM_CHECK();
 due:
+    SIM_UNTRAP();
     // The end of the ring alone needs no event check.
     if (tp >= ringEnd) {
         SIM_FOLD();
         if (SIM_CYCLES() < nextEvent_) {
             limit = ring + (std::min(nextEvent_, lap + TraceCapacity) - lap);
+            SIM_TRAP_AHEAD(limit - tp);
             SIM_FETCH();
         }
     }
 events:
     if (stopAfter_) {
-        SIM_SAVE();
+        SIM_SAVE(ip->Address);
         return StopReason::Breakpoint;
     }
     {
         const std::uint64_t entries = interruptEntries_;
         bool over = false;
-        SIM_CALL_OUT(over = HandleEvents());
+        SIM_CHECK_OUT(over = HandleEvents());
         if (over && !Single) {
             return StopReason::Budget;
         }
@@ -1418,103 +1672,146 @@ events:
             return StopReason::Budget;
         }
     }
+    // One instruction at least before the next check, as after any instruction.
+    if constexpr (!Single) {
+        SIM_TRAP_AHEAD(std::max<std::ptrdiff_t>(limit - tp, 1));
+    }
     SIM_FETCH();
 
+op_wrap:
+    ip = base + (ip->Address & pcMask_);
+    if constexpr (Single) {
+        SIM_FETCH();
+    }
+    SIM_CHECK();
 op_break:
     // A breakpoint address: run its instruction, then stop through the event check.
     stopAfter_ = !Single;
     nextEvent_ = 0;
     limit = tp;
+    if constexpr (!Single) {
+        SIM_UNTRAP();
+        SIM_TRAP_AHEAD(1);
+    }
     goto* handlers[ip->Plain];
 op_nop:
     SIM_NEXT();
-op_movwf : {
-    SIM_ROUTE(route_, ip);
-    if (route_ < FastSpecial) [[likely]] {
-        ram_[route_] = static_cast<std::uint8_t>(w);
-    } else {
-        SIM_WRITE_SPECIAL(route_, w, false);
+// A register instruction for any operand (op_) and for plain RAM (ram_).
+#define SIM_FORMS(name, body)                                                                      \
+    op_##name : body ram_##name : {                                                                \
+        constexpr bool ramOnly = true;                                                             \
+        body                                                                                       \
     }
-    SIM_NEXT();
-}
+#define SIM_MOVWF                                                                                  \
+    {                                                                                              \
+        SIM_ROUTE(route_, ip);                                                                     \
+        if (ramOnly || route_ < FastSpecial) [[likely]] {                                          \
+        inRam_:                                                                                    \
+            ram_[route_] = static_cast<std::uint8_t>(w);                                           \
+        } else {                                                                                   \
+            SIM_INDIRECT(route_);                                                                  \
+            SIM_WRITE_SPECIAL(route_, w, false);                                                   \
+        }                                                                                          \
+        SIM_NEXT();                                                                                \
+    }
+    SIM_FORMS(movwf, SIM_MOVWF)
+#undef SIM_MOVWF
 op_clrw:
     w = 0;
     zero = 0;
     SIM_NEXT();
-op_clrf : {
-    SIM_ROUTE(route_, ip);
-    if (route_ < FastSpecial) [[likely]] {
-        ram_[route_] = 0;
-    } else {
-        SIM_WRITE_SPECIAL(route_, 0, true);
+#define SIM_CLRF                                                                                   \
+    {                                                                                              \
+        SIM_ROUTE(route_, ip);                                                                     \
+        zero = 0;                                                                                  \
+        if (ramOnly || route_ < FastSpecial) [[likely]] {                                          \
+        inRam_:                                                                                    \
+            ram_[route_] = 0;                                                                      \
+        } else {                                                                                   \
+            SIM_INDIRECT(route_);                                                                  \
+            SIM_WRITE_SPECIAL(route_, 0, true);                                                    \
+        }                                                                                          \
+        SIM_NEXT();                                                                                \
     }
-    zero = 0;
-    SIM_NEXT();
-}
+    SIM_FORMS(clrf, SIM_CLRF)
+#undef SIM_CLRF
 #define SIM_PLAIN_REGISTER(name, result, mask, bits, setsZ)                                        \
-    op_##name##_w : {                                                                              \
+    SIM_FORMS(name##_w, {                                                                          \
         constexpr bool toFile = false;                                                             \
         SIM_REGISTER(result, mask, bits, setsZ, )                                                  \
         SIM_NEXT();                                                                                \
-    }                                                                                              \
-    op_##name##_f : {                                                                              \
+    })                                                                                             \
+    SIM_FORMS(name##_f, {                                                                          \
         constexpr bool toFile = true;                                                              \
         SIM_REGISTER(result, mask, bits, setsZ, )                                                  \
         SIM_NEXT();                                                                                \
-    }
+    })
     SIM_REGISTER_OPS(SIM_PLAIN_REGISTER)
 #undef SIM_PLAIN_REGISTER
 #define SIM_BIT_OP(name, expression)                                                               \
-    name : {                                                                                       \
+    SIM_FORMS(name, {                                                                              \
         SIM_ROUTE(route_, ip);                                                                     \
         const unsigned bit = 1u << ip->Bit;                                                        \
-        if (route_ < FastSpecial) [[likely]] {                                                     \
+        if (ramOnly || route_ < FastSpecial) [[likely]] {                                          \
+        inRam_:                                                                                    \
             const unsigned f = ram_[route_];                                                       \
             ram_[route_] = static_cast<std::uint8_t>(expression);                                  \
         } else {                                                                                   \
+            SIM_INDIRECT(route_);                                                                  \
             unsigned f = 0;                                                                        \
             SIM_READ_SPECIAL(f, route_);                                                           \
             SIM_WRITE_SPECIAL(route_, (expression), false);                                        \
         }                                                                                          \
         SIM_NEXT();                                                                                \
-    }
-    SIM_BIT_OP(op_bcf, f & ~bit)
-    SIM_BIT_OP(op_bsf, f | bit)
+    })
+    SIM_BIT_OP(bcf, f & ~bit)
+    SIM_BIT_OP(bsf, f | bit)
 #undef SIM_BIT_OP
 // A skip alone, fused with the GOTO after it, and fused with the instruction after it.
-#define SIM_SKIP_FORMS(name, test)                                                                 \
-    op_##name : {                                                                                  \
+#define SIM_SKIP_FORMS(op, fused, ram, name, test)                                                 \
+    op##name : {                                                                                   \
+        constexpr bool ramOnly = ram;                                                              \
+        constexpr bool endsChecked = true;                                                         \
         test;                                                                                      \
         if (skip) {                                                                                \
             SIM_SKIP();                                                                            \
         }                                                                                          \
-        SIM_NEXT();                                                                                \
+        SIM_NEXT_CHECKED();                                                                        \
     }                                                                                              \
-    fused_##name##_goto : {                                                                        \
+    fused##name##_goto : {                                                                         \
+        constexpr bool ramOnly = ram;                                                              \
+        constexpr bool endsChecked = true;                                                         \
         SIM_FUSE_GUARD();                                                                          \
         test;                                                                                      \
         if (skip) {                                                                                \
             SIM_SKIP();                                                                            \
-            SIM_NEXT();                                                                            \
+            SIM_NEXT_CHECKED();                                                                    \
         }                                                                                          \
-        *++tp = static_cast<std::uint16_t>(at + 1);                                                \
-        *++tp = static_cast<std::uint16_t>((at + 1) | TraceNoInstruction);                         \
-        pc = SIM_TARGET(ip[1].Literal);                                                            \
-        SIM_NEXT();                                                                                \
+        *++tp = ip[1].Address;                                                                     \
+        *++tp = static_cast<std::uint16_t>(ip[1].Address | TraceNoInstruction);                    \
+        ip = base + SIM_TARGET(ip[1].Operand[0]);                                                  \
+        SIM_GO();                                                                                  \
     }                                                                                              \
-    fused_##name##_cond : {                                                                        \
+    fused##name##_cond : {                                                                         \
+        constexpr bool ramOnly = ram;                                                              \
+        constexpr bool endsChecked = true;                                                         \
         SIM_FUSE_GUARD();                                                                          \
         test;                                                                                      \
         keep = 0u - skip;                                                                          \
         goto* conditional[ip[1].Plain];                                                            \
     }
-    SIM_SKIP_FORMS(btfsc, SIM_BIT_TEST(false))
-    SIM_SKIP_FORMS(btfss, SIM_BIT_TEST(true))
-    SIM_SKIP_FORMS(decfsz_w, SIM_COUNT_TEST(false, f - 1u))
-    SIM_SKIP_FORMS(decfsz_f, SIM_COUNT_TEST(true, f - 1u))
-    SIM_SKIP_FORMS(incfsz_w, SIM_COUNT_TEST(false, f + 1u))
-    SIM_SKIP_FORMS(incfsz_f, SIM_COUNT_TEST(true, f + 1u))
+#define SIM_SKIPS(op, fused, ram)                                                                  \
+    SIM_SKIP_FORMS(op, fused, ram, btfsc, SIM_BIT_TEST(false))                                     \
+    SIM_SKIP_FORMS(op, fused, ram, btfss, SIM_BIT_TEST(true))                                      \
+    SIM_SKIP_FORMS(op, fused, ram, decfsz_w, SIM_COUNT_TEST(false, f - 1u))                        \
+    SIM_SKIP_FORMS(op, fused, ram, decfsz_f, SIM_COUNT_TEST(true, f - 1u))                         \
+    SIM_SKIP_FORMS(op, fused, ram, incfsz_w, SIM_COUNT_TEST(false, f + 1u))                        \
+    SIM_SKIP_FORMS(op, fused, ram, incfsz_f, SIM_COUNT_TEST(true, f + 1u))
+    SIM_SKIPS(op_, fused_, false)
+    SIM_SKIPS(ram_, ram_fused_, true)
+#undef SIM_SKIPS
 #undef SIM_SKIP_FORMS
+#undef SIM_FORMS
 op_option:
     SIM_CALL_OUT(SetOption(static_cast<std::uint8_t>(w)));
     SIM_NEXT();
@@ -1531,40 +1828,35 @@ op_tris:
     }
     SIM_NEXT();
 op_retlw:
-    w = ip->Literal;
-    pc = Pop() & pcMask;
+    w = ip->Operand[0];
     SIM_EXTRA_CYCLE();
-    SIM_NEXT();
+    ip = base + (Pop<K>() & pcMask_);
+    SIM_GO();
 op_return:
-    pc = Pop() & pcMask;
     SIM_EXTRA_CYCLE();
-    SIM_NEXT();
+    ip = base + (Pop<K>() & pcMask_);
+    SIM_GO();
 op_retfie:
-    pc = Pop() & pcMask;
     intcon_ |= IntcGie;
     nextEvent_ = 0;
     limit = tp;
     SIM_EXTRA_CYCLE();
-    SIM_NEXT();
+    ip = base + (Pop<K>() & pcMask_);
+    SIM_GO();
 op_call:
-    Push(static_cast<std::uint16_t>(pc));
-    pc = SIM_TARGET(ip->Literal);
+    Push<K>(static_cast<std::uint16_t>((ip->Address + 1u) & pcMask_));
     SIM_EXTRA_CYCLE();
-    SIM_NEXT();
+    ip = base + SIM_TARGET(ip->Operand[0]);
+    SIM_GO();
 op_goto:
-    pc = SIM_TARGET(ip->Literal);
     SIM_EXTRA_CYCLE();
-    SIM_NEXT();
+    ip = base + SIM_TARGET(ip->Operand[0]);
+    SIM_GO();
 #define SIM_PLAIN_LITERAL(name, result, mask, bits, setsZ)                                         \
     op_##name : {                                                                                  \
         SIM_LITERAL(result, mask, bits, setsZ, ip)                                                 \
         w = r & 0xFFu;                                                                             \
-        if constexpr ((mask) != 0) {                                                               \
-            status = (status & ~static_cast<unsigned>(mask)) | flags_;                             \
-        }                                                                                          \
-        if constexpr (setsZ) {                                                                     \
-            zero = r;                                                                              \
-        }                                                                                          \
+        SIM_RESULT_FLAGS(mask, setsZ)                                                              \
         SIM_NEXT();                                                                                \
     }
     SIM_LITERAL_OPS(SIM_PLAIN_LITERAL)
@@ -1573,17 +1865,21 @@ op_goto:
     // The second instruction of a fused skip: computed in full, its results kept or not.
 cond_nop:
     SIM_COND_END();
-cond_movwf:
-    ram_[ip[1].Literal] = static_cast<std::uint8_t>(SIM_PICK(ram_[ip[1].Literal], w));
+cond_movwf : {
+    const unsigned route_ = ip[1].Operand[bank];
+    ram_[route_] = static_cast<std::uint8_t>(SIM_PICK(ram_[route_], w));
     SIM_COND_END();
+}
 cond_clrw:
     w = SIM_PICK(w, 0u);
     zero = SIM_PICK(zero, 0u);
     SIM_COND_END();
-cond_clrf:
-    ram_[ip[1].Literal] = static_cast<std::uint8_t>(SIM_PICK(ram_[ip[1].Literal], 0u));
+cond_clrf : {
+    const unsigned route_ = ip[1].Operand[bank];
+    ram_[route_] = static_cast<std::uint8_t>(SIM_PICK(ram_[route_], 0u));
     zero = SIM_PICK(zero, 0u);
     SIM_COND_END();
+}
 #define SIM_COND_RESULTS(mask, setsZ)                                                              \
     if constexpr ((mask) != 0) {                                                                   \
         status = SIM_PICK(status, (status & ~static_cast<unsigned>(mask)) | flags_);               \
@@ -1594,26 +1890,28 @@ cond_clrf:
     SIM_COND_END();
 #define SIM_COND_REGISTER(name, result, mask, bits, setsZ)                                         \
     cond_##name##_w : {                                                                            \
-        const unsigned f = ram_[ip[1].Literal];                                                    \
+        const unsigned f = ram_[ip[1].Operand[bank]];                                              \
         const unsigned r = (result);                                                               \
         [[maybe_unused]] const unsigned flags_ = (bits);                                           \
         w = SIM_PICK(w, r & 0xFFu);                                                                \
         SIM_COND_RESULTS(mask, setsZ)                                                              \
     }                                                                                              \
     cond_##name##_f : {                                                                            \
-        const unsigned f = ram_[ip[1].Literal];                                                    \
+        const unsigned route_ = ip[1].Operand[bank];                                               \
+        const unsigned f = ram_[route_];                                                           \
         const unsigned r = (result);                                                               \
         [[maybe_unused]] const unsigned flags_ = (bits);                                           \
-        ram_[ip[1].Literal] = static_cast<std::uint8_t>(SIM_PICK(f, r));                           \
+        ram_[route_] = static_cast<std::uint8_t>(SIM_PICK(f, r));                                  \
         SIM_COND_RESULTS(mask, setsZ)                                                              \
     }
     SIM_REGISTER_OPS(SIM_COND_REGISTER)
 #undef SIM_COND_REGISTER
 #define SIM_COND_BIT(name, expression)                                                             \
     name : {                                                                                       \
-        const unsigned f = ram_[ip[1].Literal];                                                    \
+        const unsigned route_ = ip[1].Operand[bank];                                               \
+        const unsigned f = ram_[route_];                                                           \
         const unsigned bit = 1u << ip[1].Bit;                                                      \
-        ram_[ip[1].Literal] = static_cast<std::uint8_t>(SIM_PICK(f, (expression)));                \
+        ram_[route_] = static_cast<std::uint8_t>(SIM_PICK(f, (expression)));                       \
         SIM_COND_END();                                                                            \
     }
     SIM_COND_BIT(cond_bcf, f & ~bit)
@@ -1631,13 +1929,21 @@ cond_clrf:
 
 single_done:
     if (SIM_CYCLES() >= nextEvent_) {
-        SIM_CALL_OUT(HandleEvents());
+        SIM_CHECK_OUT(HandleEvents());
     }
-    SIM_SAVE();
+    SIM_SAVE(ip->Address);
     return StopReason::Budget;
 
+#undef SIM_CHECK_OUT
+#undef SIM_NEXT_CHECKED
 #undef SIM_NEXT
+#undef SIM_GO
+#undef SIM_CHECK
 #undef SIM_FETCH
+#undef SIM_TRAP_AHEAD
+#undef SIM_UNTRAP
+#undef SIM_SET_TRAP
+#undef SIM_TRAP_NEXT
 #undef SIM_COND_END
 #undef SIM_PICK
 #undef SIM_FUSE_GUARD
@@ -1648,11 +1954,13 @@ single_done:
 #undef SIM_REGISTER_OPS
 #undef SIM_ADD_FLAGS
 #undef SIM_REGISTER
+#undef SIM_RESULT_FLAGS
 #undef SIM_TARGET
 #undef SIM_SKIP
 #undef SIM_EXTRA_CYCLE
 #undef SIM_WRITE_SPECIAL
 #undef SIM_READ_SPECIAL
+#undef SIM_INDIRECT
 #undef SIM_ROUTE
 #undef SIM_CALL_OUT
 #undef SIM_LOAD

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -111,15 +112,32 @@ public:
     std::uint16_t StackEntry(std::size_t level) const { return stack_[level]; }
 
 private:
-    template <CoreKind K, bool Single> StopReason RunLoop();
-    // Stores a decoded word, keeping the address's breakpoint, with its register operand
-    // resolved for the device; Link then chooses the handlers of it and of the word before.
-    void Place(std::size_t address, DecodedInstruction decoded);
-    // The route of register operand f when every bank reaches the same one, else FastBanked.
-    std::uint16_t OperandRoute(std::uint8_t file) const;
+    // tableOnly: only sets handlerTable_ to the loop's handlers by dispatch index.
+    template <CoreKind K, bool Single> StopReason RunLoop(bool tableOnly = false);
+    // A program word as the run loop executes it: the decoded fields, its register
+    // operand's route in each bank, its address (for the trace) and the code that runs it.
+    struct Slot {
+        const void* Code = nullptr; // the run loop's handler: plain, fused or breakpoint
+        // A register instruction's route by bank (STATUS's RP bits, or FSR's bits 5-6); k or
+        // the branch target in Operand[0] for the others.
+        std::array<std::uint16_t, 4> Operand{};
+        std::uint16_t Address = 0;
+        // Instructions from this one on that fall through in one cycle before the next
+        // branch or skip (0 for a branch or skip itself).
+        std::uint16_t Straight = 0;
+        std::uint8_t File = 0;
+        std::uint8_t Bit = 0;
+        std::uint8_t Plain = 0; // the instruction alone
+    };
+    Slot& SlotAt(std::size_t address) { return slots_[address + 1]; }
+    // Stores a decoded word with its register operand resolved for the device; Link then
+    // chooses the handlers of it and of the word before.
+    void Place(std::size_t address, const DecodedInstruction& decoded);
     // Chooses the handler the address runs in a run: its breakpoint, a skip fused with the
     // instruction after it, or the instruction alone.
     void Link(std::size_t address);
+    // Straight of the address and of the run of instructions before it.
+    void Measure(std::size_t address);
     void LinkAll();
     // The probe levels recorded with the trace record of cycle.
     std::uint8_t ProbesAt(std::uint64_t cycle) const;
@@ -133,8 +151,8 @@ private:
     void SetStatus(std::uint8_t value, std::uint8_t writable);
     void UpdateDirectBase();
     void ExtraCycle();
-    void Push(std::uint16_t value);
-    std::uint16_t Pop();
+    template <CoreKind K> void Push(std::uint16_t value);
+    template <CoreKind K> std::uint16_t Pop();
     void JumpPcl(std::uint8_t low);
 
     // Time-driven peripherals.
@@ -167,8 +185,16 @@ private:
     std::uint16_t pcMask_ = 0x1FF;
     std::uint16_t resetVector_ = 0;
 
-    std::array<DecodedInstruction, ProgramCapacity> program_{};
+    // Decoded words up to pcMask_ (address a in slot a + 1), then two slots that take the PC
+    // from the end of the memory to its start (a skip at the last address goes two past it).
+    // Slot 0 only gives the loop a valid place just before address 0.
+    std::array<Slot, ProgramCapacity + 3> slots_{};
+    const void* const* handlerTable_ = nullptr; // the run loop's handlers of the core kind
+    // A slot whose code the run loop replaced to stop where an event falls due.
+    Slot* trapSlot_ = nullptr;
+    const void* trapCode_ = nullptr;
     std::array<std::uint16_t, ProgramCapacity> words_{};
+    std::bitset<ProgramCapacity> breakpoints_;
 
     std::array<std::uint8_t, DataAddressCount> ram_{};
     // Per data address: the RAM index of a plain register, or a marker for STATUS and for

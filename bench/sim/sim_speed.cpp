@@ -1,11 +1,14 @@
 // Measures simulated instruction cycles per second of the 12-bit and the 14-bit core on a
 // counting loop and on a program that mixes table reads, indirect addressing, calls, skips
-// and a timer interrupt, with trace recording (always on in this core), and gpsim's speed on
-// the same programs in the same run (best of three runs each). Prints one line per program
-// with the ratio, then the memory the core takes.
+// and the TMR1 interrupt, with trace recording (always on in this core), and gpsim's speed on
+// the same programs in the same run (best of five runs each, in processor time, so that
+// other work on the machine changes neither figure much). Prints one line per program with
+// the ratio, then the memory the core takes.
+#include <sys/resource.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -60,7 +63,8 @@ loop:
     end
 )"},
     // A firmware's busy part: a table read through PCL into a buffer, a pass over the buffer
-    // through FSR and INDF with carry and bit tests, and TMR0 interrupting every 512 cycles.
+    // through FSR and INDF with carry and bit tests, and TMR1 on the instruction clock
+    // interrupting about every 512 cycles (its handler sets TMR1H back).
     {"14-bit mixed", "p16c74", "74", R"(
     include "p16c74.inc"
     __config _WDT_OFF & _XT_OSC
@@ -74,7 +78,9 @@ buffer equ 0x40
     movwf wsave
     swapf STATUS,w
     movwf ssave
-    bcf INTCON,T0IF
+        bcf PIR1,TMR1IF
+    movlw 0xFE
+    movwf TMR1H
     incf ticks,f
     swapf ssave,w
     movwf STATUS
@@ -83,10 +89,13 @@ buffer equ 0x40
     retfie
 start:
     bsf STATUS,RP0
-    movlw 0x00          ; TMR0 on the instruction clock, prescaler 1:2
-    movwf OPTION_REG
+    bsf PIE1,TMR1IE
     bcf STATUS,RP0
-    movlw 0xA0          ; GIE, T0IE
+    movlw 0xFE
+    movwf TMR1H
+    movlw 0x01          ; TMR1 on, instruction clock, prescaler 1:1
+    movwf T1CON
+    movlw 0xC0          ; GIE, PEIE
     movwf INTCON
 main:
     movlw buffer
@@ -131,8 +140,21 @@ table:
 )"},
 };
 
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
+// Processor time of this thread.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Processor time of the finished child processes.
+double ChildSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The process's peak resident memory in kB (VmHWM), 0 when it cannot be read.
@@ -146,18 +168,18 @@ long PeakResidentKb() {
     return 0;
 }
 
-// Wall time of gpsim running the program for cycles cycles.
+// Processor time of gpsim running the program for cycles cycles.
 double GpsimSeconds(const sim::testing::Assembled& program, const std::string& dir,
                     std::uint64_t cycles) {
     {
         std::ofstream script(dir + "/bench.stc");
         script << "break c " << cycles << "\nrun\nquit\n";
     }
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ChildSeconds();
     sim::testing::RunTool("gpsim",
                           {"-i", "-S", "disable", "-s", program.CodPath, "-c", "bench.stc"},
                           dir + "/bench.txt", dir);
-    return Seconds(std::chrono::steady_clock::now() - start);
+    return ChildSeconds() - start;
 }
 
 } // namespace
@@ -176,16 +198,15 @@ int main(int argc, char** argv) {
             continue;
         }
         const sim::testing::Assembled& program = prepared.Program;
-        // Best of three runs each, so that a busy machine disturbs both figures alike.
         double oursRate = 0;
         double theirRate = 0;
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < 5; ++run) {
             sim::Core core(prepared.Target->Model());
             sim::testing::LoadProgram(core, program);
             core.PowerOnReset();
-            const auto start = std::chrono::steady_clock::now();
+            const double start = ThreadSeconds();
             core.Run(cycles);
-            const double ours = Seconds(std::chrono::steady_clock::now() - start);
+            const double ours = ThreadSeconds() - start;
             oursRate = std::max(oursRate, static_cast<double>(core.Cycles()) / ours);
 
             // gpsim's start-up (loading the program) is measured apart and taken off.
