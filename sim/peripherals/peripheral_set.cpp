@@ -1,6 +1,8 @@
 #include "sim/peripherals/peripheral_set.h"
 
+#include <algorithm>
 #include <bitset>
+#include <initializer_list>
 #include <type_traits>
 
 #include "sim/core.h"
@@ -36,7 +38,12 @@ void PeripheralSet::Configure(const DeviceModel& model, const CoreTiming& timing
             present.set(route.Port);
         }
     }
-    auto has = [&](PeripheralRegister reg) { return present.test(static_cast<std::size_t>(reg)); };
+    // A unit is there when any of its registers is (DEVICE.TBL can be edited).
+    auto has = [&](std::initializer_list<PeripheralRegister> regs) {
+        return std::any_of(regs.begin(), regs.end(), [&](PeripheralRegister reg) {
+            return present.test(static_cast<std::size_t>(reg));
+        });
+    };
     using enum PeripheralRegister;
     timer1_.reset();
     timer2_.reset();
@@ -49,23 +56,26 @@ void PeripheralSet::Configure(const DeviceModel& model, const CoreTiming& timing
     psp_.reset();
     adcTrigger_ = nullptr;
     bus_.Vdd = timing.Vdd;
-    if (has(Tmr1L) || has(Ccp1Con)) {
+    const bool ccp1 = has({Ccpr1L, Ccpr1H, Ccp1Con});
+    const bool ccp2 = has({Ccpr2L, Ccpr2H, Ccp2Con});
+    const bool ssp = has({SspBuf, SspCon, SspStat, SspAdd});
+    if (ccp1 || ccp2 || has({Tmr1L, Tmr1H, T1Con})) {
         timer1_.emplace(bus_);
         timer1_->Configure(timing.OscillatorHz, timing.Timer1CrystalHz);
     }
-    if (has(Tmr2) || has(Ccp1Con) || has(SspCon)) {
+    if (ccp1 || ccp2 || ssp || has({Tmr2, T2Con, Pr2})) {
         timer2_.emplace(bus_);
     }
-    if (has(Ccp1Con)) {
+    if (ccp1) {
         ccp1_.emplace(bus_, *timer1_, *timer2_, FlagCcp1, PinId{2, 2});
     }
-    if (has(Ccp2Con)) {
+    if (ccp2) {
         ccp2_.emplace(bus_, *timer1_, *timer2_, FlagCcp2, PinId{2, 1});
     }
-    if (has(TxSta)) {
+    if (has({TxSta, RcSta, TxReg, RcReg, SpBrg})) {
         usart_.emplace(bus_);
     }
-    if (has(AdCon0)) {
+    if (has({AdCon0, AdCon1, AdRes})) {
         const unsigned channels = model.AdcInterrupt || model.Name == "715" ? 4u
                                   : model.PortMask[PortE] != 0              ? 8u
                                                                             : 5u;
@@ -74,10 +84,10 @@ void PeripheralSet::Configure(const DeviceModel& model, const CoreTiming& timing
         // The special event trigger of the part's last CCP starts a conversion.
         adcTrigger_ = ccp2_ ? &*ccp2_ : ccp1_ ? &*ccp1_ : nullptr;
     }
-    if (has(CmCon)) {
+    if (has({CmCon, VrCon})) {
         comparators_.emplace(bus_);
     }
-    if (has(SspCon)) {
+    if (ssp) {
         ssp_.emplace(bus_, *timer2_);
     }
     if (model.ParallelSlavePort) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "orb/core/app/device_info.h"
 #include "sim/core.h"
 #include "sim/device_catalog.h"
 #include "tests/sim/pic_tools.h"
@@ -785,6 +786,31 @@ done:
     EXPECT_EQ(core.PeekFile(0x21), 0xC3); // ADIF set, GO clear
     EXPECT_EQ(core.PeekFile(0x22), 160);
     EXPECT_EQ(core.PeekFile(0x23) & 0x0F, 0); // RA0 (2.5 V, a high level) is analog
+}
+
+// DEVICE.TBL can be edited: a part that lists some of a unit's registers gets the unit, and
+// every listed register can be read and written.
+TEST(PeripheralSet, APartialRegisterListGetsItsUnits) {
+    orb::app::DeviceInfo info;
+    info.ProgramTop = 0x7FF;
+    info.Family = 2;
+    info.RamStart = 0x20;
+    info.RamEnd = 0x7F;
+    const std::pair<const char*, std::uint16_t> registers[] = {
+        {"T1CON", 0x10}, {"CCPR2H", 0x1C}, {"RCREG", 0x1A}, {"ADRES", 0x1E},
+        {"VRCON", 0x9F}, {"SSPADD", 0x93}, {"PR2", 0x92}};
+    std::size_t n = 0;
+    for (const auto& [name, address] : registers) {
+        info.Registers[n++] = {name, address, 0, 0xF0};
+    }
+    Core core(ModelFromDeviceInfo("custom", info));
+    for (const auto& [name, address] : registers) {
+        core.PokeFile(address, 0x5A);
+        core.PeekFile(address);
+    }
+    EXPECT_EQ(core.PeekFile(0x10), 0x1A); // T1CON's implemented bits
+    EXPECT_EQ(core.PeekFile(0x92), 0x5A);
+    core.Run(1000);
 }
 
 } // namespace
