@@ -158,6 +158,38 @@ done:
     goto done
     end
 )"},
+    // CCP2's software interrupt through PIR2 and PIE2: TMR1 reaches CCPR2 = 20h in s + 32
+    // (CCP2IF rose at the end of cycle s + 31), the vector runs in s + 35 and reads TMR1L =
+    // 23h. As with TMR1, gpsim enters the vector a cycle sooner than the data sheets say.
+    {"Ccp2InterruptThroughPie2", "p16c74", "74", {{0x20, 0x23}, {0x21, 0x01}}, false, R"(
+    org 0
+    goto main
+    org 4
+    movf TMR1L,w
+    movwf 0x20
+    movf PIR2,w
+    movwf 0x21
+done:
+    goto done
+main:
+    bsf STATUS,RP0
+    bsf PIE2,CCP2IE
+    bcf STATUS,RP0
+    clrf CCPR2H
+    movlw 0x20
+    movwf CCPR2L
+    movlw 0x0A         ; compare, interrupt only
+    movwf CCP2CON
+    movlw 0xC0         ; GIE, PEIE
+    movwf INTCON
+    clrf TMR1H
+    clrf TMR1L
+    movlw 0x01
+    movwf T1CON        ; s
+    fill 0, 0x40
+    goto main
+    end
+)"},
     // Compare, set the pin on match: TMR1 counts from s and reaches CCPR1 = 20h in s + 32;
     // CCP1IF is seen by the ninth pass of the poll (s + 35) and RC2, an output, is high.
     // TMR1L read in s + 37 is 25h.
@@ -747,7 +779,7 @@ done:
 
 // The 16C71 keeps ADIF in ADCON0 and enables it with INTCON bit 6. On the RC clock the
 // conversion goes on asleep and wakes the part: 2.5 V of 5 V is 128. With RA3 the
-// reference (ADCON1 = 1) at 4 V, 2.5 V is 160.
+// reference (ADCON1 = 1) at 4 V, 2.5 V is 160; a pin driven high converts as VDD (FFh).
 TEST(AdConverter, RcConversionWakesA16c71AndTheReferencePin) {
     Target target(R"(
     org 0
@@ -772,6 +804,17 @@ wait:
     movwf 0x22
     movf PORTA,w
     movwf 0x23
+    bsf STATUS,RP0
+    clrf ADCON1
+    bcf STATUS,RP0
+    movlw 0xC9         ; channel 1
+    movwf ADCON0
+    bsf ADCON0,GO
+wait1:
+    btfsc ADCON0,GO
+    goto wait1
+    movf ADRES,w
+    movwf 0x24
 done:
     goto done
     end
@@ -781,11 +824,13 @@ done:
     Core& core = target.core();
     core.SetAnalogPin(0, 0, 2.5);
     core.SetAnalogPin(0, 3, 4.0);
+    core.SetPin(0, 1, true); // a digital high is VDD at the converter
     ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == *target.Prepared.Done; }));
     EXPECT_EQ(core.PeekFile(0x20), 128);
     EXPECT_EQ(core.PeekFile(0x21), 0xC3); // ADIF set, GO clear
     EXPECT_EQ(core.PeekFile(0x22), 160);
     EXPECT_EQ(core.PeekFile(0x23) & 0x0F, 0); // RA0 (2.5 V, a high level) is analog
+    EXPECT_EQ(core.PeekFile(0x24), 255);
 }
 
 // DEVICE.TBL can be edited: a part that lists some of a unit's registers gets the unit, and
