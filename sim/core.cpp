@@ -57,8 +57,14 @@ constexpr std::uint8_t FusedCond = FusedGoto + SkipFormCount;
 // The entries past the end of program memory.
 constexpr std::uint8_t WrapHandler = FusedCond + SkipFormCount;
 constexpr std::uint8_t HandlerCount = WrapHandler + 1;
-// The handlers for operands that are plain RAM in every bank: RamHandlers + the index above.
-constexpr std::uint8_t RamHandlers = HandlerCount;
+// The handlers for a register operand whose route is the same kind in every bank: plain RAM
+// or one of the registers the loop handles itself. Each class repeats the indices below
+// WrapHandler from ClassHandlers(class).
+enum OperandClass : unsigned { ClassAny = 0, ClassRam = 1 };
+constexpr unsigned ClassCount = 5; // any, RAM, STATUS, FSR, INDF
+constexpr unsigned ClassHandlers(unsigned index) {
+    return index == 0 ? 0 : HandlerCount + (index - 1) * WrapHandler;
+}
 
 // A branch or a skip: the run loop checks for events after it.
 bool EndsStraight(std::uint8_t plain) {
@@ -316,9 +322,23 @@ void Core::Link(std::size_t address) {
             return route < FastSpecial || (statusToo && route == FastStatus);
         });
     };
-    // Plain RAM in every bank takes the handlers without the other registers' paths.
-    const std::uint8_t variant =
-        HasFileOperand(static_cast<Op>(first.Plain / 2)) && reaches(first, false) ? RamHandlers : 0;
+    // An operand of one kind in every bank takes the handlers that know it.
+    unsigned operandClass = 0;
+    if (HasFileOperand(static_cast<Op>(first.Plain / 2))) {
+        const std::uint16_t route = first.Operand[0];
+        const bool same = std::all_of(first.Operand.begin(), first.Operand.end(),
+                                      [&](std::uint16_t r) { return r == route; });
+        if (reaches(first, false)) {
+            operandClass = 1;
+        } else if (same && route == FastStatus) {
+            operandClass = 2;
+        } else if (same && route == FastFsr) {
+            operandClass = 3;
+        } else if (same && route == FastIndf) {
+            operandClass = 4;
+        }
+    }
+    const unsigned variant = ClassHandlers(operandClass);
     first.Code = handlerTable_[stops ? BreakHandler : variant + first.Plain];
     if (stops || address == pcMask_ || breakpoints_[address + 1]) {
         return;
@@ -1094,6 +1114,10 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     // Z is the low byte of zero being 0: instructions store their result here and the bit
     // is made only when STATUS is read.
     unsigned zero = 0;
+    // C and DC the same way: C is bit 8 of carry, DC bit 4 of carry ^ digits. A sum r of a
+    // and b leaves r and a ^ b here; the bits are made only when STATUS is read.
+    unsigned carry = 0;
+    unsigned digits = 0;
     // 12-bit core: the page bits as PC bits 9-10, apart from STATUS so that a branch target
     // does not wait for the flags of the instructions before it.
     unsigned page = 0;
@@ -1109,197 +1133,37 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     // Skips shadow this: their end checks for events, so a call out of the loop in one
     // needs no trap.
     constexpr bool endsChecked = false;
-    // The handlers of instructions whose operand is plain RAM in every bank shadow this.
-    constexpr bool ramOnly = false;
 
     // Threaded dispatch: every handler ends by jumping to the next slot's code, so the
     // branch predictor learns the program's instruction sequence per handler. Two entries
     // per operation (result to W, result to the register), in Op order, then the
-    // breakpoint, the fused skips in SkipForms order and the wrap; then the same for
-    // operands that are plain RAM in every bank.
+    // breakpoint, the fused skips in SkipForms order and the wrap; then the same for each
+    // operand class.
+// The handlers of one operand class: p the prefix of the register instructions, f that of
+// the fused skips.
+#define SIM_SECTION(p, f)                                                                          \
+    &&op_nop, &&op_nop, &&p##movwf, &&p##movwf, &&op_clrw, &&op_clrw, &&p##clrf, &&p##clrf,        \
+        &&p##subwf_w, &&p##subwf_f, &&p##decf_w, &&p##decf_f, &&p##iorwf_w, &&p##iorwf_f,          \
+        &&p##andwf_w, &&p##andwf_f, &&p##xorwf_w, &&p##xorwf_f, &&p##addwf_w, &&p##addwf_f,        \
+        &&p##movf_w, &&p##movf_f, &&p##comf_w, &&p##comf_f, &&p##incf_w, &&p##incf_f,              \
+        &&p##decfsz_w, &&p##decfsz_f, &&p##rrf_w, &&p##rrf_f, &&p##rlf_w, &&p##rlf_f,              \
+        &&p##swapf_w, &&p##swapf_f, &&p##incfsz_w, &&p##incfsz_f, &&p##bcf, &&p##bcf, &&p##bsf,    \
+        &&p##bsf, &&p##btfsc, &&p##btfsc, &&p##btfss, &&p##btfss, &&op_option, &&op_option,        \
+        &&op_sleep, &&op_sleep, &&op_clrwdt, &&op_clrwdt, &&op_tris, &&op_tris, &&op_retlw,        \
+        &&op_retlw, &&op_call, &&op_call, &&op_goto, &&op_goto, &&op_movlw, &&op_movlw,            \
+        &&op_iorlw, &&op_iorlw, &&op_andlw, &&op_andlw, &&op_xorlw, &&op_xorlw, &&op_return,       \
+        &&op_return, &&op_retfie, &&op_retfie, &&op_sublw, &&op_sublw, &&op_addlw, &&op_addlw,     \
+        &&op_nop, &&op_nop, &&op_break, &&f##btfsc_goto, &&f##btfss_goto, &&f##decfsz_w_goto,      \
+        &&f##decfsz_f_goto, &&f##incfsz_w_goto, &&f##incfsz_f_goto, &&f##btfsc_cond,               \
+        &&f##btfss_cond, &&f##decfsz_w_cond, &&f##decfsz_f_cond, &&f##incfsz_w_cond,               \
+        &&f##incfsz_f_cond
     static const void* const handlers[] = {
-        &&op_nop,
-        &&op_nop,
-        &&op_movwf,
-        &&op_movwf,
-        &&op_clrw,
-        &&op_clrw,
-        &&op_clrf,
-        &&op_clrf,
-        &&op_subwf_w,
-        &&op_subwf_f,
-        &&op_decf_w,
-        &&op_decf_f,
-        &&op_iorwf_w,
-        &&op_iorwf_f,
-        &&op_andwf_w,
-        &&op_andwf_f,
-        &&op_xorwf_w,
-        &&op_xorwf_f,
-        &&op_addwf_w,
-        &&op_addwf_f,
-        &&op_movf_w,
-        &&op_movf_f,
-        &&op_comf_w,
-        &&op_comf_f,
-        &&op_incf_w,
-        &&op_incf_f,
-        &&op_decfsz_w,
-        &&op_decfsz_f,
-        &&op_rrf_w,
-        &&op_rrf_f,
-        &&op_rlf_w,
-        &&op_rlf_f,
-        &&op_swapf_w,
-        &&op_swapf_f,
-        &&op_incfsz_w,
-        &&op_incfsz_f,
-        &&op_bcf,
-        &&op_bcf,
-        &&op_bsf,
-        &&op_bsf,
-        &&op_btfsc,
-        &&op_btfsc,
-        &&op_btfss,
-        &&op_btfss,
-        &&op_option,
-        &&op_option,
-        &&op_sleep,
-        &&op_sleep,
-        &&op_clrwdt,
-        &&op_clrwdt,
-        &&op_tris,
-        &&op_tris,
-        &&op_retlw,
-        &&op_retlw,
-        &&op_call,
-        &&op_call,
-        &&op_goto,
-        &&op_goto,
-        &&op_movlw,
-        &&op_movlw,
-        &&op_iorlw,
-        &&op_iorlw,
-        &&op_andlw,
-        &&op_andlw,
-        &&op_xorlw,
-        &&op_xorlw,
-        &&op_return,
-        &&op_return,
-        &&op_retfie,
-        &&op_retfie,
-        &&op_sublw,
-        &&op_sublw,
-        &&op_addlw,
-        &&op_addlw,
-        &&op_nop,
-        &&op_nop,
-        &&op_break,
-        &&fused_btfsc_goto,
-        &&fused_btfss_goto,
-        &&fused_decfsz_w_goto,
-        &&fused_decfsz_f_goto,
-        &&fused_incfsz_w_goto,
-        &&fused_incfsz_f_goto,
-        &&fused_btfsc_cond,
-        &&fused_btfss_cond,
-        &&fused_decfsz_w_cond,
-        &&fused_decfsz_f_cond,
-        &&fused_incfsz_w_cond,
-        &&fused_incfsz_f_cond,
-        &&op_wrap,
-        // The same for operands that are plain RAM in every bank (wrap excepted).
-        &&op_nop,
-        &&op_nop,
-        &&ram_movwf,
-        &&ram_movwf,
-        &&op_clrw,
-        &&op_clrw,
-        &&ram_clrf,
-        &&ram_clrf,
-        &&ram_subwf_w,
-        &&ram_subwf_f,
-        &&ram_decf_w,
-        &&ram_decf_f,
-        &&ram_iorwf_w,
-        &&ram_iorwf_f,
-        &&ram_andwf_w,
-        &&ram_andwf_f,
-        &&ram_xorwf_w,
-        &&ram_xorwf_f,
-        &&ram_addwf_w,
-        &&ram_addwf_f,
-        &&ram_movf_w,
-        &&ram_movf_f,
-        &&ram_comf_w,
-        &&ram_comf_f,
-        &&ram_incf_w,
-        &&ram_incf_f,
-        &&ram_decfsz_w,
-        &&ram_decfsz_f,
-        &&ram_rrf_w,
-        &&ram_rrf_f,
-        &&ram_rlf_w,
-        &&ram_rlf_f,
-        &&ram_swapf_w,
-        &&ram_swapf_f,
-        &&ram_incfsz_w,
-        &&ram_incfsz_f,
-        &&ram_bcf,
-        &&ram_bcf,
-        &&ram_bsf,
-        &&ram_bsf,
-        &&ram_btfsc,
-        &&ram_btfsc,
-        &&ram_btfss,
-        &&ram_btfss,
-        &&op_option,
-        &&op_option,
-        &&op_sleep,
-        &&op_sleep,
-        &&op_clrwdt,
-        &&op_clrwdt,
-        &&op_tris,
-        &&op_tris,
-        &&op_retlw,
-        &&op_retlw,
-        &&op_call,
-        &&op_call,
-        &&op_goto,
-        &&op_goto,
-        &&op_movlw,
-        &&op_movlw,
-        &&op_iorlw,
-        &&op_iorlw,
-        &&op_andlw,
-        &&op_andlw,
-        &&op_xorlw,
-        &&op_xorlw,
-        &&op_return,
-        &&op_return,
-        &&op_retfie,
-        &&op_retfie,
-        &&op_sublw,
-        &&op_sublw,
-        &&op_addlw,
-        &&op_addlw,
-        &&op_nop,
-        &&op_nop,
-        &&op_break,
-        &&ram_fused_btfsc_goto,
-        &&ram_fused_btfss_goto,
-        &&ram_fused_decfsz_w_goto,
-        &&ram_fused_decfsz_f_goto,
-        &&ram_fused_incfsz_w_goto,
-        &&ram_fused_incfsz_f_goto,
-        &&ram_fused_btfsc_cond,
-        &&ram_fused_btfss_cond,
-        &&ram_fused_decfsz_w_cond,
-        &&ram_fused_decfsz_f_cond,
-        &&ram_fused_incfsz_w_cond,
-        &&ram_fused_incfsz_f_cond,
+        SIM_SECTION(op_, fused_),      &&op_wrap,
+        SIM_SECTION(ram_, ram_fused_), SIM_SECTION(st_, st_fused_),
+        SIM_SECTION(fsr_, fsr_fused_), SIM_SECTION(ind_, ind_fused_),
     };
-    static_assert(sizeof(handlers) / sizeof(handlers[0]) == RamHandlers + WrapHandler);
+#undef SIM_SECTION
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == ClassHandlers(ClassCount));
     // The second instruction of a fused skip, run or passed over, by its plain dispatch
     // index. Only those RunsConditionally accepts are fused; the others never come here.
     static const void* const conditional[] = {
@@ -1327,9 +1191,17 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     }
     stopAfter_ = false;
 
+#define SIM_C() ((carry >> 8) & 1u)
+#define SIM_DC() (((carry ^ digits) >> 4) & 1u)
 #define SIM_STATUS()                                                                               \
-    static_cast<std::uint8_t>((status & ~static_cast<unsigned>(FlagZ)) |                           \
-                              ((zero & 0xFF) == 0 ? FlagZ : 0))
+    static_cast<std::uint8_t>((status & ~static_cast<unsigned>(FlagZ | FlagDC | FlagC)) |          \
+                              ((zero & 0xFF) == 0 ? FlagZ : 0) | (SIM_DC() << 1) | SIM_C())
+// C and DC as a STATUS value v gives them.
+#define SIM_TAKE_CARRY(v)                                                                          \
+    do {                                                                                           \
+        carry = ((v)&FlagC) << 8;                                                                  \
+        digits = ((v)&FlagDC) << 3;                                                                \
+    } while (0)
 #define SIM_CYCLES() (lap + static_cast<std::uint64_t>(tp - ring))
 // Records written past the end of the ring go to its start.
 #define SIM_FOLD()                                                                                 \
@@ -1357,6 +1229,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         w = w_;                                                                                    \
         status = status_;                                                                          \
         zero = (status_ & FlagZ) ? 0 : 1;                                                          \
+        SIM_TAKE_CARRY(status_);                                                                   \
         page = static_cast<unsigned>(status_ & 0x60) << 4;                                         \
         jumpPage = (core12 ? page : (pclath_ & 0x18u) << 8) & pcMask_;                             \
         bank = directBase_ >> (core12 ? 5 : 7);                                                    \
@@ -1381,7 +1254,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
 // any other through ReadFile and WriteFile of INDF.
 #define SIM_ROUTE(route, in)                                                                       \
     __label__ inRam_;                                                                              \
-    unsigned route = (in)->Operand[bank];
+    unsigned route = operandClass > ClassRam ? operandClass : (in)->Operand[bank];
 #define SIM_INDIRECT(route)                                                                        \
     if ((route) == FastIndf) {                                                                     \
         route = fastRoute_[core12 ? IndirectAddress() : (((status & 0x80u) << 1) | fsr_)];         \
@@ -1414,14 +1287,9 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
             status = (status & ~static_cast<unsigned>(writable_)) | (value_ & writable_);          \
             if (!(flagsFollow)) {                                                                  \
                 zero = (value_ & FlagZ) ? 0 : 1;                                                   \
+                SIM_TAKE_CARRY(value_);                                                            \
             }                                                                                      \
-            if constexpr (core12) {                                                                \
-                page = (status & 0x60) << 4;                                                       \
-                jumpPage = page & pcMask_;                                                         \
-            } else {                                                                               \
-                directBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                    \
-                bank = (status >> 5) & 3;                                                          \
-            }                                                                                      \
+            SIM_STATUS_BANK();                                                                     \
         } else if ((route) == FastPcl) {                                                           \
             /* 12-bit core: bit 8 cleared, the page bits above; else PCLATH above */               \
             SIM_EXTRA_CYCLE();                                                                     \
@@ -1440,6 +1308,17 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
                                    flagsFollow));                                                  \
         }                                                                                          \
     } while (0)
+// STATUS's page bits (12-bit core) or bank bits written.
+#define SIM_STATUS_BANK()                                                                          \
+    do {                                                                                           \
+        if constexpr (core12) {                                                                    \
+            page = (status & 0x60) << 4;                                                           \
+            jumpPage = page & pcMask_;                                                             \
+        } else {                                                                                   \
+            directBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                        \
+            bank = (status >> 5) & 3;                                                              \
+        }                                                                                          \
+    } while (0)
 #define SIM_EXTRA_CYCLE() *++tp = static_cast<std::uint16_t>(ip->Address | TraceNoInstruction)
 #define SIM_SKIP()                                                                                 \
     do {                                                                                           \
@@ -1447,9 +1326,15 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         ++ip;                                                                                      \
     } while (0)
 #define SIM_TARGET(k) (jumpPage | (k))
+// The flags of result r: mask FlagC | FlagDC, a sum whose operands' XOR is flags_; mask
+// FlagC, the carry flags_ (DC kept).
 #define SIM_RESULT_FLAGS(mask, setsZ)                                                              \
-    if constexpr ((mask) != 0) {                                                                   \
-        status = (status & ~static_cast<unsigned>(mask)) | flags_;                                 \
+    if constexpr ((mask) == (FlagC | FlagDC)) {                                                    \
+        carry = r;                                                                                 \
+        digits = flags_;                                                                           \
+    } else if constexpr ((mask) == FlagC) {                                                        \
+        carry = (flags_ << 8) | (SIM_DC() << 4);                                                   \
+        digits = 0;                                                                                \
     }                                                                                              \
     if constexpr (setsZ) {                                                                         \
         zero = r;                                                                                  \
@@ -1462,7 +1347,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         SIM_ROUTE(route_, ip);                                                                     \
         unsigned r = 0;                                                                            \
         [[maybe_unused]] unsigned flags_ = 0;                                                      \
-        if (ramOnly || route_ < FastSpecial) [[likely]] {                                          \
+        if (operandClass == ClassRam || route_ < FastSpecial) [[likely]] {                         \
         inRam_:                                                                                    \
             const unsigned f = ram_[route_];                                                       \
             r = (result);                                                                          \
@@ -1487,10 +1372,10 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         SIM_RESULT_FLAGS(mask, setsZ)                                                              \
         then                                                                                       \
     }
-// C and DC of the sum r of a and b (a subtraction adds the complement and 1).
-#define SIM_ADD_FLAGS(a, b) ((r >> 8) | ((((a) ^ (b) ^ r) >> 3) & FlagDC))
-// The register instructions that do not skip: name, result, flags besides Z and their
-// bits, whether Z follows the result.
+// What C and DC of a sum of a and b come from (a subtraction adds the complement and 1).
+#define SIM_ADD_FLAGS(a, b) ((a) ^ (b))
+// The register instructions that do not skip: name, result, the flags besides Z and what
+// they come from (SIM_RESULT_FLAGS), whether Z follows the result.
 #define SIM_REGISTER_OPS(X)                                                                        \
     X(subwf, f + (w ^ 0xFFu) + 1u, FlagC | FlagDC, SIM_ADD_FLAGS(f, w ^ 0xFFu), true)              \
     X(decf, f - 1u, 0, 0, true)                                                                    \
@@ -1501,8 +1386,8 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     X(movf, f, 0, 0, true)                                                                         \
     X(comf, ~f, 0, 0, true)                                                                        \
     X(incf, f + 1u, 0, 0, true)                                                                    \
-    X(rrf, (f >> 1) | ((status & FlagC) << 7), FlagC, f & 1u, false)                               \
-    X(rlf, (f << 1) | (status & FlagC), FlagC, (f >> 7) & 1u, false)                               \
+    X(rrf, (f >> 1) | (SIM_C() << 7), FlagC, f & 1u, false)                                        \
+    X(rlf, (f << 1) | SIM_C(), FlagC, (f >> 7) & 1u, false)                                        \
     X(swapf, (f << 4) | (f >> 4), 0, 0, false)
 // The literal instructions: the same with the literal k for f, the result to W.
 #define SIM_LITERAL_OPS(X)                                                                         \
@@ -1521,7 +1406,14 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     {                                                                                              \
         SIM_ROUTE(route_, ip);                                                                     \
         unsigned f = 0;                                                                            \
-        if (ramOnly || route_ < FastSpecial) [[likely]] {                                          \
+        if (operandClass == FastStatus) {                                                          \
+            /* only the bit tested: the flags kept apart cost more to make */                      \
+            const unsigned b = ip->Bit;                                                            \
+            f = b == 0   ? SIM_C()                                                                 \
+                : b == 1 ? SIM_DC() << 1                                                           \
+                : b == 2 ? ((zero & 0xFF) == 0 ? FlagZ : 0u)                                       \
+                         : status;                                                                 \
+        } else if (operandClass == ClassRam || route_ < FastSpecial) [[likely]] {                  \
         inRam_:                                                                                    \
             f = ram_[route_];                                                                      \
         } else {                                                                                   \
@@ -1696,81 +1588,98 @@ op_break:
     goto* handlers[ip->Plain];
 op_nop:
     SIM_NEXT();
-// A register instruction for any operand (op_) and for plain RAM (ram_).
-#define SIM_FORMS(name, body)                                                                      \
-    op_##name : body ram_##name : {                                                                \
-        constexpr bool ramOnly = true;                                                             \
-        body                                                                                       \
-    }
-#define SIM_MOVWF                                                                                  \
-    {                                                                                              \
-        SIM_ROUTE(route_, ip);                                                                     \
-        if (ramOnly || route_ < FastSpecial) [[likely]] {                                          \
-        inRam_:                                                                                    \
-            ram_[route_] = static_cast<std::uint8_t>(w);                                           \
-        } else {                                                                                   \
-            SIM_INDIRECT(route_);                                                                  \
-            SIM_WRITE_SPECIAL(route_, w, false);                                                   \
+// The handlers of a register instruction for each operand class: any route (op_), plain
+// RAM (ram_), STATUS (st_), FSR (fsr_) and INDF (ind_). M(prefix, class, arguments...)
+// makes one.
+#define SIM_CLASSES(M, ...)                                                                        \
+    M(op_, ClassAny, __VA_ARGS__)                                                                  \
+    M(ram_, ClassRam, __VA_ARGS__)                                                                 \
+    M(st_, FastStatus, __VA_ARGS__)                                                                \
+    M(fsr_, FastFsr, __VA_ARGS__)                                                                  \
+    M(ind_, FastIndf, __VA_ARGS__)
+#define SIM_MOVWF(prefix, cls, name)                                                               \
+    prefix##name : {                                                                               \
+        constexpr unsigned operandClass = cls;                                                     \
+        {                                                                                          \
+            SIM_ROUTE(route_, ip);                                                                 \
+            if (operandClass == ClassRam || route_ < FastSpecial) [[likely]] {                     \
+            inRam_:                                                                                \
+                ram_[route_] = static_cast<std::uint8_t>(w);                                       \
+            } else {                                                                               \
+                SIM_INDIRECT(route_);                                                              \
+                SIM_WRITE_SPECIAL(route_, w, false);                                               \
+            }                                                                                      \
+            SIM_NEXT();                                                                            \
         }                                                                                          \
-        SIM_NEXT();                                                                                \
     }
-    SIM_FORMS(movwf, SIM_MOVWF)
+    SIM_CLASSES(SIM_MOVWF, movwf)
 #undef SIM_MOVWF
 op_clrw:
     w = 0;
     zero = 0;
     SIM_NEXT();
-#define SIM_CLRF                                                                                   \
-    {                                                                                              \
-        SIM_ROUTE(route_, ip);                                                                     \
-        zero = 0;                                                                                  \
-        if (ramOnly || route_ < FastSpecial) [[likely]] {                                          \
-        inRam_:                                                                                    \
-            ram_[route_] = 0;                                                                      \
-        } else {                                                                                   \
-            SIM_INDIRECT(route_);                                                                  \
-            SIM_WRITE_SPECIAL(route_, 0, true);                                                    \
+#define SIM_CLRF(prefix, cls, name)                                                                \
+    prefix##name : {                                                                               \
+        constexpr unsigned operandClass = cls;                                                     \
+        {                                                                                          \
+            SIM_ROUTE(route_, ip);                                                                 \
+            zero = 0;                                                                              \
+            if (operandClass == ClassRam || route_ < FastSpecial) [[likely]] {                     \
+            inRam_:                                                                                \
+                ram_[route_] = 0;                                                                  \
+            } else {                                                                               \
+                SIM_INDIRECT(route_);                                                              \
+                SIM_WRITE_SPECIAL(route_, 0, true);                                                \
+            }                                                                                      \
+            SIM_NEXT();                                                                            \
         }                                                                                          \
+    }
+    SIM_CLASSES(SIM_CLRF, clrf)
+#undef SIM_CLRF
+#define SIM_REGISTER_HANDLER(prefix, cls, name, toF, result, mask, bits, setsZ)                    \
+    prefix##name : {                                                                               \
+        constexpr unsigned operandClass = cls;                                                     \
+        constexpr bool toFile = toF;                                                               \
+        SIM_REGISTER(result, mask, bits, setsZ, )                                                  \
         SIM_NEXT();                                                                                \
     }
-    SIM_FORMS(clrf, SIM_CLRF)
-#undef SIM_CLRF
 #define SIM_PLAIN_REGISTER(name, result, mask, bits, setsZ)                                        \
-    SIM_FORMS(name##_w, {                                                                          \
-        constexpr bool toFile = false;                                                             \
-        SIM_REGISTER(result, mask, bits, setsZ, )                                                  \
-        SIM_NEXT();                                                                                \
-    })                                                                                             \
-    SIM_FORMS(name##_f, {                                                                          \
-        constexpr bool toFile = true;                                                              \
-        SIM_REGISTER(result, mask, bits, setsZ, )                                                  \
-        SIM_NEXT();                                                                                \
-    })
+    SIM_CLASSES(SIM_REGISTER_HANDLER, name##_w, false, result, mask, bits, setsZ)                  \
+    SIM_CLASSES(SIM_REGISTER_HANDLER, name##_f, true, result, mask, bits, setsZ)
     SIM_REGISTER_OPS(SIM_PLAIN_REGISTER)
 #undef SIM_PLAIN_REGISTER
-#define SIM_BIT_OP(name, expression)                                                               \
-    SIM_FORMS(name, {                                                                              \
-        SIM_ROUTE(route_, ip);                                                                     \
-        const unsigned bit = 1u << ip->Bit;                                                        \
-        if (ramOnly || route_ < FastSpecial) [[likely]] {                                          \
-        inRam_:                                                                                    \
-            const unsigned f = ram_[route_];                                                       \
-            ram_[route_] = static_cast<std::uint8_t>(expression);                                  \
-        } else {                                                                                   \
-            SIM_INDIRECT(route_);                                                                  \
-            unsigned f = 0;                                                                        \
-            SIM_READ_SPECIAL(f, route_);                                                           \
-            SIM_WRITE_SPECIAL(route_, (expression), false);                                        \
+#undef SIM_REGISTER_HANDLER
+#define SIM_BIT_OP(prefix, cls, name, expression)                                                  \
+    prefix##name : {                                                                               \
+        constexpr unsigned operandClass = cls;                                                     \
+        {                                                                                          \
+            SIM_ROUTE(route_, ip);                                                                 \
+            const unsigned bit = 1u << ip->Bit;                                                    \
+            if (operandClass == FastStatus && (bit & 0xE0)) {                                      \
+                /* the bank or page bits: no flag comes into it */                                 \
+                const unsigned f = status;                                                         \
+                status = (expression);                                                             \
+                SIM_STATUS_BANK();                                                                 \
+            } else if (operandClass == ClassRam || route_ < FastSpecial) [[likely]] {              \
+            inRam_:                                                                                \
+                const unsigned f = ram_[route_];                                                   \
+                ram_[route_] = static_cast<std::uint8_t>(expression);                              \
+            } else {                                                                               \
+                SIM_INDIRECT(route_);                                                              \
+                unsigned f = 0;                                                                    \
+                SIM_READ_SPECIAL(f, route_);                                                       \
+                SIM_WRITE_SPECIAL(route_, (expression), false);                                    \
+            }                                                                                      \
+            SIM_NEXT();                                                                            \
         }                                                                                          \
-        SIM_NEXT();                                                                                \
-    })
-    SIM_BIT_OP(bcf, f & ~bit)
-    SIM_BIT_OP(bsf, f | bit)
+    }
+    SIM_CLASSES(SIM_BIT_OP, bcf, f & ~bit)
+    SIM_CLASSES(SIM_BIT_OP, bsf, f | bit)
 #undef SIM_BIT_OP
 // A skip alone, fused with the GOTO after it, and fused with the instruction after it.
-#define SIM_SKIP_FORMS(op, fused, ram, name, test)                                                 \
+#define SIM_SKIP_FORMS(op, fused, cls, name, test)                                                 \
     op##name : {                                                                                   \
-        constexpr bool ramOnly = ram;                                                              \
+        constexpr unsigned operandClass = cls;                                                     \
         constexpr bool endsChecked = true;                                                         \
         test;                                                                                      \
         if (skip) {                                                                                \
@@ -1779,7 +1688,7 @@ op_clrw:
         SIM_NEXT_CHECKED();                                                                        \
     }                                                                                              \
     fused##name##_goto : {                                                                         \
-        constexpr bool ramOnly = ram;                                                              \
+        constexpr unsigned operandClass = cls;                                                     \
         constexpr bool endsChecked = true;                                                         \
         SIM_FUSE_GUARD();                                                                          \
         test;                                                                                      \
@@ -1793,25 +1702,28 @@ op_clrw:
         SIM_GO();                                                                                  \
     }                                                                                              \
     fused##name##_cond : {                                                                         \
-        constexpr bool ramOnly = ram;                                                              \
+        constexpr unsigned operandClass = cls;                                                     \
         constexpr bool endsChecked = true;                                                         \
         SIM_FUSE_GUARD();                                                                          \
         test;                                                                                      \
         keep = 0u - skip;                                                                          \
         goto* conditional[ip[1].Plain];                                                            \
     }
-#define SIM_SKIPS(op, fused, ram)                                                                  \
-    SIM_SKIP_FORMS(op, fused, ram, btfsc, SIM_BIT_TEST(false))                                     \
-    SIM_SKIP_FORMS(op, fused, ram, btfss, SIM_BIT_TEST(true))                                      \
-    SIM_SKIP_FORMS(op, fused, ram, decfsz_w, SIM_COUNT_TEST(false, f - 1u))                        \
-    SIM_SKIP_FORMS(op, fused, ram, decfsz_f, SIM_COUNT_TEST(true, f - 1u))                         \
-    SIM_SKIP_FORMS(op, fused, ram, incfsz_w, SIM_COUNT_TEST(false, f + 1u))                        \
-    SIM_SKIP_FORMS(op, fused, ram, incfsz_f, SIM_COUNT_TEST(true, f + 1u))
-    SIM_SKIPS(op_, fused_, false)
-    SIM_SKIPS(ram_, ram_fused_, true)
+#define SIM_SKIPS(op, fused, cls)                                                                  \
+    SIM_SKIP_FORMS(op, fused, cls, btfsc, SIM_BIT_TEST(false))                                     \
+    SIM_SKIP_FORMS(op, fused, cls, btfss, SIM_BIT_TEST(true))                                      \
+    SIM_SKIP_FORMS(op, fused, cls, decfsz_w, SIM_COUNT_TEST(false, f - 1u))                        \
+    SIM_SKIP_FORMS(op, fused, cls, decfsz_f, SIM_COUNT_TEST(true, f - 1u))                         \
+    SIM_SKIP_FORMS(op, fused, cls, incfsz_w, SIM_COUNT_TEST(false, f + 1u))                        \
+    SIM_SKIP_FORMS(op, fused, cls, incfsz_f, SIM_COUNT_TEST(true, f + 1u))
+    SIM_SKIPS(op_, fused_, ClassAny)
+    SIM_SKIPS(ram_, ram_fused_, ClassRam)
+    SIM_SKIPS(st_, st_fused_, FastStatus)
+    SIM_SKIPS(fsr_, fsr_fused_, FastFsr)
+    SIM_SKIPS(ind_, ind_fused_, FastIndf)
 #undef SIM_SKIPS
 #undef SIM_SKIP_FORMS
-#undef SIM_FORMS
+#undef SIM_CLASSES
 op_option:
     SIM_CALL_OUT(SetOption(static_cast<std::uint8_t>(w)));
     SIM_NEXT();
@@ -1881,8 +1793,13 @@ cond_clrf : {
     SIM_COND_END();
 }
 #define SIM_COND_RESULTS(mask, setsZ)                                                              \
-    if constexpr ((mask) != 0) {                                                                   \
-        status = SIM_PICK(status, (status & ~static_cast<unsigned>(mask)) | flags_);               \
+    if constexpr ((mask) == (FlagC | FlagDC)) {                                                    \
+        carry = SIM_PICK(carry, r);                                                                \
+        digits = SIM_PICK(digits, flags_);                                                         \
+    } else if constexpr ((mask) == FlagC) {                                                        \
+        const unsigned carry_ = (flags_ << 8) | (SIM_DC() << 4);                                   \
+        carry = SIM_PICK(carry, carry_);                                                           \
+        digits = SIM_PICK(digits, 0u);                                                             \
     }                                                                                              \
     if constexpr (setsZ) {                                                                         \
         zero = SIM_PICK(zero, r);                                                                  \
@@ -1958,6 +1875,7 @@ single_done:
 #undef SIM_TARGET
 #undef SIM_SKIP
 #undef SIM_EXTRA_CYCLE
+#undef SIM_STATUS_BANK
 #undef SIM_WRITE_SPECIAL
 #undef SIM_READ_SPECIAL
 #undef SIM_INDIRECT
@@ -1968,6 +1886,9 @@ single_done:
 #undef SIM_FOLD
 #undef SIM_CYCLES
 #undef SIM_STATUS
+#undef SIM_TAKE_CARRY
+#undef SIM_DC
+#undef SIM_C
 }
 
 StopReason Core::Run(std::uint64_t cycles) {
