@@ -236,7 +236,7 @@ Session::Session(std::string programDir, std::string iniPath, SessionOptions opt
                                                     std::move(steps), app::ToolSearchPath());
     debugger_->Hooks().Build = [this] { return builder_->Build(); };
     // Ctrl+C during a build ends the tool, as Halt does in ORB.
-    ui_.CancelWork = [this] { app::CancelBuild(*ws_); };
+    ui_.CancelWork = [this] { (void)app::CancelBuild(*ws_); };
     if (app::LoadDeviceInfo(*ws_).DeviceFound)
         app::ApplyDeviceEffects(*ws_);
 }
@@ -801,12 +801,16 @@ void Session::LoadSource(const std::string& path) {
         Refuse(ui_, toolchain::ChooseDeviceText);
         return;
     }
-    source_.Load(path);
+    if (!source_.Load(path)) {
+        Refuse(ui_, path + ": cannot be read");
+        return;
+    }
     ui_.SetSourceShown(true);
     loaded_ = true;
     ws_->EditorLineCount = source_.LineCount();
     ws_->NeedsBuild = true;
-    debugger_->ReadyEmulator();
+    // How the build and bring-up went is in what they reported.
+    (void)debugger_->ReadyEmulator();
 }
 
 Answer Session::Load(const Words& args) {
@@ -831,7 +835,7 @@ Answer Session::Load(const Words& args) {
         // A COD file names the source; its lines are shown where the file is at hand.
         if (const std::string companion = CompanionSource(path);
             debug::OtherFileKindOf(path) == 1 && !companion.empty())
-            source_.Load(companion);
+            (void)source_.Load(companion); // without it the disassembly stands in
         loaded_ = debug::OpenProgramFile(*ws_, ui_, *debugger_, path);
         // The lines the breakpoints may be set on, for a bring-up done again.
         std::int32_t lines = 0;
