@@ -1,6 +1,7 @@
 #include "orb/ui/error_window.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QVBoxLayout>
 
@@ -8,6 +9,7 @@
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/source_editor_port.h"
+#include "orb/core/toolchain/assemble.h"
 #include "orb/core/toolchain/error_file.h"
 #include "orb/core/ui_port.h"
 #include "orb/ui/qt_text.h"
@@ -26,6 +28,7 @@ TfError::TfError(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
     list_->setToolTip(ToQString(toolchain::ErrorListHint));
     list_->setUniformItemSizes(true);
     connect(list_, &QListWidget::itemClicked, this, &TfError::ErrorListClick);
+    list_->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
@@ -54,13 +57,17 @@ void TfError::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+bool TfError::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        return toolchain::CancelBuild(ws_);
+    return QWidget::eventFilter(watched, event);
+}
+
 void TfError::ErrorListClick(QListWidgetItem* item) {
     if (!item)
         return;
-    const auto line = toolchain::ErrorLineNumber(ws_.Config.SourceType, item->text().toStdString());
-    SourceEditor* editor = editors_.Editor();
-    if (line && editor)
-        editor->GoToLine(*line, true, true);
+    toolchain::ShowErrorLine(ws_, ui_, editors_, item->text().toStdString());
 }
 
 } // namespace orb::ui

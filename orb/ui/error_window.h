@@ -36,6 +36,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Esc in the list cancels a build in progress, as Halt does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void ErrorListClick(QListWidgetItem* item);

@@ -247,7 +247,7 @@ TfAddWatch& InstallTargetViews(app::Workspace& ws, app::SettingsStore& settings,
 
 void InstallProjectCommands(app::Workspace& ws, QtUiPort& ui, app::SettingsStore& store,
                             project::Project& project, debug::Debugger& debugger, TfMain& main) {
-    auto* dialog = new TfConfig(ws, ui, ui, store, project, debugger, &main);
+    auto* dialog = new TfConfig(ws, ui, store, project, debugger, &main);
     ui.RegisterView(View::ProjectInfo, dialog);
     project.ShowProjectInfo = [dialog] { return dialog->exec() == QDialog::Accepted; };
     using app::Command;

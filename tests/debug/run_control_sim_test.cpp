@@ -168,6 +168,26 @@ TEST_F(RunSim, RunToCursorStopsThereAndLeavesNothingBehind) {
     EXPECT_TRUE(rig.Log().empty());
 }
 
+// Delete in the breakpoint list takes the breakpoint out of the target and the editor, for
+// one set in the editor and one set in the code window alike.
+TEST_F(RunSim, ABreakpointDeletedFromTheListIsGoneEverywhere) {
+    Program(CountingLoop());
+    ToggleLine(17); // address 0x10
+    ws.SelectedCodeAddress = 0x05;
+    debugger.ToggleBreakpoint(debug::ToggleSender::CodeWindow);
+    std::vector<views::BreakpointRow> rows = views::BreakpointRows(ws);
+    ASSERT_EQ(rows.size(), 2u);
+    rig.Mark();
+    debugger.RemoveListedBreakpoint(rows[1]);
+    EXPECT_EQ(ws.ProgramImage[0x10].Breakpoint, 0);
+    EXPECT_EQ(ws.LineBreakpoints[17], 0);
+    EXPECT_EQ(rig.Log("38 cmdClearBreakpoint"), (Lines{"38 cmdClearBreakpoint 1 0010"}));
+    debugger.RemoveListedBreakpoint(rows[0]);
+    EXPECT_EQ(ws.ProgramImage[0x05].Breakpoint, 0);
+    EXPECT_EQ(ws.LineBreakpoints[6], 0);
+    EXPECT_TRUE(views::BreakpointRows(ws).empty());
+}
+
 TEST_F(RunSim, HaltDuringGo) {
     Program(CountingLoop());
     HaltOnceRunning();
@@ -184,6 +204,24 @@ TEST_F(RunSim, HaltDuringGo) {
     EXPECT_EQ(std::count(rig.parts.clock.Sleeps.begin(), rig.parts.clock.Sleeps.end(),
                          debug::Debugger::HaltPollInterval),
               ui.PendingEventCalls);
+}
+
+// Halt while the build before a Go waits for its tool ends the build, and nothing is sent.
+TEST_F(RunSim, HaltDuringTheBuildBeforeGoEndsOnlyTheBuild) {
+    Program(CountingLoop());
+    ws.NeedsBuild = true;
+    bool cancelRequested = false;
+    debugger.Hooks().Build = [&] {
+        ws.Building = true;
+        debugger.mRunHaltClick();
+        cancelRequested = ws.StopRequested;
+        ws.Building = false;
+        return false;
+    };
+    debugger.mRunGoClick();
+    EXPECT_TRUE(cancelRequested);
+    EXPECT_TRUE(rig.Log().empty());
+    EXPECT_FALSE(ws.Busy);
 }
 
 TEST_F(RunSim, BreakpointsToggledWhileRunningLetTheTargetRunOn) {

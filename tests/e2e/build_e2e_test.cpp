@@ -92,7 +92,8 @@ TEST_F(BuildEndToEnd, ASourceWithAnErrorStopsBeforeTheDownload) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "Error[113] " + ws.SourceFileName + " " + std::to_string(AccumulateLine) +
                             " : Symbol not previously defined (TOTAL)");
-    EXPECT_EQ(toolchain::ErrorLineNumber(ws.Config.SourceType, lines[0]), AccumulateLine);
+    EXPECT_EQ(toolchain::ErrorLinePlace(ws.Config.SourceType, lines[0]),
+              (toolchain::ErrorPlace{AccumulateLine, ws.SourceFileName}));
 }
 
 } // namespace

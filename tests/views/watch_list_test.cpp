@@ -87,6 +87,24 @@ TEST_F(WatchTest, SymbolForms) {
     EXPECT_FALSE(Add(std::string(80, ' ') + "PORTB"));
 }
 
+// Names that would vanish or corrupt the project file are refused like a bad address.
+TEST_F(WatchTest, NamesTheProjectFileCannotKeepAreRefused) {
+    ws.SymbolTable[2] = {"ENDOFWATCHSYMBOLS", 0xF0, 0x0D, 0, 0, 0}; // a legal label
+    for (const char* text : {".3", "ENDOFWATCHSYMBOLS", "ENDOFWATCHSYMBOLS.1", "FOO\rBAR",
+                             "\rENDOFWATCHSYMBOLS", "A\x7F", "B\x01.2"}) {
+        ui.Beeps.clear();
+        EXPECT_FALSE(Add(text)) << text;
+        EXPECT_EQ(ui.LastStatus(), "Invalid symbol!") << text;
+        EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Error);
+        EXPECT_EQ(ui.Beeps, std::vector<BeepKind>{BeepKind::Warning});
+    }
+    EXPECT_EQ(WatchCount(ws), 0u);
+    // Near misses are names like any other.
+    EXPECT_TRUE(Add("ENDOFWATCHSYMBOLSX"));
+    EXPECT_TRUE(Add("endofwatchsymbols"));
+    EXPECT_EQ(WatchCount(ws), 2u);
+}
+
 TEST_F(WatchTest, FullListRefusesThe1024th) {
     for (std::size_t i = 0; i < 1022; ++i)
         ws.WatchTable[i] = {"!00", KindHex, 0, 0, 0, FlagAddress};

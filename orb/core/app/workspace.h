@@ -3,9 +3,11 @@
 // by reference; nothing in the core keeps state of its own outside it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orb/core/app/command_states.h"
@@ -42,6 +44,20 @@ struct SymbolRecord {
     std::uint8_t Flag = 0;
 };
 using WatchEntry = SymbolRecord;
+
+// The line that ends the watch section of a project file.
+inline constexpr std::string_view WatchSectionEnd = "ENDOFWATCHSYMBOLS";
+
+// Whether a watch entry may bear name: not empty (an empty name ends the table), without a
+// control character (the project file keeps a name on one line) and not the line that ends
+// the project file's watch section. No other name is added, read or written.
+inline bool IsWatchName(std::string_view name) {
+    return !name.empty() && name != WatchSectionEnd &&
+           std::none_of(name.begin(), name.end(), [](char c) {
+               const auto u = static_cast<unsigned char>(c);
+               return u < 0x20 || u == 0x7F;
+           });
+}
 
 struct LabelRecord {
     std::string Name; // up to 32 characters; empty ends the table
@@ -124,6 +140,7 @@ struct Workspace {
     bool Animating = false;
     bool SteppingOver = false;
     bool StopRequested = false;
+    bool Building = false; // a build is in progress: Halt ends it
     bool NeedsBuild = true;
     bool NeedsBringUp = true;
     bool ResetRequested = false;
@@ -138,6 +155,8 @@ struct Workspace {
     bool SkipTraceTransfer = false;         // a register edit refreshes without the trace
     std::string CyclesText;                 // editor panel "Cycles": "20 : 20.00us"
     std::string CycleTotalText;             // editor panel "CycleTotal"
+    std::int32_t StopwatchCycles = 0;       // cycles since the user's stopwatch point
+    std::string StopwatchText;              // editor panel "Stopwatch": "20 : 20.00us"
     std::string EditorCaption;              // the editor window's caption
 
     // Register views whose next paint rebuilds from TargetState (set after every stop).

@@ -131,6 +131,21 @@ void Debugger::mEditClearAllBreakPointsClick() {
     ui_.SetStatus("Ready.", StatusColour::Normal);
 }
 
+void Debugger::RemoveListedBreakpoint(const views::BreakpointRow& row) {
+    const bool planted = row.Address >= 0 &&
+                         row.Address < static_cast<std::int32_t>(app::ProgramImageSize) &&
+                         ws_.ProgramImage[static_cast<std::size_t>(row.Address)].Breakpoint == 1;
+    if (planted) {
+        ws_.SelectedCodeAddress = row.Address;
+        if (IsLine(row.Line) && ws_.LineBreakpoints[row.Line] != 1)
+            ws_.LineBreakpoints[row.Line] = 1; // the toggle takes the line's flag with it
+        ToggleBreakpoint(ToggleSender::CodeWindow);
+    } else if (IsLine(row.Line) && ws_.LineBreakpoints[row.Line] == 1) {
+        ws_.LineBreakpoints[row.Line] = 0;
+        RepaintBreakpointViews();
+    }
+}
+
 void Debugger::RepaintBreakpointViews() {
     if (ui_.IsShowing(View::Code))
         ui_.Repaint(View::Code);

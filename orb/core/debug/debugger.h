@@ -14,6 +14,7 @@
 #include "orb/core/link/clock.h"
 #include "orb/core/link/link.h"
 #include "orb/core/ui_port.h"
+#include "orb/core/views/breakpoint_list.h"
 
 namespace orb::app {
 class SettingsStore;
@@ -64,6 +65,9 @@ public:
     bool SetBreakpoints();
     void ToggleBreakpoint(ToggleSender sender);
     void mEditClearAllBreakPointsClick();
+    // Delete in the breakpoint list: the row's breakpoint goes, as a toggle would take it
+    // (from the code window when it is planted, from its line otherwise).
+    void RemoveListedBreakpoint(const views::BreakpointRow& row);
     void mEditToggleBreakpoint1Click() { ToggleBreakpoint(ToggleSender::Editor); }
     bool ArmBreakpoint(std::uint16_t address, ArmOrder order);
     bool DisarmBreakpoint(std::uint16_t address);

@@ -7,6 +7,7 @@
 #include "orb/core/debug/stepping.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/loaders/debug_info.h"
+#include "orb/core/toolchain/assemble.h"
 
 namespace orb::debug {
 
@@ -222,6 +223,8 @@ void Debugger::GoAndReport(std::optional<std::uint16_t> cursor) {
 }
 
 void Debugger::mRunHaltClick() {
+    if (toolchain::CancelBuild(ws_))
+        return;
     if (ws_.Animating || ws_.SteppingOver) {
         ws_.StopRequested = true;
         return;

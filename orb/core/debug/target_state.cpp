@@ -221,9 +221,11 @@ void Debugger::TransferTrace() {
     if (flags & CountOverflow) {
         ws_.CyclesText = UnknownCycles;
         ws_.CycleTotalText = UnknownCycles;
+        ws_.StopwatchText = UnknownCycles;
     } else {
         ws_.CycleTotalText = AddToCycleTotal(ws_.Target.TotalCycles, count);
         ws_.CyclesText = CyclesText(count, ws_.Oscillator.FrequencyHz);
+        AddToStopwatch(ws_, count);
     }
     ui_.Repaint(View::Editor);
     StatusAfterRefresh(app::AddressMessage("Halted at ", ws_.Target.ProgramCounter));
@@ -233,6 +235,7 @@ void Debugger::TransferTrace() {
 void Debugger::ClearTrace() {
     ws_.Target.TotalCycles = 0;
     ws_.CycleTotalText = "0";
+    ResetStopwatch(ws_);
     ws_.Trace.TraceHead = 0;
     ws_.Trace.TraceCount = 0;
     ui_.Repaint(View::Trace);

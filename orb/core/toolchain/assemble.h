@@ -26,6 +26,8 @@ class ProcessRunner;
 
 inline constexpr std::string_view ChooseDeviceText = "Choose device data in File.Project Info...";
 inline constexpr std::string_view NoFileNameText = "File name not spcified!";
+// Followed by the options text from the quote on.
+inline constexpr std::string_view UnbalancedQuoteText = "Unbalanced quote in Compiler Options: ";
 inline constexpr std::string_view BuildingText = "Building...";
 inline constexpr std::string_view ErrorExecutingText = "Error executing assembler.";
 inline constexpr std::string_view NoErrorsText = "Complete. No Errors.";
@@ -33,6 +35,7 @@ inline constexpr std::string_view WarningsText = "Complete. Warnings!";
 inline constexpr std::string_view ErrorsText = "Complete. Errors!";
 inline constexpr std::string_view ErrorFileNotFoundText = "ORB Fatal error: Error file not found!";
 inline constexpr std::string_view FatalErrorText = "Fatal error!";
+inline constexpr std::string_view BuildCancelledText = "Build cancelled.";
 
 // The steps of a build that belong to the layers above the toolchain, given by whoever
 // makes the builder.
@@ -67,9 +70,14 @@ struct AssembleContext {
 // True when the build ran without errors (warnings allowed) and its debug information
 // loaded, and also when the tool could not be started (bring-up then goes on with the
 // files on disk); false otherwise, and at once while Busy. The wait for the tool has no
-// time limit; it ends early when the main window closes, leaving the tool to finish on
-// its own (stopping it could leave half-written files), and the result is then false.
+// time limit. Halt (StopRequested, with Building set while the build runs) cancels it:
+// the tool and what it started are ended, and NeedsBuild stays set, so nothing it may
+// have half written is used. Closing the main window ends the tool too.
 bool Assemble(AssembleContext& context);
+
+// Halt, and Esc in the error list: while a build runs, asks it to cancel (true); false
+// when none runs.
+bool CancelBuild(app::Workspace& ws);
 
 // The program's build: the process runner its tools run under and the guard that starts
 // no second build while one waits for its tool (the wait lets window events through, so

@@ -87,6 +87,23 @@ std::optional<unsigned> EepromAddressOf(int dataRow, int column) {
 
 } // namespace
 
+const app::SpecialRegister* SpecialRegisterAt(const app::DeviceInfo& device, unsigned address) {
+    for (const app::SpecialRegister& reg : device.Registers) {
+        if (reg.Name.empty())
+            break;
+        if (reg.Address == address && reg.Name.front() != '+')
+            return &reg;
+    }
+    return nullptr;
+}
+
+bool IsGeneralPurposeRegister(const app::DeviceInfo& device, unsigned address) {
+    const auto in = [address](unsigned first, unsigned last) {
+        return first != 0 && address >= first && address <= last;
+    };
+    return in(device.RamStart, device.RamEnd) || in(device.Ram1Start, device.Ram1End);
+}
+
 bool RegisterChanged(const app::Workspace& ws, unsigned address) {
     const app::StopChanges& changes = ws.Changed;
     return address < app::FileRegisterCount && changes.RegisterReadBefore[address] &&

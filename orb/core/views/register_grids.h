@@ -45,6 +45,11 @@ struct GridSize {
     int Height = 0;
 };
 
+// The device's special register at an address (not the "+" entries), or null; whether an
+// address lies in one of the device's general purpose register ranges.
+const app::SpecialRegister* SpecialRegisterAt(const app::DeviceInfo& device, unsigned address);
+bool IsGeneralPurposeRegister(const app::DeviceInfo& device, unsigned address);
+
 // Whether the program changed a register (an EEPROM byte) at the last stop: read before it
 // and read again with another value. The views show such values in ColourRole::Changed text.
 bool RegisterChanged(const app::Workspace& ws, unsigned address);

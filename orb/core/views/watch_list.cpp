@@ -133,6 +133,12 @@ bool AddWatch(app::Workspace& ws, UiPort& ui, std::string_view text, WatchRadix&
         entry.Flag = FlagAddress;
     } else {
         split = SplitAtDot(text);
+        // ".3" names nothing, and a name the project file could not keep would be lost or
+        // would corrupt it.
+        if (!app::IsWatchName(split.Head.substr(0, MaxWatchName))) {
+            Refuse(ui, InvalidSymbolText);
+            return false;
+        }
         symbol = loaders::FindSymbol(ws, split.Head);
         if (symbol) {
             entry = *symbol;
