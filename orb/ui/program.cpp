@@ -159,7 +159,7 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     emulator_ = std::make_unique<emulator::Emulator>(*link_, *ws_, ui_, *settings_);
     debug::DebuggerHooks hooks;
     hooks.Build = [this] { return builder_->Build(); };
-    hooks.DeviceChanged = [this] { project_->DeviceChanged(); };
+    hooks.DeviceChanged = [this] { return project_->DeviceChanged(); };
     debugger_ = std::make_unique<debug::Debugger>(*ws_, ui_, *settings_, clock_, *link_, *emulator_,
                                                   std::move(hooks));
     project_ =

@@ -351,7 +351,7 @@ TEST(ProjectFileRead, ADeviceNamedByTheProgramFileGoesIntoTheProjectFile) {
     ProjectParts p;
     p.ws->SourceFileName = p.temp.Write("x.asm", "");
     p.ws->Config.DeviceName = "71";
-    p.debugger->Hooks().DeviceChanged();
+    EXPECT_TRUE(p.debugger->Hooks().DeviceChanged());
     EXPECT_NE(ReadFile(p.temp.File("x.PRJ")).find("\r\n71\r\n"), std::string::npos);
     EXPECT_EQ(p.ws->Config.DeviceName, "71");
     EXPECT_EQ(p.ws->Device.ProgramTop, 1023);

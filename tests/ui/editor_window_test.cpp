@@ -43,8 +43,8 @@ struct Harness {
     int projectFileWrites = 0; // each WriteProjectFile the editor asked for
 
     explicit Harness(const std::string& source = DemoSource, const char* name = "DEMO.ASM") {
-        settings.EnsureDefaults();
-        settings.LoadSettings(ws->Config);
+        QVERIFY(settings.EnsureDefaults().Ok);
+        QVERIFY(settings.LoadSettings(ws->Config).Ok);
         ws->SourceFileName = dir.Write(name, source);
         orb::ui::EditorContext context{*ws, settings, ui};
         context.WriteProjectFile = [this] { ++projectFileWrites; };

@@ -47,8 +47,9 @@ void Debugger::EndFailedRun() {
         app::EnableRunCommands(ws_, ui_);
 }
 
-std::uint16_t Debugger::ReadPC() {
-    Send(emulator::cmdReadPC, 0, 0, 0, DataReply);
+std::optional<std::uint16_t> Debugger::ReadPC() {
+    if (!Send(emulator::cmdReadPC, 0, 0, 0, DataReply))
+        return std::nullopt;
     return ReplyWord(7);
 }
 
@@ -192,14 +193,19 @@ void Debugger::GoAndReport(std::optional<std::uint16_t> cursor) {
         WaitForHalt();
         if (ws_.StopRequested || !ws_.EmulatorFound)
             return;
-        stop = ReadPC();
-        if (ws_.TraceAvailable && !BreakpointAt(ws_.ProgramImage, stop - 1)) {
+        // A read that failed has been reported and lost the emulator: the run ends there.
+        std::optional<std::uint16_t> pc = ReadPC();
+        if (!pc)
+            return;
+        if (ws_.TraceAvailable && !BreakpointAt(ws_.ProgramImage, *pc - 1)) {
             Send(emulator::cmdBreakControl, 1, BreakControlArm);
             Send(emulator::cmdBreakControl, 1, BreakControlArm);
             Send(emulator::cmdReadStatus, 0, 0, 0, DataReply);
             external = (ws_.ReplyBuffer[7] & 0x04) != 0;
-            stop = ReadPC();
+            if (pc = ReadPC(); !pc)
+                return;
         }
+        stop = *pc;
         // On a breakpoint the emulator reports the address after it.
         if (!external)
             stop -= 1;
@@ -328,9 +334,10 @@ void Debugger::mRunStepOverClick() {
         Send(emulator::cmdHalt);
         link_.DelayMs(100);
     }
-    std::int32_t stop = ReadPC();
-    if (!ws_.EmulatorFound)
+    const std::optional<std::uint16_t> halted = ReadPC();
+    if (!halted)
         return; // the read failed and lost the emulator; the report says so
+    std::int32_t stop = *halted;
     if (!userHalted)
         stop -= 1;
     Send(emulator::cmdSetPC, 1, static_cast<std::uint16_t>(stop));

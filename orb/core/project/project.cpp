@@ -6,6 +6,7 @@
 #include "orb/core/app/device_table.h"
 #include "orb/core/app/regular_file.h"
 #include "orb/core/app/save_changes.h"
+#include "orb/core/app/settings_report.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/text.h"
@@ -63,16 +64,17 @@ Project::Project(app::Workspace& ws, UiPort& ui, SourceEditorPort& editors,
     : ws_(ws), ui_(ui), editors_(editors), store_(store), debugger_(debugger), emulator_(emulator) {
 }
 
-void Project::DeviceChanged() {
+app::Result Project::DeviceChanged() {
     // A named project carries the device the program file named from now on; otherwise
     // there is no project file and the device is simply looked up.
     if (HasProjectFile(ws_)) {
         WriteProjectFile();
         ReadProjectFile();
-        return;
+        return app::Result::Success();
     }
     if (const app::DeviceLoadResult device = app::LoadDeviceInfo(ws_, ui_); !device.Ok())
-        throw loaders::ErrorOut(device.Message);
+        return app::Result::Failure(device.Message);
+    return app::Result::Success();
 }
 
 template <typename Load> void Project::KeepingRunChoice(Load load) {
@@ -86,7 +88,9 @@ template <typename Load> void Project::KeepingRunChoice(Load load) {
 }
 
 void Project::LoadSettings() {
-    KeepingRunChoice([this] { store_.LoadSettings(ws_.Config); });
+    app::Result loaded;
+    KeepingRunChoice([&] { loaded = store_.LoadSettings(ws_.Config); });
+    app::ReportSettingsWrite(ui_, loaded);
 }
 
 bool Project::AcceptableName(const std::string& path) {
@@ -287,7 +291,8 @@ bool Project::SaveProject(bool saveAs) {
         const FileDialogAnswer chosen = AskFile(SaveAsFilters, true);
         if (chosen.Path.empty())
             return false;
-        store_.WriteText(KeyFilterIndex, std::to_string(chosen.FilterIndex));
+        app::ReportSettingsWrite(
+            ui_, store_.WriteText(KeyFilterIndex, std::to_string(chosen.FilterIndex)));
         if (!AcceptableName(chosen.Path))
             return false;
         ws_.SourceFileName = chosen.Path;

@@ -305,7 +305,9 @@ void ParseProjectFile(std::istream& in, app::Workspace& ws) {
 ProjectRead ReadProjectFile(app::Workspace& ws, const app::SettingsStore& store) {
     if (ws.OtherFileKind != 0)
         return ProjectRead::Skipped;
-    store.LoadSettings(ws.Config);
+    // An unreadable COM, BAUD or PRODID was named when the settings were loaded for the
+    // project (Project::LoadSettings) or at start-up; its default stays in force.
+    (void)store.LoadSettings(ws.Config);
     const std::string path = ProjectFileName(ws.SourceFileName);
     std::error_code ec;
     if (!HasProjectFile(ws) || !std::filesystem::exists(path, ec))
