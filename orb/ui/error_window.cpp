@@ -60,7 +60,7 @@ void TfError::closeEvent(QCloseEvent* event) {
 bool TfError::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-        return toolchain::CancelBuild(ws_);
+        return app::CancelBuild(ws_);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -286,7 +286,7 @@ TEST_F(MpasmBuild, ACancelledBuildLeavesNothingBesideTheSource) {
     setenv("GPASM", dir.File("slow-gpasm").c_str(), 1);
     ui.OnPendingEvents = [&] {
         if (testing::ReadFile(dir.File("gpasm.pid")).ends_with("\n"))
-            toolchain::CancelBuild(ws);
+            app::CancelBuild(ws);
     };
     const bool built = Build("A.ASM", CleanSource);
     unsetenv("GPASM");

@@ -7,7 +7,6 @@
 #include "orb/core/debug/stepping.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/loaders/debug_info.h"
-#include "orb/core/toolchain/assemble.h"
 
 namespace orb::debug {
 
@@ -229,7 +228,7 @@ void Debugger::GoAndReport(std::optional<std::uint16_t> cursor) {
 }
 
 void Debugger::mRunHaltClick() {
-    if (toolchain::CancelBuild(ws_))
+    if (app::CancelBuild(ws_))
         return;
     if (ws_.Animating || ws_.SteppingOver) {
         ws_.StopRequested = true;

@@ -4,7 +4,6 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/text.h"
 #include "orb/core/project/project.h"
-#include "orb/core/project/project_file.h"
 #include "orb/core/toolchain/tool_command.h"
 
 namespace orb::project {

@@ -202,12 +202,6 @@ bool Assemble(AssembleContext& c) {
     return result;
 }
 
-bool CancelBuild(app::Workspace& ws) {
-    if (ws.Building)
-        ws.StopRequested = true;
-    return ws.Building;
-}
-
 Builder::Builder(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
                  SourceEditorPort& editors, std::unique_ptr<ProcessRunner> runner, BuildSteps steps,
                  std::string pathEnv)

@@ -75,10 +75,6 @@ struct AssembleContext {
 // have half written is used. Closing the main window ends the tool too.
 bool Assemble(AssembleContext& context);
 
-// Halt, and Esc in the error list: while a build runs, asks it to cancel (true); false
-// when none runs.
-bool CancelBuild(app::Workspace& ws);
-
 // The program's build: the process runner its tools run under and the guard that starts
 // no second build while one waits for its tool (the wait lets window events through, so
 // F4 can come again).
