@@ -196,10 +196,10 @@ TEST(ReadyEmulator, RefusesWhileBusyAndBuildsAChangedSourceFirst) {
 }
 
 TEST(OpenProgram, KindsByExtensionAndRefusals) {
-    EXPECT_EQ(debug::OtherFileKindOf("/p/sum.cod"), 1);
-    EXPECT_EQ(debug::OtherFileKindOf("/p/SUM.HEX"), 2);
-    EXPECT_EQ(debug::OtherFileKindOf("/p/sum.Obj"), 3);
-    EXPECT_EQ(debug::OtherFileKindOf("/p/sum.asm"), 0);
+    EXPECT_EQ(debug::OtherFileKindOf("/p/sum.cod"), app::OtherFile::Cod);
+    EXPECT_EQ(debug::OtherFileKindOf("/p/SUM.HEX"), app::OtherFile::Hex);
+    EXPECT_EQ(debug::OtherFileKindOf("/p/sum.Obj"), app::OtherFile::Obj);
+    EXPECT_EQ(debug::OtherFileKindOf("/p/sum.asm"), app::OtherFile::None);
     Scripted s(app::ProductXX, 2);
     EXPECT_FALSE(debug::OpenProgramFile(*s.ws, s.ui, *s.debugger, "/p/sum.asm"));
     EXPECT_EQ(s.ui.LastStatus(), "/p/sum.asm: not a COD, HEX or OBJ file!");

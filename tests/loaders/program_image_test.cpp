@@ -19,7 +19,7 @@ protected:
     LoadHexFileTest() : settings(dir.File("ORB.INI")) {
         ws.SourceFileName = dir.File("prog.asm");
         ws.Config.SourceType = 1; // MPASM
-        ws.OtherFileKind = 0;
+        ws.OtherFileKind = app::OtherFile::None;
     }
 
     bool Load(const std::string& hexText, const char* name = "prog.HEX") {
@@ -283,17 +283,19 @@ TEST_F(LoadHexFileTest, ASettingThatCannotBeWrittenIsReportedAndTheLoadGoesOn) {
 
 TEST_F(LoadHexFileTest, ProgramFileNameFollowsProjectKindAndFallsBackToLowerCase) {
     struct Case {
-        int OtherFileKind;
+        app::OtherFile OtherFileKind;
         std::uint8_t SourceType;
         const char* Extension;
-    } cases[] = {{0, 0, ".OBJ"}, {0, 1, ".HEX"}, {0, 2, ".HEX"}, {0, 3, ".HEX"},
-                 {1, 0, ".HEX"}, {2, 4, ".HEX"}, {3, 4, ".OBJ"}, {3, 1, ".OBJ"}};
+    } cases[] = {{app::OtherFile::None, 0, ".OBJ"}, {app::OtherFile::None, 1, ".HEX"},
+                 {app::OtherFile::None, 2, ".HEX"}, {app::OtherFile::None, 3, ".HEX"},
+                 {app::OtherFile::Cod, 0, ".HEX"},  {app::OtherFile::Hex, 4, ".HEX"},
+                 {app::OtherFile::Obj, 4, ".OBJ"},  {app::OtherFile::Obj, 1, ".OBJ"}};
     for (const Case& c : cases) {
         ws.OtherFileKind = c.OtherFileKind;
         ws.Config.SourceType = c.SourceType;
         EXPECT_EQ(ProgramFileName(ws), dir.File(std::string("prog") + c.Extension));
     }
-    ws.OtherFileKind = 0;
+    ws.OtherFileKind = app::OtherFile::None;
     ws.Config.SourceType = 1;
     ws.SourceFileName = dir.File("noext");
     EXPECT_EQ(ProgramFileName(ws), dir.File("noext.HEX"));

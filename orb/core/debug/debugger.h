@@ -148,7 +148,7 @@ private:
     // Leaves a run that a failed transaction ended, without a second report.
     void EndFailedRun();
     // DebugFocus, forced to the editor when the code window is not showing.
-    int EffectiveFocus();
+    app::DebugFocusView EffectiveFocus();
     void RepaintBreakpointViews();
     void StatusHaltedAt(std::int32_t address);
     // The message of a stop, shown after the refresh that read the target back; a trace

@@ -32,9 +32,9 @@ void Debugger::StatusAfterRefresh(std::string_view text) {
         ui_.SetStatus(text, StatusColour::Normal);
 }
 
-int Debugger::EffectiveFocus() {
+app::DebugFocusView Debugger::EffectiveFocus() {
     if (!ui_.IsShowing(View::Code))
-        ws_.DebugFocus = 2;
+        ws_.DebugFocus = app::DebugFocusView::Editor;
     return ws_.DebugFocus;
 }
 
@@ -259,7 +259,7 @@ void Debugger::mRunHaltClick() {
 
 bool Debugger::SingleStep() {
     ui_.SetStatus("Stepping...", StatusColour::Normal);
-    const int focus = EffectiveFocus();
+    const app::DebugFocusView focus = EffectiveFocus();
     const std::uint16_t top = ws_.Device.ProgramTop;
     const std::int32_t blockStart = ws_.Target.ProgramCounter;
     const std::int32_t blockEnd =
@@ -398,7 +398,7 @@ void Debugger::mRunResetClick() {
 void Debugger::mRunSetPCClick() {
     if (!ReadyEmulator())
         return;
-    const std::int32_t address = EffectiveFocus() == 1
+    const std::int32_t address = EffectiveFocus() == app::DebugFocusView::CodeWindow
                                      ? ws_.SelectedCodeAddress
                                      : loaders::AddressOfLine(ws_, ws_.EditorLine);
     if (address < 0) {
@@ -418,7 +418,7 @@ void Debugger::mRunShowExecutionPointClick() {
     if (ui_.IsShowing(View::Code))
         ui_.ShowExecutionPoint();
     ui_.Repaint(View::Editor);
-    ui_.Focus(ws_.DebugFocus == 2 ? View::Editor : View::Code);
+    ui_.Focus(ws_.DebugFocus == app::DebugFocusView::Editor ? View::Editor : View::Code);
 }
 
 } // namespace orb::debug

@@ -112,7 +112,8 @@ std::optional<std::uint8_t> ReadRecords(std::istream& in, app::Workspace& ws) {
 } // namespace
 
 std::string ProgramFileName(const app::Workspace& ws) {
-    const bool obj = ws.OtherFileKind == 3 || (ws.OtherFileKind == 0 && ws.Config.SourceType == 0);
+    const bool obj = ws.OtherFileKind == app::OtherFile::Obj ||
+                     (ws.OtherFileKind == app::OtherFile::None && ws.Config.SourceType == 0);
     return SiblingFile(ws.SourceFileName, obj ? ".OBJ" : ".HEX");
 }
 

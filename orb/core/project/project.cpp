@@ -165,7 +165,7 @@ void Project::NewORBFile() {
         Refuse(ui_, TextNoEmulatorForNew);
         return;
     }
-    if (ws_.OtherFileKind != 0)
+    if (ws_.OtherFileKind != app::OtherFile::None)
         HideIfShowing(View::Code);
     SetEnabled({Command::FileCloseProject, Command::FilePrint, Command::EditMenu}, true);
     ws_.EditorTabCaptions = {std::string(UntitledName)};
@@ -193,7 +193,7 @@ void Project::OpenORBFile() {
     HideIfShowing(View::ErrorList);
     if (!ConfirmSaveChanges())
         return;
-    if (ws_.OtherFileKind != 0)
+    if (ws_.OtherFileKind != app::OtherFile::None)
         HideIfShowing(View::Code);
     const FileDialogAnswer chosen = AskFile(OpenProjectFilters, false);
     if (!chosen.Path.empty())
@@ -251,12 +251,13 @@ void Project::OpenORBFileOther() {
 bool Project::OpenOther(const std::string& path) {
     if (!AcceptableName(path))
         return false;
-    if (const int kind = debug::OtherFileKindOf(path); kind != 0) {
+    if (const app::OtherFile kind = debug::OtherFileKindOf(path); kind != app::OtherFile::None) {
         if (app::IsRegularFile(path))
-            RememberChoice(path, kind);
+            // The Open Other dialog lists COD, HEX and OBJ files as its filters 1 to 3.
+            RememberChoice(path, static_cast<int>(kind));
     }
     const bool loaded = debug::OpenProgramFile(ws_, ui_, debugger_, path, ShowProjectInfo);
-    if (ws_.OtherFileKind != 0) {
+    if (ws_.OtherFileKind != app::OtherFile::None) {
         SetEnabled({Command::FileCloseProject}, true);
         SetEnabled({Command::FileSaveProject, Command::ButtonSave, Command::FileSaveProjectAs,
                     Command::FilePrint},
@@ -279,7 +280,8 @@ bool Project::OpenOther(const std::string& path) {
 }
 
 bool Project::OpenFromCommandLine(const std::string& path) {
-    return debug::OtherFileKindOf(path) != 0 ? OpenOther(path) : OpenSource(path);
+    return debug::OtherFileKindOf(path) != app::OtherFile::None ? OpenOther(path)
+                                                                : OpenSource(path);
 }
 
 bool Project::SaveProject(bool saveAs) {
@@ -325,7 +327,7 @@ void Project::SaveProjectAs() {
 }
 
 void Project::CloseProject() {
-    if (ws_.OtherFileKind != 0) {
+    if (ws_.OtherFileKind != app::OtherFile::None) {
         HideIfShowing(View::Code);
         return;
     }
