@@ -159,7 +159,7 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     emulator_ = std::make_unique<emulator::Emulator>(*link_, *ws_, ui_, *settings_);
     debug::DebuggerHooks hooks;
     hooks.Build = [this] { return builder_->Build(); };
-    hooks.DeviceChanged = [this] { project_->DeviceChanged(); };
+    hooks.DeviceChanged = [this] { return project_->DeviceChanged(); };
     debugger_ = std::make_unique<debug::Debugger>(*ws_, ui_, *settings_, clock_, *link_, *emulator_,
                                                   std::move(hooks));
     project_ =
@@ -247,7 +247,7 @@ TfAddWatch& InstallTargetViews(app::Workspace& ws, app::SettingsStore& settings,
 
 void InstallProjectCommands(app::Workspace& ws, QtUiPort& ui, app::SettingsStore& store,
                             project::Project& project, debug::Debugger& debugger, TfMain& main) {
-    auto* dialog = new TfConfig(ws, ui, ui, store, project, debugger, &main);
+    auto* dialog = new TfConfig(ws, ui, store, project, debugger, &main);
     ui.RegisterView(View::ProjectInfo, dialog);
     project.ShowProjectInfo = [dialog] { return dialog->exec() == QDialog::Accepted; };
     using app::Command;
