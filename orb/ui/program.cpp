@@ -90,7 +90,7 @@ int Program::Start() {
     app::ReportSettingsWrite(ui_, settingsWrite_);
     // Once the window manager has framed the main window, before anything else opens.
     if (firstLayout_)
-        AfterShown([this] { layout_->ResetLayout(); });
+        AfterShown([this] { layout_->LayOutFirstRun(); });
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "orb/ui/window_layout.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
@@ -151,6 +152,25 @@ void WindowLayout::ResetLayout() {
         if (QWidget* window = ui_.WindowOf(w.Window); window && window->isVisible())
             PlaceFrame(*window, RectOf(p), margins);
     }
+}
+
+void WindowLayout::LayOutFirstRun() {
+    ResetLayout();
+    devicePending_ = true;
+    for (const LaidOut& w : LaidOutWindows) {
+        if (QWidget* window = ui_.WindowOf(w.Window); window && w.Window != View::Editor)
+            window->installEventFilter(this);
+    }
+}
+
+bool WindowLayout::eventFilter(QObject* watched, QEvent* event) {
+    // Before the view's own show reads its placement.
+    if (devicePending_ && event->type() == QEvent::Show && !event->spontaneous() &&
+        views::SpecialRegisterCount(ws_.Device) > 0) {
+        devicePending_ = false;
+        ResetLayout();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 namespace {

@@ -29,6 +29,9 @@ public:
     // Every window's placement laid out for the main window's screen, and the windows
     // showing moved there.
     void ResetLayout();
+    // A first run: lays the windows out now, and again when the first view shows with the
+    // project's device known, so that its register tables are sized for that device.
+    void LayOutFirstRun();
     // The views showing side by side in the room below the main window; one over another,
     // each a title bar lower.
     void Tile();
@@ -41,8 +44,10 @@ private:
     TfMain& main_;
     TfCode& code_;
     QMenu* menu_;
+    bool devicePending_ = false;
 
     void FillMenu();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 } // namespace orb::ui
