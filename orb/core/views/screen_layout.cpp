@@ -35,7 +35,10 @@ ScreenLayout LayOutScreen(const ScreenMetrics& m) {
     const GridSize special = frame(m.SpecialGrid);
     const int columnWidth = std::max(code.Width, special.Width);
     const int columnLeft = s.Left + s.Width - columnWidth;
-    const int specialHeight = std::min(special.Height, height / 2);
+    // The special registers shown whole where the code window keeps a few rows.
+    const int codeRows = 8;
+    const int specialHeight =
+        std::min(special.Height, height - frame({0, codeRows * m.CodeRowHeight}).Height);
     layout.Code = {columnLeft, top, columnWidth, height - specialHeight};
     layout.SpecialRegisters = {columnLeft, bottom - specialHeight, columnWidth, specialHeight};
 
