@@ -94,6 +94,7 @@ public:
         RequestEventCheck();
         return peripherals_;
     }
+    const PeripheralSet& Peripherals() const { return peripherals_; }
 
     void SetWatchdogEnabled(bool on);
     bool WatchdogEnabled() const { return watchdogOn_; }

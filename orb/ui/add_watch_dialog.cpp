@@ -113,7 +113,7 @@ void TfAddWatch::CloseBtnClick() {
 
 void TfAddWatch::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
-    if (ctx_.Ws.OtherFileKind == 0 && ctx_.Ui.IsShowing(View::Editor))
+    if (ctx_.Ws.OtherFileKind == app::OtherFile::None && ctx_.Ui.IsShowing(View::Editor))
         ctx_.Ui.Show(View::Editor); // brings the editor forward with the focus
 }
 
@@ -128,7 +128,7 @@ void TfAddWatch::keyPressEvent(QKeyEvent* event) {
 void TfAddWatch::AddSelected() {
     if (!views::AddWatchAllowed(ctx_.Ws))
         return;
-    const bool added = views::AddWatchFromEditor(ctx_.Ws, ctx_.Ui, radix_);
+    const bool added = views::AddWatchFromEditor(ctx_.Ws, ctx_.Ui, ctx_.Editors.Editor(), radix_);
     SetRadix(radix_);
     if (added)
         return;

@@ -10,6 +10,7 @@
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/core/editor/editor_rules.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
@@ -36,6 +37,7 @@
 #include "orb/ui/target_view_window.h"
 #include "orb/ui/trace_window.h"
 #include "orb/ui/watch_window.h"
+#include "orb/ui/window_layout.h"
 
 namespace orb::ui {
 
@@ -86,6 +88,9 @@ int Program::Start() {
         return FatalExitStatus;
     main_->show();
     app::ReportSettingsWrite(ui_, settingsWrite_);
+    // Once the window manager has framed the main window, before anything else opens.
+    if (firstLayout_)
+        AfterShown([this] { layout_->LayOutFirstRun(); });
     return 0;
 }
 
@@ -133,15 +138,16 @@ bool Program::CreateWindows(std::string_view programDir) {
                              [help] { help->ShowPage(QString::fromLatin1(TfHelp::ContentsPage)); });
     main_->SetCommandHandler(app::Command::HelpProblems,
                              [help] { help->ShowPage(QString::fromLatin1(TfHelp::ProblemsPage)); });
-    auto* errors = new TfError(*ws_, *settings_, ui_, main_.get());
+    auto* errors = new TfError(*ws_, *settings_, ui_, ui_, main_.get());
     ui_.RegisterView(View::ErrorList, errors, [errors] { errors->Reload(); });
     main_->SetCommandHandler(app::Command::EditBuild, [this] { builder_->Build(); });
     main_->SetCommandHandler(app::Command::ViewErrors, [this] { ui_.Show(View::ErrorList); });
     InstallTraceWindow(*ws_, *settings_, ui_, *debugger_, *main_);
-    InstallCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
+    TfCode& code = InstallCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
     InstallGotoLabelWindow(*ws_, *settings_, ui_, *main_);
     InstallProjectCommands(*ws_, ui_, *settings_, *project_, *debugger_, *main_);
     addWatch_ = &InstallTargetViews(*ws_, *settings_, ui_, *debugger_, *main_);
+    layout_ = new WindowLayout(*ws_, *settings_, ui_, *main_, code);
     return true;
 }
 
@@ -159,15 +165,16 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     emulator_ = std::make_unique<emulator::Emulator>(*link_, *ws_, ui_, *settings_);
     debug::DebuggerHooks hooks;
     hooks.Build = [this] { return builder_->Build(); };
-    hooks.DeviceChanged = [this] { project_->DeviceChanged(); };
+    hooks.DeviceChanged = [this] { return project_->DeviceChanged(); };
     debugger_ = std::make_unique<debug::Debugger>(*ws_, ui_, *settings_, clock_, *link_, *emulator_,
                                                   std::move(hooks));
-    project_ = std::make_unique<project::Project>(*ws_, ui_, *settings_, *debugger_, *emulator_);
+    project_ =
+        std::make_unique<project::Project>(*ws_, ui_, ui_, *settings_, *debugger_, *emulator_);
     toolchain::BuildSteps steps;
     steps.SaveProject = [this] { return project_->SaveProject(false); };
     steps.LoadFileOnly = [this] { return debugger_->LoadFileOnly(); };
     steps.ClearTrace = [this] { debugger_->ClearTrace(); };
-    builder_ = std::make_unique<toolchain::Builder>(*ws_, *settings_, ui_,
+    builder_ = std::make_unique<toolchain::Builder>(*ws_, *settings_, ui_, ui_,
                                                     toolchain::MakePosixProcessRunner(),
                                                     std::move(steps), app::ToolSearchPath());
     MainContext mainContext{*ws_, *settings_, ui_, emulator_.get(), debugger_.get()};
@@ -175,13 +182,14 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     mainContext.HaltEmulator = [this] { emulator_->HaltEmulator(); };
     main_ = std::make_unique<TfMain>(mainContext);
     ui_.AttachMain(main_.get());
+    firstLayout_ = settings_->ReadText(editor::PlacementKey) == app::MissingText;
     settingsWrite_ = app::PrepareMainWindow(*ws_, *settings_, ui_);
     ui_.CommandsChanged();
     return true;
 }
 
-void InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
-                       debug::Debugger& debugger, TfMain& main) {
+TfCode& InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                          debug::Debugger& debugger, TfMain& main) {
     auto* code = new TfCode(ws, settings, ui, debugger, &main);
     ui.RegisterView(View::Code, code, [code] { code->Repaint(); });
     ui.SetExecutionPointView([code] { code->ShowExecutionPoint(); });
@@ -189,11 +197,12 @@ void InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPor
         if (debugger.ReadyEmulator())
             ui.Show(View::Code);
     });
+    return *code;
 }
 
 void InstallTraceWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
                         debug::Debugger& debugger, TfMain& main) {
-    auto* trace = new TfTrace(ws, settings, ui, debugger, &main);
+    auto* trace = new TfTrace(ws, settings, ui, ui, debugger, &main);
     ui.RegisterView(View::Trace, trace, [trace] { trace->Repaint(); });
     main.SetCommandHandler(app::Command::ViewTrace, [&ws, &ui, &debugger] {
         if (ws.TraceAvailable && debugger.ReadyEmulator())
@@ -203,7 +212,7 @@ void InstallTraceWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPo
 
 void InstallGotoLabelWindow(const app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
                             TfMain& main) {
-    auto* labels = new TfGotoLabel(ws, settings, ui, &main);
+    auto* labels = new TfGotoLabel(ws, settings, ui, ui, &main);
     ui.RegisterView(View::GotoLabel, labels, [labels] { labels->Repaint(); });
     ui.SetGotoLabelCounter([labels](std::size_t count) { labels->SetLabelCount(count); });
 }
@@ -212,8 +221,8 @@ TfAddWatch& InstallTargetViews(app::Workspace& ws, app::SettingsStore& settings,
                                debug::Debugger& debugger, TfMain& main) {
     auto* edit = new TfRegisterEdit(ui, &main);
     const ViewContext context{
-        ws, settings, ui, debugger,
-        [edit](const debug::EditRequest& request) { return edit->Execute(request); }};
+        ws, settings, ui,
+        ui, debugger, [edit](const debug::EditRequest& request) { return edit->Execute(request); }};
     auto* addWatch = new TfAddWatch(context, &main);
     auto* watch = new TfWatch(context, *addWatch, &main);
     auto* special = new TfSpecialReg(context, &main);

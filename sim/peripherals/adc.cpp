@@ -15,7 +15,7 @@ constexpr double RcTadSeconds = 4e-6;
 
 } // namespace
 
-void AdConverter::Reset(std::uint64_t) {
+void AdConverter::Reset() {
     control_ = 0; // every reset: converter off, every pin analog; ADRES keeps its value
     config_ = 0;
     done_ = NeverDue;

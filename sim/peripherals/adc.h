@@ -20,7 +20,7 @@ public:
         : bus_(bus), channels_(channels), flagInControl_(flagInControl) {}
 
     void Configure(double oscillatorHz) { oscillatorHz_ = oscillatorHz; }
-    void Reset(std::uint64_t now);
+    void Reset();
 
     std::uint8_t ReadControl() const;
     std::uint8_t ReadConfig() const { return config_; }

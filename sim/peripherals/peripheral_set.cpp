@@ -1,6 +1,9 @@
 #include "sim/peripherals/peripheral_set.h"
 
+#include <algorithm>
 #include <bitset>
+#include <initializer_list>
+#include <type_traits>
 
 #include "sim/core.h"
 #include "sim/device_model.h"
@@ -35,7 +38,12 @@ void PeripheralSet::Configure(const DeviceModel& model, const CoreTiming& timing
             present.set(route.Port);
         }
     }
-    auto has = [&](PeripheralRegister reg) { return present.test(static_cast<std::size_t>(reg)); };
+    // A unit is there when any of its registers is (DEVICE.TBL can be edited).
+    auto has = [&](std::initializer_list<PeripheralRegister> regs) {
+        return std::any_of(regs.begin(), regs.end(), [&](PeripheralRegister reg) {
+            return present.test(static_cast<std::size_t>(reg));
+        });
+    };
     using enum PeripheralRegister;
     timer1_.reset();
     timer2_.reset();
@@ -48,23 +56,26 @@ void PeripheralSet::Configure(const DeviceModel& model, const CoreTiming& timing
     psp_.reset();
     adcTrigger_ = nullptr;
     bus_.Vdd = timing.Vdd;
-    if (has(Tmr1L) || has(Ccp1Con)) {
+    const bool ccp1 = has({Ccpr1L, Ccpr1H, Ccp1Con});
+    const bool ccp2 = has({Ccpr2L, Ccpr2H, Ccp2Con});
+    const bool ssp = has({SspBuf, SspCon, SspStat, SspAdd});
+    if (ccp1 || ccp2 || has({Tmr1L, Tmr1H, T1Con})) {
         timer1_.emplace(bus_);
         timer1_->Configure(timing.OscillatorHz, timing.Timer1CrystalHz);
     }
-    if (has(Tmr2) || has(Ccp1Con) || has(SspCon)) {
+    if (ccp1 || ccp2 || ssp || has({Tmr2, T2Con, Pr2})) {
         timer2_.emplace(bus_);
     }
-    if (has(Ccp1Con)) {
+    if (ccp1) {
         ccp1_.emplace(bus_, *timer1_, *timer2_, FlagCcp1, PinId{2, 2});
     }
-    if (has(Ccp2Con)) {
+    if (ccp2) {
         ccp2_.emplace(bus_, *timer1_, *timer2_, FlagCcp2, PinId{2, 1});
     }
-    if (has(TxSta)) {
+    if (has({TxSta, RcSta, TxReg, RcReg, SpBrg})) {
         usart_.emplace(bus_);
     }
-    if (has(AdCon0)) {
+    if (has({AdCon0, AdCon1, AdRes})) {
         const unsigned channels = model.AdcInterrupt || model.Name == "715" ? 4u
                                   : model.PortMask[PortE] != 0              ? 8u
                                                                             : 5u;
@@ -73,10 +84,10 @@ void PeripheralSet::Configure(const DeviceModel& model, const CoreTiming& timing
         // The special event trigger of the part's last CCP starts a conversion.
         adcTrigger_ = ccp2_ ? &*ccp2_ : ccp1_ ? &*ccp1_ : nullptr;
     }
-    if (has(CmCon)) {
+    if (has({CmCon, VrCon})) {
         comparators_.emplace(bus_);
     }
-    if (has(SspCon)) {
+    if (ssp) {
         ssp_.emplace(bus_, *timer2_);
     }
     if (model.ParallelSlavePort) {
@@ -92,32 +103,15 @@ void PeripheralSet::Configure(const DeviceModel& model, const CoreTiming& timing
 }
 
 void PeripheralSet::Reset(bool powerOn, std::uint64_t now) {
-    if (timer1_) {
-        timer1_->Reset(powerOn, now);
-    }
-    if (timer2_) {
-        timer2_->Reset(now);
-    }
-    for (std::optional<Ccp>* ccp : {&ccp1_, &ccp2_}) {
-        if (*ccp) {
-            (*ccp)->Reset(now);
+    ForEachUnit([&](auto& unit) {
+        if constexpr (requires { unit.Reset(powerOn, now); }) {
+            unit.Reset(powerOn, now);
+        } else if constexpr (requires { unit.Reset(now); }) {
+            unit.Reset(now);
+        } else {
+            unit.Reset();
         }
-    }
-    if (usart_) {
-        usart_->Reset(now);
-    }
-    if (adc_) {
-        adc_->Reset(now);
-    }
-    if (comparators_) {
-        comparators_->Reset(now);
-    }
-    if (ssp_) {
-        ssp_->Reset(now);
-    }
-    if (psp_) {
-        psp_->Reset();
-    }
+    });
     bus_.Flags = 0; // PIR1 and PIR2 clear on every reset
     bus_.FlagRoseAt = NeverDue;
     Changed(now);
@@ -256,7 +250,7 @@ void PeripheralSet::Write(PeripheralRegister reg, std::uint8_t value, std::uint6
         ssp_->WriteBuffer(value, now);
         break;
     case SspCon:
-        ssp_->WriteControl(value, now);
+        ssp_->WriteControl(value);
         break;
     case SspStat:
         ssp_->WriteStatus(value);
@@ -417,38 +411,21 @@ void PeripheralSet::TakeSpiOutput(std::vector<std::uint8_t>& out) {
 
 void PeripheralSet::Sleep(std::uint64_t now) {
     Advance(now);
-    if (timer1_) {
-        timer1_->Sleep(now);
-    }
-    if (timer2_) {
-        timer2_->Sleep(now);
-    }
-    if (usart_) {
-        usart_->Sleep(now);
-    }
-    if (adc_) {
-        adc_->Sleep(now);
-    }
-    if (ssp_) {
-        ssp_->Sleep(now);
-    }
+    ForEachUnit([&](auto& unit) {
+        if constexpr (requires { unit.Sleep(now); }) {
+            unit.Sleep(now);
+        }
+    });
     Changed(now);
 }
 
 void PeripheralSet::Wake(std::uint64_t now) {
     Advance(now);
-    if (timer1_) {
-        timer1_->Wake(now);
-    }
-    if (timer2_) {
-        timer2_->Wake(now);
-    }
-    if (usart_) {
-        usart_->Wake(now);
-    }
-    if (ssp_) {
-        ssp_->Wake(now);
-    }
+    ForEachUnit([&](auto& unit) {
+        if constexpr (requires { unit.Wake(now); }) {
+            unit.Wake(now);
+        }
+    });
     Changed(now);
 }
 
@@ -460,27 +437,14 @@ void PeripheralSet::SpecialEvent(std::uint64_t at) {
 
 void PeripheralSet::Changed(std::uint64_t now) {
     std::uint64_t due = NeverDue;
-    for (std::optional<Ccp>* ccp : {&ccp1_, &ccp2_}) {
-        if (*ccp) {
-            (*ccp)->Refresh(now);
-            due = std::min(due, (*ccp)->Deadline());
+    ForEachUnit([&](auto& unit) {
+        if constexpr (requires { unit.Refresh(now); }) {
+            unit.Refresh(now);
         }
-    }
-    if (timer1_) {
-        due = std::min(due, timer1_->Deadline());
-    }
-    if (timer2_) {
-        due = std::min(due, timer2_->Deadline());
-    }
-    if (usart_) {
-        due = std::min(due, usart_->Deadline());
-    }
-    if (adc_) {
-        due = std::min(due, adc_->Deadline());
-    }
-    if (ssp_) {
-        due = std::min(due, ssp_->Deadline());
-    }
+        if constexpr (requires { unit.Deadline(); }) {
+            due = std::min(due, unit.Deadline());
+        }
+    });
     due_ = due;
 }
 
@@ -489,26 +453,15 @@ void PeripheralSet::Advance(std::uint64_t now) {
     // happens before another unit looks past t.
     while (due_ <= now) {
         const std::uint64_t at = due_;
-        if (timer1_) {
-            timer1_->Advance(at);
-        }
-        if (timer2_) {
-            timer2_->Advance(at);
-        }
-        for (std::optional<Ccp>* ccp : {&ccp1_, &ccp2_}) {
-            if (*ccp && (*ccp)->Advance(at) && &**ccp == adcTrigger_) {
-                SpecialEvent(at);
+        ForEachUnit([&](auto& unit) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(unit)>, Ccp>) {
+                if (unit.Advance(at) && &unit == adcTrigger_) {
+                    SpecialEvent(at);
+                }
+            } else if constexpr (requires { unit.Advance(at); }) {
+                unit.Advance(at);
             }
-        }
-        if (usart_) {
-            usart_->Advance(at);
-        }
-        if (adc_) {
-            adc_->Advance(at);
-        }
-        if (ssp_) {
-            ssp_->Advance(at);
-        }
+        });
         Changed(at);
     }
 }

@@ -90,6 +90,23 @@ public:
     std::uint64_t TakeFlagRise();
 
 private:
+    // Calls f with every unit the part has, timers before the modules they clock.
+    template <typename F> void ForEachUnit(F&& f) {
+        const auto call = [&](auto& unit) {
+            if (unit) {
+                f(*unit);
+            }
+        };
+        call(timer1_);
+        call(timer2_);
+        call(ccp1_);
+        call(ccp2_);
+        call(usart_);
+        call(adc_);
+        call(comparators_);
+        call(ssp_);
+        call(psp_);
+    }
     // After a change: the compare deadlines follow TMR1 and CCPRx, the set's follows all.
     void Changed(std::uint64_t now);
     void SpecialEvent(std::uint64_t at);

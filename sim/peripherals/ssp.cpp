@@ -9,7 +9,7 @@ constexpr std::uint8_t Sspov = 0x40;
 
 } // namespace
 
-void Ssp::Reset(std::uint64_t) {
+void Ssp::Reset() {
     control_ = 0; // every reset; SSPBUF keeps its value
     status_ = 0;
     address_ = 0;
@@ -40,7 +40,7 @@ void Ssp::WriteBuffer(std::uint8_t value, std::uint64_t now) {
     doneAt_ = Mode() == 3 ? timer2_.ResetTime(16, now) : now + 1 + 8 * BitCycles[Mode()];
 }
 
-void Ssp::WriteControl(std::uint8_t value, std::uint64_t) {
+void Ssp::WriteControl(std::uint8_t value) {
     control_ = value;
     if (!Master()) {
         doneAt_ = NeverDue;

@@ -23,14 +23,14 @@ public:
 
     Ssp(PeripheralBus& bus, Timer2& timer2) : bus_(bus), timer2_(timer2) {}
 
-    void Reset(std::uint64_t now);
+    void Reset();
 
     std::uint8_t ReadBuffer(bool consume);
     std::uint8_t ReadControl() const { return control_; }
     std::uint8_t ReadStatus() const { return static_cast<std::uint8_t>(status_ | (full_ ? 1 : 0)); }
     std::uint8_t ReadAddress() const { return address_; }
     void WriteBuffer(std::uint8_t value, std::uint64_t now);
-    void WriteControl(std::uint8_t value, std::uint64_t now);
+    void WriteControl(std::uint8_t value);
     void WriteStatus(std::uint8_t value) { status_ = value & 0xC0; }
     void WriteAddress(std::uint8_t value) { address_ = value; }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "orb/core/app/device_info.h"
 #include "sim/core.h"
 #include "sim/device_catalog.h"
 #include "tests/sim/pic_tools.h"
@@ -155,6 +156,38 @@ wait:
     movwf 0x22
 done:
     goto done
+    end
+)"},
+    // CCP2's software interrupt through PIR2 and PIE2: TMR1 reaches CCPR2 = 20h in s + 32
+    // (CCP2IF rose at the end of cycle s + 31), the vector runs in s + 35 and reads TMR1L =
+    // 23h. As with TMR1, gpsim enters the vector a cycle sooner than the data sheets say.
+    {"Ccp2InterruptThroughPie2", "p16c74", "74", {{0x20, 0x23}, {0x21, 0x01}}, false, R"(
+    org 0
+    goto main
+    org 4
+    movf TMR1L,w
+    movwf 0x20
+    movf PIR2,w
+    movwf 0x21
+done:
+    goto done
+main:
+    bsf STATUS,RP0
+    bsf PIE2,CCP2IE
+    bcf STATUS,RP0
+    clrf CCPR2H
+    movlw 0x20
+    movwf CCPR2L
+    movlw 0x0A         ; compare, interrupt only
+    movwf CCP2CON
+    movlw 0xC0         ; GIE, PEIE
+    movwf INTCON
+    clrf TMR1H
+    clrf TMR1L
+    movlw 0x01
+    movwf T1CON        ; s
+    fill 0, 0x40
+    goto main
     end
 )"},
     // Compare, set the pin on match: TMR1 counts from s and reaches CCPR1 = 20h in s + 32;
@@ -746,7 +779,7 @@ done:
 
 // The 16C71 keeps ADIF in ADCON0 and enables it with INTCON bit 6. On the RC clock the
 // conversion goes on asleep and wakes the part: 2.5 V of 5 V is 128. With RA3 the
-// reference (ADCON1 = 1) at 4 V, 2.5 V is 160.
+// reference (ADCON1 = 1) at 4 V, 2.5 V is 160; a pin driven high converts as VDD (FFh).
 TEST(AdConverter, RcConversionWakesA16c71AndTheReferencePin) {
     Target target(R"(
     org 0
@@ -771,6 +804,17 @@ wait:
     movwf 0x22
     movf PORTA,w
     movwf 0x23
+    bsf STATUS,RP0
+    clrf ADCON1
+    bcf STATUS,RP0
+    movlw 0xC9         ; channel 1
+    movwf ADCON0
+    bsf ADCON0,GO
+wait1:
+    btfsc ADCON0,GO
+    goto wait1
+    movf ADRES,w
+    movwf 0x24
 done:
     goto done
     end
@@ -780,11 +824,38 @@ done:
     Core& core = target.core();
     core.SetAnalogPin(0, 0, 2.5);
     core.SetAnalogPin(0, 3, 4.0);
+    core.SetPin(0, 1, true); // a digital high is VDD at the converter
     ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == *target.Prepared.Done; }));
     EXPECT_EQ(core.PeekFile(0x20), 128);
     EXPECT_EQ(core.PeekFile(0x21), 0xC3); // ADIF set, GO clear
     EXPECT_EQ(core.PeekFile(0x22), 160);
     EXPECT_EQ(core.PeekFile(0x23) & 0x0F, 0); // RA0 (2.5 V, a high level) is analog
+    EXPECT_EQ(core.PeekFile(0x24), 255);
+}
+
+// DEVICE.TBL can be edited: a part that lists some of a unit's registers gets the unit, and
+// every listed register can be read and written.
+TEST(PeripheralSet, APartialRegisterListGetsItsUnits) {
+    orb::app::DeviceInfo info;
+    info.ProgramTop = 0x7FF;
+    info.Family = 2;
+    info.RamStart = 0x20;
+    info.RamEnd = 0x7F;
+    const std::pair<const char*, std::uint16_t> registers[] = {
+        {"T1CON", 0x10}, {"CCPR2H", 0x1C}, {"RCREG", 0x1A}, {"ADRES", 0x1E},
+        {"VRCON", 0x9F}, {"SSPADD", 0x93}, {"PR2", 0x92}};
+    std::size_t n = 0;
+    for (const auto& [name, address] : registers) {
+        info.Registers[n++] = {name, address, 0, 0xF0};
+    }
+    Core core(ModelFromDeviceInfo("custom", info));
+    for (const auto& [name, address] : registers) {
+        core.PokeFile(address, 0x5A);
+        core.PeekFile(address);
+    }
+    EXPECT_EQ(core.PeekFile(0x10), 0x1A); // T1CON's implemented bits
+    EXPECT_EQ(core.PeekFile(0x92), 0x5A);
+    core.Run(1000);
 }
 
 } // namespace

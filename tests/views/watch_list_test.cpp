@@ -2,8 +2,8 @@
 // resolution of the list against the symbols.
 #include <gtest/gtest.h>
 
-#include "orb/core/editor/source_editor.h"
 #include "orb/core/loaders/debug_info.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/views/watch_list.h"
 #include "tests/support/recording_ui_port.h"
 
@@ -170,6 +170,29 @@ TEST_F(WatchTest, LineFormats) {
     }
 }
 
+TEST_F(WatchTest, ValuesAndCellsBehindTheLines) {
+    auto& r = ws.Target.FileRegisters;
+    r[0x03] = 0x20;
+    r[0x0C] = 0x34;
+    r[0x0D] = 0x12;
+    ws.CoreFamily = 2;
+    EXPECT_EQ(WatchValue(ws, {"W", 0xF4, 0x0C, 0, 0, 1}), 0x1234u);
+    EXPECT_EQ(WatchValue(ws, {"RP0", 0xF3, 0x03 | 5 << 7, 0, 0, 1}), 1u);
+    EXPECT_EQ(WatchValue(ws, {"K", 0xF7, 0xBEEF, 0, 0, 1}), 0xBEEFu);
+    EXPECT_EQ(WatchValue(ws, {"X", 0xF0, 600, 0, 0, 2}), std::nullopt);
+
+    app::WatchEntry bit{"COUNT", 0xF6, 0x0C, 0, 0, 1};
+    MakeBitWatch(bit, 4);
+    EXPECT_EQ(bit.Kind, KindBitOfRegister);
+    EXPECT_EQ(WatchValue(ws, bit), 1u); // 34h has bit 4 set
+    const auto cell = WatchCellOf(ws, bit);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->Address, 0x0C);
+    EXPECT_EQ(cell->Bit, 4);
+    EXPECT_TRUE(WatchCellOf(ws, {"W", 0x03, 0x0C, 0, 0, 1})->Word);
+    EXPECT_EQ(WatchCellOf(ws, {"K", 0xF7, 0x0C, 0, 0, 1}), std::nullopt);
+}
+
 TEST_F(WatchTest, LinesThatCannotBeBuiltBecomeNotKnown) {
     ws.Target.FileRegisters[0x0C] = 0x10;
     ws.Target.FileRegisters[0x0D] = 0x100; // a high byte above FF
@@ -221,7 +244,7 @@ TEST_F(WatchTest, EditAddressOfEachKind) {
     EXPECT_EQ(WatchEditAddress(ws, 6), std::nullopt);
 }
 
-struct FakeEditor : editor::SourceEditor {
+struct FakeEditor : SourceEditor {
     std::string Selection;
     std::vector<int> Lines;
     app::Result WriteSource(const std::string&) override { return {}; }
@@ -240,19 +263,18 @@ struct FakeEditor : editor::SourceEditor {
 
 TEST_F(WatchTest, AddFromTheEditorSelection) {
     FakeEditor editor;
-    EXPECT_FALSE(AddWatchFromEditor(ws, ui, radix)); // no editor
-    ui.SourceEditorWindow = &editor;
+    EXPECT_FALSE(AddWatchFromEditor(ws, ui, nullptr, radix)); // no editor
     ws.EditorLine = 7;
     radix = WatchRadix::DecReg;
     editor.Selection = "PORTB";
-    EXPECT_TRUE(AddWatchFromEditor(ws, ui, radix));
+    EXPECT_TRUE(AddWatchFromEditor(ws, ui, &editor, radix));
     EXPECT_EQ(ws.WatchTable[0].Kind, KindDecimal);
     EXPECT_EQ(radix, WatchRadix::Default);
     EXPECT_EQ(editor.Lines, std::vector<int>{7});
     for (const std::string& refused :
          {std::string(), std::string("PORTB\nCOUNT"), std::string(51, 'A')}) {
         editor.Selection = refused;
-        EXPECT_FALSE(AddWatchFromEditor(ws, ui, radix));
+        EXPECT_FALSE(AddWatchFromEditor(ws, ui, &editor, radix));
     }
     EXPECT_EQ(WatchCount(ws), 1u);
 }

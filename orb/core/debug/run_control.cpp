@@ -1,12 +1,12 @@
 // Run control: Go, Halt, Single Step, Step Over, Animate, Reset, Set PC and Show Execution
 // Point, with the stepping around breakpoints and the wait for the emulator's halt notice.
 #include "orb/core/app/command_groups.h"
+#include "orb/core/app/text.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/program_clock.h"
 #include "orb/core/debug/stepping.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/loaders/debug_info.h"
-#include "orb/core/toolchain/assemble.h"
 
 namespace orb::debug {
 
@@ -22,7 +22,7 @@ void Debugger::SetProgramCounter(std::int32_t address) {
 }
 
 void Debugger::StatusHaltedAt(std::int32_t address) {
-    ui_.SetStatus(AddressMessage("Halted at ", address), StatusColour::Normal);
+    ui_.SetStatus(app::AddressMessage("Halted at ", address), StatusColour::Normal);
 }
 
 void Debugger::StatusAfterRefresh(std::string_view text) {
@@ -32,9 +32,9 @@ void Debugger::StatusAfterRefresh(std::string_view text) {
         ui_.SetStatus(text, StatusColour::Normal);
 }
 
-int Debugger::EffectiveFocus() {
+app::DebugFocusView Debugger::EffectiveFocus() {
     if (!ui_.IsShowing(View::Code))
-        ws_.DebugFocus = 2;
+        ws_.DebugFocus = app::DebugFocusView::Editor;
     return ws_.DebugFocus;
 }
 
@@ -46,8 +46,9 @@ void Debugger::EndFailedRun() {
         app::EnableRunCommands(ws_, ui_);
 }
 
-std::uint16_t Debugger::ReadPC() {
-    Send(emulator::cmdReadPC, 0, 0, 0, DataReply);
+std::optional<std::uint16_t> Debugger::ReadPC() {
+    if (!Send(emulator::cmdReadPC, 0, 0, 0, DataReply))
+        return std::nullopt;
     return ReplyWord(7);
 }
 
@@ -191,14 +192,19 @@ void Debugger::GoAndReport(std::optional<std::uint16_t> cursor) {
         WaitForHalt();
         if (ws_.StopRequested || !ws_.EmulatorFound)
             return;
-        stop = ReadPC();
-        if (ws_.TraceAvailable && !BreakpointAt(ws_.ProgramImage, stop - 1)) {
+        // A read that failed has been reported and lost the emulator: the run ends there.
+        std::optional<std::uint16_t> pc = ReadPC();
+        if (!pc)
+            return;
+        if (ws_.TraceAvailable && !BreakpointAt(ws_.ProgramImage, *pc - 1)) {
             Send(emulator::cmdBreakControl, 1, BreakControlArm);
             Send(emulator::cmdBreakControl, 1, BreakControlArm);
             Send(emulator::cmdReadStatus, 0, 0, 0, DataReply);
             external = (ws_.ReplyBuffer[7] & 0x04) != 0;
-            stop = ReadPC();
+            if (pc = ReadPC(); !pc)
+                return;
         }
+        stop = *pc;
         // On a breakpoint the emulator reports the address after it.
         if (!external)
             stop -= 1;
@@ -211,10 +217,10 @@ void Debugger::GoAndReport(std::optional<std::uint16_t> cursor) {
     ui_.Beep(BeepKind::Information);
     const bool atCursor =
         !external && cursor && stop == *cursor && ws_.ProgramImage[*cursor].Breakpoint == 1;
-    const std::string message = AddressMessage(external   ? "External break at "
-                                               : atCursor ? "Cursor reached at "
-                                                          : "User breakpoint at ",
-                                               stop);
+    const std::string message = app::AddressMessage(external   ? "External break at "
+                                                    : atCursor ? "Cursor reached at "
+                                                               : "User breakpoint at ",
+                                                    stop);
     RefreshTargetState();
     StatusAfterRefresh(message);
     app::EnableRunCommands(ws_, ui_);
@@ -222,7 +228,7 @@ void Debugger::GoAndReport(std::optional<std::uint16_t> cursor) {
 }
 
 void Debugger::mRunHaltClick() {
-    if (toolchain::CancelBuild(ws_))
+    if (app::CancelBuild(ws_))
         return;
     if (ws_.Animating || ws_.SteppingOver) {
         ws_.StopRequested = true;
@@ -253,7 +259,7 @@ void Debugger::mRunHaltClick() {
 
 bool Debugger::SingleStep() {
     ui_.SetStatus("Stepping...", StatusColour::Normal);
-    const int focus = EffectiveFocus();
+    const app::DebugFocusView focus = EffectiveFocus();
     const std::uint16_t top = ws_.Device.ProgramTop;
     const std::int32_t blockStart = ws_.Target.ProgramCounter;
     const std::int32_t blockEnd =
@@ -282,7 +288,7 @@ void Debugger::StepAndReport() {
         return;
     }
     RefreshTargetState();
-    StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
+    StatusAfterRefresh(app::AddressMessage("Halted at ", ws_.Target.ProgramCounter));
     ws_.Busy = false;
 }
 
@@ -327,9 +333,10 @@ void Debugger::mRunStepOverClick() {
         Send(emulator::cmdHalt);
         link_.DelayMs(100);
     }
-    std::int32_t stop = ReadPC();
-    if (!ws_.EmulatorFound)
+    const std::optional<std::uint16_t> halted = ReadPC();
+    if (!halted)
         return; // the read failed and lost the emulator; the report says so
+    std::int32_t stop = *halted;
     if (!userHalted)
         stop -= 1;
     Send(emulator::cmdSetPC, 1, static_cast<std::uint16_t>(stop));
@@ -363,14 +370,14 @@ void Debugger::mRunAnimateClick() {
         link_.DelayMs(AnimatePauseMs);
         RefreshTargetState();
         link_.DelayMs(AnimatePauseMs);
-        StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
+        StatusAfterRefresh(app::AddressMessage("Halted at ", ws_.Target.ProgramCounter));
         if (BreakpointAt(ws_.ProgramImage, ws_.Target.ProgramCounter))
             ws_.StopRequested = true;
         ui_.ProcessPendingEvents();
     }
     if (BreakpointAt(ws_.ProgramImage, ws_.Target.ProgramCounter)) {
         ui_.Beep(BeepKind::Information);
-        StatusAfterRefresh(AddressMessage("User breakpoint at ", ws_.Target.ProgramCounter));
+        StatusAfterRefresh(app::AddressMessage("User breakpoint at ", ws_.Target.ProgramCounter));
     }
     app::EnableRunCommands(ws_, ui_);
     ws_.Animating = false;
@@ -385,13 +392,13 @@ void Debugger::mRunResetClick() {
     ui_.SetStatus("Resetting...", StatusColour::Normal);
     ResetTarget();
     RefreshTargetState();
-    StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
+    StatusAfterRefresh(app::AddressMessage("Halted at ", ws_.Target.ProgramCounter));
 }
 
 void Debugger::mRunSetPCClick() {
     if (!ReadyEmulator())
         return;
-    const std::int32_t address = EffectiveFocus() == 1
+    const std::int32_t address = EffectiveFocus() == app::DebugFocusView::CodeWindow
                                      ? ws_.SelectedCodeAddress
                                      : loaders::AddressOfLine(ws_, ws_.EditorLine);
     if (address < 0) {
@@ -404,14 +411,14 @@ void Debugger::mRunSetPCClick() {
     Send(emulator::cmdSetPC, 1, static_cast<std::uint16_t>(address));
     SetProgramCounter(address);
     RefreshTargetState();
-    StatusAfterRefresh(AddressMessage("Halted at ", address));
+    StatusAfterRefresh(app::AddressMessage("Halted at ", address));
 }
 
 void Debugger::mRunShowExecutionPointClick() {
     if (ui_.IsShowing(View::Code))
         ui_.ShowExecutionPoint();
     ui_.Repaint(View::Editor);
-    ui_.Focus(ws_.DebugFocus == 2 ? View::Editor : View::Code);
+    ui_.Focus(ws_.DebugFocus == app::DebugFocusView::Editor ? View::Editor : View::Code);
 }
 
 } // namespace orb::debug
