@@ -62,7 +62,7 @@ constexpr std::uint8_t HandlerCount = WrapHandler + 1;
 // or one of the registers the loop handles itself. Each class repeats the indices below
 // WrapHandler from ClassHandlers(class).
 enum OperandClass : unsigned { ClassAny = 0, ClassRam = 1 };
-constexpr unsigned ClassCount = 5; // any, RAM, STATUS, FSR, INDF
+constexpr unsigned ClassCount = 6; // any, RAM, STATUS, FSR, INDF, PCL
 constexpr unsigned ClassHandlers(unsigned index) {
     return index == 0 ? 0 : HandlerCount + (index - 1) * WrapHandler;
 }
@@ -340,6 +340,8 @@ void Core::Link(std::size_t address) {
             operandClass = 3;
         } else if (same && route == FastIndf) {
             operandClass = 4;
+        } else if (same && route == FastPcl) {
+            operandClass = 5;
         }
     }
     const unsigned variant = ClassHandlers(operandClass);
@@ -1066,8 +1068,9 @@ template <CoreKind K> void Core::Push(std::uint16_t value) {
         stack_[1] = stack_[0];
         stack_[0] = value;
     } else {
-        stack_[stackPointer_] = value;
-        stackPointer_ = (stackPointer_ + 1) & 7;
+        const unsigned top = stackPointer_;
+        stack_[top] = value;
+        stackPointer_ = static_cast<std::uint8_t>((top + 1) & 7);
     }
 }
 
@@ -1077,8 +1080,9 @@ template <CoreKind K> std::uint16_t Core::Pop() {
         stack_[0] = stack_[1];
         return value;
     } else {
-        stackPointer_ = (stackPointer_ - 1) & 7;
-        return stack_[stackPointer_];
+        const unsigned top = (stackPointer_ - 1u) & 7;
+        stackPointer_ = static_cast<std::uint8_t>(top);
+        return stack_[top];
     }
 }
 
@@ -1138,6 +1142,9 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     // Skips shadow this: their end checks for events, so a call out of the loop in one
     // needs no trap.
     constexpr bool endsChecked = false;
+    // What a handler knows of its register operand's route (OperandClass): the handlers for
+    // an operand of one kind in every bank shadow this.
+    constexpr unsigned operandClass = ClassAny;
 
     // Threaded dispatch: every handler ends by jumping to the next slot's code, so the
     // branch predictor learns the program's instruction sequence per handler. Two entries
@@ -1166,6 +1173,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         SIM_SECTION(op_, fused_),      &&op_wrap,
         SIM_SECTION(ram_, ram_fused_), SIM_SECTION(st_, st_fused_),
         SIM_SECTION(fsr_, fsr_fused_), SIM_SECTION(ind_, ind_fused_),
+        SIM_SECTION(pcl_, pcl_fused_),
     };
 #undef SIM_SECTION
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == ClassHandlers(ClassCount));
@@ -1300,7 +1308,10 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
             SIM_EXTRA_CYCLE();                                                                     \
             ip = base +                                                                            \
                  (((core12 ? page : static_cast<unsigned>(pclath_) << 8) | value_) & pcMask_) - 1; \
-            SIM_TRAP_NEXT();                                                                       \
+            /* the handlers for PCL end with the check; the others meet it at the target */        \
+            if constexpr (operandClass != FastPcl) {                                               \
+                SIM_TRAP_NEXT();                                                                   \
+            }                                                                                      \
                                                                                                    \
         } else if ((route) == FastFsr) {                                                           \
             fsr_ = value_ & fsrMask_;                                                              \
@@ -1520,6 +1531,9 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
 #define SIM_NEXT()                                                                                 \
     do {                                                                                           \
         ++ip;                                                                                      \
+        if constexpr (operandClass == FastPcl) {                                                   \
+            SIM_GO(); /* a write to PCL has jumped */                                              \
+        }                                                                                          \
         ++tp;                                                                                      \
         if (Single) {                                                                              \
             goto single_done;                                                                      \
@@ -1597,14 +1611,15 @@ op_break:
 op_nop:
     SIM_NEXT();
 // The handlers of a register instruction for each operand class: any route (op_), plain
-// RAM (ram_), STATUS (st_), FSR (fsr_) and INDF (ind_). M(prefix, class, arguments...)
+// RAM (ram_), STATUS (st_), FSR (fsr_), INDF (ind_) and PCL (pcl_). M(prefix, class, arguments...)
 // makes one.
 #define SIM_CLASSES(M, ...)                                                                        \
     M(op_, ClassAny, __VA_ARGS__)                                                                  \
     M(ram_, ClassRam, __VA_ARGS__)                                                                 \
     M(st_, FastStatus, __VA_ARGS__)                                                                \
     M(fsr_, FastFsr, __VA_ARGS__)                                                                  \
-    M(ind_, FastIndf, __VA_ARGS__)
+    M(ind_, FastIndf, __VA_ARGS__)                                                                 \
+    M(pcl_, FastPcl, __VA_ARGS__)
 #define SIM_MOVWF(prefix, cls, name)                                                               \
     prefix##name : {                                                                               \
         constexpr unsigned operandClass = cls;                                                     \
@@ -1733,6 +1748,7 @@ op_clrw:
     SIM_SKIPS(st_, st_fused_, FastStatus)
     SIM_SKIPS(fsr_, fsr_fused_, FastFsr)
     SIM_SKIPS(ind_, ind_fused_, FastIndf)
+    SIM_SKIPS(pcl_, pcl_fused_, FastPcl)
 #undef SIM_SKIPS
 #undef SIM_SKIP_FORMS
 #undef SIM_CLASSES
