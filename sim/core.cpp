@@ -346,6 +346,7 @@ void Core::Link(std::size_t address) {
     }
     const unsigned variant = ClassHandlers(operandClass);
     first.Code = handlerTable_[stops ? BreakHandler : variant + first.Plain];
+    first.Fused = false;
     if (stops || address == pcMask_ || breakpoints_[address + 1]) {
         return;
     }
@@ -361,8 +362,10 @@ void Core::Link(std::size_t address) {
     const Op secondOp = static_cast<Op>(second.Plain / 2);
     if (secondOp == Op::Goto) {
         first.Code = handlerTable_[variant + FusedGoto + index];
+        first.Fused = true;
     } else if (RunsConditionally(secondOp, reaches(second, false))) {
         first.Code = handlerTable_[variant + FusedCond + index];
+        first.Fused = true;
     }
 }
 
@@ -372,8 +375,9 @@ void Core::Measure(std::size_t address) {
     }
     for (std::size_t a = address + 1; a-- > 0;) {
         Slot& slot = SlotAt(a);
-        const std::uint16_t straight =
-            EndsStraight(slot.Plain) ? 0 : static_cast<std::uint16_t>(SlotAt(a + 1).Straight + 1);
+        const std::uint16_t straight = EndsStraight(slot.Plain)
+                                           ? slot.Fused
+                                           : static_cast<std::uint16_t>(SlotAt(a + 1).Straight + 1);
         if (a != address && straight == slot.Straight) {
             return;
         }
@@ -387,8 +391,9 @@ void Core::LinkAll() {
     }
     for (std::size_t a = pcMask_ + 1; a-- > 0;) {
         Slot& slot = SlotAt(a);
-        slot.Straight =
-            EndsStraight(slot.Plain) ? 0 : static_cast<std::uint16_t>(SlotAt(a + 1).Straight + 1);
+        slot.Straight = EndsStraight(slot.Plain)
+                            ? slot.Fused
+                            : static_cast<std::uint16_t>(SlotAt(a + 1).Straight + 1);
     }
 }
 
@@ -413,6 +418,7 @@ void Core::SetBreakpoint(std::uint16_t address, bool on) {
     if (address > 0) {
         Link(address - 1u);
     }
+    Measure(address);
 }
 
 bool Core::HasBreakpoint(std::uint16_t address) const {
@@ -1126,11 +1132,9 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     // and b leaves r and a ^ b here; the bits are made only when STATUS is read.
     unsigned carry = 0;
     unsigned digits = 0;
-    // 12-bit core: the page bits as PC bits 9-10, apart from STATUS so that a branch target
-    // does not wait for the flags of the instructions before it.
-    unsigned page = 0;
-    // The PC bits above a GOTO's or CALL's target (page bits or PCLATH<4:3>) in the memory,
-    // as the distance of the slots.
+    // The PC bits above a GOTO's or CALL's target (the 12-bit core's page bits as PC bits
+    // 9-10, or PCLATH<4:3>) in the memory, as the distance of the slots; apart from STATUS so
+    // that a branch target does not wait for the flags of the instructions before it.
     std::size_t jumpPage = 0;
     // The bank direct addressing reaches (bank bits of STATUS or FSR): the index of the
     // slots' routes.
@@ -1243,8 +1247,8 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         status = status_;                                                                          \
         zero = (status_ & FlagZ) ? 0 : 1;                                                          \
         SIM_TAKE_CARRY(status_);                                                                   \
-        page = static_cast<unsigned>(status_ & 0x60) << 4;                                         \
-        jumpPage = ((core12 ? page : (pclath_ & 0x18u) << 8) & pcMask_) * sizeof(Slot);            \
+        jumpPage =                                                                                 \
+            ((core12 ? (status_ & 0x60u) << 4 : (pclath_ & 0x18u) << 8) & pcMask_) * sizeof(Slot); \
         bank = directBase_ >> (core12 ? 5 : 7);                                                    \
         lap = cycles_ & ~static_cast<std::uint64_t>(TraceMask);                                    \
         tp = ring + (cycles_ & TraceMask);                                                         \
@@ -1307,7 +1311,10 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
             /* 12-bit core: bit 8 cleared, the page bits above; else PCLATH above */               \
             SIM_EXTRA_CYCLE();                                                                     \
             ip = base +                                                                            \
-                 (((core12 ? page : static_cast<unsigned>(pclath_) << 8) | value_) & pcMask_) - 1; \
+                 (((core12 ? (status & 0x60u) << 4 : static_cast<unsigned>(pclath_) << 8) |        \
+                   value_) &                                                                       \
+                  pcMask_) -                                                                       \
+                 1;                                                                                \
             /* the handlers for PCL end with the check; the others meet it at the target */        \
             if constexpr (operandClass != FastPcl) {                                               \
                 SIM_TRAP_NEXT();                                                                   \
@@ -1328,8 +1335,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
 #define SIM_STATUS_BANK()                                                                          \
     do {                                                                                           \
         if constexpr (core12) {                                                                    \
-            page = (status & 0x60) << 4;                                                           \
-            jumpPage = (page & pcMask_) * sizeof(Slot);                                            \
+            jumpPage = (((status & 0x60u) << 4) & pcMask_) * sizeof(Slot);                         \
         } else {                                                                                   \
             directBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                        \
             bank = (status >> 5) & 3;                                                              \
@@ -1445,13 +1451,6 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         constexpr bool toFile = toF;                                                               \
         SIM_REGISTER(result, 0, 0, false, skip = (r & 0xFFu) == 0;)                                \
     }
-// A fused pair runs only when no event can fall due between its two instructions.
-#define SIM_FUSE_GUARD()                                                                           \
-    do {                                                                                           \
-        if (tp + 1 >= limit) [[unlikely]] {                                                        \
-            goto* handlers[ip->Plain];                                                             \
-        }                                                                                          \
-    } while (0)
 // The skipped-or-run value without a branch.
 #define SIM_PICK(skipped, run) ((run) ^ (((run) ^ (skipped)) & keep))
 // After a fused skip and the instruction it ran or passed over: its cycle, then the
@@ -1474,26 +1473,36 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     } while (0)
 // One trap at a time: a new one takes the place of one not met (a skip that jumped
 // through PCL and passed over it), since the loop looks at the events where it sets it.
-#define SIM_SET_TRAP(slot)                                                                         \
+#define SIM_SET_TRAP(slot, code)                                                                   \
     do {                                                                                           \
         SIM_UNTRAP();                                                                              \
         trapSlot_ = (slot);                                                                        \
         trapCode_ = trapSlot_->Code;                                                               \
-        trapSlot_->Code = &&op_trap;                                                               \
+        trapSlot_->Code = (code);                                                                  \
     } while (0)
-// room (at least 1): cycles from the instruction at ip to the event check; within ip's
-// straight run the slot there gets the trap.
+// room (at least 1): cycles from the instruction at ip to the event check. Within ip's
+// straight run the slot there gets the trap; just inside the fused pair that ends the run,
+// the pair's first slot runs alone once (op_trap_alone).
+#define SIM_PLACE_TRAP(room)                                                                       \
+    do {                                                                                           \
+        Slot* const slot_ = ip + (room);                                                           \
+        if ((room) == ip->Straight && slot_[-1].Fused) {                                           \
+            SIM_SET_TRAP(slot_ - 1, &&op_trap_alone);                                              \
+        } else {                                                                                   \
+            SIM_SET_TRAP(slot_, &&op_trap);                                                        \
+        }                                                                                          \
+    } while (0)
 #define SIM_TRAP_AHEAD(room)                                                                       \
     do {                                                                                           \
         const std::ptrdiff_t room_ = (room);                                                       \
         if (!Single && room_ <= ip->Straight) [[unlikely]] {                                       \
-            SIM_SET_TRAP(ip + room_);                                                              \
+            SIM_PLACE_TRAP(room_);                                                                 \
         }                                                                                          \
     } while (0)
 #define SIM_TRAP_NEXT()                                                                            \
     do {                                                                                           \
         if constexpr (!Single) {                                                                   \
-            SIM_SET_TRAP(ip + 1);                                                                  \
+            SIM_SET_TRAP(ip + 1, &&op_trap);                                                       \
         }                                                                                          \
     } while (0)
 #define SIM_FETCH()                                                                                \
@@ -1514,7 +1523,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
             if (room_ <= 0) {                                                                      \
                 goto due;                                                                          \
             }                                                                                      \
-            SIM_SET_TRAP(ip + room_);                                                              \
+            SIM_PLACE_TRAP(room_);                                                                 \
         }                                                                                          \
         SIM_FETCH();                                                                               \
     } while (0)
@@ -1559,6 +1568,9 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
 op_trap:
     SIM_UNTRAP();
     SIM_CHECK();
+op_trap_alone:
+    SIM_UNTRAP();
+    goto* handlers[ip->Plain];
 due:
     SIM_UNTRAP();
     // The end of the ring alone needs no event check.
@@ -1713,7 +1725,6 @@ op_clrw:
     fused##name##_goto : {                                                                         \
         constexpr unsigned operandClass = cls;                                                     \
         constexpr bool endsChecked = true;                                                         \
-        SIM_FUSE_GUARD();                                                                          \
         test;                                                                                      \
         if (skip) {                                                                                \
             SIM_SKIP();                                                                            \
@@ -1731,7 +1742,6 @@ op_clrw:
     fused##name##_cond : {                                                                         \
         constexpr unsigned operandClass = cls;                                                     \
         constexpr bool endsChecked = true;                                                         \
-        SIM_FUSE_GUARD();                                                                          \
         test;                                                                                      \
         keep = 0u - skip;                                                                          \
         goto* conditional[ip[1].Plain];                                                            \
@@ -1892,10 +1902,10 @@ single_done:
 #undef SIM_TRAP_AHEAD
 #undef SIM_UNTRAP
 #undef SIM_SET_TRAP
+#undef SIM_PLACE_TRAP
 #undef SIM_TRAP_NEXT
 #undef SIM_COND_END
 #undef SIM_PICK
-#undef SIM_FUSE_GUARD
 #undef SIM_COUNT_TEST
 #undef SIM_BIT_TEST
 #undef SIM_LITERAL

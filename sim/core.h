@@ -122,12 +122,14 @@ private:
         // the branch target in Operand[0] for the others.
         std::array<std::uint16_t, 4> Operand{};
         std::uint16_t Address = 0;
-        // Instructions from this one on that fall through in one cycle before the next
-        // branch or skip (0 for a branch or skip itself).
+        // Instruction boundaries from this one on that no handler looks at the events at:
+        // the instructions that fall through in one cycle before the next branch or skip,
+        // and 1 more when that one is a skip fused with the instruction after it.
         std::uint16_t Straight = 0;
         std::uint8_t File = 0;
         std::uint8_t Bit = 0;
         std::uint8_t Plain = 0; // the instruction alone
+        bool Fused = false;     // Code runs it with the instruction after it
     };
     Slot& SlotAt(std::size_t address) { return slots_[address + 1]; }
     // Stores a decoded word with its register operand resolved for the device; Link then
