@@ -1134,8 +1134,9 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     unsigned digits = 0;
     // The PC bits above a GOTO's or CALL's target (the 12-bit core's page bits as PC bits
     // 9-10, or PCLATH<4:3>) in the memory, as the distance of the slots; apart from STATUS so
-    // that a branch target does not wait for the flags of the instructions before it.
-    std::size_t jumpPage = 0;
+    // that a branch target does not wait for the flags of the instructions before it. Read
+    // often but set seldom, it stays in a member, leaving the registers to the rest.
+    std::size_t& jumpPage = jumpPage_;
     // The bank direct addressing reaches (bank bits of STATUS or FSR): the index of the
     // slots' routes.
     std::size_t bank = 0;

@@ -192,6 +192,7 @@ private:
     // Slot 0 only gives the loop a valid place just before address 0.
     std::array<Slot, ProgramCapacity + 3> slots_{};
     const void* const* handlerTable_ = nullptr; // the run loop's handlers of the core kind
+    std::size_t jumpPage_ = 0;                  // the run loop's jumpPage
     // A slot whose code the run loop replaced to stop where an event falls due.
     Slot* trapSlot_ = nullptr;
     const void* trapCode_ = nullptr;
