@@ -1177,8 +1177,8 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     static const void* const handlers[] = {
         SIM_SECTION(op_, fused_),      &&op_wrap,
         SIM_SECTION(ram_, ram_fused_), SIM_SECTION(st_, st_fused_),
-        SIM_SECTION(fsr_, fsr_fused_), SIM_SECTION(ind_, ind_fused_),
-        SIM_SECTION(pcl_, pcl_fused_),
+        SIM_SECTION(fsr_, fused_),     SIM_SECTION(ind_, fused_),
+        SIM_SECTION(pcl_, fused_),
     };
 #undef SIM_SECTION
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == ClassHandlers(ClassCount));
@@ -1713,7 +1713,7 @@ op_clrw:
     SIM_CLASSES(SIM_BIT_OP, bsf, f | bit)
 #undef SIM_BIT_OP
 // A skip alone, fused with the GOTO after it, and fused with the instruction after it.
-#define SIM_SKIP_FORMS(op, fused, cls, name, test)                                                 \
+#define SIM_SKIP_ALONE(op, cls, name, test)                                                        \
     op##name : {                                                                                   \
         constexpr unsigned operandClass = cls;                                                     \
         constexpr bool endsChecked = true;                                                         \
@@ -1722,7 +1722,8 @@ op_clrw:
             SIM_SKIP();                                                                            \
         }                                                                                          \
         SIM_NEXT_CHECKED();                                                                        \
-    }                                                                                              \
+    }
+#define SIM_SKIP_FUSED(fused, cls, name, test)                                                     \
     fused##name##_goto : {                                                                         \
         constexpr unsigned operandClass = cls;                                                     \
         constexpr bool endsChecked = true;                                                         \
@@ -1747,21 +1748,26 @@ op_clrw:
         keep = 0u - skip;                                                                          \
         goto* conditional[ip[1].Plain];                                                            \
     }
-#define SIM_SKIPS(op, fused, cls)                                                                  \
-    SIM_SKIP_FORMS(op, fused, cls, btfsc, SIM_BIT_TEST(false))                                     \
-    SIM_SKIP_FORMS(op, fused, cls, btfss, SIM_BIT_TEST(true))                                      \
-    SIM_SKIP_FORMS(op, fused, cls, decfsz_w, SIM_COUNT_TEST(false, f - 1u))                        \
-    SIM_SKIP_FORMS(op, fused, cls, decfsz_f, SIM_COUNT_TEST(true, f - 1u))                         \
-    SIM_SKIP_FORMS(op, fused, cls, incfsz_w, SIM_COUNT_TEST(false, f + 1u))                        \
-    SIM_SKIP_FORMS(op, fused, cls, incfsz_f, SIM_COUNT_TEST(true, f + 1u))
-    SIM_SKIPS(op_, fused_, ClassAny)
-    SIM_SKIPS(ram_, ram_fused_, ClassRam)
-    SIM_SKIPS(st_, st_fused_, FastStatus)
-    SIM_SKIPS(fsr_, fsr_fused_, FastFsr)
-    SIM_SKIPS(ind_, ind_fused_, FastIndf)
-    SIM_SKIPS(pcl_, pcl_fused_, FastPcl)
+#define SIM_SKIPS(M, prefix, cls)                                                                  \
+    M(prefix, cls, btfsc, SIM_BIT_TEST(false))                                                     \
+    M(prefix, cls, btfss, SIM_BIT_TEST(true))                                                      \
+    M(prefix, cls, decfsz_w, SIM_COUNT_TEST(false, f - 1u))                                        \
+    M(prefix, cls, decfsz_f, SIM_COUNT_TEST(true, f - 1u))                                         \
+    M(prefix, cls, incfsz_w, SIM_COUNT_TEST(false, f + 1u))                                        \
+    M(prefix, cls, incfsz_f, SIM_COUNT_TEST(true, f + 1u))
+    SIM_SKIPS(SIM_SKIP_ALONE, op_, ClassAny)
+    SIM_SKIPS(SIM_SKIP_ALONE, ram_, ClassRam)
+    SIM_SKIPS(SIM_SKIP_ALONE, st_, FastStatus)
+    SIM_SKIPS(SIM_SKIP_ALONE, fsr_, FastFsr)
+    SIM_SKIPS(SIM_SKIP_ALONE, ind_, FastIndf)
+    SIM_SKIPS(SIM_SKIP_ALONE, pcl_, FastPcl)
+    // Only a skip on RAM or STATUS is fused.
+    SIM_SKIPS(SIM_SKIP_FUSED, fused_, ClassAny)
+    SIM_SKIPS(SIM_SKIP_FUSED, ram_fused_, ClassRam)
+    SIM_SKIPS(SIM_SKIP_FUSED, st_fused_, FastStatus)
 #undef SIM_SKIPS
-#undef SIM_SKIP_FORMS
+#undef SIM_SKIP_FUSED
+#undef SIM_SKIP_ALONE
 #undef SIM_CLASSES
 op_option:
     SIM_CALL_OUT(SetOption(static_cast<std::uint8_t>(w)));
