@@ -69,6 +69,7 @@ void TfMain::CreateMenus() {
         const char* Caption = "";
         const char* Shortcut = "";
         Slot OnClick = nullptr; // null: the item does nothing
+        bool Checkable = false; // a setting: shows its check box also while off
     };
     struct Menu {
         Command Cmd;
@@ -126,6 +127,8 @@ void TfMain::CreateMenus() {
          "&Run",
          {
              {Command::RunGo, "mRunGo", "&Go", "F5", &TfMain::mRunGoClick},
+             {Command::RunToCursor, "mRunToCursor", "Run to C&ursor", "F12",
+              &TfMain::mRunToCursorClick},
              {Command::RunHalt, "mRunHalt", "&Halt", "F6", &TfMain::mRunHaltClick},
              {Command::RunSingleStep, "mRunSingleStep", "&Single Step", "F8",
               &TfMain::mRunSingleStepClick},
@@ -135,6 +138,8 @@ void TfMain::CreateMenus() {
              {Command::RunReset, "mRunReset", "&Reset", "F10", &TfMain::mRunResetClick},
              {Command::RunAnimate, "mRunAnimate", "&Animate", "F9", &TfMain::mRunAnimateClick},
              {Command::RunSetPC, "mRunSetPC", "&Set PC", "", &TfMain::mRunSetPCClick},
+             {Command::RunResetStopwatch, "mRunResetStopwatch", "Reset Stop&watch", "",
+              &TfMain::mRunResetStopwatchClick},
              separator,
              {Command::RunToggleBreakpoint, "mEditToggleBreakpoint1", "&Toggle Breakpoint", "F11",
               &TfMain::mEditToggleBreakpoint1Click},
@@ -157,6 +162,11 @@ void TfMain::CreateMenus() {
              {Command::ViewEeprom, "mViewEEProm", "EE&Prom", "", &TfMain::mViewEEPromClick},
              {Command::ViewWatchList, "mViewWatch", "&Watch List", "", &TfMain::mViewWatchClick},
              {Command::ViewTrace, "mViewTrace", "&Trace", "", &TfMain::mViewTraceClick},
+             {Command::ViewBreakpoints, "mViewBreakpoints", "&Breakpoints", "",
+              &TfMain::mViewBreakpointsClick},
+             separator,
+             {Command::ViewSymbolsInCode, "mViewSymbolsInCode", "S&ymbols in Code", "",
+              &TfMain::mViewSymbolsInCodeClick, true},
          }},
         {Command::HelpMenu,
          "mHelp",
@@ -182,6 +192,7 @@ void TfMain::CreateMenus() {
             }
             QAction* action = menu->addAction(QString::fromUtf8(item.Caption));
             action->setObjectName(QString::fromUtf8(item.Name));
+            action->setCheckable(item.Checkable);
             if (*item.Shortcut) {
                 action->setShortcut(QKeySequence(QString::fromUtf8(item.Shortcut)));
                 // Like the menu itself, the keys work from every ORB window.
@@ -268,6 +279,14 @@ void TfMain::ApplyCommandStates() {
         if (QToolButton* button = buttons_[i])
             apply(button);
     }
+    for (const Follower& f : followers_)
+        if (f.Widget)
+            f.Widget->setEnabled(ctx_.Ws.Commands.Offered(f.Menu, f.Item));
+}
+
+void TfMain::FollowCommand(Command menu, Command item, QWidget* widget) {
+    followers_.push_back({menu, item, widget});
+    widget->setEnabled(ctx_.Ws.Commands.Offered(menu, item));
 }
 
 QAction* TfMain::MenuForMnemonic(int key) const {
@@ -482,6 +501,12 @@ void TfMain::WithDebugger(void (debug::Debugger::*command)()) {
 void TfMain::mRunGoClick() {
     WithDebugger(&debug::Debugger::mRunGoClick);
 }
+void TfMain::mRunToCursorClick() {
+    WithDebugger(&debug::Debugger::mRunToCursorClick);
+}
+void TfMain::mRunResetStopwatchClick() {
+    WithDebugger(&debug::Debugger::mRunResetStopwatchClick);
+}
 void TfMain::mRunHaltClick() {
     WithDebugger(&debug::Debugger::mRunHaltClick);
 }
@@ -538,6 +563,12 @@ void TfMain::mViewWatchClick() {
 }
 void TfMain::mViewTraceClick() {
     RunHandler(Command::ViewTrace);
+}
+void TfMain::mViewBreakpointsClick() {
+    RunHandler(Command::ViewBreakpoints);
+}
+void TfMain::mViewSymbolsInCodeClick() {
+    RunHandler(Command::ViewSymbolsInCode);
 }
 
 // Help

@@ -43,6 +43,7 @@ namespace orb::ui {
 
 class TfMain;
 class TfAddWatch;
+class TfCode;
 
 // The application's title, version and icon; called once, right after the QApplication.
 void InitialiseApplication();
@@ -52,9 +53,13 @@ void InitialiseApplication();
 // may go on.
 int CheckDeviceTableAtStart(std::string_view programDir, UiPort& ui);
 
-// The code window (View::Code, the execution point) and View > Code.
-void InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
-                       debug::Debugger& debugger, TfMain& main);
+// The code window (View::Code, the execution point), View > Code and View > Symbols in Code.
+TfCode& InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                          debug::Debugger& debugger, TfMain& main);
+// The breakpoint list (View::Breakpoints) and View > Breakpoints; its double click shows an
+// address in code.
+void InstallBreakpointWindow(const app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                             debug::Debugger& debugger, TfMain& main, TfCode& code);
 // The trace list (View::Trace) and View > Trace.
 void InstallTraceWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
                         debug::Debugger& debugger, TfMain& main);

@@ -15,6 +15,8 @@ namespace orb::app {
 
 inline constexpr int MissingInt = 6969;
 inline constexpr std::string_view MissingText = "HUH";
+// The code window shows operands by symbol (View > Symbols in Code); absent: off.
+inline constexpr std::string_view KeySymbolsInCode = "CODESYMBOLS";
 
 class SettingsStore {
 public:

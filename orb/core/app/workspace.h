@@ -186,6 +186,12 @@ struct Workspace {
     std::uint8_t PrintSource = 1;      // what File > Print prints: 1 source, 2 listing, 3 trace
 };
 
+// The emulator reports the cycles of each run (the Halvard with trace hardware): the editor's
+// stopwatch panel and Run > Reset Stopwatch are offered.
+inline bool CountsCycles(const Workspace& ws) {
+    return ws.EmulatorFound && ws.TraceAvailable;
+}
+
 // Halt, and Esc in the error list: while a build waits for its tool, asks it to cancel
 // (true); false when no build runs.
 inline bool CancelBuild(Workspace& ws) {

@@ -5,6 +5,7 @@
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/program_clock.h"
 #include "orb/core/debug/stepping.h"
+#include "orb/core/debug/trace_ring.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/loaders/debug_info.h"
 
@@ -156,6 +157,15 @@ void Debugger::mRunToCursorClick(ToggleSender sender) {
         DisarmBreakpoint(cursor);
     ws_.ProgramImage[cursor].Breakpoint = 0;
     RepaintBreakpointViews();
+}
+
+void Debugger::mRunToCursorClick() {
+    mRunToCursorClick(EffectiveFocus() == 1 ? ToggleSender::CodeWindow : ToggleSender::Editor);
+}
+
+void Debugger::mRunResetStopwatchClick() {
+    ResetStopwatch(ws_);
+    ui_.Repaint(View::Editor);
 }
 
 void Debugger::GoAndReport(std::optional<std::uint16_t> cursor) {

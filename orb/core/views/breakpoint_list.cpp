@@ -63,4 +63,12 @@ std::string BreakpointRowText(const BreakpointRow& row, const std::string& sourc
     return text;
 }
 
+BreakpointShows ShownByDoubleClick(const BreakpointRow& row, bool editorShowing, bool codeShowing) {
+    if (row.Line >= 0 && editorShowing)
+        return BreakpointShows::SourceLine;
+    if (row.Address >= 0 && codeShowing)
+        return BreakpointShows::CodeAddress;
+    return BreakpointShows::Nothing;
+}
+
 } // namespace orb::views
