@@ -60,5 +60,23 @@ TEST(BreakpointRows, NoProgramNoBreakpointsNoRows) {
     EXPECT_EQ(rows[0].Line, 3);
 }
 
+TEST(BreakpointRows, DoubleClickShowsTheLineElseTheAddress) {
+    struct Case {
+        BreakpointRow Row;
+        bool Editor, Code;
+        BreakpointShows Shows;
+    };
+    const Case cases[] = {
+        {{0x10, 17, {}}, true, true, BreakpointShows::SourceLine},
+        {{0x10, 17, {}}, false, true, BreakpointShows::CodeAddress}, // a program without source
+        {{0x10, -1, {}}, true, true, BreakpointShows::CodeAddress},
+        {{0x10, -1, {}}, true, false, BreakpointShows::Nothing},
+        {{-1, 17, {}}, false, true, BreakpointShows::Nothing}, // a line not built yet
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShownByDoubleClick(c.Row, c.Editor, c.Code), c.Shows)
+            << c.Row.Address << " " << c.Row.Line << " " << c.Editor << c.Code;
+}
+
 } // namespace
 } // namespace orb::views
