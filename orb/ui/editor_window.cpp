@@ -346,6 +346,7 @@ void TfEditor::CreateContextMenu() {
         toggle->addAction(caption, this, [this, n] { ToggleMarker(n); });
     }
     runToCursor_ = contextMenu_->addAction(QStringLiteral("Run to C&ursor"), this, [this] {
+        EditTextStatus(); // the caret's line as it is now
         if (ctx_.Debug)
             ctx_.Debug->mRunToCursorClick(debug::ToggleSender::Editor);
     });
