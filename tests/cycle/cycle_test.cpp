@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -33,8 +34,10 @@
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/link/link.h"
+#include "orb/core/loaders/debug_info.h"
 #include "orb/core/project/project.h"
 #include "orb/core/views/register_edit.h"
+#include "orb/ui/breakpoint_window.h"
 #include "orb/ui/code_window.h"
 #include "orb/ui/comm_error_dialog.h"
 #include "orb/ui/editor_window.h"
@@ -450,16 +453,6 @@ void OpenViews(Orb& orb) {
             orb.Action(view)->trigger();
 }
 
-// A key pressed in the editor, the window the user works in (made active first: a dialog
-// that has just closed may have left no ORB window active, and then no menu key works).
-void Key(Orb& orb, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-    if (!orb.Editor().isActiveWindow()) {
-        orb.Editor().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&orb.Editor()));
-    }
-    QTest::keyClick(&orb.Text(), key, modifiers);
-}
-
 // Runs a checking helper and leaves the test function when it failed.
 #define CHECK(call)                                                                                \
     do {                                                                                           \
@@ -467,6 +460,21 @@ void Key(Orb& orb, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         if (QTest::currentTestFailed())                                                            \
             return;                                                                                \
     } while (false)
+
+// The editor made the active window, as the user's click on it makes it (a dialog that has
+// just closed may have left no ORB window active, and then no menu key works).
+void ActivateEditor(Orb& orb) {
+    if (!orb.Editor().isActiveWindow()) {
+        orb.Editor().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&orb.Editor()));
+    }
+}
+
+// A key pressed in the editor, the window the user works in.
+void Key(Orb& orb, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    CHECK(ActivateEditor(orb));
+    QTest::keyClick(&orb.Text(), key, modifiers);
+}
 
 class CycleTest : public QObject {
     Q_OBJECT
@@ -627,6 +635,33 @@ private slots:
         Shot(QString::fromStdString(m_.Model) + "-views",
              {code, orb->Find<orb::ui::TfSpecialReg>(), orb->Find<orb::ui::TfFileReg>(), watch});
 
+        // View > Breakpoints lists the project's breakpoint by its address, label and line.
+        orb->Action("mViewBreakpoints")->trigger();
+        auto* breakpoints = orb->Find<orb::ui::TfBreakpoints>();
+        QVERIFY(breakpoints && QTest::qWaitForWindowExposed(breakpoints));
+        orb::ui::VirtualList& breakRows = breakpoints->BreakpointList();
+        QCOMPARE(breakRows.RowCount(), 1);
+        QVERIFY2(breakRows.RowText(0).startsWith(QString::asprintf("%04X  ", pc)) &&
+                     breakRows.RowText(0).contains(QString::asprintf("  %d: ", m_.BreakLine)),
+                 qPrintable(breakRows.RowText(0)));
+        place(breakpoints, {0, top});
+        QVERIFY(QTest::qWaitForWindowExposed(breakpoints));
+        Shot(QString::fromStdString(m_.Model) + "-breakpoints", {breakpoints});
+        orb->Program.Ui().Hide(View::Breakpoints);
+        // View > Symbols in Code: the operands by the names of the last build, and back.
+        QAction* symbols = orb->Action("mViewSymbolsInCode");
+        symbols->trigger();
+        QVERIFY(symbols->isChecked());
+        const int portLine = LineOf(text, QStringLiteral("movwf   PORTB"));
+        const int portAddress = orb::loaders::AddressOfLine(ws, portLine);
+        QCOMPARE(code->CodeList().RowText(portAddress),
+                 QString::asprintf("%04X MOVWF    PORTB", portAddress));
+        // The window widens for the names as its layout settles.
+        QTRY_VERIFY(code->width() >= code->CodeList().minimumWidth());
+        Shot(QString::fromStdString(m_.Model) + "-symbols", {code});
+        symbols->trigger();
+        QVERIFY(!symbols->isChecked());
+
         // The Project Information and Tarnwick Setup dialogs from the File menu, looked at
         // and cancelled with Esc: nothing changes.
         // Project Information shows the device the project file names.
@@ -678,6 +713,31 @@ private slots:
         QCOMPARE(orb->StatusText(),
                  QString::asprintf("Status: Halted at %04X.", ws.Target.ProgramCounter));
         CHECK(CheckHaltedOn(*orb, ws.Target.ExecLine));
+        // Run to Cursor (F12) from the line clicked: the run stops there and its stop point
+        // goes. The Halvard counts the cycles: the stopwatch shows the run's since it was reset.
+        QLabel& stopwatch = editor.Panel(4);
+        QCOMPARE(stopwatch.isVisible(), halvard);
+        QCOMPARE(orb->Action("mRunResetStopwatch")->isVisible(), halvard);
+        if (halvard)
+            orb->Action("mRunResetStopwatch")->trigger();
+        // The user's click raises the editor, whose view reports the caret as it repaints.
+        CHECK(ActivateEditor(*orb));
+        text.ensureLineVisible(portLine - 1);
+        QCoreApplication::processEvents();
+        // A click into the instruction's text, the way a user points at it.
+        QTest::mouseClick(text.viewport(), Qt::LeftButton, {},
+                          PointOfLine(text, portLine) + QPoint(60, 0));
+        QTRY_COMPARE(ws.EditorLine, portLine);
+        CHECK(Key(*orb, Qt::Key_F12));
+        QTRY_COMPARE_WITH_TIMEOUT(orb->StatusText(),
+                                  QString::asprintf("Status: Cursor reached at %04X.", portAddress),
+                                  Timeout);
+        CHECK(CheckHaltedOn(*orb, portLine));
+        QCOMPARE(int(ws.ProgramImage[portAddress].Breakpoint), 0);
+        QCOMPARE(int(ws.LineBreakpoints[portLine]), 0);
+        if (halvard)
+            QCOMPARE(stopwatch.text(), editor.Panel(2).text());
+        Shot(QString::fromStdString(m_.Model) + "-run-to-cursor", {&orb->Main(), &editor});
         // Go again: whatever pass the halt fell in, the breakpoint holds the same values.
         CHECK(GoToBreakpoint(*orb));
         CHECK(CheckRegisters(*orb, m_.AgainAtBreak, "at the breakpoint again"));
