@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/source_editor_port.h"
@@ -23,8 +24,9 @@ constexpr int RowColumns = 48; // address, label+offset, line number and the sta
 TfBreakpoints::TfBreakpoints(const app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
                              SourceEditorPort& editors, debug::Debugger& debugger,
                              std::function<void(std::int32_t)> showCode, QWidget* parent)
-    : ListWindow(QStringLiteral("Breakpoints"), PlacementKey, settings, parent), ws_(ws), ui_(ui),
-      editors_(editors), debugger_(debugger), showCode_(std::move(showCode)),
+    : ListWindow(QStringLiteral("Breakpoints"), PlacementKey, settings, parent), ws_(ws),
+      settings_(settings), ui_(ui), editors_(editors), debugger_(debugger),
+      showCode_(std::move(showCode)),
       list_(new VirtualList([this](int row) { return Row(row); }, this)),
       clearAll_(new QPushButton(QStringLiteral("&Clear All"), this)) {
     setObjectName(QStringLiteral("fBreakpoints"));
@@ -72,7 +74,10 @@ void TfBreakpoints::showEvent(QShowEvent* event) {
     ListWindow::showEvent(event);
     if (event->spontaneous())
         return;
-    RestorePlacement();
+    // Its key is newer than the first-run placements: until it is written the window manager
+    // places the list.
+    if (settings_.ReadText(PlacementKey) != app::MissingText)
+        RestorePlacement();
     list_->setFont(ViewFont(ws_.Config.Font));
     list_->SetRowMetrics(QFontMetrics(list_->font()).height() + 2, RowColumns);
     Repaint();

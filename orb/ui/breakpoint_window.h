@@ -50,6 +50,7 @@ protected:
 
 private:
     const app::Workspace& ws_;
+    const app::SettingsStore& settings_;
     UiPort& ui_;
     SourceEditorPort& editors_;
     debug::Debugger& debugger_;

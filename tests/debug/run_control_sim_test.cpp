@@ -132,7 +132,13 @@ TEST_F(RunSim, GoFromABreakpointRunsWithTheRealWordFirst) {
 TEST_F(RunSim, RunToCursorStopsThereAndLeavesNothingBehind) {
     Program(CountingLoop());
     ws.EditorLine = 12; // address 0x0B
+    // While it runs the stop point is not listed or painted as the user's breakpoint.
+    std::size_t listedWhileRunning = 99;
+    ui.OnPendingEvents = [&] { listedWhileRunning = views::BreakpointRows(ws).size(); };
     debugger.mRunToCursorClick(debug::ToggleSender::Editor);
+    ui.OnPendingEvents = {};
+    EXPECT_EQ(listedWhileRunning, 0u);
+    EXPECT_EQ(ws.CursorStopAddress, -1);
     EXPECT_EQ(ui.LastStatus(), "Cursor reached at 000B.");
     EXPECT_EQ(ws.Target.ProgramCounter, 0x0B);
     EXPECT_EQ(ws.ProgramImage[0x0B].Breakpoint, 0);

@@ -50,6 +50,16 @@ TEST(BreakpointRows, AddressOrderLabelsLinesAndUnplacedLinesLast) {
     EXPECT_EQ(LabelWithOffset(*ws, 0x20), "save_sum");
 }
 
+TEST(BreakpointRows, RunToCursorsStopPointIsNotListed) {
+    auto ws = Program();
+    ws->ProgramImage[0x10].Breakpoint = 1;
+    ws->ProgramImage[0x12].Breakpoint = 1;
+    ws->CursorStopAddress = 0x12;
+    const auto rows = BreakpointRows(*ws);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Address, 0x10);
+}
+
 TEST(BreakpointRows, NoProgramNoBreakpointsNoRows) {
     auto ws = std::make_unique<app::Workspace>();
     EXPECT_TRUE(BreakpointRows(*ws).empty());

@@ -150,9 +150,13 @@ void Debugger::mRunToCursorClick(ToggleSender sender) {
         ws_.ProgramImage[cursor].Breakpoint = 0;
         return;
     }
+    // The views show the user's breakpoints only, not this stop point.
+    if (!userBreakpoint)
+        ws_.CursorStopAddress = cursor;
     GoAndReport(cursor);
     if (userBreakpoint)
         return;
+    ws_.CursorStopAddress = -1;
     if (ws_.EmulatorFound)
         DisarmBreakpoint(cursor);
     ws_.ProgramImage[cursor].Breakpoint = 0;

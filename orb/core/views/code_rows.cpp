@@ -18,8 +18,9 @@ bool IsAddress(const app::Workspace& ws, std::int32_t address) {
     return address >= 0 && address < CodeRowCount(ws);
 }
 
+// A breakpoint of the user's (Run to Cursor's stop point is none).
 bool BreakpointAt(const app::Workspace& ws, std::int32_t address) {
-    return IsAddress(ws, address) &&
+    return IsAddress(ws, address) && address != ws.CursorStopAddress &&
            ws.ProgramImage[static_cast<std::size_t>(address)].Breakpoint == 1;
 }
 
