@@ -1,8 +1,19 @@
 #!/bin/sh
-# Installs what is needed, builds everything and runs every test.
+# Installs what is needed, checks the sources (clang-format, the include layers), builds
+# everything and runs every test. With CI set (.ci/run sets it) the build is the ci preset's,
+# where every compiler warning is an error; otherwise the development preset's. Both build in
+# build/.
 set -e
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-scripts/build.sh
+scripts/check-format.sh
+if [ -f scripts/check-layers.sh ]; then
+    scripts/check-layers.sh
+fi
+case "${CI:-}" in
+"" | false | 0) preset=development ;;
+*) preset=ci ;;
+esac
+scripts/build.sh --preset "$preset"
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 600
