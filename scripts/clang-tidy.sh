@@ -15,16 +15,19 @@ cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
 root=$(pwd -P)
 filter=${1:-.}
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-# Only the tree's own sources: not the build trees' generated files.
-run-clang-tidy -quiet -p "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
-    "^$root/(orb|sim|devprog|tools|tests|bench|fuzz)/.*($filter).*\.cpp$" >"$out" 2>/dev/null || true
+commands=$(mktemp -d)
+trap 'rm -rf "$out" "$out.found" "$commands"' EXIT
+# clang does not know the GCC-only options that the simulator's core is built with.
+sed -e 's/ -fno-gcse//g' -e 's/ -fno-crossjumping//g' -e 's/ -fno-tree-tail-merge//g' \
+    "$build/compile_commands.json" >"$commands/compile_commands.json"
+# The product's sources and the tests (not the build trees' generated files, nor the
+# benchmarks and fuzz targets, which build and run on their own).
+run-clang-tidy -quiet -p "$commands" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
+    "^$root/(orb|sim|devprog|tools|tests)/.*($filter).*\.cpp$" >"$out" 2>/dev/null || true
 grep -E '^/.*: (warning|error):' "$out" | sort -u >"$out.found" || true
 if [ -s "$out.found" ]; then
     grep -A4 -E '^/.*: (warning|error):' "$out" | grep -v '^--$' | awk '!seen[$0]++'
     echo "clang-tidy: $(wc -l <"$out.found") finding(s)" >&2
-    rm -f "$out.found"
     exit 1
 fi
-rm -f "$out.found"
 echo "clang-tidy: nothing found"

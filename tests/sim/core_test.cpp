@@ -432,8 +432,8 @@ TEST(Eeprom, ReadAndTheUnlockedWriteWithItsInterruptFlag) {
         0x3055, 0x0089, 0x30AA, 0x0089, 0x1488, // the sequence, then WR
         0x2811,                                 // goto $
     };
-    for (std::uint16_t a = 0; a < std::size(program); ++a) {
-        core.WriteProgram(a, program[a]);
+    for (std::size_t a = 0; a < std::size(program); ++a) {
+        core.WriteProgram(static_cast<std::uint16_t>(a), program[a]);
     }
     core.Run(18);
     EXPECT_EQ(core.PeekFile(0x20), 0x3C);
