@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "fuzz/fresh_workspace.h"
-#include "orb/core/build/debug_info.h"
+#include "orb/core/loaders/debug_info.h"
 #include "tests/support/recording_ui_port.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           std::ios::in | std::ios::binary);
     std::size_t symbols = 0;
     std::size_t labels = 0;
-    orb::build::ReadCodFile(in, ws, ui, symbols, labels);
-    if (symbols > orb::build::MaxTableEntries || labels > orb::build::MaxTableEntries)
+    orb::loaders::ReadCodFile(in, ws, ui, symbols, labels);
+    if (symbols > orb::loaders::MaxTableEntries || labels > orb::loaders::MaxTableEntries)
         std::abort();
     return 0;
 }

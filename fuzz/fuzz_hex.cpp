@@ -2,14 +2,14 @@
 #include <sstream>
 
 #include "fuzz/fresh_workspace.h"
-#include "orb/core/build/program_image.h"
+#include "orb/core/loaders/program_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     orb::app::Workspace& ws = orb::fuzz::FreshWorkspace();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     try {
-        orb::build::ReadHexRecords(in, ws);
-    } catch (const orb::build::ErrorOut&) {
+        orb::loaders::ReadHexRecords(in, ws);
+    } catch (const orb::loaders::ErrorOut&) {
         // a malformed field: the expected way out for most inputs
     }
     return 0;

@@ -21,10 +21,9 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
-#include "orb/core/link/detection.h"
+#include "orb/core/emulator/emulator.h"
+#include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/link/link.h"
-#include "orb/core/link/simulator_launcher.h"
-#include "orb/core/link/transact.h"
 #include "tests/support/recording_ui_port.h"
 
 namespace {
@@ -68,7 +67,8 @@ double CpuSeconds() {
 struct Rig {
     Rig(const std::string& dir, const std::string& dataDir, std::unique_ptr<link::SerialPort> port)
         : store(dir + "/ORB.INI"), ws(std::make_unique<app::Workspace>()),
-          link(*ws, ui, clock, store, std::move(port)), debugger(link) {
+          link(*ws, clock, store, std::move(port)), emu(link, *ws, ui, store),
+          debugger(*ws, ui, store, clock, link, emu) {
         ws->ProgramDir = dataDir;
         ws->Config.ComPort = 1;
         ws->Config.DeviceName = "F84";
@@ -80,17 +80,17 @@ struct Rig {
         ws->SourceFileName = dir + "/loop.asm";
         ws->NeedsBuild = false;
         std::ofstream(dir + "/loop.HEX") << ":020000000028D6\n:00000001FF\n"; // goto 0
-        link.SetPersistProductId(false);
+        emu.SetPersistProductId(false);
     }
 
-    bool Start(link::SimulatorProcess& sim, const std::string& program, const std::string& model,
-               const std::vector<std::string>& args) {
+    bool Start(emulator::SimulatorProcess& sim, const std::string& program,
+               const std::string& model, const std::vector<std::string>& args) {
         if (app::Result r = sim.Start(program, model, args, clock); !r) {
             std::fprintf(stderr, "%s\n", r.Message.c_str());
             return false;
         }
-        link::UseSimulator(link, sim, link::ProductIdForModel(model));
-        if (!app::LoadDeviceInfo(*ws).Ok() || !link::IdentifyEmulator(link) ||
+        emu.UseSimulator(sim, emulator::ProductIdForModel(model));
+        if (!app::LoadDeviceInfo(*ws).Ok() || !emu.IdentifyEmulator() ||
             !debugger.ReadyEmulator()) {
             std::fprintf(stderr, "the emulator could not be brought up: %s\n",
                          ui.LastStatus().c_str());
@@ -104,12 +104,13 @@ struct Rig {
     app::SettingsStore store;
     std::unique_ptr<app::Workspace> ws;
     link::Link link;
+    emulator::Emulator emu;
     debug::Debugger debugger;
 };
 
 int RunningCpu(const std::string& dir, const std::string& dataDir, const std::string& program) {
     Rig rig(dir, dataDir, link::MakePosixSerialPort());
-    link::SimulatorProcess sim;
+    emulator::SimulatorProcess sim;
     if (!rig.Start(sim, program, "XX", {"--device", "F84", "--realtime"}))
         return 1;
     double cpu0 = 0;
@@ -139,7 +140,7 @@ int TraceTransfer(const std::string& dir, const std::string& dataDir, const std:
     if (paced)
         port = std::make_unique<bench::PacedPort>(std::move(port), LineRate);
     Rig rig(dir, dataDir, std::move(port));
-    link::SimulatorProcess sim;
+    emulator::SimulatorProcess sim;
     std::vector<std::string> args{"--device", "F84"};
     if (paced)
         args.insert(args.end(), {"--line-rate", std::to_string(LineRate)});
@@ -187,13 +188,13 @@ int TraceTransfer(const std::string& dir, const std::string& dataDir, const std:
     runAndHalt();
     const Steady::time_point bareStart = Steady::now();
     rig.link.FlushReceive();
-    link::SendTraceRequest(rig.link);
-    rig.link.ReceiveReply(link::TraceFirstReplyLength);
+    rig.emu.SendTraceRequest();
+    rig.link.ReceiveReply(emulator::TraceFirstReplyLength);
     for (int i = 1; i < TraceRecords; ++i) {
-        rig.link.SendByte(link::AckByte);
-        rig.link.ReceiveReply(link::TraceNextReplyLength);
+        rig.link.SendByte(emulator::AckByte);
+        rig.link.ReceiveReply(emulator::TraceNextReplyLength);
     }
-    rig.link.SendByte(link::TraceEndByte);
+    rig.link.SendByte(emulator::TraceEndByte);
     const Seconds bare = Steady::now() - bareStart;
 
     const double floor = TraceRecords * 4 * 10 / LineRate;

@@ -17,9 +17,10 @@
 #include "bench/paced_port.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
+#include "orb/core/emulator/emulator.h"
+#include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/link/link.h"
-#include "orb/core/link/simulator_launcher.h"
-#include "orb/core/link/transact.h"
+#include "orb/core/ui_port.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ struct Bench {
     explicit Bench(const std::string& iniDir,
                    std::unique_ptr<link::SerialPort> port = link::MakePosixSerialPort())
         : store(iniDir + "/ORB.INI"), ws(std::make_unique<app::Workspace>()),
-          link(*ws, ui, clock, store, std::move(port)) {
+          link(*ws, clock, store, std::move(port)), emu(link, *ws, ui, store) {
         ws->Config.ProductId = app::ProductXX;
         ws->Config.ComPort = 1;
     }
@@ -63,6 +64,7 @@ struct Bench {
     app::SettingsStore store;
     std::unique_ptr<app::Workspace> ws;
     link::Link link;
+    emulator::Emulator emu;
 };
 
 double CpuSeconds() {
@@ -72,7 +74,7 @@ double CpuSeconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-bool StartOn(Bench& bench, link::SimulatorProcess& sim, const std::string& program,
+bool StartOn(Bench& bench, emulator::SimulatorProcess& sim, const std::string& program,
              const std::vector<std::string>& args) {
     link::SteadyClock clock;
     if (app::Result r = sim.Start(program, "XX", args, clock); !r) {
@@ -85,19 +87,19 @@ bool StartOn(Bench& bench, link::SimulatorProcess& sim, const std::string& progr
                      bench.link.LastOpenStatus().Reason.c_str());
         return false;
     }
-    return orb::link::Transact(bench.link, link::cmdIdentify, 0, 0, 0, 13);
+    return bench.emu.Transact(emulator::cmdIdentify, 0, 0, 0, 13);
 }
 
 int TransactionRate(const std::string& dir, const std::string& program) {
     Bench bench(dir);
-    link::SimulatorProcess sim;
+    emulator::SimulatorProcess sim;
     if (!StartOn(bench, sim, program, {}))
         return 1;
     int count = 0;
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = Seconds::zero();
     while (elapsed < 2s) {
-        if (!link::Transact(bench.link, link::cmdReadRegister, 1, 0x20, 0, 11))
+        if (!bench.emu.Transact(emulator::cmdReadRegister, 1, 0x20, 0, 11))
             return 1;
         ++count;
         elapsed = std::chrono::steady_clock::now() - start;
@@ -110,7 +112,7 @@ int TransactionRate(const std::string& dir, const std::string& program) {
 int DownloadTime(const std::string& dir, const std::string& program) {
     // Both directions paced: the simulator paces its replies, the port ORB's own bytes.
     Bench bench(dir, std::make_unique<bench::PacedPort>(link::MakePosixSerialPort(), 19200));
-    link::SimulatorProcess sim;
+    emulator::SimulatorProcess sim;
     if (!StartOn(bench, sim, program, {"--line-rate", "19200"}))
         return 1;
     for (int a = 0; a < 4096; ++a)
@@ -118,12 +120,11 @@ int DownloadTime(const std::string& dir, const std::string& program) {
     // Time one transaction alone, then the download followed by the same transaction: the
     // reply can only come once the emulator has read the whole download.
     auto t0 = std::chrono::steady_clock::now();
-    if (!link::Transact(bench.link, link::cmdReadPC, 0, 0, 0, 11))
+    if (!bench.emu.Transact(emulator::cmdReadPC, 0, 0, 0, 11))
         return 1;
     const Seconds single = std::chrono::steady_clock::now() - t0;
     t0 = std::chrono::steady_clock::now();
-    if (!link::DownloadBlock(bench.link, 0, 4096) ||
-        !link::Transact(bench.link, link::cmdReadPC, 0, 0, 0, 11))
+    if (!bench.emu.DownloadBlock(0, 4096) || !bench.emu.Transact(emulator::cmdReadPC, 0, 0, 0, 11))
         return 1;
     const Seconds download = std::chrono::steady_clock::now() - t0 - single;
     const double lineTime = 8203 * 10.0 / 19200;

@@ -20,13 +20,12 @@
 
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
-#include "orb/core/build/text_file.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/editor/print_format.h"
 #include "orb/core/editor/source_file.h"
+#include "orb/core/loaders/text_file.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/print.h"
-#include "orb/ui/program.h"
 #include "orb/ui/qt_text.h"
 #include "orb/ui/search_dialog.h"
 #include "orb/ui/view_font.h"
@@ -58,7 +57,7 @@ QColor ToColour(editor::Rgb c) {
 // The whole file as stored; nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     std::ifstream in;
-    if (!build::OpenRegularFile(path, in, true))
+    if (!app::OpenRegularFile(path, in, true))
         return std::nullopt;
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad())
@@ -207,25 +206,28 @@ private:
     }
 };
 
+bool TfEditor::SaveProject(bool saveAs) {
+    if (ctx_.SaveProject)
+        return ctx_.SaveProject(saveAs);
+    // Without the project commands the source is written where it is.
+    if (ctx_.Ws.SourceFileName == editor::UntitledName)
+        return false;
+    app::Result written = WriteSource(ctx_.Ws.SourceFileName);
+    if (!written) {
+        ctx_.Ui.Beep(BeepKind::Warning);
+        ctx_.Ui.MessageBox(written.Message, {}, MessageIcon::Error, MessageButtons::Ok);
+        return false;
+    }
+    ctx_.Ws.Modified = false;
+    return true;
+}
+
 TfEditor::TfEditor(const EditorContext& context, QWidget* parent)
     : QWidget(parent, Qt::Window), ctx_(context),
       placement_(context.Settings, editor::PlacementKey, WindowPlacement::Size::Client,
                  {200, 120}) {
     setObjectName(QStringLiteral("fEditor"));
     setWindowTitle(ToQString(editor::EditingCaption));
-    SaveProject = [this](bool) {
-        if (ctx_.Ws.SourceFileName == editor::UntitledName)
-            return false;
-        app::Result written = WriteSource(ctx_.Ws.SourceFileName);
-        if (!written) {
-            ctx_.Ui.Beep(BeepKind::Warning);
-            ctx_.Ui.MessageBox(written.Message, {}, MessageIcon::Error, MessageButtons::Ok);
-            return false;
-        }
-        ctx_.Ws.Modified = false;
-        return true;
-    };
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -344,8 +346,8 @@ void TfEditor::CreateContextMenu() {
     contextMenu_->addAction(QStringLiteral("Go to &Label"), this,
                             [this] { ctx_.Ui.Show(View::GotoLabel); });
     contextMenu_->addAction(QStringLiteral("&Add Watch Selected"), this, [this] {
-        if (AddWatchSelected)
-            AddWatchSelected();
+        if (ctx_.AddWatchSelected)
+            ctx_.AddWatchSelected();
     });
 }
 
@@ -634,7 +636,7 @@ bool TfEditor::LoadSource() {
 }
 
 bool TfEditor::LoadListing() {
-    const std::string path = build::SiblingFile(ctx_.Ws.SourceFileName, editor::ListingExtension);
+    const std::string path = loaders::SiblingFile(ctx_.Ws.SourceFileName, editor::ListingExtension);
     const std::optional<std::string> bytes = ReadWholeFile(path);
     SetViewBytes(*listText_, bytes.value_or(std::string()));
     if (!bytes) {
@@ -651,12 +653,13 @@ void TfEditor::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (!editor::EditorCloseQuery(ctx_.Ws, ctx_.Ui, SaveProject)) {
+    if (!editor::EditorCloseQuery(ctx_.Ws, ctx_.Ui,
+                                  [this](bool saveAs) { return SaveProject(saveAs); })) {
         event->ignore();
         return;
     }
     searchDialog_->hide();
-    editor::EditorHidden(ctx_.Ws, ctx_.Ui, WriteProjectFile);
+    editor::EditorHidden(ctx_.Ws, ctx_.Ui, ctx_.WriteProjectFile);
     placement_.Store(*this);
     event->accept();
 }
@@ -794,7 +797,7 @@ void TfEditor::mViewListClick() {
         list.Checked = true;
         captions.resize(1);
         captions.push_back(editor::FileNamePart(
-            build::SiblingFile(ctx_.Ws.SourceFileName, editor::ListingExtension)));
+            loaders::SiblingFile(ctx_.Ws.SourceFileName, editor::ListingExtension)));
         RefreshTabs();
         editTabs_->setCurrentIndex(1);
     } else {
@@ -808,7 +811,7 @@ void TfEditor::mViewListClick() {
 void TfEditor::mFilePrintClick() {
     QtLinePrinter printer(ctx_.Ui, this, ChoosePrinter);
     editor::PrintSources sources{[this] { return ViewLines(*editText_); },
-                                 [this] { return ViewLines(*listText_); }, TraceRows};
+                                 [this] { return ViewLines(*listText_); }, ctx_.TraceRows};
     editor::PrintCommand(ctx_.Ws, ctx_.Ui, printer, sources);
 }
 
@@ -855,16 +858,6 @@ int TfEditor::Replace(const std::string& text, const std::string& replacement,
     editText_->replace(with);
     editText_->findNext();
     return 1;
-}
-
-TfEditor* CreateEditorWindow(Program& program) {
-    auto* editor = new TfEditor(
-        EditorContext{program.Workspace(), program.Settings(), program.Ui(), &program.Debug()},
-        &program.Main());
-    program.Ui().SetEditor(editor);
-    program.Ui().RegisterView(View::Editor, editor, [editor] { editor->Refresh(); });
-    editor->InstallCommands(program.Main());
-    return editor;
 }
 
 } // namespace orb::ui

@@ -59,11 +59,4 @@ void TfGotoLabel::LabelListClick(int row) {
         editor->GoToLine(*line, false, true);
 }
 
-void SetUpGotoLabelWindow(const app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
-                          TfMain& main) {
-    auto* labels = new TfGotoLabel(ws, settings, ui, &main);
-    ui.RegisterView(View::GotoLabel, labels, [labels] { labels->Repaint(); });
-    ui.SetGotoLabelCounter([labels](std::size_t count) { labels->SetLabelCount(count); });
-}
-
 } // namespace orb::ui

@@ -43,8 +43,4 @@ private:
     void LabelListClick(int row);
 };
 
-// Creates the Goto Label list and makes it reachable as View::GotoLabel.
-void SetUpGotoLabelWindow(const app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
-                          TfMain& main);
-
 } // namespace orb::ui

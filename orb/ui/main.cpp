@@ -12,7 +12,7 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/open_program.h"
-#include "orb/core/link/simulator_launcher.h"
+#include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/project/project.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/program.h"
@@ -95,11 +95,11 @@ void LoadFromCommandLine(orb::ui::Program& program, const CommandLine& line) {
     const std::string path = line.Load.toStdString();
     const bool programFile = orb::debug::OtherFileKindOf(path) != 0;
     if (programFile && !line.Device.isEmpty())
-        debugger.Ws().Config.DeviceName = line.Device.toStdString();
+        program.Workspace().Config.DeviceName = line.Device.toStdString();
     if (!program.Project().OpenFromCommandLine(path) || !programFile)
         return;
     for (std::uint16_t address : line.Breaks) {
-        debugger.Ws().SelectedCodeAddress = address;
+        program.Workspace().SelectedCodeAddress = address;
         debugger.ToggleBreakpoint(orb::debug::ToggleSender::CodeWindow);
     }
     if (line.Go)
@@ -116,7 +116,7 @@ int main(int argc, char* argv[]) {
     if (const int status = program.Start(); status != 0)
         return status;
     // Ended before the program (and its port) when ORB exits.
-    orb::link::SimulatorProcess simulator;
+    orb::emulator::SimulatorProcess simulator;
     // The search and bring-up run once the window is painted, so that each step shows.
     program.AfterShown([&] {
         if (const int status = orb::ui::StartSimulatorRun(program, simulator, line.Simulator);

@@ -18,7 +18,7 @@
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
-#include "orb/core/link/comm_error.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/ui_port.h"
 #include "orb/ui/hint_filter.h"
 #include "orb/ui/icons.h"
@@ -368,7 +368,8 @@ void TfMain::PlaceFrame() {
 }
 
 void TfMain::closeEvent(QCloseEvent* event) {
-    if (!app::ConfirmSaveChanges(ctx_.Ws, ctx_.Ui, SaveProject)) {
+    const auto save = [this] { return ctx_.SaveProject && ctx_.SaveProject(); };
+    if (!app::ConfirmSaveChanges(ctx_.Ws, ctx_.Ui, save)) {
         event->ignore();
         return;
     }
@@ -431,14 +432,16 @@ void TfMain::mFilePConfigClick() {
 }
 
 void TfMain::mFileResetEmulatorClick() {
-    if (ctx_.Link)
-        link::ResetEmulator(*ctx_.Link);
+    if (ctx_.Emulator)
+        ctx_.Emulator->ResetEmulator();
 }
 
 void TfMain::mFileExitClick() {
-    if (ctx_.Ws.Busy && ctx_.Ui.MessageBox(KeepRunningText, {}, MessageIcon::Confirmation,
-                                           MessageButtons::YesNo) == MessageAnswer::No)
-        HaltEmulator();
+    if (ctx_.Ws.Busy &&
+        ctx_.Ui.MessageBox(KeepRunningText, {}, MessageIcon::Confirmation, MessageButtons::YesNo) ==
+            MessageAnswer::No &&
+        ctx_.HaltEmulator)
+        ctx_.HaltEmulator();
     close();
 }
 
@@ -472,8 +475,8 @@ void TfMain::mEditBuildClick() {
 // Run
 
 void TfMain::WithDebugger(void (debug::Debugger::*command)()) {
-    if (Debug)
-        (Debug->*command)();
+    if (ctx_.Debug)
+        (ctx_.Debug->*command)();
 }
 
 void TfMain::mRunGoClick() {

@@ -19,7 +19,9 @@ namespace orb::ui {
 
 namespace {} // namespace
 
-TfPConfig::TfPConfig(link::Link& link, QWidget* parent) : QDialog(parent), setup_(link) {
+TfPConfig::TfPConfig(link::Link& link, emulator::Emulator& emu, app::Workspace& ws, UiPort& ui,
+                     app::SettingsStore& store, QWidget* parent)
+    : QDialog(parent), setup_(link, emu, ws, ui, store) {
     setObjectName(QStringLiteral("fPConfig"));
     setWindowTitle(QStringLiteral("Tarnwick"));
     setModal(true);
@@ -66,7 +68,7 @@ TfPConfig::TfPConfig(link::Link& link, QWidget* parent) : QDialog(parent), setup
     lastFailure_->setObjectName(QStringLiteral("LastFailure"));
     lastFailure_->setWordWrap(true);
 
-    auto* pathHint = new QLabel(ToQString(link::TextComDevHint), this);
+    auto* pathHint = new QLabel(ToQString(emulator::TextComDevHint), this);
     pathHint->setObjectName(QStringLiteral("ComDevHint"));
     pathHint->setWordWrap(true);
 
@@ -118,7 +120,7 @@ void TfPConfig::Centre() {
 void TfPConfig::ShowPorts() {
     const auto choices = setup_.Ports();
     for (std::size_t i = 0; i < choices.size(); ++i) {
-        const link::PortChoice& c = choices[i];
+        const emulator::PortChoice& c = choices[i];
         QLabel* label = portStates_[i];
         label->setText(ToQString(c.Path) + QStringLiteral(" - ") + ToQString(c.State));
         label->setStyleSheet(c.Usable ? QString() : QStringLiteral("color: #a00000"));

@@ -1,13 +1,13 @@
 // TfPConfig: the Tarnwick setup dialog (caption "Tarnwick"): the emulator model, the COM
 // port with the device path each port stands for on this machine and whether it can be
 // opened, and the Halvard's speed. Showing it loads the current settings; OK applies them
-// and searches for the emulator when needed. The rules live in link::EmulatorSetup.
+// and searches for the emulator when needed. The rules live in emulator::EmulatorSetup.
 #pragma once
 
 #include <QDialog>
 #include <array>
 
-#include "orb/core/link/emulator_setup.h"
+#include "orb/core/emulator/emulator_setup.h"
 
 class QButtonGroup;
 class QGroupBox;
@@ -20,7 +20,8 @@ class TfPConfig : public QDialog {
     Q_OBJECT
 
 public:
-    TfPConfig(link::Link& link, QWidget* parent);
+    TfPConfig(link::Link& link, emulator::Emulator& emulator, app::Workspace& ws, UiPort& ui,
+              app::SettingsStore& store, QWidget* parent);
 
     // OK: the setup's OK rules, then the dialog closes.
     void accept() override;
@@ -31,7 +32,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    link::EmulatorSetup setup_;
+    emulator::EmulatorSetup setup_;
     QButtonGroup* models_ = nullptr;
     QButtonGroup* ports_ = nullptr;
     QButtonGroup* bauds_ = nullptr;

@@ -2,7 +2,8 @@
 
 #include <QCommandLineParser>
 
-#include "orb/core/link/simulator_launcher.h"
+#include "orb/core/emulator/emulator.h"
+#include "orb/core/emulator/simulator_launcher.h"
 #include "orb/ui/program.h"
 
 namespace orb::ui {
@@ -68,12 +69,12 @@ SimulatorOptions ReadSimulatorOptions(const QCommandLineParser& parser) {
     return options;
 }
 
-int StartSimulatorRun(Program& program, link::SimulatorProcess& simulator,
+int StartSimulatorRun(Program& program, emulator::SimulatorProcess& simulator,
                       const SimulatorOptions& options) {
     if (options.Model.empty())
         return 0;
-    const app::Result run = link::RunOnSimulator(program.Link(), simulator, options.Model,
-                                                 options.Args, options.Device);
+    const app::Result run = program.Emulator().RunOnSimulator(
+        simulator, program.Clock(), options.Model, options.Args, options.Device);
     if (run)
         return 0;
     program.Ui().Beep(BeepKind::Warning);

@@ -1,6 +1,6 @@
 // The command-line side of `orb --simulator MODEL`: the options (the model and the
 // simulator settings passed through to it) and starting the run once the main window is up.
-// The process handling itself is link::SimulatorProcess.
+// The process handling itself is emulator::SimulatorProcess.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 
 class QCommandLineParser;
 
-namespace orb::link {
+namespace orb::emulator {
 class SimulatorProcess;
 }
 
@@ -27,7 +27,7 @@ SimulatorOptions ReadSimulatorOptions(const QCommandLineParser& parser);
 
 // Starts the simulator, points the link at it and looks for the emulator. 0 on success
 // (or without --simulator), else the exit status after the reason has been shown.
-int StartSimulatorRun(Program& program, link::SimulatorProcess& simulator,
+int StartSimulatorRun(Program& program, emulator::SimulatorProcess& simulator,
                       const SimulatorOptions& options);
 
 } // namespace orb::ui

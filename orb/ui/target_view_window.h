@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "orb/core/debug/register_edits.h"
 #include "orb/ui/window_placement.h"
 
 namespace orb {
@@ -18,10 +19,6 @@ namespace orb::app {
 struct Workspace;
 class SettingsStore;
 } // namespace orb::app
-
-namespace orb::debug {
-class Debugger;
-}
 
 namespace orb::ui {
 
@@ -35,6 +32,8 @@ struct ViewContext {
     app::SettingsStore& Settings;
     UiPort& Ui;
     debug::Debugger& Debug;
+    // The Register Modify dialog the edits open (debug::EditDialog).
+    debug::EditDialog EditDialog{};
 };
 
 class TargetViewWindow : public QWidget {
@@ -64,11 +63,5 @@ private:
     WindowPlacement placement_;
     bool& reopenFlag_;
 };
-
-// Creates the Add Watch dialog, the watch list, the special registers, the file registers,
-// the EEPROM window and the Register Modify dialog (in that order), registers their views
-// and installs the View menu and Add Watch button commands. The Add Watch dialog is
-// returned for the editor's Add Watch Selected (TfAddWatch::AddSelected).
-TfAddWatch& SetUpTargetViews(const ViewContext& context, QtUiPort& ui, TfMain& main);
 
 } // namespace orb::ui

@@ -147,14 +147,4 @@ void TfTrace::mTraceSwitchClick() {
     ShowTraceState();
 }
 
-void SetUpTraceWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
-                      debug::Debugger& debugger, TfMain& main) {
-    auto* trace = new TfTrace(ws, settings, ui, debugger, &main);
-    ui.RegisterView(View::Trace, trace, [trace] { trace->Repaint(); });
-    main.SetCommandHandler(app::Command::ViewTrace, [&ws, &ui, &debugger] {
-        if (ws.TraceAvailable && debugger.ReadyEmulator())
-            ui.Show(View::Trace);
-    });
-}
-
 } // namespace orb::ui

@@ -69,8 +69,4 @@ private:
     void ShowTraceState();
 };
 
-// Creates the trace list, makes it reachable as View::Trace and installs View > Trace.
-void SetUpTraceWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
-                      debug::Debugger& debugger, TfMain& main);
-
 } // namespace orb::ui

@@ -30,8 +30,9 @@
 
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/core/emulator/emulator.h"
+#include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/link/link.h"
-#include "orb/core/link/simulator_launcher.h"
 #include "orb/core/project/project.h"
 #include "orb/core/views/register_edit.h"
 #include "orb/ui/code_window.h"
@@ -292,7 +293,7 @@ std::function<void(QWidget*)> Press(QMessageBox::StandardButton button) {
 // ORB as main() builds it: the program, its simulator and the status texts shown.
 struct Orb {
     orb::ui::Program Program;
-    orb::link::SimulatorProcess Simulator;
+    orb::emulator::SimulatorProcess Simulator;
     std::vector<std::pair<QString, StatusColour>> Statuses;
 
     orb::app::Workspace& Ws() { return Program.Workspace(); }
@@ -874,12 +875,12 @@ private slots:
         // A working emulator on the line again, then File > Reset Tarnwick.
         orb->Simulator.Stop();
         orb::link::SteadyClock clock;
-        const auto deviceArgs = orb::link::SimulatorDeviceArgs(ws, m_.Model, {}, m_.SimArgs);
+        const auto deviceArgs = orb::emulator::SimulatorDeviceArgs(ws, m_.Model, {}, m_.SimArgs);
         std::vector<std::string> simArgs = m_.SimArgs;
         simArgs.insert(simArgs.end(), deviceArgs.begin(), deviceArgs.end());
-        QVERIFY(orb->Simulator.Start(orb::link::FindSimulator(), m_.Model, simArgs, clock).Ok);
-        orb::link::UseSimulator(orb->Program.Link(), orb->Simulator,
-                                orb::link::ProductIdForModel(m_.Model));
+        QVERIFY(orb->Simulator.Start(orb::emulator::FindSimulator(), m_.Model, simArgs, clock).Ok);
+        orb->Program.Emulator().UseSimulator(orb->Simulator,
+                                             orb::emulator::ProductIdForModel(m_.Model));
         orb->Action("mFileResetEmulator")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(ws.EmulatorFound, Timeout);
         if (vanish)

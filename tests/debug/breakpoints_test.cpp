@@ -40,10 +40,10 @@ TEST_F(Breakpoints, SetBreakpointsDropsLinesWithoutCodeAndWaitsOnce) {
     ws->LineBreakpoints[20] = 1; // 0x0A
     EXPECT_TRUE(debugger->SetBreakpoints());
     EXPECT_EQ(ws->LineBreakpoints[5], 0);
-    EXPECT_EQ(emu->Log, (std::vector<Request>{{link::cmdSetBreakpoint, {0x02}},
-                                              {link::cmdWriteProgram, {0x02, 0}},
-                                              {link::cmdSetBreakpoint, {0x0A}},
-                                              {link::cmdWriteProgram, {0x0A, 0}}}));
+    EXPECT_EQ(emu->Log, (std::vector<Request>{{emulator::cmdSetBreakpoint, {0x02}},
+                                              {emulator::cmdWriteProgram, {0x02, 0}},
+                                              {emulator::cmdSetBreakpoint, {0x0A}},
+                                              {emulator::cmdWriteProgram, {0x0A, 0}}}));
     EXPECT_EQ(ws->ProgramImage[0x02].Breakpoint, 1);
     ASSERT_EQ(clock.Sleeps.size(), 1u);
     EXPECT_EQ(clock.Sleeps[0], 1s);
@@ -60,15 +60,15 @@ TEST_F(Breakpoints, ToggleFromTheEditorWritesTheWordFirstAndBack) {
     ws->EditorLine = 12;
     debugger->ToggleBreakpoint(debug::ToggleSender::Editor);
     EXPECT_EQ(ws->LineBreakpoints[12], 1);
-    EXPECT_EQ(emu->Log, (std::vector<Request>{{link::cmdWriteProgram, {0x02, 0}},
-                                              {link::cmdSetBreakpoint, {0x02}}}));
+    EXPECT_EQ(emu->Log, (std::vector<Request>{{emulator::cmdWriteProgram, {0x02, 0}},
+                                              {emulator::cmdSetBreakpoint, {0x02}}}));
     EXPECT_EQ(ui.LastStatus(), "Ready.");
     emu->Log.clear();
     debugger->mEditToggleBreakpoint1Click();
     EXPECT_EQ(ws->LineBreakpoints[12], 0);
     EXPECT_EQ(ws->ProgramImage[0x02].Breakpoint, 0);
-    EXPECT_EQ(emu->Log, (std::vector<Request>{{link::cmdWriteProgram, {0x02, 0x3002}},
-                                              {link::cmdClearBreakpoint, {0x02}}}));
+    EXPECT_EQ(emu->Log, (std::vector<Request>{{emulator::cmdWriteProgram, {0x02, 0x3002}},
+                                              {emulator::cmdClearBreakpoint, {0x02}}}));
 }
 
 TEST_F(Breakpoints, ToggleFromTheCodeWindowFollowsTheAddressLine) {
@@ -115,10 +115,10 @@ TEST_F(Breakpoints, ToggleWhileRunningHaltsChangesAndResumes) {
         emu->Log.clear();
         clock.Sleeps.clear();
         debugger->ToggleBreakpoint(debug::ToggleSender::Editor);
-        EXPECT_EQ(emu->Log, (std::vector<Request>{{link::cmdHalt, {}},
-                                                  {link::cmdWriteProgram, {0x02, 0}},
-                                                  {link::cmdSetBreakpoint, {0x02}},
-                                                  {link::cmdGo, {}}}));
+        EXPECT_EQ(emu->Log, (std::vector<Request>{{emulator::cmdHalt, {}},
+                                                  {emulator::cmdWriteProgram, {0x02, 0}},
+                                                  {emulator::cmdSetBreakpoint, {0x02}},
+                                                  {emulator::cmdGo, {}}}));
         EXPECT_EQ(clock.Sleeps.front(), 500ms);
         EXPECT_EQ(ui.LastStatus(), "Running...");
         EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Running);
@@ -128,7 +128,7 @@ TEST_F(Breakpoints, ToggleWhileRunningHaltsChangesAndResumes) {
         ws->EditorLine = 5;
         debugger->ToggleBreakpoint(debug::ToggleSender::Editor);
         EXPECT_EQ(ui.LastStatus(), "Invalid line!");
-        EXPECT_EQ(emu->Log, (std::vector<Request>{{link::cmdHalt, {}}, {link::cmdGo, {}}}));
+        EXPECT_EQ(emu->Log, (std::vector<Request>{{emulator::cmdHalt, {}}, {emulator::cmdGo, {}}}));
         debugger->mRunHaltClick();
     };
     debugger->mRunGoClick();
@@ -141,7 +141,7 @@ TEST_F(Breakpoints, ToggleWhileRunningHaltsChangesAndResumes) {
 TEST_F(Breakpoints, ToggleTakesAWaitingHaltNoticeAsTheStop) {
     ws->ProgramImage[0x05].Breakpoint = 1;
     emu->OnRequest = [&](const Request& r) {
-        if (r.Command == link::cmdGo)
+        if (r.Command == emulator::cmdGo)
             emu->Pc = 0x06; // stopped at the breakpoint at 0x05
     };
     bool toggled = false;
@@ -155,10 +155,10 @@ TEST_F(Breakpoints, ToggleTakesAWaitingHaltNoticeAsTheStop) {
     };
     debugger->mRunGoClick();
     ASSERT_TRUE(toggled);
-    EXPECT_TRUE(emu->Commands(link::cmdHalt).empty());
-    EXPECT_EQ(emu->Commands(link::cmdGo).size(), 1u);
-    EXPECT_EQ(emu->Commands(link::cmdSetBreakpoint),
-              (std::vector<Request>{{link::cmdSetBreakpoint, {0x10}}}));
+    EXPECT_TRUE(emu->Commands(emulator::cmdHalt).empty());
+    EXPECT_EQ(emu->Commands(emulator::cmdGo).size(), 1u);
+    EXPECT_EQ(emu->Commands(emulator::cmdSetBreakpoint),
+              (std::vector<Request>{{emulator::cmdSetBreakpoint, {0x10}}}));
     EXPECT_EQ(ui.LastStatus(), "User breakpoint at 0005.");
     EXPECT_EQ(ws->Target.ProgramCounter, 0x05);
     EXPECT_FALSE(ws->Busy);
@@ -171,9 +171,9 @@ TEST_F(Breakpoints, ClearAllScansTheProgramAndEveryLine) {
     ws->LineBreakpoints[1] = 1;
     ws->LineBreakpoints[32768] = 1;
     debugger->mEditClearAllBreakPointsClick();
-    EXPECT_EQ(emu->Log, (std::vector<Request>{{link::cmdClearBreakpoints, {}},
-                                              {link::cmdWriteProgram, {0x02, 0x3002}},
-                                              {link::cmdWriteProgram, {0x3FF, 0xFFFF}}}));
+    EXPECT_EQ(emu->Log, (std::vector<Request>{{emulator::cmdClearBreakpoints, {}},
+                                              {emulator::cmdWriteProgram, {0x02, 0x3002}},
+                                              {emulator::cmdWriteProgram, {0x3FF, 0xFFFF}}}));
     EXPECT_EQ(ws->ProgramImage[0x3FF].Breakpoint, 0);
     EXPECT_EQ(ws->ProgramImage[0x400].Breakpoint, 1);
     EXPECT_EQ(std::count(ws->LineBreakpoints.begin(), ws->LineBreakpoints.end(), 1), 0);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "orb/core/app/settings.h"
-#include "orb/core/link/transact.h"
+#include "orb/core/emulator/transact.h"
 #include "tests/support/recording_serial_port.h"
 
 namespace orb::testing {
@@ -68,23 +68,23 @@ private:
     int ReplyLength(std::uint8_t command) const {
         const bool halvard = productId_ == app::ProductHalvard;
         switch (command) {
-        case link::cmdGo:
-        case link::cmdSetBaud:
-        case link::cmdLoadProgram:
+        case emulator::cmdGo:
+        case emulator::cmdSetBaud:
+        case emulator::cmdLoadProgram:
             return -1;
-        case link::cmdStep:
+        case emulator::cmdStep:
             return halvard ? 1 : 12;
-        case link::cmdIdentify:
-        case link::cmdTraceStatus:
+        case emulator::cmdIdentify:
+        case emulator::cmdTraceStatus:
             return 14;
-        case link::cmdReadPC:
-        case link::cmdReadPods:
-        case link::cmdReadControl:
-        case link::cmdReadStatus:
-        case link::cmdReadRegister:
-        case link::cmdReadEeprom:
+        case emulator::cmdReadPC:
+        case emulator::cmdReadPods:
+        case emulator::cmdReadControl:
+        case emulator::cmdReadStatus:
+        case emulator::cmdReadRegister:
+        case emulator::cmdReadEeprom:
             return 12;
-        case link::cmdReadFileRegisters:
+        case emulator::cmdReadFileRegisters:
             return FileRegisterReplyLength;
         default:
             return 1;
@@ -96,10 +96,10 @@ public:
 
 private:
     void Take(std::uint8_t b) {
-        if (frame_.empty() && b != link::FrameStart) {
-            if (b == link::AckByte && tracing_)
+        if (frame_.empty() && b != emulator::FrameStart) {
+            if (b == emulator::AckByte && tracing_)
                 SendRecord(3);
-            else if (b == link::TraceEndByte && tracing_) {
+            else if (b == emulator::TraceEndByte && tracing_) {
                 tracing_ = false;
                 ++TraceEnds;
             }
@@ -119,7 +119,7 @@ private:
     void Answer(const Bytes& frame) {
         Request r;
         r.Command = frame[3];
-        if (r.Command == link::cmdReadTrace) {
+        if (r.Command == emulator::cmdReadTrace) {
             Log.push_back(r);
             tracing_ = true;
             recordIndex_ = 0;
@@ -131,14 +131,14 @@ private:
         for (std::size_t i = 0; i + 1 < paramBytes; i += 2)
             r.Params.push_back(static_cast<std::uint16_t>(frame[6 + i] | (frame[7 + i] << 8)));
         Log.push_back(r);
-        if (r.Command == link::cmdSetPC && !r.Params.empty())
+        if (r.Command == emulator::cmdSetPC && !r.Params.empty())
             Pc = r.Params[0];
         if (OnRequest)
             OnRequest(r);
 
         const int length = ReplyLength(r.Command);
-        if (r.Command == link::cmdGo && HaltAfter >= link::Duration::zero()) {
-            const int notice = link::HaltNoticeLength(productId_);
+        if (r.Command == emulator::cmdGo && HaltAfter >= link::Duration::zero()) {
+            const int notice = emulator::HaltNoticeLength(productId_);
             port_.Queue(Bytes(static_cast<std::size_t>(notice), 0x00), HaltAfter);
         }
         if (length < 0)
@@ -159,16 +159,16 @@ private:
         const auto pcLow = static_cast<std::uint8_t>(Pc & 0xFF);
         const auto pcHigh = static_cast<std::uint8_t>((Pc >> 8) & 0xFF);
         switch (r.Command) {
-        case link::cmdStep:
-        case link::cmdReadPC:
+        case emulator::cmdStep:
+        case emulator::cmdReadPC:
             return {pcLow, pcHigh};
-        case link::cmdTraceStatus:
+        case emulator::cmdTraceStatus:
             return {static_cast<std::uint8_t>(TraceCount & 0xFF),
                     static_cast<std::uint8_t>((TraceCount >> 8) & 0xFF),
                     static_cast<std::uint8_t>((TraceCount >> 16) & 0xFF), TraceFlags};
-        case link::cmdReadStatus:
+        case emulator::cmdReadStatus:
             return {StatusByte};
-        case link::cmdReadControl:
+        case emulator::cmdReadControl:
             return {ControlByte};
         default:
             return {};

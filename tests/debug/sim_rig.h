@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "orb/core/app/device_table.h"
-#include "orb/core/link/detection.h"
+#include "orb/core/emulator/detection.h"
 #include "orb/core/link/serial_port.h"
 #include "tests/debug/debugger_fixture.h"
 #include "tests/support/hex_records.h"
@@ -37,8 +37,8 @@ struct SimRig {
         ws.Config.Reset = 1;
         EXPECT_TRUE(app::LoadDeviceInfo(ws).Ok());
         parts.Connect(link::MakePosixSerialPort(), sim.TtyPath());
-        parts.link->SetPersistProductId(false);
-        EXPECT_TRUE(link::IdentifyEmulator(*parts.link));
+        parts.emulator->SetPersistProductId(false);
+        EXPECT_TRUE(parts.emulator->IdentifyEmulator());
         EXPECT_TRUE(ws.EmulatorFound);
         ws.NeedsBuild = false;
         ws.NeedsBringUp = true;

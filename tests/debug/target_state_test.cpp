@@ -7,7 +7,8 @@
 #include <ostream>
 
 #include "orb/core/debug/open_program.h"
-#include "orb/core/link/detection.h"
+#include "orb/core/debug/trace_ring.h"
+#include "orb/core/emulator/detection.h"
 #include "tests/debug/debugger_fixture.h"
 #include "tests/debug/scripted_emulator.h"
 
@@ -56,7 +57,7 @@ TEST_P(FileRegisterLayout, StoresEachReplyByteAtItsRegister) {
     s.ws->FirmwareMajor = c.FirmwareMajor;
     s.ws->FirmwareMinor = c.FirmwareMinor;
     s.emu->FileRegisterReplyLength = c.ReplyLength;
-    s.emu->Data[link::cmdReadFileRegisters] = [&](const Request&) {
+    s.emu->Data[emulator::cmdReadFileRegisters] = [&](const Request&) {
         std::vector<std::uint8_t> d(static_cast<std::size_t>(c.ReplyLength - 10));
         for (std::size_t i = 0; i < d.size(); ++i)
             d[i] = Pattern(i);
@@ -76,16 +77,16 @@ TEST_P(FileRegisterLayout, StoresEachReplyByteAtItsRegister) {
         EXPECT_EQ(regs[0x50], Pattern(48 * stride));
         EXPECT_EQ(regs[0x87], Pattern(87 * stride));
         EXPECT_EQ(regs[0x88], 0xABCD);
-        EXPECT_TRUE(s.emu->Commands(link::cmdPrepareRead).empty());
+        EXPECT_TRUE(s.emu->Commands(emulator::cmdPrepareRead).empty());
     } else {
         for (std::size_t r : {0u, 0x7Fu, 0xFEu})
             EXPECT_EQ(regs[r], Pattern(r));
         // W is the last data byte: reply index ReplyLength - 4.
         EXPECT_EQ(regs[app::WRegisterIndex], Pattern(c.ReplyLength - 4 - 7));
         const bool xx = c.ProductId == app::ProductXX;
-        EXPECT_EQ(s.emu->Commands(link::cmdPrepareRead).size(), xx ? 1u : 0u);
+        EXPECT_EQ(s.emu->Commands(emulator::cmdPrepareRead).size(), xx ? 1u : 0u);
         if (xx) { // prepare, then the read
-            EXPECT_EQ(s.emu->Log.front(), (Request{link::cmdPrepareRead, {1}}));
+            EXPECT_EQ(s.emu->Log.front(), (Request{emulator::cmdPrepareRead, {1}}));
         }
     }
 }
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(XxRegisterLayout, RegisterFFIsTheWByte) {
     Scripted s(app::ProductXX, 2);
     s.emu->FileRegisterReplyLength = 266;
-    s.emu->Data[link::cmdReadFileRegisters] = [](const Request&) {
+    s.emu->Data[emulator::cmdReadFileRegisters] = [](const Request&) {
         std::vector<std::uint8_t> d(256);
         d[255] = 0x5A;
         return d;
@@ -114,7 +115,7 @@ TEST(XxRegisterLayout, RegisterFFIsTheWByte) {
 
 TEST(ReadEeprom, ReadsEveryAddressUpToTheSizeOrNothing) {
     Scripted s(app::ProductXX, 2);
-    s.emu->Data[link::cmdReadEeprom] = [](const Request& r) {
+    s.emu->Data[emulator::cmdReadEeprom] = [](const Request& r) {
         return std::vector<std::uint8_t>{static_cast<std::uint8_t>(0xE0 + r.Params[0])};
     };
     ASSERT_TRUE(s.debugger->ReadEepromData());
@@ -122,7 +123,7 @@ TEST(ReadEeprom, ReadsEveryAddressUpToTheSizeOrNothing) {
     s.ws->Device.EepromSize = 3;
     ASSERT_TRUE(s.debugger->ReadEepromData());
     ASSERT_EQ(s.emu->Log.size(), 4u);
-    EXPECT_EQ(s.emu->Log[3], (Request{link::cmdReadEeprom, {3}}));
+    EXPECT_EQ(s.emu->Log[3], (Request{emulator::cmdReadEeprom, {3}}));
     EXPECT_EQ(s.ws->Target.EepromData[3], 0xE3);
 }
 
@@ -131,7 +132,7 @@ TEST(ReadWatched, TwoRegistersPerEntryBelowTheLimit) {
     s.ws->WatchTable[0] = {"COUNT", 0, 0x10};
     s.ws->WatchTable[1] = {"FAR", 0, 0x88}; // not a 5X register
     s.ws->WatchTable[2] = {"LAST", 0, 0x87};
-    s.emu->Data[link::cmdReadRegister] = [](const Request& r) {
+    s.emu->Data[emulator::cmdReadRegister] = [](const Request& r) {
         return std::vector<std::uint8_t>{static_cast<std::uint8_t>(r.Params[0] + 1)};
     };
     ASSERT_TRUE(s.debugger->ReadWatchedRegisters());
@@ -157,7 +158,7 @@ TEST(Refresh, ReadsOnlyWhatTheShowingViewsNeed) {
     s.ui.Focuses.clear();
     s.debugger->RefreshTargetState();
     ASSERT_EQ(s.emu->Log.size(), 4u); // prepare + one file read, two EEPROM reads
-    EXPECT_EQ(s.emu->Log[1].Command, link::cmdReadFileRegisters);
+    EXPECT_EQ(s.emu->Log[1].Command, emulator::cmdReadFileRegisters);
     EXPECT_EQ(s.ui.Focuses,
               (std::vector<View>{View::SpecialRegisters, View::Watch, View::Eeprom, View::Main}));
 }
@@ -182,7 +183,7 @@ TEST(ReadyEmulator, RefusesWhileBusyAndBuildsAChangedSourceFirst) {
     int builds = 0;
     debug::DebuggerHooks hooks;
     hooks.Build = [&] { return ++builds > 1; }; // fails once, then succeeds
-    debug::Debugger withBuild(*s.link, hooks);
+    debug::Debugger withBuild(*s.ws, s.ui, s.store, s.clock, *s.link, *s.emulator, hooks);
     EXPECT_FALSE(withBuild.ReadyEmulator());
     EXPECT_TRUE(s.ws->NeedsBuild);
     EXPECT_FALSE(s.ws->NeedsBringUp);
@@ -199,10 +200,10 @@ TEST(OpenProgram, KindsByExtensionAndRefusals) {
     EXPECT_EQ(debug::OtherFileKindOf("/p/sum.Obj"), 3);
     EXPECT_EQ(debug::OtherFileKindOf("/p/sum.asm"), 0);
     Scripted s(app::ProductXX, 2);
-    EXPECT_FALSE(debug::OpenProgramFile(*s.debugger, "/p/sum.asm"));
+    EXPECT_FALSE(debug::OpenProgramFile(*s.ws, s.ui, *s.debugger, "/p/sum.asm"));
     EXPECT_EQ(s.ui.LastStatus(), "/p/sum.asm: not a COD, HEX or OBJ file!");
     const std::string missing = s.temp.File("none.cod");
-    EXPECT_FALSE(debug::OpenProgramFile(*s.debugger, missing));
+    EXPECT_FALSE(debug::OpenProgramFile(*s.ws, s.ui, *s.debugger, missing));
     EXPECT_EQ(s.ui.LastStatus(), missing + ": file not found!");
     EXPECT_EQ(s.ui.Statuses.back().Colour, StatusColour::Error);
     EXPECT_TRUE(s.emu->Log.empty());
@@ -223,16 +224,16 @@ TEST(OpenProgram, WithoutAnEmulatorShowsWhyInPlaceOfLoading) {
          "Use File.Tarnwick Setup to select emulator."},
         {"nothing answered", app::ProductXX,
          [](Scripted& s) {
-             s.emu->ReplyCut[link::cmdIdentify] = 0;
-             EXPECT_FALSE(link::LookForEmulator(*s.link));
+             s.emu->ReplyCut[emulator::cmdIdentify] = 0;
+             EXPECT_FALSE(s.emulator->LookForEmulator());
          },
          "Tarnwick not found! Use File.Tarnwick Setup."},
         {"member POD missing", app::ProductHalvard,
          [](Scripted& s) {
-             s.emu->Data[link::cmdReadPods] = [](const Request&) {
+             s.emu->Data[emulator::cmdReadPods] = [](const Request&) {
                  return ScriptedEmulator::Bytes{0x3E}; // family 2, member 15
              };
-             EXPECT_TRUE(link::LookForEmulator(*s.link));
+             EXPECT_TRUE(s.emulator->LookForEmulator());
          },
          "Member POD not installed!"},
     };
@@ -247,7 +248,7 @@ TEST(OpenProgram, WithoutAnEmulatorShowsWhyInPlaceOfLoading) {
             c.Search(s);
         ASSERT_FALSE(s.ws->EmulatorFound);
         const std::string hex = s.temp.Write("prog.hex", ":020000000028D6\n:00000001FF\n");
-        EXPECT_TRUE(debug::OpenProgramFile(*s.debugger, hex));
+        EXPECT_TRUE(debug::OpenProgramFile(*s.ws, s.ui, *s.debugger, hex));
         ASSERT_FALSE(s.ui.Statuses.empty());
         EXPECT_EQ(s.ui.LastStatus(), c.Status);
         EXPECT_EQ(s.ui.Statuses.back().Colour, StatusColour::Error);
@@ -266,9 +267,9 @@ struct TraceFixture : ::testing::Test {
     std::size_t RestartsBeforeStream() const {
         std::size_t n = 0;
         for (const Request& r : s.emu->Log) {
-            if (r.Command == link::cmdReadTrace)
+            if (r.Command == emulator::cmdReadTrace)
                 break;
-            n += r.Command == link::cmdRestartTrace;
+            n += r.Command == emulator::cmdRestartTrace;
         }
         return n;
     }
@@ -291,7 +292,7 @@ TEST_F(TraceFixture, TwentyCyclesAfterABreakpointAtFourMegahertz) {
     EXPECT_EQ(s.ws->Trace.Records[19].AddressWord, 0x113);
     EXPECT_EQ(s.ws->Trace.Records[19].Probes, 0x55);
     EXPECT_EQ(s.ui.LastStatus(), "Halted at 0012.");
-    EXPECT_EQ(s.emu->Log.back().Command, link::cmdRestartTrace);
+    EXPECT_EQ(s.emu->Log.back().Command, emulator::cmdRestartTrace);
     EXPECT_FALSE(s.ws->Busy);
 
     // Runs add up.
@@ -397,6 +398,35 @@ TEST_F(TraceFixture, SuppressedTraceIsNotRead) {
     EXPECT_EQ(s.ws->CyclesText, "5 : 5.00us");
 }
 
+// The stopwatch counts from the point the user set, across runs, beside the total; an
+// overflowed count makes it unknown until it is reset.
+TEST_F(TraceFixture, StopwatchCountsFromTheUsersPoint) {
+    s.ws->Oscillator.FrequencyHz = 4'000'000;
+    s.debugger->ClearTrace();
+    EXPECT_EQ(s.ws->StopwatchText, "0 : 0.00us");
+    s.emu->TraceCount = 20;
+    s.debugger->TransferTrace();
+    EXPECT_EQ(s.ws->StopwatchText, "20 : 20.00us");
+    debug::ResetStopwatch(*s.ws);
+    EXPECT_EQ(s.ws->StopwatchText, "0 : 0.00us");
+    s.emu->TraceCount = 1500;
+    s.debugger->TransferTrace();
+    s.emu->TraceCount = 1500;
+    s.debugger->TransferTrace();
+    EXPECT_EQ(s.ws->StopwatchText, "3000 : 3.00ms");
+    EXPECT_EQ(s.ws->CycleTotalText, "3020");
+
+    s.emu->TraceFlags = 0x02;
+    s.debugger->TransferTrace();
+    EXPECT_EQ(s.ws->StopwatchText, "?");
+    s.emu->TraceFlags = 0;
+    s.debugger->TransferTrace();
+    EXPECT_EQ(s.ws->StopwatchText, "?");
+    debug::ResetStopwatch(*s.ws);
+    s.debugger->TransferTrace();
+    EXPECT_EQ(s.ws->StopwatchText, "1500 : 1.50ms");
+}
+
 TEST_F(TraceFixture, ClearTraceEmptiesRingAndTotal) {
     s.ws->Trace.TraceCount = 9;
     s.ws->Trace.TraceHead = 3;
@@ -435,15 +465,15 @@ TEST_F(TraceFixture, AStreamThatStopsAnsweringIsSaidOnTheStatusLine) {
          StatusColour::Error},
     };
     s.emu->OnRequest = [&](const Request& r) {
-        if (r.Command == link::cmdGo)
+        if (r.Command == emulator::cmdGo)
             s.emu->Pc = 0x11; // the address after the breakpoint
     };
     auto answer = s.port->Responder;
     int limit = 0;
     // Only the stream goes quiet: its request and the 0x06 asking for each next record.
     s.port->Responder = [&, answer](const RecordingSerialPort::Bytes& bytes) {
-        const bool stream = (bytes.size() == 1 && bytes[0] == link::AckByte) ||
-                            (bytes.size() > 3 && bytes[3] == link::cmdReadTrace);
+        const bool stream = (bytes.size() == 1 && bytes[0] == emulator::AckByte) ||
+                            (bytes.size() > 3 && bytes[3] == emulator::cmdReadTrace);
         if (!stream || s.emu->RecordsSent < limit)
             answer(bytes);
     };
@@ -472,17 +502,17 @@ TEST(HalvardClock, ControlByteThenTheShifts) {
     s.ws->Oscillator.OscFlag = 1;
     s.emu->ControlByte = 0x81;
     s.debugger->ProgramClock();
-    std::vector<Request> want{{link::cmdReadControl, {}}, {link::cmdWriteControl, {0xC1}}};
+    std::vector<Request> want{{emulator::cmdReadControl, {}}, {emulator::cmdWriteControl, {0xC1}}};
     for (auto [data, bits] : std::vector<std::pair<std::uint16_t, std::uint16_t>>{
              {5, 8}, {0x1E, 6}, {0x37, 8}, {0, 8}, {0, 7}, {4, 8}, {0x1E, 6}, {0, 8}, {0x1E, 6}})
-        want.push_back({link::cmdShiftClock, {data, bits}});
+        want.push_back({emulator::cmdShiftClock, {data, bits}});
     EXPECT_EQ(s.emu->Log, want);
 
     s.emu->Log.clear();
     s.ws->Oscillator.OscFlag = 0;
     s.emu->ControlByte = 0xC1;
     s.debugger->ProgramClock();
-    EXPECT_EQ(s.emu->Log[1], (Request{link::cmdWriteControl, {0x81}}));
+    EXPECT_EQ(s.emu->Log[1], (Request{emulator::cmdWriteControl, {0x81}}));
 }
 
 // Go on a Halvard whose clock cannot be programmed: the target is never started, and after
@@ -493,15 +523,15 @@ TEST(HalvardClock, AFailedStepStopsTheGo) {
         std::uint8_t Failing;
         std::size_t ShiftsSent;
     };
-    for (const Case& c : {Case{"read control", link::cmdReadControl, 0},
-                          Case{"write control", link::cmdWriteControl, 0},
-                          Case{"first shift", link::cmdShiftClock, 1}}) {
+    for (const Case& c : {Case{"read control", emulator::cmdReadControl, 0},
+                          Case{"write control", emulator::cmdWriteControl, 0},
+                          Case{"first shift", emulator::cmdShiftClock, 1}}) {
         SCOPED_TRACE(c.Name);
         Scripted s(app::ProductHalvard, 2);
         s.emu->ReplyCut[c.Failing] = 0;
         s.debugger->mRunGoClick();
-        EXPECT_EQ(s.emu->Commands(link::cmdShiftClock).size(), c.ShiftsSent);
-        EXPECT_TRUE(s.emu->Commands(link::cmdGo).empty());
+        EXPECT_EQ(s.emu->Commands(emulator::cmdShiftClock).size(), c.ShiftsSent);
+        EXPECT_TRUE(s.emu->Commands(emulator::cmdGo).empty());
         EXPECT_EQ(s.ui.CommErrors.size(), 1u);
         for (const auto& status : s.ui.Statuses)
             EXPECT_NE(status.Text, "Running...");
@@ -515,13 +545,13 @@ TEST(HalvardClock, AFailedStepStopsTheGo) {
 TEST(ExternalBreak, PulseKeepsBitOneWhileDisabled) {
     Scripted s(app::ProductHalvard, 2);
     s.debugger->PulseExternalBreak();
-    EXPECT_EQ(s.emu->Log, (std::vector<Request>{{link::cmdBreakControl, {0x50}},
-                                                {link::cmdBreakControl, {0x52}}}));
+    EXPECT_EQ(s.emu->Log, (std::vector<Request>{{emulator::cmdBreakControl, {0x50}},
+                                                {emulator::cmdBreakControl, {0x52}}}));
     s.emu->Log.clear();
     s.ws->Config.ExtBreak = true;
     s.debugger->PulseExternalBreak();
     EXPECT_EQ(s.emu->Log.size(), 3u);
-    EXPECT_EQ(s.emu->Log[2], (Request{link::cmdBreakControl, {0x50}}));
+    EXPECT_EQ(s.emu->Log[2], (Request{emulator::cmdBreakControl, {0x50}}));
 
     Scripted xx(app::ProductXX, 2);
     xx.debugger->PulseExternalBreak();
@@ -534,18 +564,18 @@ TEST(ExternalBreak, GoOnAHalvardReportsTheAddressUnchanged) {
     s.ws->Config.TraceEn = false;
     s.emu->StatusByte = 0x04;
     s.emu->OnRequest = [&](const Request& r) {
-        if (r.Command == link::cmdGo)
+        if (r.Command == emulator::cmdGo)
             s.emu->Pc = 0x33;
     };
     s.debugger->mRunGoClick();
     EXPECT_EQ(s.ui.LastStatus(), "External break at 0033.");
     EXPECT_EQ(s.ws->Target.ProgramCounter, 0x33);
-    auto setPcs = s.emu->Commands(link::cmdSetPC);
+    auto setPcs = s.emu->Commands(emulator::cmdSetPC);
     ASSERT_EQ(setPcs.size(), 2u);
     EXPECT_EQ(setPcs[0].Params[0], 0x33);
-    EXPECT_EQ(s.emu->Commands(link::cmdShiftClock).size(), 9u) << "clock programmed";
-    EXPECT_EQ(s.emu->Commands(link::cmdReadStatus).size(), 1u);
-    EXPECT_EQ(s.emu->Commands(link::cmdReadPC).size(), 2u);
+    EXPECT_EQ(s.emu->Commands(emulator::cmdShiftClock).size(), 9u) << "clock programmed";
+    EXPECT_EQ(s.emu->Commands(emulator::cmdReadStatus).size(), 1u);
+    EXPECT_EQ(s.emu->Commands(emulator::cmdReadPC).size(), 2u);
     EXPECT_FALSE(s.ws->Busy);
 
     // Without the external break bit it was a breakpoint: the address before the report.

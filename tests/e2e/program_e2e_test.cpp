@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "orb/core/app/device_table.h"
-#include "orb/core/build/debug_info.h"
 #include "orb/core/debug/open_program.h"
-#include "orb/core/link/detection.h"
+#include "orb/core/emulator/detection.h"
+#include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/link/serial_port.h"
-#include "orb/core/link/simulator_launcher.h"
+#include "orb/core/loaders/debug_info.h"
 #include "tests/debug/debugger_fixture.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/sim_process.h"
@@ -53,17 +53,18 @@ TEST(ProgramEndToEnd, SumRunsToItsBreakpointAndReadsBack) {
     ws.Config.ProductId = app::ProductXX;
     ws.Config.DeviceName = "F84";
     parts.Connect(link::MakePosixSerialPort(), sim.TtyPath());
-    parts.link->SetPersistProductId(false);
-    ASSERT_TRUE(link::IdentifyEmulator(*parts.link));
+    parts.emulator->SetPersistProductId(false);
+    ASSERT_TRUE(parts.emulator->IdentifyEmulator());
 
-    ASSERT_TRUE(debug::OpenProgramFile(*parts.debugger, parts.temp.File("sum.cod")))
+    ASSERT_TRUE(
+        debug::OpenProgramFile(*parts.ws, parts.ui, *parts.debugger, parts.temp.File("sum.cod")))
         << parts.ui.LastStatus();
     EXPECT_EQ(parts.ui.LastStatus(), "Ready.");
     EXPECT_TRUE(parts.ui.IsShowing(View::Code));
     EXPECT_EQ(ws.DebugFocus, 1);
     EXPECT_EQ(ws.Target.ProgramCounter, 0);
 
-    const std::int32_t done = build::AddressOfLine(ws, DoneLine);
+    const std::int32_t done = loaders::AddressOfLine(ws, DoneLine);
     ASSERT_EQ(done, 10);
     ws.SelectedCodeAddress = done;
     parts.debugger->ToggleBreakpoint(debug::ToggleSender::CodeWindow);
@@ -124,15 +125,17 @@ TEST(ProgramEndToEnd, TheSimulatorStartedByOrbEmulatesOrbsDevice) {
     ws.ProgramDir = ORB_TEST_DATA_DIR;
     ws.Config.DeviceName = "F84";
     WaitingClock clock;
-    parts.link =
-        std::make_unique<link::Link>(ws, parts.ui, clock, parts.store, link::MakePosixSerialPort());
-    parts.debugger = std::make_unique<debug::Debugger>(*parts.link);
-    link::SimulatorProcess simulator;
-    const app::Result started = link::RunOnSimulator(*parts.link, simulator, "XX", {});
+    parts.link = std::make_unique<link::Link>(ws, clock, parts.store, link::MakePosixSerialPort());
+    parts.emulator = std::make_unique<emulator::Emulator>(*parts.link, ws, parts.ui, parts.store);
+    parts.debugger = std::make_unique<debug::Debugger>(ws, parts.ui, parts.store, clock,
+                                                       *parts.link, *parts.emulator);
+    emulator::SimulatorProcess simulator;
+    const app::Result started = parts.emulator->RunOnSimulator(simulator, clock, "XX", {});
     ASSERT_TRUE(started) << started.Message;
     ASSERT_TRUE(ws.EmulatorFound) << parts.ui.LastStatus();
 
-    ASSERT_TRUE(debug::OpenProgramFile(*parts.debugger, parts.temp.File("mirror.cod")))
+    ASSERT_TRUE(
+        debug::OpenProgramFile(*parts.ws, parts.ui, *parts.debugger, parts.temp.File("mirror.cod")))
         << parts.ui.LastStatus();
     ws.SelectedCodeAddress = 5; // done
     parts.debugger->ToggleBreakpoint(debug::ToggleSender::CodeWindow);
@@ -158,7 +161,7 @@ TEST_P(SimulatorDeviceArgsTest, PassDeviceTheModelEmulates) {
     app::Workspace ws;
     ws.ProgramDir = ORB_TEST_DATA_DIR;
     ws.Config.DeviceName = GetParam().Device;
-    EXPECT_EQ(link::SimulatorDeviceArgs(ws, GetParam().Model, {}, GetParam().Extra),
+    EXPECT_EQ(emulator::SimulatorDeviceArgs(ws, GetParam().Model, {}, GetParam().Extra),
               GetParam().Expected);
 }
 

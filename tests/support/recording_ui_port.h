@@ -40,6 +40,9 @@ public:
     std::vector<View> Focuses;                // each view given the focus, in order
     // Called from ProcessPendingEvents, so a test can act "while" the core waits.
     std::function<void()> OnPendingEvents;
+    // Called when a showing view is to be hidden, as a window's own close steps run; false
+    // keeps it showing (its close question was answered with Cancel).
+    std::function<bool(View)> OnHide;
     editor::SourceEditor* SourceEditorWindow = nullptr; // what Editor() gives
     std::vector<FileDialogRequest> FileDialogs;         // each file dialog shown
     std::deque<FileDialogAnswer> FileAnswers;           // next answers (cancel when empty)
@@ -62,7 +65,11 @@ public:
     }
     bool IsShowing(View view) const override { return Showing.count(view) != 0; }
     void Show(View view) override { Showing.insert(view); }
-    void Hide(View view) override { Showing.erase(view); }
+    void Hide(View view) override {
+        if (OnHide && IsShowing(view) && !OnHide(view))
+            return;
+        Showing.erase(view);
+    }
     void Repaint(View view) override { Repaints.push_back(view); }
     void SetCaption(std::string_view caption) override { Captions.emplace_back(caption); }
     void SetBusyCursor(bool busy) override { BusyCursor.push_back(busy); }

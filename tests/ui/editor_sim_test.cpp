@@ -12,9 +12,9 @@
 
 #include "orb/core/app/device_table.h"
 #include "orb/core/app/workspace.h"
-#include "orb/core/build/debug_info.h"
 #include "orb/core/debug/debugger.h"
-#include "orb/core/link/simulator_launcher.h"
+#include "orb/core/emulator/simulator_launcher.h"
+#include "orb/core/loaders/debug_info.h"
 #include "orb/ui/editor_window.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/program.h"
@@ -60,7 +60,7 @@ private slots:
 
         orb::ui::Program program;
         QCOMPARE(program.Start(), 0);
-        orb::link::SimulatorProcess simulator;
+        orb::emulator::SimulatorProcess simulator;
         QCOMPARE(orb::ui::StartSimulatorRun(program, simulator, {"XX", {}}), 0);
         orb::app::Workspace& ws = program.Workspace();
         QVERIFY(ws.EmulatorFound);
@@ -71,7 +71,7 @@ private slots:
         QVERIFY(orb::app::LoadDeviceInfo(ws).Ok());
         ws.SourceFileName = project.filePath(QStringLiteral("counter84.asm")).toStdString();
         ws.EditorTabCaptions = {"counter84.asm"};
-        QVERIFY(orb::build::LoadDebugInfo(ws, program.Ui()));
+        QVERIFY(orb::loaders::LoadDebugInfo(ws, program.Ui()));
         ws.NeedsBuild = false;
         ws.NeedsBringUp = true;
         program.Ui().Show(orb::View::Editor);
@@ -85,7 +85,7 @@ private slots:
             if (editor->LineText(l).find("call    accumulate") != std::string::npos)
                 line = l;
         QVERIFY(line > 0);
-        QVERIFY(orb::build::AddressOfLine(ws, line) >= 0);
+        QVERIFY(orb::loaders::AddressOfLine(ws, line) >= 0);
 
         // A double click on the line sets its breakpoint.
         QsciScintilla& text = editor->EditText();

@@ -17,8 +17,9 @@
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/open_program.h"
 #include "orb/core/editor/source_editor.h"
+#include "orb/core/emulator/emulator.h"
+#include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/link/link.h"
-#include "orb/core/link/simulator_launcher.h"
 #include "orb/core/project/project.h"
 #include "orb/ui/code_window.h"
 #include "orb/ui/goto_label_window.h"
@@ -72,9 +73,10 @@ struct Windows {
     std::unique_ptr<orb::app::Workspace> ws = std::make_unique<orb::app::Workspace>();
     orb::ui::QtUiPort ui;
     orb::link::SteadyClock clock;
-    orb::link::Link link{*ws, ui, clock, store, orb::link::MakePosixSerialPort()};
-    orb::debug::Debugger debugger{link};
-    orb::ui::TfMain main{{*ws, store, ui, &link}};
+    orb::link::Link link{*ws, clock, store, orb::link::MakePosixSerialPort()};
+    orb::emulator::Emulator emu{link, *ws, ui, store};
+    orb::debug::Debugger debugger{*ws, ui, store, clock, link, emu};
+    orb::ui::TfMain main{{*ws, store, ui, &emu}};
     FakeEditor editor;
     QWidget editorWindow;
 
@@ -85,9 +87,9 @@ struct Windows {
         ui.RegisterView(View::Editor, &editorWindow);
         // The placements of a first run.
         (void)store.EnsureDefaults();
-        orb::ui::SetUpCodeWindow(*ws, store, ui, debugger, main);
-        orb::ui::SetUpTraceWindow(*ws, store, ui, debugger, main);
-        orb::ui::SetUpGotoLabelWindow(*ws, store, ui, main);
+        orb::ui::InstallCodeWindow(*ws, store, ui, debugger, main);
+        orb::ui::InstallTraceWindow(*ws, store, ui, debugger, main);
+        orb::ui::InstallGotoLabelWindow(*ws, store, ui, main);
     }
     template <typename T> T& Window(View view) {
         for (QObject* child : main.children())
@@ -136,7 +138,7 @@ struct SimulatorEnvironment {
 struct OrbOnSimulator {
     SimulatorEnvironment environment;
     orb::ui::Program program;
-    orb::link::SimulatorProcess simulator;
+    orb::emulator::SimulatorProcess simulator;
 
     bool Start(const orb::ui::SimulatorOptions& options) {
         return program.Start() == 0 && orb::ui::StartSimulatorRun(program, simulator, options) == 0;
@@ -360,7 +362,8 @@ private slots:
         program.Ui().SetEditor(&editor);
 
         orb::debug::Debugger& debugger = program.Debug();
-        QVERIFY(orb::debug::OpenProgramFile(debugger, EXAMPLES_DIR "/counter84.cod"));
+        QVERIFY(orb::debug::OpenProgramFile(program.Workspace(), program.Ui(), debugger,
+                                            EXAMPLES_DIR "/counter84.cod"));
         QVERIFY(program.Ui().IsShowing(View::Code));
         constexpr int Accumulate = 0x22; // addwf SUM, F
         QCOMPARE(ws.ProgramImage[Accumulate].Instruction, 0x078D);

@@ -11,7 +11,7 @@
 
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
-#include "orb/core/link/simulator_launcher.h"
+#include "orb/core/emulator/simulator_launcher.h"
 #include "orb/ui/about_box.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/program.h"
@@ -185,7 +185,7 @@ private slots:
         QFile::remove(QString::fromLocal8Bit(qgetenv("ORB_INI")));
         orb::ui::Program program;
         QCOMPARE(program.Start(), 0);
-        orb::link::SimulatorProcess simulator;
+        orb::emulator::SimulatorProcess simulator;
         QCOMPARE(orb::ui::StartSimulatorRun(program, simulator, {"XX", {}}), 0);
         orb::ui::TfMain& main = program.Main();
         QVERIFY(QTest::qWaitForWindowExposed(&main));

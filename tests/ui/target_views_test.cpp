@@ -14,11 +14,13 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "orb/ui/add_watch_dialog.h"
 #include "orb/ui/eeprom_window.h"
 #include "orb/ui/file_reg_window.h"
 #include "orb/ui/main_window.h"
+#include "orb/ui/program.h"
 #include "orb/ui/qt_ui_port.h"
 #include "orb/ui/register_edit_dialog.h"
 #include "orb/ui/special_reg_window.h"
@@ -39,8 +41,9 @@ struct Harness {
     orb::app::SettingsStore settings{dir.filePath(QStringLiteral("ORB.INI")).toStdString()};
     orb::ui::QtUiPort ui;
     orb::link::SteadyClock clock;
-    orb::link::Link link{*ws, ui, clock, settings, orb::link::MakePosixSerialPort()};
-    orb::debug::Debugger debugger{link};
+    orb::link::Link link{*ws, clock, settings, orb::link::MakePosixSerialPort()};
+    orb::emulator::Emulator emu{link, *ws, ui, settings};
+    orb::debug::Debugger debugger{*ws, ui, settings, clock, link, emu};
     std::unique_ptr<orb::ui::TfMain> main;
 
     Harness() {
@@ -48,7 +51,7 @@ struct Harness {
         settings.LoadSettings(ws->Config);
         main = std::make_unique<orb::ui::TfMain>(orb::ui::MainContext{*ws, settings, ui});
         ui.AttachMain(main.get());
-        orb::ui::SetUpTargetViews({*ws, settings, ui, debugger}, ui, *main);
+        orb::ui::InstallTargetViews(*ws, settings, ui, debugger, *main);
     }
     template <class T> T* Window(const char* name) {
         return main->findChild<T*>(QString::fromLatin1(name));

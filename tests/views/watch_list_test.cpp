@@ -2,8 +2,8 @@
 // resolution of the list against the symbols.
 #include <gtest/gtest.h>
 
-#include "orb/core/build/debug_info.h"
 #include "orb/core/editor/source_editor.h"
+#include "orb/core/loaders/debug_info.h"
 #include "orb/core/views/watch_list.h"
 #include "tests/support/recording_ui_port.h"
 
@@ -85,6 +85,24 @@ TEST_F(WatchTest, SymbolForms) {
     EXPECT_TRUE(Add(std::string(40, 'Q')));
     EXPECT_EQ(ws.WatchTable[3].Name, std::string(32, 'Q'));
     EXPECT_FALSE(Add(std::string(80, ' ') + "PORTB"));
+}
+
+// Names that would vanish or corrupt the project file are refused like a bad address.
+TEST_F(WatchTest, NamesTheProjectFileCannotKeepAreRefused) {
+    ws.SymbolTable[2] = {"ENDOFWATCHSYMBOLS", 0xF0, 0x0D, 0, 0, 0}; // a legal label
+    for (const char* text : {".3", "ENDOFWATCHSYMBOLS", "ENDOFWATCHSYMBOLS.1", "FOO\rBAR",
+                             "\rENDOFWATCHSYMBOLS", "A\x7F", "B\x01.2"}) {
+        ui.Beeps.clear();
+        EXPECT_FALSE(Add(text)) << text;
+        EXPECT_EQ(ui.LastStatus(), "Invalid symbol!") << text;
+        EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Error);
+        EXPECT_EQ(ui.Beeps, std::vector<BeepKind>{BeepKind::Warning});
+    }
+    EXPECT_EQ(WatchCount(ws), 0u);
+    // Near misses are names like any other.
+    EXPECT_TRUE(Add("ENDOFWATCHSYMBOLSX"));
+    EXPECT_TRUE(Add("endofwatchsymbols"));
+    EXPECT_EQ(WatchCount(ws), 2u);
 }
 
 TEST_F(WatchTest, FullListRefusesThe1024th) {
@@ -248,7 +266,7 @@ TEST_F(WatchTest, ResolutionAfterLoadsAndProjectFiles) {
     ws.WatchTable[4] = {"portb", 0xF0, 0, 0, 0, 0};   // case matters
     ws.WatchTable[5] = {"GONE", 0xF0, 0x0D, 0, 0, 1}; // its symbol has gone
     ws.WatchTable[6] = {"0D", 0xF0, 0x33, 0, 0, 0};   // value does not match the name
-    build::ResolveWatchList(ws);
+    loaders::ResolveWatchList(ws);
     const std::uint8_t flags[] = {2, 2, 1, 1, 0, 0, 0};
     for (std::size_t i = 0; i < std::size(flags); ++i)
         EXPECT_EQ(ws.WatchTable[i].Flag, flags[i]) << ws.WatchTable[i].Name;
@@ -258,7 +276,7 @@ TEST_F(WatchTest, ResolutionAfterLoadsAndProjectFiles) {
     EXPECT_EQ(ws.WatchTable[3].Value, 0x0C | 1 << 9);
     // The symbols move in a new load: the bit watch follows its symbol.
     ws.SymbolTable[1].Value = 0x0E;
-    build::ResolveWatchList(ws);
+    loaders::ResolveWatchList(ws);
     EXPECT_EQ(ws.WatchTable[3].Value, 0x0E | 1 << 9);
     EXPECT_EQ(ws.WatchTable[3].Flag, 1);
 }

@@ -2,10 +2,10 @@
 // a breakpoint is both a marked address and the program word replaced by 0.
 #include <algorithm>
 
-#include "orb/core/build/debug_info.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/stepping.h"
-#include "orb/core/link/transact.h"
+#include "orb/core/emulator/transact.h"
+#include "orb/core/loaders/debug_info.h"
 
 namespace orb::debug {
 
@@ -18,15 +18,16 @@ bool IsLine(std::int32_t line) {
 bool Debugger::ArmBreakpoint(std::uint16_t address, ArmOrder order) {
     ws_.ProgramImage[address].Breakpoint = 1;
     if (order == ArmOrder::MarkFirst)
-        return Send(link::cmdSetBreakpoint, 1, address) &&
-               Send(link::cmdWriteProgram, 2, address, 0);
-    return Send(link::cmdWriteProgram, 2, address, 0) && Send(link::cmdSetBreakpoint, 1, address);
+        return Send(emulator::cmdSetBreakpoint, 1, address) &&
+               Send(emulator::cmdWriteProgram, 2, address, 0);
+    return Send(emulator::cmdWriteProgram, 2, address, 0) &&
+           Send(emulator::cmdSetBreakpoint, 1, address);
 }
 
 bool Debugger::DisarmBreakpoint(std::uint16_t address) {
     ws_.ProgramImage[address].Breakpoint = 0;
-    return Send(link::cmdWriteProgram, 2, address, ws_.ProgramImage[address].Instruction) &&
-           Send(link::cmdClearBreakpoint, 1, address);
+    return Send(emulator::cmdWriteProgram, 2, address, ws_.ProgramImage[address].Instruction) &&
+           Send(emulator::cmdClearBreakpoint, 1, address);
 }
 
 bool Debugger::SetBreakpoints() {
@@ -36,7 +37,7 @@ bool Debugger::SetBreakpoints() {
     for (std::int32_t line = 1; line <= lastLine; ++line) {
         if (ws_.LineBreakpoints[line] != 1)
             continue;
-        const std::int32_t address = build::AddressOfLine(ws_, line);
+        const std::int32_t address = loaders::AddressOfLine(ws_, line);
         if (address == -1) {
             ws_.LineBreakpoints[line] = 0;
             continue;
@@ -62,28 +63,28 @@ void Debugger::ToggleBreakpoint(ToggleSender sender) {
     // stop the wait is about to see, and the toggle's own transactions would discard it:
     // it is taken as that stop, so the target is neither halted nor started again.
     const bool running = waitingForHalt_;
-    if (running && link_.ReceiveQueueCount() >= link::HaltNoticeLength(ws_.Config.ProductId))
+    if (running && link_.ReceiveQueueCount() >= emulator::HaltNoticeLength(ws_.Config.ProductId))
         haltNoticeTaken_ = true;
     const bool halting = running && !haltNoticeTaken_;
     if (halting) {
-        Send(link::cmdHalt);
+        Send(emulator::cmdHalt);
         link_.DelayMs(500);
     }
     std::int32_t address = -1;
     if (sender == ToggleSender::CodeWindow) {
         address = ws_.SelectedCodeAddress;
-        ws_.EditorLine = build::LineOfAddress(ws_, address);
+        ws_.EditorLine = loaders::LineOfAddress(ws_, address);
     } else {
-        address = build::AddressOfLine(ws_, ws_.EditorLine);
+        address = loaders::AddressOfLine(ws_, ws_.EditorLine);
     }
     const bool programLoaded = !ws_.NeedsBringUp;
     const bool validAddress =
         address >= 0 && address < static_cast<std::int32_t>(app::ProgramImageSize);
     if (!validAddress && programLoaded) {
         ui_.Beep(BeepKind::Information);
-        ui_.SetStatus("Invalid line!", StatusColour::Error);
+        ui_.SetStatus(TextInvalidLine, StatusColour::Error);
         if (halting)
-            Send(link::cmdGo);
+            Send(emulator::cmdGo);
         return;
     }
     if (IsLine(ws_.EditorLine)) {
@@ -100,7 +101,7 @@ void Debugger::ToggleBreakpoint(ToggleSender sender) {
     RepaintBreakpointViews();
     if (halting) {
         ui_.SetStatus("Running...", StatusColour::Running);
-        Send(link::cmdGo);
+        Send(emulator::cmdGo);
     } else if (!ws_.Busy) {
         ui_.SetStatus("Ready.", StatusColour::Normal);
     }
@@ -115,12 +116,12 @@ void Debugger::mEditClearAllBreakPointsClick() {
     ws_.Busy = true;
     ui_.SetBusyCursor(true);
     ui_.SetStatus("Clearing Breakpoints...", StatusColour::Normal);
-    Send(link::cmdClearBreakpoints);
+    Send(emulator::cmdClearBreakpoints);
     for (std::uint32_t a = 0; a <= ws_.Device.ProgramTop && a < app::ProgramImageSize; ++a) {
         if (ws_.ProgramImage[a].Breakpoint != 1)
             continue;
         ws_.ProgramImage[a].Breakpoint = 0;
-        Send(link::cmdWriteProgram, 2, static_cast<std::uint16_t>(a),
+        Send(emulator::cmdWriteProgram, 2, static_cast<std::uint16_t>(a),
              ws_.ProgramImage[a].Instruction);
     }
     std::fill(ws_.LineBreakpoints.begin() + 1, ws_.LineBreakpoints.end(), 0);
@@ -128,6 +129,21 @@ void Debugger::mEditClearAllBreakPointsClick() {
     ws_.Busy = false;
     ui_.SetBusyCursor(false);
     ui_.SetStatus("Ready.", StatusColour::Normal);
+}
+
+void Debugger::RemoveListedBreakpoint(const views::BreakpointRow& row) {
+    const bool planted = row.Address >= 0 &&
+                         row.Address < static_cast<std::int32_t>(app::ProgramImageSize) &&
+                         ws_.ProgramImage[static_cast<std::size_t>(row.Address)].Breakpoint == 1;
+    if (planted) {
+        ws_.SelectedCodeAddress = row.Address;
+        if (IsLine(row.Line) && ws_.LineBreakpoints[row.Line] != 1)
+            ws_.LineBreakpoints[row.Line] = 1; // the toggle takes the line's flag with it
+        ToggleBreakpoint(ToggleSender::CodeWindow);
+    } else if (IsLine(row.Line) && ws_.LineBreakpoints[row.Line] == 1) {
+        ws_.LineBreakpoints[row.Line] = 0;
+        RepaintBreakpointViews();
+    }
 }
 
 void Debugger::RepaintBreakpointViews() {

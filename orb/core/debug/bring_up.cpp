@@ -5,12 +5,11 @@
 
 #include "orb/core/app/command_groups.h"
 #include "orb/core/app/device_table.h"
-#include "orb/core/build/debug_info.h"
-#include "orb/core/build/program_image.h"
 #include "orb/core/debug/bring_up_plan.h"
 #include "orb/core/debug/debugger.h"
-#include "orb/core/link/detection.h"
-#include "orb/core/link/transact.h"
+#include "orb/core/emulator/emulator.h"
+#include "orb/core/loaders/debug_info.h"
+#include "orb/core/loaders/program_image.h"
 
 namespace orb::debug {
 
@@ -20,7 +19,7 @@ constexpr const char* TextResetLineHeld = "Reset line held or Osc not running!";
 
 void Require(bool ok, std::string_view message) {
     if (!ok)
-        throw build::ErrorOut(message);
+        throw loaders::ErrorOut(message);
 }
 } // namespace
 
@@ -30,15 +29,16 @@ std::string AddressMessage(std::string_view prefix, std::int32_t address) {
     return std::string(prefix) + digits + ".";
 }
 
-Debugger::Debugger(link::Link& link, DebuggerHooks hooks)
-    : link_(link), ws_(link.Ws()), ui_(link.Ui()), hooks_(std::move(hooks)),
-      random_(std::random_device{}()) {}
+Debugger::Debugger(app::Workspace& ws, UiPort& ui, app::SettingsStore& store, link::Clock& clock,
+                   link::Link& link, emulator::Emulator& emulator, DebuggerHooks hooks)
+    : ws_(ws), ui_(ui), store_(store), clock_(clock), link_(link), emulator_(emulator),
+      hooks_(std::move(hooks)), random_(std::random_device{}()) {}
 
 bool Debugger::Send(std::uint8_t command, int paramCount, std::uint16_t param1,
                     std::uint16_t param2, int expected) {
     if (!ws_.EmulatorFound)
         return false;
-    return link::Transact(link_, command, paramCount, param1, param2, expected);
+    return emulator_.Transact(command, paramCount, param1, param2, expected);
 }
 
 std::uint16_t Debugger::ReplyWord(int index) const {
@@ -70,7 +70,7 @@ bool Debugger::ReadyEmulator() {
     ui_.SetBusyCursor(true);
     try {
         BringUp();
-    } catch (const build::ErrorOut& error) {
+    } catch (const loaders::ErrorOut& error) {
         Refuse(ui_, error.what());
         ui_.SetBusyCursor(false);
         return false;
@@ -91,7 +91,7 @@ bool Debugger::ReadyEmulator() {
 void Debugger::BringUp() {
     ui_.SetStatus("Loading HEX file...", StatusColour::Normal);
     const std::string deviceBefore = ws_.Config.DeviceName;
-    Require(build::LoadHexFile(ws_, link_.Store(), ui_), "Error loading HEX file!");
+    Require(loaders::LoadHexFile(ws_, store_, ui_), "Error loading HEX file!");
     if (ws_.Config.DeviceName != deviceBefore) {
         if (hooks_.DeviceChanged) {
             hooks_.DeviceChanged();
@@ -100,16 +100,18 @@ void Debugger::BringUp() {
             Require(lookup.Ok(), lookup.Message);
         }
     }
+    const std::string cannotEmulate = CannotEmulateText(ws_);
+    Require(cannotEmulate.empty(), cannotEmulate);
 
     ui_.SetStatus("Setting oscillator type...", StatusColour::Normal);
     if (!IsHalvard())
-        Require(Send(link::cmdSetOscillator, 1, ws_.Config.Osc), TextBondoutOscillator);
+        Require(Send(emulator::cmdSetOscillator, 1, ws_.Config.Osc), TextBondoutOscillator);
 
     ui_.SetStatus("Setting device type...", StatusColour::Normal);
     SetDeviceType();
 
     ui_.SetStatus("Clearing emulation memory...", StatusColour::Normal);
-    Require(Send(link::cmdClearMemory), "CM Error!");
+    Require(Send(emulator::cmdClearMemory), "CM Error!");
 
     DownloadProgram();
 
@@ -121,6 +123,7 @@ void Debugger::BringUp() {
     Require(ResetTarget(), "Device reset error!");
 
     ws_.ResetRequested = false;
+    ws_.Changed = {}; // the program is new: its first stop marks nothing
     ReopenViews();
 }
 
@@ -130,42 +133,42 @@ void Debugger::SetDeviceType() {
     const bool wdt = ws_.Config.Wdt;
     if (IsHalvard()) {
         if (ws_.CoreFamily == 2) {
-            Require(Send(link::cmdReadRegister, 1, 0x101, 0, DataReply),
+            Require(Send(emulator::cmdReadRegister, 1, 0x101, 0, DataReply),
                     "Bondout not responding! Check reset line.");
             std::uint8_t option = ws_.ReplyBuffer[7];
             option = wdt ? (option | 0x20) : (option & ~0x20);
-            Send(link::cmdWriteRegister, 2, 0x101, option);
+            Send(emulator::cmdWriteRegister, 2, 0x101, option);
         }
-        Send(link::cmdSetDevice, 1, HalvardDeviceCode(ws_.Device, ws_.CoreFamily, wdt));
+        Send(emulator::cmdSetDevice, 1, HalvardDeviceCode(ws_.Device, ws_.CoreFamily, wdt));
         return;
     }
     if (Is5X()) {
-        Require(Send(link::cmdWriteControl, 1, 0x60), TextResetLineHeld);
+        Require(Send(emulator::cmdWriteControl, 1, 0x60), TextResetLineHeld);
         const auto code = FiveXDeviceCode(ws_.Config.DeviceName);
         Require(code.has_value(), "The 5X cannot emulate the PIC16C" + ws_.Config.DeviceName + "!");
-        Require(Send(link::cmdSetDevice, 1, *code), TextBondoutOscillator);
-        Send(wdt ? link::cmdWatchdogOn : link::cmdWatchdogOff);
+        Require(Send(emulator::cmdSetDevice, 1, *code), TextBondoutOscillator);
+        Send(wdt ? emulator::cmdWatchdogOn : emulator::cmdWatchdogOff);
         return;
     }
-    Require(Send(link::cmdWriteControl, 1, 0xFF), TextResetLineHeld);
+    Require(Send(emulator::cmdWriteControl, 1, 0xFF), TextResetLineHeld);
     const auto code = XxDeviceCode(ws_.Device.ProgramTop);
     Require(code.has_value(), "The XX cannot emulate a program memory of this size!");
-    Require(Send(link::cmdSetDevice, 1, *code), TextBondoutOscillator);
-    Send(link::cmdWriteRegister, 2, 0x181, wdt ? 0x20 : 0x00);
+    Require(Send(emulator::cmdSetDevice, 1, *code), TextBondoutOscillator);
+    Send(emulator::cmdWriteRegister, 2, 0x181, wdt ? 0x20 : 0x00);
 }
 
 void Debugger::DownloadProgram() {
     const std::uint16_t top = ws_.Device.ProgramTop;
     const DownloadPlan plan = PlanDownload(ws_.ProgramImage, top, ws_.CoreFamily);
     if (plan.SendResetVectorAlone)
-        Send(link::cmdWriteProgram, 2, top, ws_.ProgramImage[top].Instruction);
+        Send(emulator::cmdWriteProgram, 2, top, ws_.ProgramImage[top].Instruction);
 
     ui_.SetStatus("Downloading code...", StatusColour::Normal);
     // One frame carries at most 4096 words; only a larger program memory needs more than one.
-    for (int start = 0; start < plan.Count; start += link::MaxDownloadWords) {
-        const int count = std::min(link::MaxDownloadWords, plan.Count - start);
+    for (int start = 0; start < plan.Count; start += emulator::MaxDownloadWords) {
+        const int count = std::min(emulator::MaxDownloadWords, plan.Count - start);
         Require(ws_.EmulatorFound &&
-                    link::DownloadBlock(link_, static_cast<std::uint16_t>(start), count),
+                    emulator_.DownloadBlock(static_cast<std::uint16_t>(start), count),
                 "Error downloading code!");
     }
     if (!IsHalvard())
@@ -189,14 +192,14 @@ void Debugger::ReopenViews() {
 
 bool Debugger::ResetTarget() {
     if (IsHalvard()) {
-        if (!Send(link::cmdReset) || !Send(link::cmdRestartTrace))
+        if (!Send(emulator::cmdReset) || !Send(emulator::cmdRestartTrace))
             return false;
     } else {
-        if (!Send(link::cmdHalt))
+        if (!Send(emulator::cmdHalt))
             return false;
         link_.DelaySeconds(1);
     }
-    if (!Send(link::cmdReset))
+    if (!Send(emulator::cmdReset))
         return false;
 
     auto randomByte = [this]() -> std::uint8_t {
@@ -210,22 +213,22 @@ bool Debugger::ResetTarget() {
             continue;
         const std::uint16_t value =
             reg.ResetValue == app::UndefinedResetValue ? randomByte() : reg.ResetValue;
-        if (!Send(link::cmdWriteRegister, 2, reg.Address, value))
+        if (!Send(emulator::cmdWriteRegister, 2, reg.Address, value))
             return false;
     }
     if (ws_.Config.Reset == 0) {
         for (std::uint16_t address : RandomFillAddresses(ws_.Device, ws_.CoreFamily))
-            if (!Send(link::cmdWriteRegister, 2, address, randomByte()))
+            if (!Send(emulator::cmdWriteRegister, 2, address, randomByte()))
                 return false;
     }
     SetProgramCounter(ws_.CoreFamily == 0 ? ws_.Device.ProgramTop : 0);
     if (!IsHalvard())
-        Send(link::cmdSetPC, 1, static_cast<std::uint16_t>(ws_.Target.ProgramCounter));
+        Send(emulator::cmdSetPC, 1, static_cast<std::uint16_t>(ws_.Target.ProgramCounter));
     return true;
 }
 
 bool Debugger::LoadFileOnly() {
-    if (!build::LoadFileOnlyDebugInfo(ws_, ui_))
+    if (!loaders::LoadFileOnlyDebugInfo(ws_, ui_))
         return false;
     const bool found = ws_.EmulatorFound;
     const bool ready = ReadyEmulator();
@@ -237,7 +240,7 @@ bool Debugger::LoadFileOnly() {
     if (ready)
         RefreshTargetState();
     else if (!found)
-        ui_.SetStatus(link::NoEmulatorStatus(link_), StatusColour::Error);
+        ui_.SetStatus(emulator_.NoEmulatorStatus(), StatusColour::Error);
     return true;
 }
 

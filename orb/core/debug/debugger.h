@@ -1,5 +1,5 @@
 // The debug engine: emulator bring-up, breakpoints, run control and the read-back of the
-// target state and trace after every stop. One Debugger lives beside the Link, on the UI
+// target state and trace after every stop. One Debugger lives beside the Emulator, on the UI
 // thread; the waits that keep the window alive (halt wait, Animate, trace) re-enter it.
 #pragma once
 
@@ -13,6 +13,16 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/link/clock.h"
 #include "orb/core/link/link.h"
+#include "orb/core/ui_port.h"
+#include "orb/core/views/breakpoint_list.h"
+
+namespace orb::app {
+class SettingsStore;
+}
+
+namespace orb::emulator {
+class Emulator;
+}
 
 namespace orb::debug {
 
@@ -36,15 +46,13 @@ struct DebuggerHooks {
 
 class Debugger {
 public:
-    explicit Debugger(link::Link& link, DebuggerHooks hooks = {});
+    Debugger(app::Workspace& ws, UiPort& ui, app::SettingsStore& store, link::Clock& clock,
+             link::Link& link, emulator::Emulator& emulator, DebuggerHooks hooks = {});
     Debugger(const Debugger&) = delete;
     Debugger& operator=(const Debugger&) = delete;
 
-    app::Workspace& Ws() { return ws_; }
-    link::Link& Link() { return link_; }
     // The hooks can be filled in after construction, once the windows that provide them exist.
     DebuggerHooks& Hooks() { return hooks_; }
-    UiPort& Ui() { return ui_; }
 
     // Bring-up: true when the emulator holds the current program and is ready to run.
     bool ReadyEmulator();
@@ -57,12 +65,19 @@ public:
     bool SetBreakpoints();
     void ToggleBreakpoint(ToggleSender sender);
     void mEditClearAllBreakPointsClick();
+    // Delete in the breakpoint list: the row's breakpoint goes, as a toggle would take it
+    // (from the code window when it is planted, from its line otherwise).
+    void RemoveListedBreakpoint(const views::BreakpointRow& row);
     void mEditToggleBreakpoint1Click() { ToggleBreakpoint(ToggleSender::Editor); }
     bool ArmBreakpoint(std::uint16_t address, ArmOrder order);
     bool DisarmBreakpoint(std::uint16_t address);
 
     // Run control: the Run menu items and their buttons.
     void mRunGoClick();
+    // Run to Cursor: Go with a stop point at the editor's caret line (or the code window's
+    // selected address) that lasts until the next stop, whatever stops the run; a user
+    // breakpoint there stays. A line without code is refused as a breakpoint toggle is.
+    void mRunToCursorClick(ToggleSender sender);
     void mRunHaltClick();
     void mRunSingleStepClick();
     void mRunStepOverClick();
@@ -124,6 +139,9 @@ private:
     // ProgramCounter := address (-1 above ProgramTop) and ExecLine := its line.
     void SetProgramCounter(std::int32_t address);
     void StepAndReport();
+    // Go from a ready emulator until the halt notice, and report the stop; a stop at
+    // `cursor` is reported as the cursor reached.
+    void GoAndReport(std::optional<std::uint16_t> cursor);
     // Leaves a run that a failed transaction ended, without a second report.
     void EndFailedRun();
     // DebugFocus, forced to the editor when the code window is not showing.
@@ -134,9 +152,12 @@ private:
     // that could not be read is said in the same line, in the error colour.
     void StatusAfterRefresh(std::string_view text);
 
-    link::Link& link_;
     app::Workspace& ws_;
     UiPort& ui_;
+    app::SettingsStore& store_;
+    link::Clock& clock_;
+    link::Link& link_;
+    emulator::Emulator& emulator_;
     DebuggerHooks hooks_;
     std::mt19937 random_;
     bool waitingForHalt_ = false;  // a Go or Step Over waits for the halt notice
@@ -146,6 +167,8 @@ private:
 };
 
 inline constexpr std::string_view TextTraceUnread = "Trace could not be read!";
+// A breakpoint toggle or Run to Cursor on a line that produced no code.
+inline constexpr std::string_view TextInvalidLine = "Invalid line!";
 
 // "Halted at 01A3."-style texts: the prefix, the address in four upper-case hex digits, ".".
 std::string AddressMessage(std::string_view prefix, std::int32_t address);

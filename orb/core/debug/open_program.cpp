@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "orb/core/app/device_table.h"
+#include "orb/core/app/regular_file.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/text.h"
 
@@ -19,18 +20,15 @@ int OtherFileKindOf(const std::string& path) {
     return 0;
 }
 
-bool OpenProgramFile(Debugger& debugger, const std::string& path,
+bool OpenProgramFile(app::Workspace& ws, UiPort& ui, Debugger& debugger, const std::string& path,
                      const std::function<bool()>& chooseDevice) {
-    app::Workspace& ws = debugger.Ws();
-    UiPort& ui = debugger.Ui();
     const int kind = OtherFileKindOf(path);
     if (kind == 0) {
         Refuse(ui, path + ": not a COD, HEX or OBJ file!");
         return false;
     }
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        Refuse(ui, path + ": file not found!");
+    if (const std::string problem = app::FileProblem(path); !problem.empty()) {
+        Refuse(ui, problem);
         return false;
     }
     app::NewWorkSpace(ws);

@@ -1,12 +1,12 @@
 // Run control: Go, Halt, Single Step, Step Over, Animate, Reset, Set PC and Show Execution
 // Point, with the stepping around breakpoints and the wait for the emulator's halt notice.
 #include "orb/core/app/command_groups.h"
-#include "orb/core/build/debug_info.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/program_clock.h"
 #include "orb/core/debug/stepping.h"
-#include "orb/core/link/comm_error.h"
-#include "orb/core/link/transact.h"
+#include "orb/core/emulator/emulator.h"
+#include "orb/core/loaders/debug_info.h"
+#include "orb/core/toolchain/assemble.h"
 
 namespace orb::debug {
 
@@ -18,7 +18,7 @@ constexpr int AnimatePauseMs = 100;
 
 void Debugger::SetProgramCounter(std::int32_t address) {
     ws_.Target.ProgramCounter = address > ws_.Device.ProgramTop ? -1 : address;
-    ws_.Target.ExecLine = build::LineOfAddress(ws_, ws_.Target.ProgramCounter);
+    ws_.Target.ExecLine = loaders::LineOfAddress(ws_, ws_.Target.ProgramCounter);
 }
 
 void Debugger::StatusHaltedAt(std::int32_t address) {
@@ -47,18 +47,18 @@ void Debugger::EndFailedRun() {
 }
 
 std::uint16_t Debugger::ReadPC() {
-    Send(link::cmdReadPC, 0, 0, 0, DataReply);
+    Send(emulator::cmdReadPC, 0, 0, 0, DataReply);
     return ReplyWord(7);
 }
 
 std::optional<std::int32_t> Debugger::StepOnce() {
     if (IsHalvard()) {
-        if (!Send(link::cmdStep))
+        if (!Send(emulator::cmdStep))
             return std::nullopt;
         link_.DelayMs(100);
-        if (!Send(link::cmdReadPC, 0, 0, 0, DataReply))
+        if (!Send(emulator::cmdReadPC, 0, 0, 0, DataReply))
             return std::nullopt;
-    } else if (!Send(link::cmdStep, 0, 0, 0, DataReply)) {
+    } else if (!Send(emulator::cmdStep, 0, 0, 0, DataReply)) {
         return std::nullopt;
     }
     return ReplyWord(7);
@@ -67,17 +67,17 @@ std::optional<std::int32_t> Debugger::StepOnce() {
 std::optional<std::int32_t> Debugger::StepOffBreakpoint() {
     const std::int32_t pc = ws_.Target.ProgramCounter;
     const auto address = static_cast<std::uint16_t>(pc);
-    if (!Send(link::cmdWriteProgram, 2, address, ws_.ProgramImage[address].Instruction))
+    if (!Send(emulator::cmdWriteProgram, 2, address, ws_.ProgramImage[address].Instruction))
         return std::nullopt;
     const auto next = StepOnce();
     if (!next)
         return std::nullopt;
-    Send(link::cmdWriteProgram, 2, address, 0);
+    Send(emulator::cmdWriteProgram, 2, address, 0);
     return next;
 }
 
 void Debugger::WaitForHalt() {
-    const int noticeLength = link::HaltNoticeLength(ws_.Config.ProductId);
+    const int noticeLength = emulator::HaltNoticeLength(ws_.Config.ProductId);
     waitingForHalt_ = true;
     haltNoticeTaken_ = false;
     // A lost emulator never sends its notice, and its Halt command is disabled.
@@ -87,7 +87,7 @@ void Debugger::WaitForHalt() {
             break;
         if (link_.LineHungUp()) {
             // The emulator is gone (its line hung up): no notice will ever come.
-            link::ReportLineLost(link_, link::cmdGo, noticeLength - 1, waiting);
+            emulator_.ReportLineLost(emulator::cmdGo, noticeLength - 1, waiting);
             break;
         }
         // Block on the line and the window events together. The line stays readable while
@@ -96,7 +96,7 @@ void Debugger::WaitForHalt() {
         const bool partial = waiting > 0;
         if (!ui_.WaitForEvents(partial ? -1 : link_.LineDescriptor(),
                                partial ? HaltPollInterval : HaltWaitLimit))
-            link_.Time().SleepFor(HaltPollInterval);
+            clock_.SleepFor(HaltPollInterval);
     }
     waitingForHalt_ = false;
 }
@@ -104,29 +104,61 @@ void Debugger::WaitForHalt() {
 void Debugger::PulseExternalBreak() {
     if (!IsHalvard() || !ws_.EmulatorFound)
         return;
-    Send(link::cmdBreakControl, 1, BreakControlArm);
-    Send(link::cmdBreakControl, 1, BreakControlPulse);
+    Send(emulator::cmdBreakControl, 1, BreakControlArm);
+    Send(emulator::cmdBreakControl, 1, BreakControlPulse);
     if (ws_.Config.ExtBreak)
-        Send(link::cmdBreakControl, 1, BreakControlArm);
+        Send(emulator::cmdBreakControl, 1, BreakControlArm);
 }
 
 bool Debugger::ProgramClock() {
     const std::vector<ClockShift> shifts = ClockShifts(OscillatorValue(ws_.Oscillator.OscCodes));
-    if (!Send(link::cmdReadControl, 0, 0, 0, DataReply))
+    if (!Send(emulator::cmdReadControl, 0, 0, 0, DataReply))
         return false;
     std::uint8_t control = ws_.ReplyBuffer[7];
     control = ws_.Oscillator.OscFlag == 1 ? (control | 0x40) : (control & ~0x40);
-    if (!Send(link::cmdWriteControl, 1, control))
+    if (!Send(emulator::cmdWriteControl, 1, control))
         return false;
     for (const ClockShift& shift : shifts)
-        if (!Send(link::cmdShiftClock, 2, shift.Data, shift.BitCount))
+        if (!Send(emulator::cmdShiftClock, 2, shift.Data, shift.BitCount))
             return false;
     return true;
 }
 
 void Debugger::mRunGoClick() {
+    if (ReadyEmulator())
+        GoAndReport(std::nullopt);
+}
+
+void Debugger::mRunToCursorClick(ToggleSender sender) {
     if (!ReadyEmulator())
         return;
+    const std::int32_t address = sender == ToggleSender::CodeWindow
+                                     ? ws_.SelectedCodeAddress
+                                     : loaders::AddressOfLine(ws_, ws_.EditorLine);
+    if (address < 0 || address > ws_.Device.ProgramTop ||
+        address >= static_cast<std::int32_t>(app::ProgramImageSize)) {
+        ui_.Beep(BeepKind::Information);
+        ui_.SetStatus(TextInvalidLine, StatusColour::Error);
+        return;
+    }
+    const auto cursor = static_cast<std::uint16_t>(address);
+    // The stop point is marked like a breakpoint, so that a run starting on it steps off it
+    // first, and taken out again at the stop unless the user had a breakpoint there.
+    const bool userBreakpoint = ws_.ProgramImage[cursor].Breakpoint == 1;
+    if (!userBreakpoint && !ArmBreakpoint(cursor, ArmOrder::WordFirst)) {
+        ws_.ProgramImage[cursor].Breakpoint = 0;
+        return;
+    }
+    GoAndReport(cursor);
+    if (userBreakpoint)
+        return;
+    if (ws_.EmulatorFound)
+        DisarmBreakpoint(cursor);
+    ws_.ProgramImage[cursor].Breakpoint = 0;
+    RepaintBreakpointViews();
+}
+
+void Debugger::GoAndReport(std::optional<std::uint16_t> cursor) {
     ws_.Busy = true;
     ws_.DiscountBreakCycle = true;
     app::EnterRunningState(ws_, ui_);
@@ -155,30 +187,34 @@ void Debugger::mRunGoClick() {
         }
         ui_.SetStatus("Running...", StatusColour::Running);
         PulseExternalBreak();
-        Send(link::cmdGo);
+        Send(emulator::cmdGo);
         WaitForHalt();
         if (ws_.StopRequested || !ws_.EmulatorFound)
             return;
         stop = ReadPC();
         if (ws_.TraceAvailable && !BreakpointAt(ws_.ProgramImage, stop - 1)) {
-            Send(link::cmdBreakControl, 1, BreakControlArm);
-            Send(link::cmdBreakControl, 1, BreakControlArm);
-            Send(link::cmdReadStatus, 0, 0, 0, DataReply);
+            Send(emulator::cmdBreakControl, 1, BreakControlArm);
+            Send(emulator::cmdBreakControl, 1, BreakControlArm);
+            Send(emulator::cmdReadStatus, 0, 0, 0, DataReply);
             external = (ws_.ReplyBuffer[7] & 0x04) != 0;
             stop = ReadPC();
         }
         // On a breakpoint the emulator reports the address after it.
         if (!external)
             stop -= 1;
-        Send(link::cmdSetPC, 1, static_cast<std::uint16_t>(stop));
-        Send(link::cmdSetPC, 1, static_cast<std::uint16_t>(stop));
+        Send(emulator::cmdSetPC, 1, static_cast<std::uint16_t>(stop));
+        Send(emulator::cmdSetPC, 1, static_cast<std::uint16_t>(stop));
     }
     if (!ws_.EmulatorFound)
         return;
     SetProgramCounter(stop);
     ui_.Beep(BeepKind::Information);
-    const std::string message =
-        AddressMessage(external ? "External break at " : "User breakpoint at ", stop);
+    const bool atCursor =
+        !external && cursor && stop == *cursor && ws_.ProgramImage[*cursor].Breakpoint == 1;
+    const std::string message = AddressMessage(external   ? "External break at "
+                                               : atCursor ? "Cursor reached at "
+                                                          : "User breakpoint at ",
+                                               stop);
     RefreshTargetState();
     StatusAfterRefresh(message);
     app::EnableRunCommands(ws_, ui_);
@@ -186,6 +222,8 @@ void Debugger::mRunGoClick() {
 }
 
 void Debugger::mRunHaltClick() {
+    if (toolchain::CancelBuild(ws_))
+        return;
     if (ws_.Animating || ws_.SteppingOver) {
         ws_.StopRequested = true;
         return;
@@ -193,9 +231,9 @@ void Debugger::mRunHaltClick() {
     // The target is already halted while its trace is read.
     if (transferring_)
         return;
-    const bool halted = Send(link::cmdHalt);
+    const bool halted = Send(emulator::cmdHalt);
     link_.DelayMs(100);
-    const bool read = halted && Send(link::cmdReadPC, 0, 0, 0, DataReply);
+    const bool read = halted && Send(emulator::cmdReadPC, 0, 0, 0, DataReply);
     ws_.Busy = false;
     if (!read) {
         // The failure has been reported; the target's state is unknown.
@@ -233,7 +271,7 @@ bool Debugger::SingleStep() {
         if (*next < blockStart || *next >= blockEnd)
             break;
     }
-    ws_.Target.ExecLine = build::LineOfAddress(ws_, ws_.Target.ProgramCounter);
+    ws_.Target.ExecLine = loaders::LineOfAddress(ws_, ws_.Target.ProgramCounter);
     return true;
 }
 
@@ -267,8 +305,8 @@ void Debugger::mRunStepOverClick() {
     ws_.Busy = true;
     const std::uint16_t target = StepOverTarget(ws_.ProgramImage, pc, line, EffectiveFocus(), top);
     ws_.StepOverBreakAddress = target;
-    Send(link::cmdSetBreakpoint, 1, target);
-    Send(link::cmdWriteProgram, 2, target, 0);
+    Send(emulator::cmdSetBreakpoint, 1, target);
+    Send(emulator::cmdWriteProgram, 2, target, 0);
     ws_.StopRequested = false;
     ws_.SteppingOver = true;
     ws_.DiscountBreakCycle = true;
@@ -277,7 +315,7 @@ void Debugger::mRunStepOverClick() {
         EndFailedRun();
         return;
     }
-    Send(link::cmdGo);
+    Send(emulator::cmdGo);
     ui_.SetStatus("Stepping over...", StatusColour::Normal);
     WaitForHalt();
     ws_.Busy = false;
@@ -286,7 +324,7 @@ void Debugger::mRunStepOverClick() {
         return;
     const bool userHalted = ws_.StopRequested;
     if (userHalted) {
-        Send(link::cmdHalt);
+        Send(emulator::cmdHalt);
         link_.DelayMs(100);
     }
     std::int32_t stop = ReadPC();
@@ -294,13 +332,13 @@ void Debugger::mRunStepOverClick() {
         return; // the read failed and lost the emulator; the report says so
     if (!userHalted)
         stop -= 1;
-    Send(link::cmdSetPC, 1, static_cast<std::uint16_t>(stop));
+    Send(emulator::cmdSetPC, 1, static_cast<std::uint16_t>(stop));
     StatusHaltedAt(stop);
     SetProgramCounter(stop);
     RefreshTargetState();
     if (ws_.ProgramImage[target].Breakpoint != 1) {
-        Send(link::cmdClearBreakpoint, 1, target);
-        Send(link::cmdWriteProgram, 2, target, ws_.ProgramImage[target].Instruction);
+        Send(emulator::cmdClearBreakpoint, 1, target);
+        Send(emulator::cmdWriteProgram, 2, target, ws_.ProgramImage[target].Instruction);
     }
     app::EnableRunCommands(ws_, ui_);
 }
@@ -353,8 +391,9 @@ void Debugger::mRunResetClick() {
 void Debugger::mRunSetPCClick() {
     if (!ReadyEmulator())
         return;
-    const std::int32_t address =
-        EffectiveFocus() == 1 ? ws_.SelectedCodeAddress : build::AddressOfLine(ws_, ws_.EditorLine);
+    const std::int32_t address = EffectiveFocus() == 1
+                                     ? ws_.SelectedCodeAddress
+                                     : loaders::AddressOfLine(ws_, ws_.EditorLine);
     if (address < 0) {
         ui_.Beep(BeepKind::Information);
         ui_.SetStatus("Invalid address!", StatusColour::Error);
@@ -362,7 +401,7 @@ void Debugger::mRunSetPCClick() {
     }
     if (address > ws_.Device.ProgramTop)
         return;
-    Send(link::cmdSetPC, 1, static_cast<std::uint16_t>(address));
+    Send(emulator::cmdSetPC, 1, static_cast<std::uint16_t>(address));
     SetProgramCounter(address);
     RefreshTargetState();
     StatusAfterRefresh(AddressMessage("Halted at ", address));

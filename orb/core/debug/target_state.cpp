@@ -4,7 +4,7 @@
 
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/trace_ring.h"
-#include "orb/core/link/transact.h"
+#include "orb/core/emulator/emulator.h"
 
 namespace orb::debug {
 
@@ -18,11 +18,17 @@ constexpr std::uint32_t WrappedTraceLast = 16382; // a wrapped trace holds 16383
 // then the registers outside the file at 0x80-0x87.
 constexpr std::pair<unsigned, unsigned> TwelveBitReplyOrder[] = {
     {0x00, 0x1F}, {0x30, 0x3F}, {0x50, 0x5F}, {0x70, 0x87}};
+
 } // namespace
 
 void Debugger::RefreshTargetState() {
     ui_.SetBusyCursor(true);
     traceUnread_ = false;
+    // A register edit refreshes without the trace: the program did not run.
+    const bool programStopped = !ws_.SkipTraceTransfer;
+    const app::TargetState before = ws_.Target;
+    const auto registersRead = ws_.Changed.RegisterRead;
+    const auto eepromRead = ws_.Changed.EepromRead;
     if (ws_.TraceAvailable && !ws_.SkipTraceTransfer)
         TransferTrace();
     if (ui_.IsShowing(View::FileRegisters) || ui_.IsShowing(View::SpecialRegisters))
@@ -31,6 +37,13 @@ void Debugger::RefreshTargetState() {
         ReadWatchedRegisters();
     if (ui_.IsShowing(View::Eeprom))
         ReadEepromData();
+    if (programStopped) {
+        // Values a view did not read stay as they were, so they show no change.
+        app::StopChanges& changes = ws_.Changed;
+        changes.Before = before;
+        changes.RegisterReadBefore = registersRead;
+        changes.EepromReadBefore = eepromRead;
+    }
     if (ui_.IsShowing(View::Code))
         ui_.ShowExecutionPoint();
     ui_.Repaint(View::Editor);
@@ -60,23 +73,28 @@ bool Debugger::ReadFileRegisters() {
     if (ws_.CoreFamily == 0) {
         // The 5X sends two bytes per register; the first one counts.
         const int stride = Is5X() ? 2 : 1;
-        ok = Send(link::cmdReadFileRegisters, 0, 0, 0, Is5X() ? 185 : 97);
+        ok = Send(emulator::cmdReadFileRegisters, 0, 0, 0, Is5X() ? 185 : 97);
         if (ok) {
             int index = 7;
             for (const auto& [first, last] : TwelveBitReplyOrder)
-                for (unsigned a = first; a <= last; ++a, index += stride)
+                for (unsigned a = first; a <= last; ++a, index += stride) {
                     regs[a] = reply[index];
+                    ws_.Changed.RegisterRead[a] = true;
+                }
         }
     } else {
         if (IsXX())
-            Send(link::cmdPrepareRead, 1, 1);
+            Send(emulator::cmdPrepareRead, 1, 1);
         const bool longReply = IsXX() && ws_.FirmwareMajor == 1 && ws_.FirmwareMinor == 3;
         const int expected = IsHalvard() ? 266 : longReply ? 520 : 265;
-        ok = Send(link::cmdReadFileRegisters, 0, 0, 0, expected);
+        ok = Send(emulator::cmdReadFileRegisters, 0, 0, 0, expected);
         if (ok) {
-            for (unsigned r = 0; r < 256; ++r)
+            for (unsigned r = 0; r < 256; ++r) {
                 regs[r] = reply[7 + r];
+                ws_.Changed.RegisterRead[r] = true;
+            }
             regs[app::WRegisterIndex] = reply[expected - 3]; // the last data byte
+            ws_.Changed.RegisterRead[app::WRegisterIndex] = true;
         }
     }
     ui_.SetBusyCursor(false);
@@ -95,6 +113,7 @@ bool Debugger::ReadWatchedRegisters() {
             if (!value)
                 return false;
             ws_.Target.FileRegisters[a] = *value;
+            ws_.Changed.RegisterRead[a] = true;
         }
     }
     return true;
@@ -109,32 +128,33 @@ bool Debugger::ReadEepromData() {
         if (!value)
             return false;
         ws_.Target.EepromData[a] = *value;
+        ws_.Changed.EepromRead[a] = true;
     }
     return true;
 }
 
 std::optional<std::uint8_t> Debugger::ReadRegister(std::uint16_t address) {
-    if (!Send(link::cmdReadRegister, 1, address, 0, DataReply))
+    if (!Send(emulator::cmdReadRegister, 1, address, 0, DataReply))
         return std::nullopt;
     return ws_.ReplyBuffer[7];
 }
 
 bool Debugger::WriteRegister(std::uint16_t address, std::uint16_t value) {
-    return Send(link::cmdWriteRegister, 2, address, value);
+    return Send(emulator::cmdWriteRegister, 2, address, value);
 }
 
 std::optional<std::uint8_t> Debugger::ReadEepromByte(std::uint16_t address) {
-    if (!Send(link::cmdReadEeprom, 1, address, 0, DataReply))
+    if (!Send(emulator::cmdReadEeprom, 1, address, 0, DataReply))
         return std::nullopt;
     return ws_.ReplyBuffer[7];
 }
 
 bool Debugger::WriteEepromByte(std::uint16_t address, std::uint16_t value) {
-    return Send(link::cmdWriteEeprom, 2, address, value);
+    return Send(emulator::cmdWriteEeprom, 2, address, value);
 }
 
 void Debugger::TransferTrace() {
-    if (!Send(link::cmdTraceStatus, 0, 0, 0, TraceStatusReply))
+    if (!Send(emulator::cmdTraceStatus, 0, 0, 0, TraceStatusReply))
         return;
     const auto& reply = ws_.ReplyBuffer;
     std::int32_t count = reply[7] | (reply[8] << 8) | (reply[9] << 16);
@@ -149,7 +169,7 @@ void Debugger::TransferTrace() {
             ws_.Trace.TraceHead = 0;
             ws_.Trace.TraceCount = 0;
         } else {
-            if (!Send(link::cmdRestartTrace))
+            if (!Send(emulator::cmdRestartTrace))
                 return;
             last = static_cast<std::uint32_t>(count - 1) & 0x3FFF;
         }
@@ -166,17 +186,19 @@ void Debugger::TransferTrace() {
             app::TraceRecord record;
             if (i == 0) {
                 link_.FlushReceive();
-                link::SendTraceRequest(link_);
+                emulator_.SendTraceRequest();
                 // A stream that stops answering ends the transfer after one timeout.
-                if (link_.ReceiveReply(link::TraceFirstReplyLength) < link::TraceFirstReplyLength) {
+                if (link_.ReceiveReply(emulator::TraceFirstReplyLength) <
+                    emulator::TraceFirstReplyLength) {
                     traceUnread_ = true;
                     break;
                 }
                 record.AddressWord = static_cast<std::uint16_t>(reply[7] | (reply[8] & 0x7F) << 8);
                 record.Probes = reply[9];
             } else {
-                link_.SendByte(link::AckByte);
-                if (link_.ReceiveReply(link::TraceNextReplyLength) < link::TraceNextReplyLength) {
+                link_.SendByte(emulator::AckByte);
+                if (link_.ReceiveReply(emulator::TraceNextReplyLength) <
+                    emulator::TraceNextReplyLength) {
                     traceUnread_ = true;
                     break;
                 }
@@ -185,7 +207,7 @@ void Debugger::TransferTrace() {
             }
             AppendTraceRecord(ws_.Trace, record);
         }
-        link_.SendByte(link::TraceEndByte);
+        link_.SendByte(emulator::TraceEndByte);
         if (traceUnread_)
             ui_.Beep(BeepKind::Warning);
         transferring_ = false;
@@ -198,18 +220,21 @@ void Debugger::TransferTrace() {
     if (flags & CountOverflow) {
         ws_.CyclesText = UnknownCycles;
         ws_.CycleTotalText = UnknownCycles;
+        ws_.StopwatchText = UnknownCycles;
     } else {
         ws_.CycleTotalText = AddToCycleTotal(ws_.Target.TotalCycles, count);
         ws_.CyclesText = CyclesText(count, ws_.Oscillator.FrequencyHz);
+        AddToStopwatch(ws_, count);
     }
     ui_.Repaint(View::Editor);
     StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
-    Send(link::cmdRestartTrace);
+    Send(emulator::cmdRestartTrace);
 }
 
 void Debugger::ClearTrace() {
     ws_.Target.TotalCycles = 0;
     ws_.CycleTotalText = "0";
+    ResetStopwatch(ws_);
     ws_.Trace.TraceHead = 0;
     ws_.Trace.TraceCount = 0;
     ui_.Repaint(View::Trace);

@@ -6,8 +6,8 @@
 
 #include "orb/core/app/command_groups.h"
 #include "orb/core/app/save_changes.h"
-#include "orb/core/build/debug_info.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/core/loaders/debug_info.h"
 
 namespace orb::editor {
 
@@ -86,7 +86,7 @@ bool StatusTracker::OnStatus(const StatusReport& report, app::Workspace& ws, UiP
         ui.CommandsChanged();
     } else if (!ws.NeedsBuild) {
         // The line map only describes the text of the last build.
-        const std::int32_t address = build::AddressOfLine(ws, l);
+        const std::int32_t address = loaders::AddressOfLine(ws, l);
         panels_.CursorAddr = address == -1 ? std::string() : AddressText(address);
     }
     panels_.EdStat = RowColumnText(l, report.Column);

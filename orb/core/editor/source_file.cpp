@@ -6,12 +6,12 @@
 #include <iterator>
 
 #include "orb/core/app/safe_write.h"
-#include "orb/core/build/text_file.h"
+#include "orb/core/loaders/text_file.h"
 
 namespace orb::editor {
 
 std::string BackupFileName(const std::string& path) {
-    return build::SiblingFile(path, ".BAK");
+    return loaders::SiblingFile(path, ".BAK");
 }
 
 app::Result WriteSourceFile(const std::string& path, std::string_view text) {
@@ -19,7 +19,7 @@ app::Result WriteSourceFile(const std::string& path, std::string_view text) {
     const std::string backup = BackupFileName(path);
     if (std::filesystem::exists(path, ec) && backup != path) {
         std::ifstream in;
-        if (!build::OpenRegularFile(path, in, true))
+        if (!app::OpenRegularFile(path, in, true))
             return app::Result::Failure("Cannot read " + path + " to keep it as " + backup);
         const std::string previous{std::istreambuf_iterator<char>(in),
                                    std::istreambuf_iterator<char>()};

@@ -4,16 +4,17 @@
 
 #include "orb/core/app/command_groups.h"
 #include "orb/core/app/device_table.h"
+#include "orb/core/app/regular_file.h"
 #include "orb/core/app/save_changes.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/text.h"
-#include "orb/core/build/assemble.h"
-#include "orb/core/build/program_image.h"
 #include "orb/core/debug/open_program.h"
 #include "orb/core/editor/source_editor.h"
-#include "orb/core/link/detection.h"
+#include "orb/core/emulator/emulator.h"
+#include "orb/core/loaders/program_image.h"
 #include "orb/core/project/project_file.h"
+#include "orb/core/toolchain/assemble.h"
 
 namespace orb::project {
 
@@ -57,31 +58,30 @@ int SourceFilterIndex(const std::string& path) {
 
 } // namespace
 
-Project::Project(debug::Debugger& debugger)
-    : debugger_(debugger), ws_(debugger.Ws()), ui_(debugger.Ui()), store_(debugger.Link().Store()) {
-    debugger.Hooks().DeviceChanged = [this] { DeviceChanged(); };
-}
+Project::Project(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
+                 debug::Debugger& debugger, emulator::Emulator& emulator)
+    : ws_(ws), ui_(ui), store_(store), debugger_(debugger), emulator_(emulator) {}
 
 void Project::DeviceChanged() {
     // A named project carries the device the program file named from now on; otherwise
     // there is no project file and the device is simply looked up.
-    if (ws_.OtherFileKind == 0 && ws_.SourceFileName != UntitledName) {
+    if (HasProjectFile(ws_)) {
         WriteProjectFile();
         ReadProjectFile();
         return;
     }
     if (const app::DeviceLoadResult device = app::LoadDeviceInfo(ws_, ui_); !device.Ok())
-        throw build::ErrorOut(device.Message);
+        throw loaders::ErrorOut(device.Message);
 }
 
 template <typename Load> void Project::KeepingRunChoice(Load load) {
-    const app::Settings before = ws_.Config;
+    const LinkChoice run = LinkChoice::Of(ws_.Config);
     load();
-    if (debugger_.Link().PersistProductId())
+    if (emulator_.PersistProductId())
         return;
-    ws_.Config.ProductId = before.ProductId;
-    ws_.Config.ComPort = before.ComPort;
-    ws_.Config.BaudIndex = before.BaudIndex;
+    // What was loaded is the project's own, which the project file keeps.
+    ownLink_ = LinkChoice::Of(ws_.Config);
+    run.ApplyTo(ws_.Config);
 }
 
 void Project::LoadSettings() {
@@ -181,7 +181,7 @@ void Project::NewORBFile() {
     app::NewWorkSpace(ws_);
     app::EnableRunCommands(ws_, ui_);
     ui_.Show(View::Editor);
-    ui_.SetStatus(link::TextReady, StatusColour::Normal);
+    ui_.SetStatus(emulator::TextReady, StatusColour::Normal);
 }
 
 void Project::OpenORBFile() {
@@ -198,9 +198,8 @@ void Project::OpenORBFile() {
 bool Project::OpenSource(const std::string& path) {
     if (!AcceptableName(path))
         return false;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        Refuse(ui_, path + ": file not found!");
+    if (const std::string problem = app::FileProblem(path); !problem.empty()) {
+        Refuse(ui_, problem);
         return false;
     }
     RememberChoice(path, SourceFilterIndex(path));
@@ -218,25 +217,29 @@ bool Project::OpenSource(const std::string& path) {
     EnableEditItems(true);
     ui_.CommandsChanged();
     ui_.Show(View::Editor);
-    link::LookForEmulator(debugger_.Link());
+    emulator_.LookForEmulator();
     if (ws_.EmulatorFound)
-        ui_.SetStatus(link::TextReady, StatusColour::Normal);
+        ui_.SetStatus(emulator::TextReady, StatusColour::Normal);
     if (ws_.Device.ProgramTop == 0)
-        Refuse(ui_, build::ChooseDeviceText);
+        Refuse(ui_, toolchain::ChooseDeviceText);
     app::EnableRunCommands(ws_, ui_);
     return true;
 }
 
 void Project::OpenORBFileOther() {
-    LoadSettings();
-    link::LookForEmulator(debugger_.Link());
-    if (!ws_.EmulatorFound)
-        return;
+    // The file is chosen first: a cancelled dialog leaves the open project, its settings
+    // and the emulator as they were. Once one is chosen, the project closes (its file
+    // written with its own settings) before ORB.INI's settings, which a program file
+    // without a project runs on, are loaded and the emulator is looked for with them.
     if (!ConfirmSaveChanges())
         return;
-    CloseEditor();
     const FileDialogAnswer chosen = AskFile(OpenOtherFilters, false);
-    if (!chosen.Path.empty())
+    if (chosen.Path.empty())
+        return;
+    CloseEditor();
+    LoadSettings();
+    emulator_.LookForEmulator();
+    if (ws_.EmulatorFound)
         OpenOther(chosen.Path);
 }
 
@@ -244,11 +247,10 @@ bool Project::OpenOther(const std::string& path) {
     if (!AcceptableName(path))
         return false;
     if (const int kind = debug::OtherFileKindOf(path); kind != 0) {
-        std::error_code ec;
-        if (fs::is_regular_file(path, ec))
+        if (app::IsRegularFile(path))
             RememberChoice(path, kind);
     }
-    const bool loaded = debug::OpenProgramFile(debugger_, path, ShowProjectInfo);
+    const bool loaded = debug::OpenProgramFile(ws_, ui_, debugger_, path, ShowProjectInfo);
     if (ws_.OtherFileKind != 0) {
         SetEnabled({Command::FileCloseProject}, true);
         SetEnabled({Command::FileSaveProject, Command::ButtonSave, Command::FileSaveProjectAs,
@@ -263,7 +265,7 @@ bool Project::OpenOther(const std::string& path) {
         ws_.Commands[Command::ButtonBuild].Enabled = true;
         // A bring-up that failed has said why in the status line.
         if (!ws_.NeedsBringUp)
-            ui_.SetStatus(link::TextReady, StatusColour::Normal);
+            ui_.SetStatus(emulator::TextReady, StatusColour::Normal);
     } else {
         SetEnabled({Command::RunMenu, Command::EditMenu}, false);
     }
@@ -304,7 +306,7 @@ bool Project::SaveProject(bool saveAs) {
     SetEnabled({Command::FileSaveProject, Command::ButtonSave}, false);
     ui_.CommandsChanged();
     if (WriteProjectFile())
-        ui_.SetStatus(link::TextReady, StatusColour::Normal);
+        ui_.SetStatus(emulator::TextReady, StatusColour::Normal);
     return true;
 }
 
@@ -322,6 +324,9 @@ void Project::CloseProject() {
         return;
     }
     HideIfShowing(View::Editor);
+    // Cancel on the editor's save question keeps the project open, and its commands.
+    if (ui_.IsShowing(View::Editor))
+        return;
     SetEnabled({Command::FileCloseProject, Command::FilePrint, Command::FileProjectInfo}, false);
     ui_.CommandsChanged();
 }
@@ -346,7 +351,16 @@ bool Project::WriteProjectFile() {
     };
     const editor::SourceEditor* editor = ui_.Editor();
     const int lines = editor ? editor->LineCount() : ws_.EditorLineCount;
-    const app::Result written = project::WriteProjectFile(ws_, open, lines);
+    app::Settings own = ws_.Config;
+    if (!emulator_.PersistProductId()) {
+        if (!ownLink_) {
+            app::Settings stored;
+            (void)store_.LoadSettings(stored);
+            ownLink_ = LinkChoice::Of(stored);
+        }
+        ownLink_->ApplyTo(own);
+    }
+    const app::Result written = project::WriteProjectFile(ws_, own, open, lines);
     if (!written)
         Refuse(ui_, written.Message);
     return written.Ok;
@@ -355,8 +369,11 @@ bool Project::WriteProjectFile() {
 void Project::ReadProjectFile() {
     ProjectRead read = ProjectRead::Skipped;
     KeepingRunChoice([&] { read = project::ReadProjectFile(ws_, store_); });
-    if (read != ProjectRead::Read)
-        return;
+    if (read == ProjectRead::Read)
+        ApplySettings();
+}
+
+void Project::ApplySettings() {
     if (editor::SourceEditor* editor = ui_.Editor())
         editor->ApplyFontAndTab();
     ui_.Repaint(View::Editor);

@@ -1,12 +1,12 @@
 #include "orb/core/views/goto_label_rows.h"
 
 #include "orb/core/app/workspace.h"
-#include "orb/core/build/debug_info.h"
+#include "orb/core/loaders/debug_info.h"
 
 namespace orb::views {
 
 int GotoLabelRowCount(const app::Workspace& ws) {
-    return static_cast<int>(build::CountLabels(ws));
+    return static_cast<int>(loaders::CountLabels(ws));
 }
 
 std::string GotoLabelRowText(const app::Workspace& ws, int row) {
@@ -17,7 +17,7 @@ std::optional<int> GotoLabelLine(const app::Workspace& ws, int row) {
     if (row < 0 || row >= GotoLabelRowCount(ws))
         return std::nullopt;
     const std::int32_t line =
-        build::LineOfAddress(ws, ws.LabelTable[static_cast<std::size_t>(row)].Address);
+        loaders::LineOfAddress(ws, ws.LabelTable[static_cast<std::size_t>(row)].Address);
     if (line < 1)
         return std::nullopt;
     return line;

@@ -45,14 +45,29 @@ struct GridSize {
     int Height = 0;
 };
 
+// The device's special register at an address (not the "+" entries), or null; whether an
+// address lies in one of the device's general purpose register ranges.
+const app::SpecialRegister* SpecialRegisterAt(const app::DeviceInfo& device, unsigned address);
+bool IsGeneralPurposeRegister(const app::DeviceInfo& device, unsigned address);
+
+// Whether the program changed a register (an EEPROM byte) at the last stop: read before it
+// and read again with another value. The views show such values in ColourRole::Changed text.
+bool RegisterChanged(const app::Workspace& ws, unsigned address);
+bool EepromChanged(const app::Workspace& ws, unsigned address);
+
 // --- General purpose registers: a header row "00".."0F", then 16 registers a row.
 struct FileRow {
     std::uint16_t Start = 0;      // the address of column 1, shown as the row label
     std::uint16_t RangeFirst = 0; // cells below the first register of the row's range are empty
 };
+// The 12-bit core banks its file in 32 registers: the lower halves of banks 1 to 3 (20, 40
+// and 60) are registers 00 to 0F again (INDF, TMR0, PCL, STATUS, FSR, the ports), so the grid
+// shows the banks' own upper halves 30, 50 and 70 in their place and Fill All leaves them.
+bool IsBankMirror(std::uint16_t address, std::uint8_t coreFamily);
 std::vector<FileRow> FileRegisterRows(const app::DeviceInfo& device, std::uint8_t coreFamily);
 // Column c (1..16) of a row: 2 hexadecimal digits of FileRegisters, or empty.
 std::string FileRegisterCellText(const app::Workspace& ws, const FileRow& row, int column);
+bool FileRegisterCellChanged(const app::Workspace& ws, const FileRow& row, int column);
 // The register a cell of a row labelled `label` stands for (cells that show nothing too).
 std::uint16_t GridCellAddress(std::string_view label, int column);
 int FileCellSize(int font);                    // width and height of a cell, in pixels
@@ -72,6 +87,7 @@ SpecialMetrics SpecialGridMetrics(int font);
 int EepromDataRows(const app::DeviceInfo& device); // none without EEPROM
 std::string EepromRowLabel(int dataRow);           // dataRow from 0
 std::string EepromCellText(const app::Workspace& ws, int dataRow, int column);
+bool EepromCellChanged(const app::Workspace& ws, int dataRow, int column);
 // The byte of a cell: the label (the address divided by 16) times 16, plus column - 1.
 std::uint16_t EepromCellAddress(std::string_view label, int column);
 inline constexpr int EepromRowHeight = 22;

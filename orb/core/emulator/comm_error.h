@@ -1,0 +1,31 @@
+// What a failed transaction means, decided by its command: silence for identify, a silent
+// port reopen for the oscillator command, a status message for step and halt, and the
+// communication error dialog (then the emulator counts as lost) for everything else.
+// Emulator::HandleCommError decides; Emulator::ResetEmulator is File > Reset Tarnwick, the
+// user's way back.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace orb::emulator {
+
+inline constexpr std::string_view TextResetOrSleep = "Processor RESET or SLEEP!";
+inline constexpr std::string_view TextCommError = "Communication Error!";
+inline constexpr std::string_view TextResetting = "Resetting Tarnwick...";
+
+enum class FailureStage : int {
+    NotWritten = 1, // the request could not be written
+    ShortReply = 2, // fewer reply bytes arrived than expected
+};
+
+struct FailedTransaction {
+    std::uint8_t Command = 0;
+    std::uint16_t Param1 = 0; // 0 when unused
+    std::uint16_t Param2 = 0;
+    int Expected = 0;
+    int Received = 0;
+    FailureStage Stage = FailureStage::ShortReply;
+};
+
+} // namespace orb::emulator
