@@ -7,9 +7,7 @@ set -e
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/check-format.sh
-if [ -f scripts/check-layers.sh ]; then
-    scripts/check-layers.sh
-fi
+scripts/check-layers.sh
 case "${CI:-}" in
 "" | false | 0) preset=development ;;
 *) preset=ci ;;

@@ -10,11 +10,11 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/editor/editor_rules.h"
-#include "orb/core/editor/source_editor.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
 #include "orb/core/project/project_info.h"
+#include "orb/core/source_editor_port.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/recording_serial_port.h"
 #include "tests/support/recording_ui_port.h"
@@ -22,7 +22,7 @@
 
 namespace orb::testing {
 
-class FakeEditor : public editor::SourceEditor {
+class FakeEditor : public SourceEditor {
 public:
     int Lines = 100;
     std::vector<std::string> Written; // each WriteSource path
@@ -86,7 +86,7 @@ struct ProjectParts {
         hooks.DeviceChanged = [this] { project->DeviceChanged(); };
         debugger = std::make_unique<debug::Debugger>(*ws, ui, store, clock, *link, *emulator,
                                                      std::move(hooks));
-        project = std::make_unique<project::Project>(*ws, ui, store, *debugger, *emulator);
+        project = std::make_unique<project::Project>(*ws, ui, ui, store, *debugger, *emulator);
         ui.SourceEditorWindow = &editor;
     }
 

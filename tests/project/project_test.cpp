@@ -274,7 +274,7 @@ struct OwnValuesCase {
 void ProjectInfoUnchanged(ProjectParts& p, bool deviceListShown) {
     p.ws->EmulatorFound = deviceListShown;
     p.ws->CoreFamily = 2;
-    ProjectInfoForm form(*p.ws, p.ui, p.store, *p.project, *p.debugger);
+    ProjectInfoForm form(*p.ws, p.ui, p.ui, p.store, *p.project, *p.debugger);
     const ProjectInfoView v = form.Open();
     ASSERT_EQ(v.DeviceShown, deviceListShown);
     const ProjectInfoChoice c = orb::testing::UnchangedChoice(v);

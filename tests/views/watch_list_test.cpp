@@ -2,8 +2,8 @@
 // resolution of the list against the symbols.
 #include <gtest/gtest.h>
 
-#include "orb/core/editor/source_editor.h"
 #include "orb/core/loaders/debug_info.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/views/watch_list.h"
 #include "tests/support/recording_ui_port.h"
 
@@ -221,7 +221,7 @@ TEST_F(WatchTest, EditAddressOfEachKind) {
     EXPECT_EQ(WatchEditAddress(ws, 6), std::nullopt);
 }
 
-struct FakeEditor : editor::SourceEditor {
+struct FakeEditor : SourceEditor {
     std::string Selection;
     std::vector<int> Lines;
     app::Result WriteSource(const std::string&) override { return {}; }
@@ -240,19 +240,18 @@ struct FakeEditor : editor::SourceEditor {
 
 TEST_F(WatchTest, AddFromTheEditorSelection) {
     FakeEditor editor;
-    EXPECT_FALSE(AddWatchFromEditor(ws, ui, radix)); // no editor
-    ui.SourceEditorWindow = &editor;
+    EXPECT_FALSE(AddWatchFromEditor(ws, ui, nullptr, radix)); // no editor
     ws.EditorLine = 7;
     radix = WatchRadix::DecReg;
     editor.Selection = "PORTB";
-    EXPECT_TRUE(AddWatchFromEditor(ws, ui, radix));
+    EXPECT_TRUE(AddWatchFromEditor(ws, ui, &editor, radix));
     EXPECT_EQ(ws.WatchTable[0].Kind, KindDecimal);
     EXPECT_EQ(radix, WatchRadix::Default);
     EXPECT_EQ(editor.Lines, std::vector<int>{7});
     for (const std::string& refused :
          {std::string(), std::string("PORTB\nCOUNT"), std::string(51, 'A')}) {
         editor.Selection = refused;
-        EXPECT_FALSE(AddWatchFromEditor(ws, ui, radix));
+        EXPECT_FALSE(AddWatchFromEditor(ws, ui, &editor, radix));
     }
     EXPECT_EQ(WatchCount(ws), 1u);
 }

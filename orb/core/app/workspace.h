@@ -186,4 +186,12 @@ struct Workspace {
     std::uint8_t PrintSource = 1;      // what File > Print prints: 1 source, 2 listing, 3 trace
 };
 
+// Halt, and Esc in the error list: while a build waits for its tool, asks it to cancel
+// (true); false when no build runs.
+inline bool CancelBuild(Workspace& ws) {
+    if (ws.Building)
+        ws.StopRequested = true;
+    return ws.Building;
+}
+
 } // namespace orb::app

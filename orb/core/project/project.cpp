@@ -10,10 +10,10 @@
 #include "orb/core/app/startup.h"
 #include "orb/core/app/text.h"
 #include "orb/core/debug/open_program.h"
-#include "orb/core/editor/source_editor.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/loaders/program_image.h"
 #include "orb/core/project/project_file.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/toolchain/assemble.h"
 
 namespace orb::project {
@@ -58,9 +58,10 @@ int SourceFilterIndex(const std::string& path) {
 
 } // namespace
 
-Project::Project(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
-                 debug::Debugger& debugger, emulator::Emulator& emulator)
-    : ws_(ws), ui_(ui), store_(store), debugger_(debugger), emulator_(emulator) {}
+Project::Project(app::Workspace& ws, UiPort& ui, SourceEditorPort& editors,
+                 app::SettingsStore& store, debug::Debugger& debugger, emulator::Emulator& emulator)
+    : ws_(ws), ui_(ui), editors_(editors), store_(store), debugger_(debugger), emulator_(emulator) {
+}
 
 void Project::DeviceChanged() {
     // A named project carries the device the program file named from now on; otherwise
@@ -281,7 +282,7 @@ bool Project::SaveProject(bool saveAs) {
     ui_.SetStatus(TextSaving, StatusColour::Normal);
     if (!ws_.Modified && !saveAs)
         return true;
-    editor::SourceEditor* editor = ui_.Editor();
+    SourceEditor* editor = editors_.Editor();
     if (ws_.SourceFileName == UntitledName || saveAs) {
         const FileDialogAnswer chosen = AskFile(SaveAsFilters, true);
         if (chosen.Path.empty())
@@ -349,7 +350,7 @@ bool Project::WriteProjectFile() {
         reopen.Eeprom || ui_.IsShowing(View::Eeprom),
         reopen.Trace || ui_.IsShowing(View::Trace),
     };
-    const editor::SourceEditor* editor = ui_.Editor();
+    const SourceEditor* editor = editors_.Editor();
     const int lines = editor ? editor->LineCount() : ws_.EditorLineCount;
     app::Settings own = ws_.Config;
     if (!emulator_.PersistProductId()) {
@@ -374,7 +375,7 @@ void Project::ReadProjectFile() {
 }
 
 void Project::ApplySettings() {
-    if (editor::SourceEditor* editor = ui_.Editor())
+    if (SourceEditor* editor = editors_.Editor())
         editor->ApplyFontAndTab();
     ui_.Repaint(View::Editor);
     if (const app::DeviceLoadResult device = app::LoadDeviceInfo(ws_, ui_); !device.Ok())

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "orb/core/debug/debugger.h"
+#include "orb/core/source_editor_port.h"
 
 namespace orb::app {
 class SettingsStore;
@@ -27,8 +28,8 @@ inline constexpr std::size_t MaxSourceNameLength = 255;
 
 class Project {
 public:
-    Project(app::Workspace& ws, UiPort& ui, app::SettingsStore& store, debug::Debugger& debugger,
-            emulator::Emulator& emulator);
+    Project(app::Workspace& ws, UiPort& ui, SourceEditorPort& editors, app::SettingsStore& store,
+            debug::Debugger& debugger, emulator::Emulator& emulator);
     Project(const Project&) = delete;
     Project& operator=(const Project&) = delete;
 
@@ -73,6 +74,7 @@ public:
 private:
     app::Workspace& ws_;
     UiPort& ui_;
+    SourceEditorPort& editors_;
     app::SettingsStore& store_;
     debug::Debugger& debugger_;
     emulator::Emulator& emulator_;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "orb/core/app/device_table.h"
-#include "orb/core/editor/source_editor.h"
 #include "orb/core/loaders/debug_info.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/views/binary_text.h"
 
 namespace orb::views {
@@ -190,8 +190,7 @@ bool AddWatchAllowed(const app::Workspace& ws) {
     return ws.EmulatorFound && !ws.Busy && !ws.Animating;
 }
 
-bool AddWatchFromEditor(app::Workspace& ws, UiPort& ui, WatchRadix& radix) {
-    editor::SourceEditor* editor = ui.Editor();
+bool AddWatchFromEditor(app::Workspace& ws, UiPort& ui, SourceEditor* editor, WatchRadix& radix) {
     if (!editor)
         return false;
     const std::string selected = editor->SelectedText();

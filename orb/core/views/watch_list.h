@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "orb/core/app/workspace.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/ui_port.h"
 
 namespace orb::views {
@@ -65,8 +66,9 @@ bool AddWatchAllowed(const app::Workspace& ws);
 
 // The Add Watch button with the editor's selection: a selection on one line of at most 50
 // characters is added and the editor's caret goes to column 1 of that line with the focus.
-// False when there is no such selection (the caller then shows the Add Watch dialog).
-bool AddWatchFromEditor(app::Workspace& ws, UiPort& ui, WatchRadix& radix);
+// False when there is no such selection or no editor (the caller then shows the Add Watch
+// dialog).
+bool AddWatchFromEditor(app::Workspace& ws, UiPort& ui, SourceEditor* editor, WatchRadix& radix);
 
 // Whether the program changed the value entry i shows at the last stop (a bit entry: its bit).
 bool WatchEntryChanged(const app::Workspace& ws, std::size_t i);
