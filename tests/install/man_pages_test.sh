@@ -70,8 +70,9 @@ for source in "$SOURCE"/data/man/*.1; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$source" 2>&1 \
         >/dev/null || true)
     [ -z "$warnings" ] || fail "$name.1: man: $warnings"
-    upper=$(echo "$name" | tr 'a-z-' 'A-Z-')
-    grep -qE "^\.TH \"?$(echo "$upper" | sed 's/-/\\\\-/g')\"? 1 " "$source" ||
+    upper=$(echo "$name" | tr 'a-z' 'A-Z')
+    # The hyphen of the name may be written as roff's \- or plain.
+    grep -qE "^\.TH \"?$(echo "$upper" | sed 's/-/(\\\\-|-)/g')\"? 1( |\$)" "$source" ||
         fail "$name.1: no .TH $upper 1"
     Render "$source" >"$text"
     grep -q '^NAME' "$text" && grep -q '^SYNOPSIS' "$text" ||
