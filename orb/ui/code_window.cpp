@@ -65,6 +65,11 @@ void TfCode::ShowExecutionPoint() {
     list_->SetCurrentRow(state_.CurrentRow());
 }
 
+int TfCode::LineWidth(int font) {
+    list_->setFont(ViewFont(font));
+    return list_->WidthForColumns(views::CodeRowColumns(ws_));
+}
+
 void TfCode::FormActivate() {
     views::ActivateCodeWindow(ws_);
 }

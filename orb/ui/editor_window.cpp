@@ -91,8 +91,9 @@ void SetViewBytes(QsciScintilla& view, const std::string& bytes) {
 std::string ViewBytes(const QsciScintilla& view) {
     auto& v = const_cast<QsciScintilla&>(view);
     const auto length = static_cast<std::size_t>(v.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-    const auto* data =
-        reinterpret_cast<const char*>(v.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    // The editor component hands its text buffer out as a number.
+    const auto* data = reinterpret_cast<const char*>( // NOLINT(performance-no-int-to-ptr)
+        v.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     return std::string(data, length);
 }
 
@@ -194,7 +195,7 @@ private:
 
     // The first 0-based line from `from` to `to` that is not drawn normally, or -1.
     int NextColouredLine(int from, int to) const {
-        if (ws_.ActiveEditorView != 1)
+        if (ws_.ActiveEditorView != app::EditorView::Source)
             return -1;
         const int exec = ws_.NeedsBringUp ? -1 : ws_.Target.ExecLine - 1;
         const int flagEnd = std::min(to, static_cast<int>(app::MaxSourceLines) - 1);
@@ -408,7 +409,8 @@ void TfEditor::GoToLine(int line, bool select, bool takeFocus) {
 }
 
 std::string TfEditor::SelectedText() const {
-    const QsciScintilla* view = ctx_.Ws.ActiveEditorView == 1 ? editText_ : listText_;
+    const QsciScintilla* view =
+        ctx_.Ws.ActiveEditorView == app::EditorView::Source ? editText_ : listText_;
     return view->selectedText().toStdString();
 }
 
@@ -574,7 +576,8 @@ void TfEditor::EditTextDblClick() {
 
 void TfEditor::EditTabsChange(int index) {
     editor::EditorTabChanged(ctx_.Ws, index < 0 ? 0 : index);
-    views_->setCurrentWidget(ctx_.Ws.ActiveEditorView == 1 ? editText_ : listText_);
+    views_->setCurrentWidget(ctx_.Ws.ActiveEditorView == app::EditorView::Source ? editText_
+                                                                                 : listText_);
     Refresh();
 }
 
@@ -691,7 +694,7 @@ bool TfEditor::eventFilter(QObject* watched, QEvent* event) {
         if (at.x() < margin) {
             // A double click on the margin toggles the breakpoint of the line beside it.
             const long pos = editText_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,
-                                                      static_cast<unsigned long>(margin + 1),
+                                                      static_cast<unsigned long>(margin) + 1,
                                                       static_cast<long>(at.y()));
             const int line = static_cast<int>(
                 editText_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, pos));

@@ -11,6 +11,7 @@
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/core/editor/editor_rules.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
@@ -39,6 +40,7 @@
 #include "orb/ui/target_view_window.h"
 #include "orb/ui/trace_window.h"
 #include "orb/ui/watch_window.h"
+#include "orb/ui/window_layout.h"
 
 namespace orb::ui {
 
@@ -89,6 +91,9 @@ int Program::Start() {
         return FatalExitStatus;
     main_->show();
     app::ReportSettingsWrite(ui_, settingsWrite_);
+    // Once the window manager has framed the main window, before anything else opens.
+    if (firstLayout_)
+        AfterShown([this] { layout_->LayOutFirstRun(); });
     return 0;
 }
 
@@ -141,11 +146,12 @@ bool Program::CreateWindows(std::string_view programDir) {
     main_->SetCommandHandler(app::Command::EditBuild, [this] { builder_->Build(); });
     main_->SetCommandHandler(app::Command::ViewErrors, [this] { ui_.Show(View::ErrorList); });
     InstallTraceWindow(*ws_, *settings_, ui_, *debugger_, *main_);
-    InstallBreakpointWindow(*ws_, *settings_, ui_, *debugger_, *main_,
-                            InstallCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_));
+    TfCode& code = InstallCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
+    InstallBreakpointWindow(*ws_, *settings_, ui_, *debugger_, *main_, code);
     InstallGotoLabelWindow(*ws_, *settings_, ui_, *main_);
     InstallProjectCommands(*ws_, ui_, *settings_, *project_, *debugger_, *main_);
     addWatch_ = &InstallTargetViews(*ws_, *settings_, ui_, *debugger_, *main_);
+    layout_ = new WindowLayout(*ws_, *settings_, ui_, *main_, code);
     return true;
 }
 
@@ -163,7 +169,7 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     emulator_ = std::make_unique<emulator::Emulator>(*link_, *ws_, ui_, *settings_);
     debug::DebuggerHooks hooks;
     hooks.Build = [this] { return builder_->Build(); };
-    hooks.DeviceChanged = [this] { project_->DeviceChanged(); };
+    hooks.DeviceChanged = [this] { return project_->DeviceChanged(); };
     debugger_ = std::make_unique<debug::Debugger>(*ws_, ui_, *settings_, clock_, *link_, *emulator_,
                                                   std::move(hooks));
     project_ =
@@ -180,6 +186,7 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     mainContext.HaltEmulator = [this] { emulator_->HaltEmulator(); };
     main_ = std::make_unique<TfMain>(mainContext);
     ui_.AttachMain(main_.get());
+    firstLayout_ = settings_->ReadText(editor::PlacementKey) == app::MissingText;
     settingsWrite_ = app::PrepareMainWindow(*ws_, *settings_, ui_);
     ui_.CommandsChanged();
     return true;
@@ -265,7 +272,7 @@ TfAddWatch& InstallTargetViews(app::Workspace& ws, app::SettingsStore& settings,
 
 void InstallProjectCommands(app::Workspace& ws, QtUiPort& ui, app::SettingsStore& store,
                             project::Project& project, debug::Debugger& debugger, TfMain& main) {
-    auto* dialog = new TfConfig(ws, ui, ui, store, project, debugger, &main);
+    auto* dialog = new TfConfig(ws, ui, store, project, debugger, &main);
     ui.RegisterView(View::ProjectInfo, dialog);
     project.ShowProjectInfo = [dialog] { return dialog->exec() == QDialog::Accepted; };
     using app::Command;

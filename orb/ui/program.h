@@ -44,6 +44,7 @@ namespace orb::ui {
 class TfMain;
 class TfAddWatch;
 class TfCode;
+class WindowLayout;
 
 // The application's title, version and icon; called once, right after the QApplication.
 void InitialiseApplication();
@@ -116,6 +117,9 @@ private:
     std::unique_ptr<toolchain::Builder> builder_;
     std::unique_ptr<TfMain> main_;
     TfAddWatch* addWatch_ = nullptr; // owned by the main window
+    WindowLayout* layout_ = nullptr; // owned by the main window
+    // No window placement in ORB.INI yet: the windows are laid out for the screen.
+    bool firstLayout_ = false;
 
     // The windows in their creation order; false (reported) when the main window cannot
     // be made because ProgramDir cannot be entered.

@@ -299,7 +299,7 @@ done:
 
 class PeripheralProgram : public ::testing::TestWithParam<ProgramCase> {};
 
-TEST_P(PeripheralProgram, GivesTheDataSheetsTiming) {
+TEST_P(PeripheralProgram, Timing) {
     const ProgramCase& c = GetParam();
     const testing::TempDir dir;
     const DeviceCatalog catalog(TARNWICK_TEST_DATA_DIR);

@@ -105,7 +105,7 @@ void CodeList::SetCurrentRow(int row) {
 }
 
 void ActivateCodeWindow(app::Workspace& ws) {
-    ws.DebugFocus = 1;
+    ws.DebugFocus = app::DebugFocusView::CodeWindow;
 }
 
 void ToggleSymbolsInCode(app::Workspace& ws, UiPort& ui, app::SettingsStore& store) {
@@ -118,7 +118,7 @@ void ToggleSymbolsInCode(app::Workspace& ws, UiPort& ui, app::SettingsStore& sto
 }
 
 void HideCodeWindow(app::Workspace& ws, UiPort& ui) {
-    if (ws.OtherFileKind != 0) {
+    if (ws.OtherFileKind != app::OtherFile::None) {
         app::DisableRunCommands(ws);
         using app::Command;
         for (Command c :
@@ -131,7 +131,7 @@ void HideCodeWindow(app::Workspace& ws, UiPort& ui) {
             if (ui.IsShowing(view))
                 ui.Hide(view);
     }
-    ws.DebugFocus = 2;
+    ws.DebugFocus = app::DebugFocusView::Editor;
     ws.WindowReopenFlags.Code = false;
 }
 
