@@ -737,7 +737,7 @@ private slots:
         QCOMPARE(int(ws.LineBreakpoints[portLine]), 0);
         if (halvard)
             QCOMPARE(stopwatch.text(), editor.Panel(2).text());
-        Shot(QString::fromStdString(m_.Model) + "-run-to-cursor", {&orb->Main(), &editor});
+        Shot(QString::fromStdString(m_.Model) + "-run-to-cursor", {&editor});
         // Go again: whatever pass the halt fell in, the breakpoint holds the same values.
         CHECK(GoToBreakpoint(*orb));
         CHECK(CheckRegisters(*orb, m_.AgainAtBreak, "at the breakpoint again"));
