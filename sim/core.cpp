@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace sim {
@@ -293,9 +294,12 @@ void Core::Place(std::size_t address, const DecodedInstruction& decoded) {
         return; // outside the device's memory: never executed (SetModel decodes it if it grows)
     }
     Slot& slot = SlotAt(address);
-    // A branch target comes within the memory; the PC bits above it are added as it runs.
+    // A branch target comes within the memory, as the distance of its slot from address 0's;
+    // the PC bits above it are added as it runs.
     const bool branch = decoded.Operation == Op::Goto || decoded.Operation == Op::Call;
-    slot.Operand.fill(branch ? decoded.Literal & pcMask_ : decoded.Literal);
+    slot.Operand.fill(branch
+                          ? static_cast<std::uint16_t>((decoded.Literal & pcMask_) * sizeof(Slot))
+                          : decoded.Literal);
     slot.Address = static_cast<std::uint16_t>(address);
     slot.File = decoded.File;
     slot.Bit = decoded.Bit;
@@ -1121,8 +1125,9 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     // 12-bit core: the page bits as PC bits 9-10, apart from STATUS so that a branch target
     // does not wait for the flags of the instructions before it.
     unsigned page = 0;
-    // The PC bits above a GOTO's or CALL's target (page bits or PCLATH<4:3>) in the memory.
-    unsigned jumpPage = 0;
+    // The PC bits above a GOTO's or CALL's target (page bits or PCLATH<4:3>) in the memory,
+    // as the distance of the slots.
+    std::size_t jumpPage = 0;
     // The bank direct addressing reaches (bank bits of STATUS or FSR): the index of the
     // slots' routes.
     std::size_t bank = 0;
@@ -1231,7 +1236,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         zero = (status_ & FlagZ) ? 0 : 1;                                                          \
         SIM_TAKE_CARRY(status_);                                                                   \
         page = static_cast<unsigned>(status_ & 0x60) << 4;                                         \
-        jumpPage = (core12 ? page : (pclath_ & 0x18u) << 8) & pcMask_;                             \
+        jumpPage = ((core12 ? page : (pclath_ & 0x18u) << 8) & pcMask_) * sizeof(Slot);            \
         bank = directBase_ >> (core12 ? 5 : 7);                                                    \
         lap = cycles_ & ~static_cast<std::uint64_t>(TraceMask);                                    \
         tp = ring + (cycles_ & TraceMask);                                                         \
@@ -1313,7 +1318,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     do {                                                                                           \
         if constexpr (core12) {                                                                    \
             page = (status & 0x60) << 4;                                                           \
-            jumpPage = page & pcMask_;                                                             \
+            jumpPage = (page & pcMask_) * sizeof(Slot);                                            \
         } else {                                                                                   \
             directBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                        \
             bank = (status >> 5) & 3;                                                              \
@@ -1325,7 +1330,9 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         SIM_EXTRA_CYCLE();                                                                         \
         ++ip;                                                                                      \
     } while (0)
-#define SIM_TARGET(k) (jumpPage | (k))
+// The slot of a GOTO or CALL of slot in.
+#define SIM_TARGET(in)                                                                             \
+    reinterpret_cast<Slot*>(reinterpret_cast<char*>(base) + jumpPage + (in)->Operand[0])
 // The flags of result r: mask FlagC | FlagDC, a sum whose operands' XOR is flags_; mask
 // FlagC, the carry flags_ (DC kept).
 #define SIM_RESULT_FLAGS(mask, setsZ)                                                              \
@@ -1696,9 +1703,13 @@ op_clrw:
             SIM_SKIP();                                                                            \
             SIM_NEXT_CHECKED();                                                                    \
         }                                                                                          \
-        *++tp = ip[1].Address;                                                                     \
-        *++tp = static_cast<std::uint16_t>(ip[1].Address | TraceNoInstruction);                    \
-        ip = base + SIM_TARGET(ip[1].Operand[0]);                                                  \
+        {                                                                                          \
+            /* the GOTO's two cycles in one store */                                               \
+            const std::uint32_t cycles_ = ip[1].Address * 0x10001u + (TraceNoInstruction << 16);   \
+            std::memcpy(tp + 1, &cycles_, sizeof cycles_);                                         \
+            tp += 2;                                                                               \
+        }                                                                                          \
+        ip = SIM_TARGET(ip + 1);                                                                   \
         SIM_GO();                                                                                  \
     }                                                                                              \
     fused##name##_cond : {                                                                         \
@@ -1750,19 +1761,23 @@ op_return:
     SIM_GO();
 op_retfie:
     intcon_ |= IntcGie;
-    nextEvent_ = 0;
-    limit = tp;
+    // With GIE set again a request already pending is taken after this instruction; any
+    // other event keeps its time.
+    if (InterruptPending()) {
+        nextEvent_ = 0;
+        limit = tp;
+    }
     SIM_EXTRA_CYCLE();
     ip = base + (Pop<K>() & pcMask_);
     SIM_GO();
 op_call:
     Push<K>(static_cast<std::uint16_t>((ip->Address + 1u) & pcMask_));
     SIM_EXTRA_CYCLE();
-    ip = base + SIM_TARGET(ip->Operand[0]);
+    ip = SIM_TARGET(ip);
     SIM_GO();
 op_goto:
     SIM_EXTRA_CYCLE();
-    ip = base + SIM_TARGET(ip->Operand[0]);
+    ip = SIM_TARGET(ip);
     SIM_GO();
 #define SIM_PLAIN_LITERAL(name, result, mask, bits, setsZ)                                         \
     op_##name : {                                                                                  \
