@@ -342,7 +342,11 @@ TEST(SettingsStoreDamage, GarbageAndStrayKeysAreIgnoredButKept) {
     Settings s;
     s.ComPort = 4;
     s.DeviceName = "stale";
-    store.LoadSettings(s);
+    // An emulator choice that does not read is named; the others are quietly defaulted.
+    const Result loaded = store.LoadSettings(s);
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(loaded.Message.find("PRODID"), std::string::npos) << loaded.Message;
+    EXPECT_EQ(loaded.Message.find("TAB"), std::string::npos) << loaded.Message;
     EXPECT_EQ(s.ComPort, 1) << "absent: first-run default";
     EXPECT_EQ(s.Tab, 9) << "out of range: first-run default";
     EXPECT_EQ(s.Font, 10);
@@ -367,7 +371,7 @@ TEST(SettingsStoreDamage, AnUnreadableFileCountsAsAbsentAndAFailedWriteIsReporte
     SettingsStore store(dir.File("ORB.INI"));
     EXPECT_EQ(store.ReadInt("COM"), MissingInt);
     Settings s;
-    store.LoadSettings(s);
+    EXPECT_TRUE(store.LoadSettings(s));
     EXPECT_EQ(s.ComPort, 1);
 
     Result r = store.WriteText("COM", "2");
@@ -398,7 +402,7 @@ TEST(SettingsStoreLoad, ReadsEveryDrivingKey) {
                                              "PRODID=69\nFREQ=4 MHz\nTRACEEN=1\nHINTS=1\n"
                                              "EXTBREAK=1\nEXTBREAKEDGE=1\n"));
     Settings s;
-    store.LoadSettings(s);
+    EXPECT_TRUE(store.LoadSettings(s));
     EXPECT_EQ(s.ComPort, 3);
     EXPECT_EQ(s.BaudIndex, 1);
     EXPECT_EQ(s.Tab, 4);
