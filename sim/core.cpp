@@ -1531,8 +1531,11 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
             trapSlot_ = nullptr;                                                                   \
         }                                                                                          \
     } while (0)
+// One trap at a time: a new one takes the place of one not met (a skip that jumped
+// through PCL and passed over it), since the loop looks at the events where it sets it.
 #define SIM_SET_TRAP(slot)                                                                         \
     do {                                                                                           \
+        SIM_UNTRAP();                                                                              \
         trapSlot_ = (slot);                                                                        \
         trapCode_ = trapSlot_->Code;                                                               \
         trapSlot_->Code = &&op_trap;                                                               \
@@ -1549,7 +1552,6 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
 #define SIM_TRAP_NEXT()                                                                            \
     do {                                                                                           \
         if constexpr (!Single) {                                                                   \
-            SIM_UNTRAP();                                                                          \
             SIM_SET_TRAP(ip + 1);                                                                  \
         }                                                                                          \
     } while (0)
@@ -1659,7 +1661,6 @@ op_break:
     nextEvent_ = 0;
     limit = tp;
     if constexpr (!Single) {
-        SIM_UNTRAP();
         SIM_TRAP_AHEAD(1);
     }
     goto* handlers[ip->Plain];
