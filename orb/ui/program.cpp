@@ -10,6 +10,7 @@
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/core/editor/editor_rules.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
@@ -36,6 +37,7 @@
 #include "orb/ui/target_view_window.h"
 #include "orb/ui/trace_window.h"
 #include "orb/ui/watch_window.h"
+#include "orb/ui/window_layout.h"
 
 namespace orb::ui {
 
@@ -86,6 +88,9 @@ int Program::Start() {
         return FatalExitStatus;
     main_->show();
     app::ReportSettingsWrite(ui_, settingsWrite_);
+    // Once the window manager has framed the main window, before anything else opens.
+    if (firstLayout_)
+        AfterShown([this] { layout_->LayOutFirstRun(); });
     return 0;
 }
 
@@ -138,10 +143,11 @@ bool Program::CreateWindows(std::string_view programDir) {
     main_->SetCommandHandler(app::Command::EditBuild, [this] { builder_->Build(); });
     main_->SetCommandHandler(app::Command::ViewErrors, [this] { ui_.Show(View::ErrorList); });
     InstallTraceWindow(*ws_, *settings_, ui_, *debugger_, *main_);
-    InstallCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
+    TfCode& code = InstallCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
     InstallGotoLabelWindow(*ws_, *settings_, ui_, *main_);
     InstallProjectCommands(*ws_, ui_, *settings_, *project_, *debugger_, *main_);
     addWatch_ = &InstallTargetViews(*ws_, *settings_, ui_, *debugger_, *main_);
+    layout_ = new WindowLayout(*ws_, *settings_, ui_, *main_, code);
     return true;
 }
 
@@ -176,13 +182,14 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     mainContext.HaltEmulator = [this] { emulator_->HaltEmulator(); };
     main_ = std::make_unique<TfMain>(mainContext);
     ui_.AttachMain(main_.get());
+    firstLayout_ = settings_->ReadText(editor::PlacementKey) == app::MissingText;
     settingsWrite_ = app::PrepareMainWindow(*ws_, *settings_, ui_);
     ui_.CommandsChanged();
     return true;
 }
 
-void InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
-                       debug::Debugger& debugger, TfMain& main) {
+TfCode& InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                          debug::Debugger& debugger, TfMain& main) {
     auto* code = new TfCode(ws, settings, ui, debugger, &main);
     ui.RegisterView(View::Code, code, [code] { code->Repaint(); });
     ui.SetExecutionPointView([code] { code->ShowExecutionPoint(); });
@@ -190,6 +197,7 @@ void InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPor
         if (debugger.ReadyEmulator())
             ui.Show(View::Code);
     });
+    return *code;
 }
 
 void InstallTraceWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,

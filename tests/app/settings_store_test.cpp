@@ -210,6 +210,33 @@ TEST(SettingsStoreWrite, ReplacesInPlaceAndNeverLetsAValueAddLines) {
     EXPECT_EQ(files, 1);
 }
 
+TEST(SettingsStoreWrite, WritesKeptInMemoryAreReadBackAndLeaveTheFileAsItWas) {
+    TempDir dir;
+    const std::string text = "[ORB]\r\nCOM=1\r\nTAB=9\r\n";
+    const std::string path = dir.Write("ORB.INI", text);
+    SettingsStore store(path);
+    store.KeepWritesInMemory();
+    ASSERT_TRUE(store.WriteText("com", "3"));
+    ASSERT_TRUE(store.WriteText("COM", "2"));
+    ASSERT_TRUE(store.WriteText("OSC", "1"));
+    ASSERT_TRUE(store.EnsureDefaults());
+    EXPECT_EQ(store.ReadInt("COM"), 2);
+    EXPECT_EQ(store.ReadInt("TAB"), 9);
+    Settings settings;
+    ASSERT_TRUE(store.LoadSettings(settings));
+    EXPECT_EQ(settings.ComPort, 2);
+    EXPECT_EQ(settings.Osc, 1);
+    EXPECT_EQ(ReadFile(path), text);
+
+    // A file that does not exist is not created either.
+    SettingsStore absent(dir.File("none/ORB.INI"));
+    absent.KeepWritesInMemory();
+    ASSERT_TRUE(absent.EnsureDefaults());
+    ASSERT_TRUE(absent.WriteText("DEVICE", "F84"));
+    EXPECT_EQ(absent.ReadText("DEVICE"), "F84");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("none")));
+}
+
 TEST(SettingsStoreWrite, WritesThroughASymbolicLink) {
     TempDir dir;
     const std::string real = dir.Write("real.ini", "[ORB]\nCOM=1\n");
