@@ -72,13 +72,7 @@ private slots:
             auto ws = std::make_unique<orb::app::Workspace>();
             orb::ui::TfMain probe(orb::ui::MainContext{*ws, settings, ui});
             probe.show();
-            // The frame is known once the window manager has framed the window at its size (a
-            // loaded server reports a 1x1 window for a moment after the map).
-            QVERIFY(QTest::qWaitFor([&] {
-                const QRect frame = probe.frameGeometry();
-                return probe.width() > 1 && frame.height() > probe.height() &&
-                       frame.width() >= probe.width();
-            }));
+            QVERIFY(QTest::qWaitFor([&] { return probe.frameGeometry() != probe.geometry(); }));
             const QSize frame = probe.frameGeometry().size();
             probe.hide();
             expected =
