@@ -10,6 +10,7 @@
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/core/emulator/simulated_port.h"
 #include "orb/core/emulator/transact.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
@@ -141,8 +142,10 @@ bool Program::CreateMainWindow(std::string_view programDir) {
         ReportFatal(ui_, entered.Message);
         return false;
     }
-    link_ =
-        std::make_unique<link::Link>(*ws_, ui_, clock_, *settings_, link::MakePosixSerialPort());
+    auto port = std::make_unique<emulator::SimulatedEmulatorPort>(*ws_, clock_,
+                                                                  link::MakePosixSerialPort());
+    simulatedPort_ = port.get();
+    link_ = std::make_unique<link::Link>(*ws_, ui_, clock_, *settings_, std::move(port));
     debugger_ = std::make_unique<debug::Debugger>(*link_);
     project_ = std::make_unique<project::Project>(*debugger_);
     main_ = std::make_unique<TfMain>(MainContext{*ws_, *settings_, ui_, link_.get()});

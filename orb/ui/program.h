@@ -20,6 +20,10 @@ namespace orb::link {
 class Link;
 }
 
+namespace orb::emulator {
+class SimulatedEmulatorPort;
+}
+
 namespace orb::debug {
 class Debugger;
 }
@@ -61,6 +65,8 @@ public:
     app::Workspace& Workspace() { return *ws_; }
     QtUiPort& Ui() { return ui_; }
     link::Link& Link() { return *link_; }
+    // The link's port, which serves the simulated ports (COMDEVn=sim).
+    emulator::SimulatedEmulatorPort& SimulatedPort() { return *simulatedPort_; }
     debug::Debugger& Debug() { return *debugger_; }
     app::SettingsStore& Settings() { return *settings_; }
     project::Project& Project() { return *project_; }
@@ -71,6 +77,7 @@ private:
     std::unique_ptr<app::SettingsStore> settings_;
     link::SteadyClock clock_;
     std::unique_ptr<link::Link> link_; // the emulator's serial link, closed after the windows
+    emulator::SimulatedEmulatorPort* simulatedPort_ = nullptr; // the link's port
     std::unique_ptr<debug::Debugger> debugger_;
     std::unique_ptr<project::Project> project_; // the project commands, beside the debugger
     std::unique_ptr<TfMain> main_;

@@ -122,7 +122,7 @@ bool IdentifyEmulator(link::Link& link) {
     ui.SetCaption(app::ApplicationTitle);
     if (!link.OpenPort(ws.Config.ComPort))
         return NotFound(link, link.LastOpenStatus().Reason);
-    link.DelayMs(halvard ? 450 : 750);
+    link.SettleMs(halvard ? 450 : 750);
     if (!Transact(link, cmdIdentify, 0, 0, 0, IdentifyExpected))
         return NotFound(link, std::string(TextNoAnswer));
     ws.FirmwareMajor = ws.ReplyBuffer[10];
@@ -134,7 +134,7 @@ bool IdentifyEmulator(link::Link& link) {
 
     if (halvard && ws.Config.BaudIndex == 1) {
         (void)Transact(link, cmdSetBaud, 1, ws.FirmwareMinor == 0 ? 12 : 2, 0, 0);
-        link.DelayMs(50);
+        link.SettleMs(50);
         // A line that cannot follow the emulator to 38400 baud cannot reach it at all.
         if (!link.SetSpeed38400())
             return NotFound(link, "the line could not be switched to 38400 baud");
