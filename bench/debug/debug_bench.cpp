@@ -21,9 +21,8 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
-#include "orb/core/emulator/detection.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/emulator/simulator_launcher.h"
-#include "orb/core/emulator/transact.h"
 #include "orb/core/link/link.h"
 #include "tests/support/recording_ui_port.h"
 
@@ -68,7 +67,8 @@ double CpuSeconds() {
 struct Rig {
     Rig(const std::string& dir, const std::string& dataDir, std::unique_ptr<link::SerialPort> port)
         : store(dir + "/ORB.INI"), ws(std::make_unique<app::Workspace>()),
-          link(*ws, ui, clock, store, std::move(port)), debugger(link) {
+          link(*ws, clock, store, std::move(port)), emu(link, *ws, ui, store),
+          debugger(*ws, ui, store, clock, link, emu) {
         ws->ProgramDir = dataDir;
         ws->Config.ComPort = 1;
         ws->Config.DeviceName = "F84";
@@ -80,7 +80,7 @@ struct Rig {
         ws->SourceFileName = dir + "/loop.asm";
         ws->NeedsBuild = false;
         std::ofstream(dir + "/loop.HEX") << ":020000000028D6\n:00000001FF\n"; // goto 0
-        link.SetPersistProductId(false);
+        emu.SetPersistProductId(false);
     }
 
     bool Start(emulator::SimulatorProcess& sim, const std::string& program,
@@ -89,8 +89,8 @@ struct Rig {
             std::fprintf(stderr, "%s\n", r.Message.c_str());
             return false;
         }
-        emulator::UseSimulator(link, sim, emulator::ProductIdForModel(model));
-        if (!app::LoadDeviceInfo(*ws).Ok() || !emulator::IdentifyEmulator(link) ||
+        emu.UseSimulator(sim, emulator::ProductIdForModel(model));
+        if (!app::LoadDeviceInfo(*ws).Ok() || !emu.IdentifyEmulator() ||
             !debugger.ReadyEmulator()) {
             std::fprintf(stderr, "the emulator could not be brought up: %s\n",
                          ui.LastStatus().c_str());
@@ -104,6 +104,7 @@ struct Rig {
     app::SettingsStore store;
     std::unique_ptr<app::Workspace> ws;
     link::Link link;
+    emulator::Emulator emu;
     debug::Debugger debugger;
 };
 
@@ -187,7 +188,7 @@ int TraceTransfer(const std::string& dir, const std::string& dataDir, const std:
     runAndHalt();
     const Steady::time_point bareStart = Steady::now();
     rig.link.FlushReceive();
-    emulator::SendTraceRequest(rig.link);
+    rig.emu.SendTraceRequest();
     rig.link.ReceiveReply(emulator::TraceFirstReplyLength);
     for (int i = 1; i < TraceRecords; ++i) {
         rig.link.SendByte(emulator::AckByte);

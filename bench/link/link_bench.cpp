@@ -17,9 +17,10 @@
 #include "bench/paced_port.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/emulator/simulator_launcher.h"
-#include "orb/core/emulator/transact.h"
 #include "orb/core/link/link.h"
+#include "orb/core/ui_port.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ struct Bench {
     explicit Bench(const std::string& iniDir,
                    std::unique_ptr<link::SerialPort> port = link::MakePosixSerialPort())
         : store(iniDir + "/ORB.INI"), ws(std::make_unique<app::Workspace>()),
-          link(*ws, ui, clock, store, std::move(port)) {
+          link(*ws, clock, store, std::move(port)), emu(link, *ws, ui, store) {
         ws->Config.ProductId = app::ProductXX;
         ws->Config.ComPort = 1;
     }
@@ -63,6 +64,7 @@ struct Bench {
     app::SettingsStore store;
     std::unique_ptr<app::Workspace> ws;
     link::Link link;
+    emulator::Emulator emu;
 };
 
 double CpuSeconds() {
@@ -85,7 +87,7 @@ bool StartOn(Bench& bench, emulator::SimulatorProcess& sim, const std::string& p
                      bench.link.LastOpenStatus().Reason.c_str());
         return false;
     }
-    return orb::emulator::Transact(bench.link, emulator::cmdIdentify, 0, 0, 0, 13);
+    return bench.emu.Transact(emulator::cmdIdentify, 0, 0, 0, 13);
 }
 
 int TransactionRate(const std::string& dir, const std::string& program) {
@@ -97,7 +99,7 @@ int TransactionRate(const std::string& dir, const std::string& program) {
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = Seconds::zero();
     while (elapsed < 2s) {
-        if (!emulator::Transact(bench.link, emulator::cmdReadRegister, 1, 0x20, 0, 11))
+        if (!bench.emu.Transact(emulator::cmdReadRegister, 1, 0x20, 0, 11))
             return 1;
         ++count;
         elapsed = std::chrono::steady_clock::now() - start;
@@ -118,12 +120,11 @@ int DownloadTime(const std::string& dir, const std::string& program) {
     // Time one transaction alone, then the download followed by the same transaction: the
     // reply can only come once the emulator has read the whole download.
     auto t0 = std::chrono::steady_clock::now();
-    if (!emulator::Transact(bench.link, emulator::cmdReadPC, 0, 0, 0, 11))
+    if (!bench.emu.Transact(emulator::cmdReadPC, 0, 0, 0, 11))
         return 1;
     const Seconds single = std::chrono::steady_clock::now() - t0;
     t0 = std::chrono::steady_clock::now();
-    if (!emulator::DownloadBlock(bench.link, 0, 4096) ||
-        !emulator::Transact(bench.link, emulator::cmdReadPC, 0, 0, 0, 11))
+    if (!bench.emu.DownloadBlock(0, 4096) || !bench.emu.Transact(emulator::cmdReadPC, 0, 0, 0, 11))
         return 1;
     const Seconds download = std::chrono::steady_clock::now() - t0 - single;
     const double lineTime = 8203 * 10.0 / 19200;

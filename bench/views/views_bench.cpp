@@ -20,6 +20,7 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/editor/source_editor.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "orb/ui/code_window.h"
 #include "orb/ui/main_window.h"
@@ -134,9 +135,10 @@ int main(int argc, char* argv[]) {
     LinesEditor editor;
     ui.SetEditor(&editor);
     link::SteadyClock clock;
-    link::Link link(*ws, ui, clock, store, link::MakePosixSerialPort());
-    debug::Debugger debugger(link);
-    ui::TfMain main({*ws, store, ui, &link});
+    link::Link link(*ws, clock, store, link::MakePosixSerialPort());
+    emulator::Emulator emu(link, *ws, ui, store);
+    debug::Debugger debugger(*ws, ui, store, clock, link, emu);
+    ui::TfMain main({*ws, store, ui, &emu});
     ui::SetUpCodeWindow(*ws, store, ui, debugger, main);
     ui::SetUpTraceWindow(*ws, store, ui, debugger, main);
     auto* code = main.findChild<ui::TfCode*>();

@@ -126,7 +126,7 @@ void TfAddWatch::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfAddWatch::AddSelected() {
-    if (!ctx_.Debug.ReadyEmulator())
+    if (!views::AddWatchAllowed(ctx_.Ws))
         return;
     const bool added = views::AddWatchFromEditor(ctx_.Ws, ctx_.Ui, radix_);
     SetRadix(radix_);

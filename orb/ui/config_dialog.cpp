@@ -48,8 +48,9 @@ void FillNumbers(QComboBox* box, int first, int last) {
 
 } // namespace
 
-TfConfig::TfConfig(project::Project& project, debug::Debugger& debugger, QWidget* parent)
-    : QDialog(parent), form_(project, debugger) {
+TfConfig::TfConfig(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
+                   project::Project& project, debug::Debugger& debugger, QWidget* parent)
+    : QDialog(parent), form_(ws, ui, store, project, debugger) {
     setObjectName(QStringLiteral("fConfig"));
     setWindowTitle(QStringLiteral("Project Information"));
     setModal(true);
@@ -273,9 +274,10 @@ void TfConfig::accept() {
     QDialog::accept();
 }
 
-TfConfig* InstallProjectCommands(project::Project& project, debug::Debugger& debugger,
+TfConfig* InstallProjectCommands(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
+                                 project::Project& project, debug::Debugger& debugger,
                                  TfMain& main) {
-    auto* dialog = new TfConfig(project, debugger, &main);
+    auto* dialog = new TfConfig(ws, ui, store, project, debugger, &main);
     project.ShowProjectInfo = [dialog] { return dialog->exec() == QDialog::Accepted; };
     main.SaveProject = [&project] { return project.SaveProject(false); };
     using app::Command;

@@ -44,8 +44,8 @@ void TfEEProm::Repaint() {
 void TfEEProm::EEPromGridDblClick(int row, int column) {
     if (row < 1 || column < 1)
         return;
-    debug::EditEepromByte(ctx_.Debug, views::EepromCellAddress(grid_->CellText(row, 0), column),
-                          dialog_);
+    debug::EditEepromByte(ctx_.Ws, ctx_.Ui, ctx_.Debug,
+                          views::EepromCellAddress(grid_->CellText(row, 0), column), dialog_);
 }
 
 } // namespace orb::ui

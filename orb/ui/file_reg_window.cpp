@@ -56,12 +56,12 @@ void TfFileReg::Repaint() {
 void TfFileReg::FileGridDblClick(int row, int column) {
     if (row < 1 || column < 1)
         return;
-    debug::EditFileRegister(ctx_.Debug, views::GridCellAddress(grid_->CellText(row, 0), column),
-                            dialog_);
+    debug::EditFileRegister(ctx_.Ws, ctx_.Ui, ctx_.Debug,
+                            views::GridCellAddress(grid_->CellText(row, 0), column), dialog_);
 }
 
 void TfFileReg::mFillAllClick() {
-    debug::FillAllFileRegisters(ctx_.Debug, dialog_);
+    debug::FillAllFileRegisters(ctx_.Ws, ctx_.Ui, ctx_.Debug, dialog_);
 }
 
 } // namespace orb::ui

@@ -95,11 +95,11 @@ void LoadFromCommandLine(orb::ui::Program& program, const CommandLine& line) {
     const std::string path = line.Load.toStdString();
     const bool programFile = orb::debug::OtherFileKindOf(path) != 0;
     if (programFile && !line.Device.isEmpty())
-        debugger.Ws().Config.DeviceName = line.Device.toStdString();
+        program.Workspace().Config.DeviceName = line.Device.toStdString();
     if (!program.Project().OpenFromCommandLine(path) || !programFile)
         return;
     for (std::uint16_t address : line.Breaks) {
-        debugger.Ws().SelectedCodeAddress = address;
+        program.Workspace().SelectedCodeAddress = address;
         debugger.ToggleBreakpoint(orb::debug::ToggleSender::CodeWindow);
     }
     if (line.Go)

@@ -18,7 +18,7 @@
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
-#include "orb/core/emulator/comm_error.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/ui_port.h"
 #include "orb/ui/hint_filter.h"
 #include "orb/ui/icons.h"
@@ -431,8 +431,8 @@ void TfMain::mFilePConfigClick() {
 }
 
 void TfMain::mFileResetEmulatorClick() {
-    if (ctx_.Link)
-        emulator::ResetEmulator(*ctx_.Link);
+    if (ctx_.Emulator)
+        ctx_.Emulator->ResetEmulator();
 }
 
 void TfMain::mFileExitClick() {

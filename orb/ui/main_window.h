@@ -21,8 +21,8 @@ struct Workspace;
 class SettingsStore;
 } // namespace orb::app
 
-namespace orb::link {
-class Link;
+namespace orb::emulator {
+class Emulator;
 }
 
 namespace orb::debug {
@@ -38,7 +38,7 @@ struct MainContext {
     app::Workspace& Ws;
     app::SettingsStore& Settings;
     UiPort& Ui;
-    link::Link* Link = nullptr; // the emulator link (absent in window tests without one)
+    emulator::Emulator* Emulator = nullptr; // absent in window tests without an emulator
 };
 
 class TfMain : public QMainWindow {

@@ -19,7 +19,9 @@ namespace orb::ui {
 
 namespace {} // namespace
 
-TfPConfig::TfPConfig(link::Link& link, QWidget* parent) : QDialog(parent), setup_(link) {
+TfPConfig::TfPConfig(link::Link& link, emulator::Emulator& emu, app::Workspace& ws, UiPort& ui,
+                     app::SettingsStore& store, QWidget* parent)
+    : QDialog(parent), setup_(link, emu, ws, ui, store) {
     setObjectName(QStringLiteral("fPConfig"));
     setWindowTitle(QStringLiteral("Tarnwick"));
     setModal(true);

@@ -20,7 +20,8 @@ class TfPConfig : public QDialog {
     Q_OBJECT
 
 public:
-    TfPConfig(link::Link& link, QWidget* parent);
+    TfPConfig(link::Link& link, emulator::Emulator& emulator, app::Workspace& ws, UiPort& ui,
+              app::SettingsStore& store, QWidget* parent);
 
     // OK: the setup's OK rules, then the dialog closes.
     void accept() override;

@@ -10,8 +10,8 @@
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/emulator/simulated_port.h"
-#include "orb/core/emulator/transact.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
 #include "orb/core/views/trace_rows.h"
@@ -110,7 +110,8 @@ bool Program::CreateWindows(std::string_view programDir) {
         return false;
     ui_.RegisterView(View::About, new TfAbout(*ws_, main_.get()));
     TfEditor* editor = CreateEditorWindow(*this);
-    ui_.RegisterView(View::EmulatorSetup, new TfPConfig(*link_, main_.get()));
+    ui_.RegisterView(View::EmulatorSetup,
+                     new TfPConfig(*link_, *emulator_, *ws_, ui_, *settings_, main_.get()));
     ui_.RegisterView(View::CommError, new TfCommError(main_.get()));
     auto* help = new TfHelp(std::string(programDir) + "guide", main_.get());
     main_->SetCommandHandler(app::Command::HelpContents,
@@ -121,7 +122,8 @@ bool Program::CreateWindows(std::string_view programDir) {
     SetUpTraceWindow(*ws_, *settings_, ui_, *debugger_, *main_);
     SetUpCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
     SetUpGotoLabelWindow(*ws_, *settings_, ui_, *main_);
-    ui_.RegisterView(View::ProjectInfo, InstallProjectCommands(*project_, *debugger_, *main_));
+    ui_.RegisterView(View::ProjectInfo,
+                     InstallProjectCommands(*ws_, ui_, *settings_, *project_, *debugger_, *main_));
     TfAddWatch& addWatch =
         SetUpTargetViews(ViewContext{*ws_, *settings_, ui_, *debugger_}, ui_, *main_);
     // The editor works through the project commands, the watch list and the trace list.
@@ -145,12 +147,14 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     auto port = std::make_unique<emulator::SimulatedEmulatorPort>(*ws_, clock_,
                                                                   link::MakePosixSerialPort());
     simulatedPort_ = port.get();
-    link_ = std::make_unique<link::Link>(*ws_, ui_, clock_, *settings_, std::move(port));
-    debugger_ = std::make_unique<debug::Debugger>(*link_);
-    project_ = std::make_unique<project::Project>(*debugger_);
-    main_ = std::make_unique<TfMain>(MainContext{*ws_, *settings_, ui_, link_.get()});
+    link_ = std::make_unique<link::Link>(*ws_, clock_, *settings_, std::move(port));
+    emulator_ = std::make_unique<emulator::Emulator>(*link_, *ws_, ui_, *settings_);
+    debugger_ =
+        std::make_unique<debug::Debugger>(*ws_, ui_, *settings_, clock_, *link_, *emulator_);
+    project_ = std::make_unique<project::Project>(*ws_, ui_, *settings_, *debugger_, *emulator_);
+    main_ = std::make_unique<TfMain>(MainContext{*ws_, *settings_, ui_, emulator_.get()});
     main_->Debug = debugger_.get();
-    main_->HaltEmulator = [this] { emulator::HaltEmulator(*link_); };
+    main_->HaltEmulator = [this] { emulator_->HaltEmulator(); };
     ui_.AttachMain(main_.get());
     settingsWrite_ = app::PrepareMainWindow(*ws_, *settings_, ui_);
     ui_.CommandsChanged();

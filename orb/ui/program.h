@@ -21,8 +21,9 @@ class Link;
 }
 
 namespace orb::emulator {
+class Emulator;
 class SimulatedEmulatorPort;
-}
+} // namespace orb::emulator
 
 namespace orb::debug {
 class Debugger;
@@ -65,6 +66,8 @@ public:
     app::Workspace& Workspace() { return *ws_; }
     QtUiPort& Ui() { return ui_; }
     link::Link& Link() { return *link_; }
+    emulator::Emulator& Emulator() { return *emulator_; }
+    link::Clock& Clock() { return clock_; }
     // The link's port, which serves the simulated ports (COMDEVn=sim).
     emulator::SimulatedEmulatorPort& SimulatedPort() { return *simulatedPort_; }
     debug::Debugger& Debug() { return *debugger_; }
@@ -78,6 +81,7 @@ private:
     link::SteadyClock clock_;
     std::unique_ptr<link::Link> link_; // the emulator's serial link, closed after the windows
     emulator::SimulatedEmulatorPort* simulatedPort_ = nullptr; // the link's port
+    std::unique_ptr<emulator::Emulator> emulator_;
     std::unique_ptr<debug::Debugger> debugger_;
     std::unique_ptr<project::Project> project_; // the project commands, beside the debugger
     std::unique_ptr<TfMain> main_;

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/emulator/simulator_launcher.h"
 #include "orb/ui/program.h"
 
@@ -72,8 +73,8 @@ int StartSimulatorRun(Program& program, emulator::SimulatorProcess& simulator,
                       const SimulatorOptions& options) {
     if (options.Model.empty())
         return 0;
-    const app::Result run = emulator::RunOnSimulator(program.Link(), simulator, options.Model,
-                                                     options.Args, options.Device);
+    const app::Result run = program.Emulator().RunOnSimulator(
+        simulator, program.Clock(), options.Model, options.Args, options.Device);
     if (run)
         return 0;
     program.Ui().Beep(BeepKind::Warning);

@@ -57,7 +57,7 @@ void TfSpecialReg::SpecialGridDblClick(int row, int) {
     // A copy: the refresh after the edit may not change the device, but the edit must not
     // depend on that.
     const app::SpecialRegister reg = ctx_.Ws.Device.Registers[static_cast<std::size_t>(row)];
-    debug::EditSpecialRegister(ctx_.Debug, reg, dialog_);
+    debug::EditSpecialRegister(ctx_.Ws, ctx_.Ui, ctx_.Debug, reg, dialog_);
 }
 
 } // namespace orb::ui

@@ -116,7 +116,7 @@ void TfWatch::SetRadix(views::WatchRadix radix) {
 void TfWatch::WatchListDblClick() {
     const int row = list_->currentRow();
     if (row >= 0)
-        debug::EditWatch(ctx_.Debug, static_cast<std::size_t>(row), dialog_);
+        debug::EditWatch(ctx_.Ws, ctx_.Ui, ctx_.Debug, static_cast<std::size_t>(row), dialog_);
 }
 
 bool TfWatch::eventFilter(QObject* watched, QEvent* event) {

@@ -30,6 +30,7 @@
 
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
@@ -878,8 +879,8 @@ private slots:
         std::vector<std::string> simArgs = m_.SimArgs;
         simArgs.insert(simArgs.end(), deviceArgs.begin(), deviceArgs.end());
         QVERIFY(orb->Simulator.Start(orb::emulator::FindSimulator(), m_.Model, simArgs, clock).Ok);
-        orb::emulator::UseSimulator(orb->Program.Link(), orb->Simulator,
-                                    orb::emulator::ProductIdForModel(m_.Model));
+        orb->Program.Emulator().UseSimulator(orb->Simulator,
+                                             orb::emulator::ProductIdForModel(m_.Model));
         orb->Action("mFileResetEmulator")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(ws.EmulatorFound, Timeout);
         if (vanish)

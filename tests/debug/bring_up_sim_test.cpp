@@ -217,6 +217,44 @@ TEST(BringUpSim, HalvardFourteenBitSetsWatchdogByRegisterAndNeverSetsThePC) {
     EXPECT_FALSE(rig.Log("27 cmdTraceStatus").empty());
 }
 
+// A program for a device the connected emulator cannot run is refused before anything is
+// sent, with a message naming both; the project's device and emulator model stay.
+struct MismatchCase {
+    const char* Name;
+    const char* Model;
+    const char* EmulatedDevice; // what the simulator (or its PODs) is set up for
+    const char* Device;
+    const char* Message;
+};
+class BringUpMismatch : public ::testing::TestWithParam<MismatchCase> {};
+
+TEST_P(BringUpMismatch, IsRefusedBeforeTheDownload) {
+    const MismatchCase& c = GetParam();
+    SimRig rig(c.Model, c.EmulatedDevice);
+    app::Workspace& ws = *rig.parts.ws;
+    const std::uint8_t product = ws.Config.ProductId;
+    ws.Config.DeviceName = c.Device;
+    ASSERT_TRUE(app::LoadDeviceInfo(ws).Ok());
+    rig.WriteProgram({0x0000});
+    EXPECT_FALSE(rig.parts.debugger->ReadyEmulator());
+    EXPECT_EQ(rig.parts.ui.LastStatus(), c.Message);
+    EXPECT_EQ(rig.parts.ui.Statuses.back().Colour, StatusColour::Error);
+    EXPECT_TRUE(rig.Log().empty());
+    EXPECT_TRUE(ws.NeedsBringUp);
+    EXPECT_EQ(ws.Config.DeviceName, c.Device);
+    EXPECT_EQ(ws.Config.ProductId, product);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, BringUpMismatch,
+    ::testing::Values(MismatchCase{"TwelveBitOnXx", "XX", "F84", "54",
+                                   "The Tarnwick XX cannot emulate the PIC16C54!"},
+                      MismatchCase{"FourteenBitOn5X", "5X", "54", "F84",
+                                   "The Tarnwick 5X cannot emulate the PIC16CF84!"},
+                      MismatchCase{"TwelveBitOnHalvardXxPods", "HALVARD", "F84", "54",
+                                   "The Tarnwick Halvard's PODs cannot emulate the PIC16C54!"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(BringUpSim, FailureKeepsBringUpPendingWithItsMessage) {
     SimRig rig("XX", "F84");
     // No program file at all.

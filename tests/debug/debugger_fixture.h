@@ -12,6 +12,7 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/recording_ui_port.h"
@@ -55,12 +56,14 @@ struct DebuggerParts {
 
     // Builds the Link and the Debugger over port, opened as COM1 at path.
     void Connect(std::unique_ptr<link::SerialPort> port, const std::string& path) {
-        link = std::make_unique<link::Link>(*ws, ui, clock, store, std::move(port));
+        link = std::make_unique<link::Link>(*ws, clock, store, std::move(port));
+        emulator = std::make_unique<emulator::Emulator>(*link, *ws, ui, store);
         link->OverridePortPath(1, path);
         link->OpenPort(1);
         debug::DebuggerHooks hooks;
         hooks.RandomByte = [this] { return static_cast<std::uint8_t>(nextRandom++); };
-        debugger = std::make_unique<debug::Debugger>(*link, hooks);
+        debugger =
+            std::make_unique<debug::Debugger>(*ws, ui, store, clock, *link, *emulator, hooks);
     }
 
     // A found emulator of the model, with a program ready to be brought up.
@@ -84,6 +87,7 @@ struct DebuggerParts {
     TimedUiPort ui;
     app::SettingsStore store;
     std::unique_ptr<link::Link> link;
+    std::unique_ptr<emulator::Emulator> emulator;
     std::unique_ptr<debug::Debugger> debugger;
     unsigned nextRandom = 0x40;
 };

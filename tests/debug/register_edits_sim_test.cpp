@@ -59,7 +59,7 @@ TEST_F(EditSim, FileRegisterIsWrittenReadBackAndShownInTheWatchList) {
     ASSERT_TRUE(ui.IsShowing(View::Watch));
     rig.Mark();
     dialog.answer = 0x55;
-    debug::EditFileRegister(debugger, 0x0C, dialog.Fn());
+    debug::EditFileRegister(ws, ui, debugger, 0x0C, dialog.Fn());
     ASSERT_EQ(dialog.requests.size(), 1u);
     EXPECT_EQ(dialog.requests[0].DisplayCode, 0xF0);
     EXPECT_EQ(dialog.requests[0].Suffix, "F0C");
@@ -73,22 +73,22 @@ TEST_F(EditSim, FileRegisterIsWrittenReadBackAndShownInTheWatchList) {
 
 TEST_F(EditSim, UnchangedCancelledOrBusyEditsWriteNothing) {
     dialog.answer = 0x21; // the value it already has
-    debug::EditFileRegister(debugger, 0x0C, dialog.Fn());
+    debug::EditFileRegister(ws, ui, debugger, 0x0C, dialog.Fn());
     dialog.answer.reset();
-    debug::EditFileRegister(debugger, 0x0C, dialog.Fn());
+    debug::EditFileRegister(ws, ui, debugger, 0x0C, dialog.Fn());
     EXPECT_EQ(rig.Log(), (Lines{Read(0x0C), Read(0x0C)}));
     rig.Mark();
     ws.Busy = true;
     dialog.answer = 0x99;
-    debug::EditFileRegister(debugger, 0x0C, dialog.Fn());
-    debug::EditEepromByte(debugger, 0x05, dialog.Fn());
+    debug::EditFileRegister(ws, ui, debugger, 0x0C, dialog.Fn());
+    debug::EditEepromByte(ws, ui, debugger, 0x05, dialog.Fn());
     EXPECT_EQ(dialog.requests.size(), 2u);
     EXPECT_TRUE(rig.Log().empty());
 }
 
 TEST_F(EditSim, EepromByteReadsBackAfterAReset) {
     dialog.answer = 0xA5;
-    debug::EditEepromByte(debugger, 0x05, dialog.Fn());
+    debug::EditEepromByte(ws, ui, debugger, 0x05, dialog.Fn());
     ASSERT_EQ(dialog.requests.size(), 1u);
     EXPECT_EQ(dialog.requests[0].Suffix, "File Register 05");
     EXPECT_EQ(dialog.requests[0].Value, 0x11);
@@ -108,7 +108,7 @@ TEST_F(EditSim, SpecialRegisterEditRefreshesWithoutTheTrace) {
     ASSERT_TRUE(debugger.WriteRegister(0x04, 0x20));
     rig.Mark();
     dialog.answer = 0x2C;
-    debug::EditSpecialRegister(debugger, fsr, dialog.Fn());
+    debug::EditSpecialRegister(ws, ui, debugger, fsr, dialog.Fn());
     ASSERT_EQ(dialog.requests.size(), 1u);
     EXPECT_EQ(dialog.requests[0].Suffix, "FSR");
     const Lines log = rig.Log();
@@ -128,35 +128,42 @@ TEST_F(EditSim, WatchEditWritesTheRegisterOfABitWatchAndRefusesValues) {
     ws.WatchTable[1] = {"K", views::KindValue, 0x0C, 0, 0, views::FlagSymbol};
     rig.Mark();
     dialog.answer = 0x23;
-    debug::EditWatch(debugger, 0, dialog.Fn());
+    debug::EditWatch(ws, ui, debugger, 0, dialog.Fn());
     ASSERT_EQ(dialog.requests.size(), 1u);
     EXPECT_EQ(dialog.requests[0].Suffix, "0C.1");
     EXPECT_EQ(rig.Log(), (Lines{Read(0x0C), Write(0x0C, 0x23), Read(0x0C)}));
     EXPECT_EQ(views::WatchLines(ws)[0], "0C.1: 1b");
 
     rig.Mark();
-    debug::EditWatch(debugger, 1, dialog.Fn());
+    debug::EditWatch(ws, ui, debugger, 1, dialog.Fn());
     EXPECT_EQ(dialog.requests.size(), 1u);
     EXPECT_TRUE(rig.Log().empty());
     EXPECT_EQ(ui.LastStatus(), views::NotARegisterText);
 }
 
-TEST(FillAllSim, EveryGeneralPurposeAddressInRisingOrder) {
+TEST(FillAllSim, EveryGeneralPurposeAddressInRisingOrderButTheBankMirrors) {
     SimRig rig("5X", "57"); // RamStart 08, RamEnd 7F
     rig.WriteProgram({0x0A00}, {{0x7FF, 0x0A00}}, 0x0FF9);
     rig.BringUp();
+    rig.parts.debugger->ReadFileRegisters();
+    const auto before = rig.parts.ws->Target.FileRegisters;
+    rig.Mark();
     ScriptedDialog dialog;
     dialog.answer = 0x3C;
-    debug::FillAllFileRegisters(*rig.parts.debugger, dialog.Fn());
+    debug::FillAllFileRegisters(*rig.parts.ws, rig.parts.ui, *rig.parts.debugger, dialog.Fn());
     ASSERT_EQ(dialog.requests.size(), 1u);
     EXPECT_EQ(dialog.requests[0].Suffix, "ALL");
     EXPECT_EQ(dialog.requests[0].Value, 0xFF);
     Lines want;
-    for (unsigned a = 0x08; a <= 0x7F; ++a) // 20 to 2F too, though the grid skips them
-        want.push_back(Write(a, 0x3C));
+    for (unsigned a = 0x08; a <= 0x7F; ++a) // 20-2F, 40-4F, 60-6F are 00-0F again
+        if (a < 0x20 || (a & 0x1F) >= 0x10)
+            want.push_back(Write(a, 0x3C));
     want.push_back("11 cmdReadFileRegisters 0");
     EXPECT_EQ(rig.Log(), want);
     EXPECT_EQ(rig.parts.ws->Target.FileRegisters[0x7F], 0x3C);
+    // PCL, STATUS (with its page bits) and FSR are as the program left them.
+    for (const unsigned special : {0x02u, 0x03u, 0x04u})
+        EXPECT_EQ(rig.parts.ws->Target.FileRegisters[special], before[special]) << special;
     EXPECT_TRUE(rig.parts.ws->ValuesStale.FileRegisters);
 }
 

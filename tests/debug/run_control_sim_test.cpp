@@ -385,7 +385,7 @@ TEST_F(RunSim, AHangUpWhileRunningIsACommunicationErrorAndResetRecovers) {
     SimProcess again(SimRig::SimArgs("XX", "F84", {}));
     ASSERT_TRUE(again.Ready()) << again.Error();
     rig.parts.link->OverridePortPath(1, again.TtyPath());
-    emulator::ResetEmulator(*rig.parts.link);
+    rig.parts.emulator->ResetEmulator();
     EXPECT_TRUE(ws.EmulatorFound);
     EXPECT_EQ(ui.LastStatus(), "Ready.");
     EXPECT_TRUE(ws.NeedsBringUp);

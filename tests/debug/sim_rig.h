@@ -37,8 +37,8 @@ struct SimRig {
         ws.Config.Reset = 1;
         EXPECT_TRUE(app::LoadDeviceInfo(ws).Ok());
         parts.Connect(link::MakePosixSerialPort(), sim.TtyPath());
-        parts.link->SetPersistProductId(false);
-        EXPECT_TRUE(emulator::IdentifyEmulator(*parts.link));
+        parts.emulator->SetPersistProductId(false);
+        EXPECT_TRUE(parts.emulator->IdentifyEmulator());
         EXPECT_TRUE(ws.EmulatorFound);
         ws.NeedsBuild = false;
         ws.NeedsBringUp = true;

@@ -182,7 +182,7 @@ TEST(ReadyEmulator, RefusesWhileBusyAndBuildsAChangedSourceFirst) {
     int builds = 0;
     debug::DebuggerHooks hooks;
     hooks.Build = [&] { return ++builds > 1; }; // fails once, then succeeds
-    debug::Debugger withBuild(*s.link, hooks);
+    debug::Debugger withBuild(*s.ws, s.ui, s.store, s.clock, *s.link, *s.emulator, hooks);
     EXPECT_FALSE(withBuild.ReadyEmulator());
     EXPECT_TRUE(s.ws->NeedsBuild);
     EXPECT_FALSE(s.ws->NeedsBringUp);
@@ -199,10 +199,10 @@ TEST(OpenProgram, KindsByExtensionAndRefusals) {
     EXPECT_EQ(debug::OtherFileKindOf("/p/sum.Obj"), 3);
     EXPECT_EQ(debug::OtherFileKindOf("/p/sum.asm"), 0);
     Scripted s(app::ProductXX, 2);
-    EXPECT_FALSE(debug::OpenProgramFile(*s.debugger, "/p/sum.asm"));
+    EXPECT_FALSE(debug::OpenProgramFile(*s.ws, s.ui, *s.debugger, "/p/sum.asm"));
     EXPECT_EQ(s.ui.LastStatus(), "/p/sum.asm: not a COD, HEX or OBJ file!");
     const std::string missing = s.temp.File("none.cod");
-    EXPECT_FALSE(debug::OpenProgramFile(*s.debugger, missing));
+    EXPECT_FALSE(debug::OpenProgramFile(*s.ws, s.ui, *s.debugger, missing));
     EXPECT_EQ(s.ui.LastStatus(), missing + ": file not found!");
     EXPECT_EQ(s.ui.Statuses.back().Colour, StatusColour::Error);
     EXPECT_TRUE(s.emu->Log.empty());
@@ -224,7 +224,7 @@ TEST(OpenProgram, WithoutAnEmulatorShowsWhyInPlaceOfLoading) {
         {"nothing answered", app::ProductXX,
          [](Scripted& s) {
              s.emu->ReplyCut[emulator::cmdIdentify] = 0;
-             EXPECT_FALSE(emulator::LookForEmulator(*s.link));
+             EXPECT_FALSE(s.emulator->LookForEmulator());
          },
          "Tarnwick not found! Use File.Tarnwick Setup."},
         {"member POD missing", app::ProductHalvard,
@@ -232,7 +232,7 @@ TEST(OpenProgram, WithoutAnEmulatorShowsWhyInPlaceOfLoading) {
              s.emu->Data[emulator::cmdReadPods] = [](const Request&) {
                  return ScriptedEmulator::Bytes{0x3E}; // family 2, member 15
              };
-             EXPECT_TRUE(emulator::LookForEmulator(*s.link));
+             EXPECT_TRUE(s.emulator->LookForEmulator());
          },
          "Member POD not installed!"},
     };
@@ -247,7 +247,7 @@ TEST(OpenProgram, WithoutAnEmulatorShowsWhyInPlaceOfLoading) {
             c.Search(s);
         ASSERT_FALSE(s.ws->EmulatorFound);
         const std::string hex = s.temp.Write("prog.hex", ":020000000028D6\n:00000001FF\n");
-        EXPECT_TRUE(debug::OpenProgramFile(*s.debugger, hex));
+        EXPECT_TRUE(debug::OpenProgramFile(*s.ws, s.ui, *s.debugger, hex));
         ASSERT_FALSE(s.ui.Statuses.empty());
         EXPECT_EQ(s.ui.LastStatus(), c.Status);
         EXPECT_EQ(s.ui.Statuses.back().Colour, StatusColour::Error);

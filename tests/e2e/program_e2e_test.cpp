@@ -53,10 +53,11 @@ TEST(ProgramEndToEnd, SumRunsToItsBreakpointAndReadsBack) {
     ws.Config.ProductId = app::ProductXX;
     ws.Config.DeviceName = "F84";
     parts.Connect(link::MakePosixSerialPort(), sim.TtyPath());
-    parts.link->SetPersistProductId(false);
-    ASSERT_TRUE(emulator::IdentifyEmulator(*parts.link));
+    parts.emulator->SetPersistProductId(false);
+    ASSERT_TRUE(parts.emulator->IdentifyEmulator());
 
-    ASSERT_TRUE(debug::OpenProgramFile(*parts.debugger, parts.temp.File("sum.cod")))
+    ASSERT_TRUE(
+        debug::OpenProgramFile(*parts.ws, parts.ui, *parts.debugger, parts.temp.File("sum.cod")))
         << parts.ui.LastStatus();
     EXPECT_EQ(parts.ui.LastStatus(), "Ready.");
     EXPECT_TRUE(parts.ui.IsShowing(View::Code));
@@ -124,15 +125,17 @@ TEST(ProgramEndToEnd, TheSimulatorStartedByOrbEmulatesOrbsDevice) {
     ws.ProgramDir = ORB_TEST_DATA_DIR;
     ws.Config.DeviceName = "F84";
     WaitingClock clock;
-    parts.link =
-        std::make_unique<link::Link>(ws, parts.ui, clock, parts.store, link::MakePosixSerialPort());
-    parts.debugger = std::make_unique<debug::Debugger>(*parts.link);
+    parts.link = std::make_unique<link::Link>(ws, clock, parts.store, link::MakePosixSerialPort());
+    parts.emulator = std::make_unique<emulator::Emulator>(*parts.link, ws, parts.ui, parts.store);
+    parts.debugger = std::make_unique<debug::Debugger>(ws, parts.ui, parts.store, clock,
+                                                       *parts.link, *parts.emulator);
     emulator::SimulatorProcess simulator;
-    const app::Result started = emulator::RunOnSimulator(*parts.link, simulator, "XX", {});
+    const app::Result started = parts.emulator->RunOnSimulator(simulator, clock, "XX", {});
     ASSERT_TRUE(started) << started.Message;
     ASSERT_TRUE(ws.EmulatorFound) << parts.ui.LastStatus();
 
-    ASSERT_TRUE(debug::OpenProgramFile(*parts.debugger, parts.temp.File("mirror.cod")))
+    ASSERT_TRUE(
+        debug::OpenProgramFile(*parts.ws, parts.ui, *parts.debugger, parts.temp.File("mirror.cod")))
         << parts.ui.LastStatus();
     ws.SelectedCodeAddress = 5; // done
     parts.debugger->ToggleBreakpoint(debug::ToggleSender::CodeWindow);

@@ -4,7 +4,7 @@
 #include "orb/core/emulator/comm_error.h"
 #include "orb/core/emulator/detection.h"
 #include "orb/core/emulator/transact.h"
-#include "tests/link/link_fixture.h"
+#include "tests/emulator/emulator_fixture.h"
 
 namespace orb::testing {
 namespace {
@@ -14,7 +14,7 @@ using namespace orb::emulator;
 using Bytes = RecordingSerialPort::Bytes;
 using app::Command;
 
-class CommErrorTest : public LinkTest {
+class CommErrorTest : public EmulatorTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(link.OpenPort(1));
@@ -27,7 +27,7 @@ protected:
 
 TEST_F(CommErrorTest, ShortReplyOpensTheDialogWithItsFields) {
     AnswerWith({{cmdReadPC, {1, 2, 3}}});
-    EXPECT_FALSE(Transact(link, cmdReadPC, 0, 0, 0, 11));
+    EXPECT_FALSE(emu.Transact(cmdReadPC, 0, 0, 0, 11));
     ASSERT_EQ(ui.CommErrors.size(), 1u);
     const CommErrorFields& f = ui.CommErrors[0];
     EXPECT_EQ(f.Command, 12);
@@ -58,7 +58,7 @@ TEST_F(CommErrorTest, ShortReplyOpensTheDialogWithItsFields) {
 
 TEST_F(CommErrorTest, UnwrittenRequestReportsStageOneWithBothParameters) {
     port->FailWrites = true;
-    EXPECT_FALSE(Transact(link, cmdWriteRegister, 2, 0x0101, 0x0020, 0));
+    EXPECT_FALSE(emu.Transact(cmdWriteRegister, 2, 0x0101, 0x0020, 0));
     ASSERT_EQ(ui.CommErrors.size(), 1u);
     EXPECT_EQ(ui.CommErrors[0].Command, 64);
     EXPECT_EQ(ui.CommErrors[0].Param1, 0x101);
@@ -72,7 +72,7 @@ TEST_F(CommErrorTest, StepOrHaltWithoutReplyReopensThePortWithAMessage) {
         ui.Statuses.clear();
         ws->Busy = true;
         const std::size_t opens = port->OpenPaths.size();
-        EXPECT_FALSE(Transact(link, command, 0, 0, 0, 11));
+        EXPECT_FALSE(emu.Transact(command, 0, 0, 0, 11));
         EXPECT_TRUE(ui.CommErrors.empty());
         EXPECT_EQ(ui.LastStatus(), "Processor RESET or SLEEP!");
         EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Error);
@@ -87,12 +87,12 @@ TEST_F(CommErrorTest, StepOrHaltWithoutReplyReopensThePortWithAMessage) {
 
 TEST_F(CommErrorTest, ReopenKeepsA38400Line) {
     ASSERT_TRUE(link.SetSpeed38400());
-    EXPECT_FALSE(Transact(link, cmdStep, 0, 0, 0, 0));
+    EXPECT_FALSE(emu.Transact(cmdStep, 0, 0, 0, 0));
     EXPECT_EQ(port->Speeds, (std::vector<int>{19200, 38400, 19200, 38400}));
 }
 
 TEST_F(CommErrorTest, OscillatorFailureReopensSilently) {
-    EXPECT_FALSE(Transact(link, cmdSetOscillator, 1, 2, 0, 0));
+    EXPECT_FALSE(emu.Transact(cmdSetOscillator, 1, 2, 0, 0));
     EXPECT_TRUE(ui.CommErrors.empty());
     EXPECT_TRUE(ui.Statuses.empty());
     EXPECT_TRUE(ui.Beeps.empty());
@@ -102,7 +102,7 @@ TEST_F(CommErrorTest, OscillatorFailureReopensSilently) {
 }
 
 TEST_F(CommErrorTest, IdentifyFailureIsSilent) {
-    EXPECT_FALSE(Transact(link, cmdIdentify, 0, 0, 0, 13));
+    EXPECT_FALSE(emu.Transact(cmdIdentify, 0, 0, 0, 13));
     EXPECT_TRUE(ui.CommErrors.empty());
     EXPECT_TRUE(ui.Statuses.empty());
     EXPECT_TRUE(ui.Beeps.empty());
@@ -112,14 +112,14 @@ TEST_F(CommErrorTest, IdentifyFailureIsSilent) {
 
 TEST_F(CommErrorTest, ResetTarnwickIdentifiesAgainAndAsksForBringUp) {
     AnswerWith({{cmdReadPC, {}}});
-    EXPECT_FALSE(Transact(link, cmdReadPC, 0, 0, 0, 11));
+    EXPECT_FALSE(emu.Transact(cmdReadPC, 0, 0, 0, 11));
     ASSERT_FALSE(ws->EmulatorFound);
 
     AnswerWith({{cmdIdentify, DataReply({0, 0, 1, 2})}});
     ui.Show(View::Editor);
     ws->NeedsBuild = false;
     ws->NeedsBringUp = false;
-    ResetEmulator(link);
+    emu.ResetEmulator();
     EXPECT_TRUE(ws->EmulatorFound);
     EXPECT_EQ(ui.Statuses[ui.Statuses.size() - 3].Text, "Resetting Tarnwick...");
     EXPECT_EQ(ui.LastStatus(), "Ready.");
@@ -150,7 +150,7 @@ TEST_F(CommErrorTest, ResetTarnwickGivesRunCommandsBackWhenAProgramIsLoaded) {
         SCOPED_TRACE(c.Name);
         AnswerWith({{cmdReadPC, {}}});
         ws->EmulatorFound = true;
-        EXPECT_FALSE(Transact(link, cmdReadPC, 0, 0, 0, 11));
+        EXPECT_FALSE(emu.Transact(cmdReadPC, 0, 0, 0, 11));
         ASSERT_FALSE(ws->Commands[Command::RunGo].Enabled);
         if (c.Editor)
             ui.Show(View::Editor);
@@ -160,7 +160,7 @@ TEST_F(CommErrorTest, ResetTarnwickGivesRunCommandsBackWhenAProgramIsLoaded) {
         ws->NeedsBuild = c.NeedsBuild;
         ws->NeedsBringUp = false;
         AnswerWith({{cmdIdentify, DataReply({0, 0, 1, 2})}});
-        ResetEmulator(link);
+        emu.ResetEmulator();
         EXPECT_EQ(ui.LastStatus(), "Ready.");
         for (Command run : {Command::RunGo, Command::RunSingleStep, Command::RunReset,
                             Command::RunAnimate, Command::RunSetPC, Command::ButtonGo})
@@ -173,7 +173,7 @@ TEST_F(CommErrorTest, ResetTarnwickWithoutAnswerStaysLost) {
     ws->EmulatorFound = false;
     ui.Show(View::Editor);
     ws->NeedsBuild = true;
-    ResetEmulator(link);
+    emu.ResetEmulator();
     EXPECT_FALSE(ws->EmulatorFound);
     EXPECT_EQ(ui.LastStatus(), "Tarnwick not found! Use File.Tarnwick Setup.");
     EXPECT_FALSE(ws->NeedsBringUp); // a build comes first

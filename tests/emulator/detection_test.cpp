@@ -5,7 +5,7 @@
 #include "orb/core/app/command_groups.h"
 #include "orb/core/emulator/detection.h"
 #include "orb/core/emulator/transact.h"
-#include "tests/link/link_fixture.h"
+#include "tests/emulator/emulator_fixture.h"
 
 namespace orb::testing {
 namespace {
@@ -16,7 +16,7 @@ using namespace orb::emulator;
 using Bytes = RecordingSerialPort::Bytes;
 using app::Command;
 
-class DetectionTest : public LinkTest {
+class DetectionTest : public EmulatorTest {
 protected:
     // An emulator answering identify with firmware major.minor and, for a Halvard, the
     // POD byte and status byte given.
@@ -61,7 +61,7 @@ TEST_F(DetectionTest, FiveXAndXXGiveTitleCoreFamilyAndReady) {
         ws->CoreFamily = 9;
         Emulator(1, 3);
         const auto start = clock.Now();
-        EXPECT_TRUE(LookForEmulator(link));
+        EXPECT_TRUE(emu.LookForEmulator());
         EXPECT_GE(clock.Now() - start, 750ms);
         EXPECT_TRUE(ws->EmulatorFound);
         EXPECT_EQ(ws->CoreFamily, c.Family);
@@ -114,7 +114,7 @@ TEST_F(DetectionTest, HalvardPodChecksInOrder) {
         ui.Beeps.clear();
         ws->CoreFamily = 9;
         Emulator(2, 0, Pods(c.Family, c.Member));
-        EXPECT_TRUE(IdentifyEmulator(link));
+        EXPECT_TRUE(emu.IdentifyEmulator());
         std::vector<std::string> errors;
         for (const auto& s : ui.Statuses)
             if (s.Colour == StatusColour::Error)
@@ -135,7 +135,7 @@ TEST_F(DetectionTest, HalvardTraceFlagsAndCommandOrder) {
     ws->Config.ProductId = app::ProductHalvard;
     Emulator(2, 1, Pods(2, 3, true), 0x00);
     const auto start = clock.Now();
-    ASSERT_TRUE(IdentifyEmulator(link));
+    ASSERT_TRUE(emu.IdentifyEmulator());
     EXPECT_LT(clock.Now() - start, 750ms); // the Halvard waits 450 ms
     EXPECT_TRUE(ws->TraceAvailable);
     EXPECT_FALSE(ws->TraceSuppressed);
@@ -145,7 +145,7 @@ TEST_F(DetectionTest, HalvardTraceFlagsAndCommandOrder) {
     EXPECT_EQ(Frames()[2][6], 0x50); // break control parameter
 
     Emulator(2, 1, Pods(2, 3, false), 0x80);
-    ASSERT_TRUE(IdentifyEmulator(link));
+    ASSERT_TRUE(emu.IdentifyEmulator());
     EXPECT_FALSE(ws->TraceAvailable);
     EXPECT_TRUE(ws->TraceSuppressed);
     EXPECT_FALSE(ws->Commands[Command::ViewTrace].Visible);
@@ -157,7 +157,7 @@ TEST_F(DetectionTest, SpeedSwitchParameterFollowsTheFirmware) {
     for (auto [minor, parameter] : {std::pair{0, 12}, std::pair{1, 2}}) {
         port->Writes.clear();
         Emulator(2, static_cast<std::uint8_t>(minor), Pods(0, 0));
-        ASSERT_TRUE(IdentifyEmulator(link));
+        ASSERT_TRUE(emu.IdentifyEmulator());
         EXPECT_EQ(CommandsSent(),
                   (std::vector<std::uint8_t>{cmdIdentify, cmdSetBaud, cmdIdentify, cmdReadPods,
                                              cmdBreakControl, cmdReadStatus}));
@@ -172,7 +172,7 @@ TEST_F(DetectionTest, FailedSpeedSwitchEndsNotFound) {
     ws->Config.BaudIndex = 1;
     port->FailSetSpeed = true;
     Emulator(2, 0, Pods(0, 0));
-    EXPECT_FALSE(IdentifyEmulator(link));
+    EXPECT_FALSE(emu.IdentifyEmulator());
     EXPECT_FALSE(ws->EmulatorFound);
     EXPECT_FALSE(link.IsOpen());
     EXPECT_EQ(ui.LastStatus(), "Tarnwick not found! Use File.Tarnwick Setup.");
@@ -189,7 +189,7 @@ TEST_F(DetectionTest, NoAnswerOrNoPortGivesTheOneNotFoundMessage) {
         ui.Statuses.clear();
         ui.Beeps.clear();
         ws->EmulatorFound = true;
-        EXPECT_FALSE(LookForEmulator(link));
+        EXPECT_FALSE(emu.LookForEmulator());
         EXPECT_EQ(ui.Statuses.front().Text, "Looking for Tarnwick...");
         EXPECT_EQ(ui.LastStatus(), "Tarnwick not found! Use File.Tarnwick Setup.");
         EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Error);
@@ -205,7 +205,7 @@ TEST_F(DetectionTest, NoAnswerOrNoPortGivesTheOneNotFoundMessage) {
 
 TEST_F(DetectionTest, NoModelChosenLeavesThePortAlone) {
     ws->Config.ProductId = 0;
-    EXPECT_FALSE(LookForEmulator(link));
+    EXPECT_FALSE(emu.LookForEmulator());
     EXPECT_EQ(ui.LastStatus(), "Use File.Tarnwick Setup to select emulator.");
     EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Error);
     EXPECT_EQ(ui.Beeps.size(), 1u);
@@ -215,10 +215,10 @@ TEST_F(DetectionTest, NoModelChosenLeavesThePortAlone) {
 
 TEST_F(DetectionTest, RunCommandsOnOnlyWithAProgramLoaded) {
     Emulator(1, 0);
-    ASSERT_TRUE(IdentifyEmulator(link));
+    ASSERT_TRUE(emu.IdentifyEmulator());
     EXPECT_FALSE(ws->Commands[Command::ButtonGo].Enabled);
     ui.Show(View::Editor);
-    ASSERT_TRUE(IdentifyEmulator(link));
+    ASSERT_TRUE(emu.IdentifyEmulator());
     EXPECT_TRUE(ws->Commands[Command::ButtonGo].Enabled);
 
     // A program opened without its source has no editor; identifying again (Tarnwick
@@ -226,7 +226,7 @@ TEST_F(DetectionTest, RunCommandsOnOnlyWithAProgramLoaded) {
     ui.Hide(View::Editor);
     app::DisableRunCommands(*ws);
     ws->OtherFileKind = 2;
-    ASSERT_TRUE(IdentifyEmulator(link));
+    ASSERT_TRUE(emu.IdentifyEmulator());
     EXPECT_TRUE(ws->Commands[Command::ButtonGo].Enabled);
     EXPECT_TRUE(ws->Commands[Command::RunStepOver].Enabled);
 }
@@ -234,25 +234,25 @@ TEST_F(DetectionTest, RunCommandsOnOnlyWithAProgramLoaded) {
 // What the last search found out, for the setup dialog and for a load that cannot run.
 TEST_F(DetectionTest, SearchOutcomeSaysWhatHappenedOnTheLine) {
     port->OpenResult = {link::PortProblem::Busy, "in use by another program"};
-    EXPECT_FALSE(LookForEmulator(link));
-    EXPECT_EQ(link.LastSearchDetail(), "in use by another program");
-    EXPECT_EQ(link.LastSearchStatus(), "Tarnwick not found! Use File.Tarnwick Setup.");
+    EXPECT_FALSE(emu.LookForEmulator());
+    EXPECT_EQ(emu.LastSearchDetail(), "in use by another program");
+    EXPECT_EQ(emu.LastSearchStatus(), "Tarnwick not found! Use File.Tarnwick Setup.");
 
     port->OpenResult = {};
-    EXPECT_FALSE(LookForEmulator(link)); // opens, but nothing answers
-    EXPECT_EQ(link.LastSearchDetail(), "the port opened but no emulator answered");
+    EXPECT_FALSE(emu.LookForEmulator()); // opens, but nothing answers
+    EXPECT_EQ(emu.LastSearchDetail(), "the port opened but no emulator answered");
 
     Emulator(1, 0);
-    EXPECT_TRUE(LookForEmulator(link));
-    EXPECT_EQ(link.LastSearchDetail(), "");
-    EXPECT_EQ(link.LastSearchStatus(), "");
+    EXPECT_TRUE(emu.LookForEmulator());
+    EXPECT_EQ(emu.LastSearchDetail(), "");
+    EXPECT_EQ(emu.LastSearchStatus(), "");
 }
 
 TEST_F(DetectionTest, SimulatorRunKeepsPRODIDOutOfTheSettingsFile) {
     ASSERT_TRUE(store.WriteText("PRODID", "37"));
-    link.SetPersistProductId(false);
+    emu.SetPersistProductId(false);
     Emulator(1, 0);
-    ASSERT_TRUE(IdentifyEmulator(link));
+    ASSERT_TRUE(emu.IdentifyEmulator());
     EXPECT_EQ(store.ReadInt("PRODID"), 37);
 }
 

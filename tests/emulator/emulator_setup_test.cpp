@@ -13,7 +13,7 @@
 #include "orb/core/emulator/detection.h"
 #include "orb/core/emulator/emulator_setup.h"
 #include "orb/core/emulator/transact.h"
-#include "tests/link/link_fixture.h"
+#include "tests/emulator/emulator_fixture.h"
 
 namespace orb::testing {
 namespace {
@@ -21,9 +21,9 @@ namespace {
 using namespace orb::link;
 using namespace orb::emulator;
 
-class EmulatorSetupTest : public LinkTest {
+class EmulatorSetupTest : public EmulatorTest {
 protected:
-    EmulatorSetupTest() : setup(link) {
+    EmulatorSetupTest() : setup(link, emu, *ws, ui, store) {
         ws->Config.ComPort = 2;
         ws->Config.BaudIndex = 1;
         ws->Config.ProductId = app::ProductXX;
@@ -120,25 +120,25 @@ TEST_F(EmulatorSetupTest, LastFailureNamesThePortAndWhatHappened) {
     EXPECT_EQ(setup.LastFailure(), "") << "no search yet";
     port->OpenResult = {PortProblem::Busy, "in use by another program"};
     ws->Config.ComPort = 3;
-    EXPECT_FALSE(LookForEmulator(link));
+    EXPECT_FALSE(emu.LookForEmulator());
     EXPECT_EQ(setup.LastFailure(), "Last search: COM3 (/dev/ttyS2): in use by another program");
 
     // The port opens but nothing answers on it.
     port->OpenResult = {};
     port->Responder = nullptr;
-    EXPECT_FALSE(LookForEmulator(link));
+    EXPECT_FALSE(emu.LookForEmulator());
     EXPECT_EQ(setup.LastFailure(),
               "Last search: COM3 (/dev/ttyS2): the port opened but no emulator answered");
 
     AnswerWith({{cmdIdentify, DataReply({0, 0, 0, 1})}});
-    EXPECT_TRUE(LookForEmulator(link));
+    EXPECT_TRUE(emu.LookForEmulator());
     EXPECT_EQ(setup.LastFailure(), "");
     EXPECT_NE(std::string(TextComDevHint).find("COMDEV1-COMDEV4 in ORB.INI"), std::string::npos);
 }
 
 // A pseudo-terminal whose slave path the probe looks at, with inotify watching for any open
 // of it: opening a serial device raises its modem lines, so the probe must never open one.
-class ProbeWithoutOpening : public LinkTest {
+class ProbeWithoutOpening : public EmulatorTest {
 protected:
     void SetUp() override {
         master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -211,7 +211,7 @@ TEST_F(ProbeWithoutOpening, StatesComeFromTheNodeAlone) {
 
     // The setup dialog's view of the four ports opens none of them.
     ASSERT_TRUE(store.WriteText("COMDEV2", slave));
-    EmulatorSetup setup(link);
+    EmulatorSetup setup(link, emu, *ws, ui, store);
     EXPECT_EQ(setup.Ports()[1].State, "ready");
     EXPECT_TRUE(setup.Ports()[1].Usable);
     EXPECT_EQ(Opens(), 0);

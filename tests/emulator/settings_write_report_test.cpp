@@ -7,7 +7,7 @@
 #include "orb/core/emulator/detection.h"
 #include "orb/core/emulator/emulator_setup.h"
 #include "orb/core/emulator/transact.h"
-#include "tests/link/link_fixture.h"
+#include "tests/emulator/emulator_fixture.h"
 
 namespace orb::testing {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using namespace orb::link;
 using namespace orb::emulator;
 
-class SettingsWriteReportTest : public LinkTest {
+class SettingsWriteReportTest : public EmulatorTest {
 protected:
     SettingsWriteReportTest() {
         // A directory in ORB.INI's place can be neither read nor replaced.
@@ -32,14 +32,14 @@ protected:
 
 TEST_F(SettingsWriteReportTest, SetupOkWithoutASearch) {
     ws->EmulatorFound = true;
-    EmulatorSetup setup(link);
+    EmulatorSetup setup(link, emu, *ws, ui, store);
     setup.Open();
     EXPECT_FALSE(setup.Accept());
     ExpectWriteFailureShownLast();
 }
 
 TEST_F(SettingsWriteReportTest, SetupOkWithASearchAndIdentification) {
-    EmulatorSetup setup(link);
+    EmulatorSetup setup(link, emu, *ws, ui, store);
     setup.Open();
     EXPECT_TRUE(setup.Accept());
     EXPECT_TRUE(ws->EmulatorFound);
@@ -47,7 +47,7 @@ TEST_F(SettingsWriteReportTest, SetupOkWithASearchAndIdentification) {
 }
 
 TEST_F(SettingsWriteReportTest, IdentificationStoringTheModel) {
-    EXPECT_TRUE(LookForEmulator(link));
+    EXPECT_TRUE(emu.LookForEmulator());
     EXPECT_TRUE(ws->EmulatorFound);
     ExpectWriteFailureShownLast();
 }

@@ -10,10 +10,8 @@
 #include <memory>
 
 #include "orb/core/app/settings_store.h"
-#include "orb/core/emulator/comm_error.h"
-#include "orb/core/emulator/detection.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/emulator/simulator_launcher.h"
-#include "orb/core/emulator/transact.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/recording_ui_port.h"
 #include "tests/support/temp_dir.h"
@@ -34,7 +32,7 @@ class SimLinkTest : public ::testing::Test {
 protected:
     SimLinkTest()
         : clock(true), store(dir.File("ORB.INI")), ws(std::make_unique<app::Workspace>()),
-          link(*ws, ui, clock, store, MakePosixSerialPort()) {
+          link(*ws, clock, store, MakePosixSerialPort()) {
         link.SetReceiveTimeout(TestTimeout);
     }
 
@@ -61,6 +59,7 @@ protected:
     std::unique_ptr<app::Workspace> ws;
     RecordingUiPort ui;
     Link link;
+    Emulator emu{link, *ws, ui, store};
     SimulatorProcess sim;
 };
 
@@ -85,7 +84,7 @@ TEST_P(SimDetectionTest, IdentifiesModelAndPods) {
     const DetectCase& c = GetParam();
     Start(c.Model, c.Args, c.Com);
     ws->CoreFamily = 9;
-    EXPECT_TRUE(LookForEmulator(link));
+    EXPECT_TRUE(emu.LookForEmulator());
     EXPECT_EQ(ui.Captions.back(), c.Title);
     EXPECT_EQ(ErrorStatuses(), c.Errors);
     if (c.Errors.empty()) {
@@ -176,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SimLinkTest, TraceSuppressedHalvard) {
     Start("HALVARD", {"--family-pod", "2", "--member-pod", "1", "--trace-suppressed"});
-    ASSERT_TRUE(LookForEmulator(link));
+    ASSERT_TRUE(emu.LookForEmulator());
     EXPECT_TRUE(ws->TraceAvailable);
     EXPECT_TRUE(ws->TraceSuppressed);
 }
@@ -186,32 +185,32 @@ TEST_F(SimLinkTest, SpeedSwitchTo38400WithBothFirmwares) {
         SCOPED_TRACE(firmware);
         Start("HALVARD", {"--family-pod", "2", "--member-pod", "1", "--firmware", firmware});
         ws->Config.BaudIndex = 1;
-        ASSERT_TRUE(LookForEmulator(link));
+        ASSERT_TRUE(emu.LookForEmulator());
         EXPECT_TRUE(ws->EmulatorFound);
         EXPECT_EQ(ws->FirmwareVersion, firmware);
         EXPECT_TRUE(link.LineFast());
         EXPECT_EQ(ui.LastStatus(), "Ready.");
         // The emulator still answers at the new speed.
-        EXPECT_TRUE(Transact(link, cmdReadPC, 0, 0, 0, 11));
+        EXPECT_TRUE(emu.Transact(cmdReadPC, 0, 0, 0, 11));
         sim.Stop();
     }
 }
 
 TEST_F(SimLinkTest, RegisterWriteAndReadBackEndToEnd) {
     Start("XX");
-    ASSERT_TRUE(LookForEmulator(link));
-    ASSERT_TRUE(Transact(link, cmdWriteRegister, 2, 0x0020, 0x005A, 0));
-    ASSERT_TRUE(Transact(link, cmdReadRegister, 1, 0x0020, 0, 11));
+    ASSERT_TRUE(emu.LookForEmulator());
+    ASSERT_TRUE(emu.Transact(cmdWriteRegister, 2, 0x0020, 0x005A, 0));
+    ASSERT_TRUE(emu.Transact(cmdReadRegister, 1, 0x0020, 0, 11));
     EXPECT_EQ(ws->ReplyBuffer[7], 0x5A);
-    ASSERT_TRUE(Transact(link, cmdSetPC, 1, 0x01FF, 0, 0));
-    ASSERT_TRUE(Transact(link, cmdReadPC, 0, 0, 0, 11));
+    ASSERT_TRUE(emu.Transact(cmdSetPC, 1, 0x01FF, 0, 0));
+    ASSERT_TRUE(emu.Transact(cmdReadPC, 0, 0, 0, 11));
     EXPECT_EQ(ws->ReplyBuffer[7] | ws->ReplyBuffer[8] << 8, 0x01FF);
 }
 
 TEST_F(SimLinkTest, SilentEmulatorIsNotFoundAfterOneTimeout) {
     Start("XX", {"--short-reply", "10:3"});
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(LookForEmulator(link));
+    EXPECT_FALSE(emu.LookForEmulator());
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(ui.LastStatus(), "Tarnwick not found! Use File.Tarnwick Setup.");
     EXPECT_EQ(ErrorStatuses().size(), 1u);
@@ -226,15 +225,15 @@ TEST_F(SimLinkTest, SilentEmulatorIsNotFoundAfterOneTimeout) {
 TEST_F(SimLinkTest, NothingOnThePathIsNotFound) {
     Start("XX");
     link.OverridePortPath(1, dir.File("no-such-tty"));
-    EXPECT_FALSE(LookForEmulator(link));
+    EXPECT_FALSE(emu.LookForEmulator());
     EXPECT_EQ(ui.LastStatus(), "Tarnwick not found! Use File.Tarnwick Setup.");
     EXPECT_EQ(link.LastOpenStatus().Problem, PortProblem::Missing);
 }
 
 TEST_F(SimLinkTest, ShortReadPCOpensTheDialog) {
     Start("XX", {"--short-reply", "12:3"});
-    ASSERT_TRUE(LookForEmulator(link));
-    EXPECT_FALSE(Transact(link, cmdReadPC, 0, 0, 0, 11));
+    ASSERT_TRUE(emu.LookForEmulator());
+    EXPECT_FALSE(emu.Transact(cmdReadPC, 0, 0, 0, 11));
     ASSERT_EQ(ui.CommErrors.size(), 1u);
     const CommErrorFields& f = ui.CommErrors[0];
     EXPECT_EQ(
@@ -246,55 +245,55 @@ TEST_F(SimLinkTest, ShortReadPCOpensTheDialog) {
 
 TEST_F(SimLinkTest, StepWithoutAnswerReopensAndTheLinkStillWorks) {
     Start("XX", {"--hold-reset"});
-    ASSERT_TRUE(LookForEmulator(link));
+    ASSERT_TRUE(emu.LookForEmulator());
     ws->Busy = true;
-    EXPECT_FALSE(Transact(link, cmdStep, 0, 0, 0, 11));
+    EXPECT_FALSE(emu.Transact(cmdStep, 0, 0, 0, 11));
     EXPECT_EQ(ui.LastStatus(), "Processor RESET or SLEEP!");
     EXPECT_TRUE(ui.CommErrors.empty());
     EXPECT_TRUE(ws->EmulatorFound);
     EXPECT_TRUE(ws->NeedsBringUp);
     EXPECT_FALSE(ws->Busy);
     EXPECT_TRUE(link.IsOpen());
-    EXPECT_TRUE(Transact(link, cmdReadPC, 0, 0, 0, 11));
+    EXPECT_TRUE(emu.Transact(cmdReadPC, 0, 0, 0, 11));
 }
 
 TEST_F(SimLinkTest, OscillatorFailureReopensSilently) {
     Start("XX", {"--no-reply", "35"});
-    ASSERT_TRUE(LookForEmulator(link));
+    ASSERT_TRUE(emu.LookForEmulator());
     const std::size_t statuses = ui.Statuses.size();
-    EXPECT_FALSE(Transact(link, cmdSetOscillator, 1, 1, 0, 0));
+    EXPECT_FALSE(emu.Transact(cmdSetOscillator, 1, 1, 0, 0));
     EXPECT_EQ(ui.Statuses.size(), statuses);
     EXPECT_TRUE(ui.CommErrors.empty());
     EXPECT_TRUE(link.IsOpen());
     EXPECT_TRUE(ws->NeedsBringUp);
-    EXPECT_TRUE(Transact(link, cmdReadPC, 0, 0, 0, 11));
+    EXPECT_TRUE(emu.Transact(cmdReadPC, 0, 0, 0, 11));
 }
 
 TEST_F(SimLinkTest, ResetTarnwickRecoversAfterAFault) {
     Start("XX", {"--no-reply", "12@1"});
-    ASSERT_TRUE(LookForEmulator(link));
+    ASSERT_TRUE(emu.LookForEmulator());
     ui.Show(View::Editor);
     ws->NeedsBuild = false;
-    EXPECT_FALSE(Transact(link, cmdReadPC, 0, 0, 0, 11));
+    EXPECT_FALSE(emu.Transact(cmdReadPC, 0, 0, 0, 11));
     ASSERT_EQ(ui.CommErrors.size(), 1u);
     EXPECT_EQ(ui.CommErrors[0].Received, 0);
     ASSERT_FALSE(ws->EmulatorFound);
     EXPECT_FALSE(ws->Commands[Command::ButtonGo].Enabled);
 
-    ResetEmulator(link);
+    emu.ResetEmulator();
     EXPECT_TRUE(ws->EmulatorFound);
     EXPECT_EQ(ui.LastStatus(), "Ready.");
     EXPECT_TRUE(ws->NeedsBringUp);
     EXPECT_TRUE(ws->Commands[Command::ButtonGo].Enabled);
-    EXPECT_TRUE(Transact(link, cmdReadPC, 0, 0, 0, 11));
+    EXPECT_TRUE(emu.Transact(cmdReadPC, 0, 0, 0, 11));
 }
 
 TEST_F(SimLinkTest, VanishedEmulatorFailsWithinTheDeadline) {
     Start("XX");
-    ASSERT_TRUE(LookForEmulator(link));
+    ASSERT_TRUE(emu.LookForEmulator());
     sim.Stop();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(Transact(link, cmdReadPC, 0, 0, 0, 11));
+    EXPECT_FALSE(emu.Transact(cmdReadPC, 0, 0, 0, 11));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3 * TestTimeout);
     ASSERT_EQ(ui.CommErrors.size(), 1u);
 }

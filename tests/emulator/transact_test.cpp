@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "orb/core/emulator/transact.h"
-#include "tests/link/link_fixture.h"
+#include "tests/emulator/emulator_fixture.h"
 
 namespace orb::testing {
 namespace {
@@ -12,7 +12,7 @@ using Bytes = RecordingSerialPort::Bytes;
 using namespace orb::link;
 using namespace orb::emulator;
 
-class TransactTest : public LinkTest {
+class TransactTest : public EmulatorTest {
 protected:
     void SetUp() override { ASSERT_TRUE(link.OpenPort(1)); }
 };
@@ -58,7 +58,7 @@ TEST_F(TransactTest, SendsOneFrameReadsTheReplyAndAcknowledgesDataReplies) {
         port->Writes.clear();
         AnswerWith({{cmdReadRegister, Bytes(c.Expected + 1, 0x33)}});
         ws->ReplyBuffer.fill(0);
-        ASSERT_TRUE(Transact(link, cmdReadRegister, 1, 0x0185, 0, c.Expected)) << c.Expected;
+        ASSERT_TRUE(emu.Transact(cmdReadRegister, 1, 0x0185, 0, c.Expected)) << c.Expected;
         ASSERT_EQ(port->Writes.size(), c.Acknowledged ? 2u : 1u) << c.Expected;
         EXPECT_EQ(port->Writes[0],
                   (Bytes{0x3C, 0x3C, 0x55, 0x27, 0x03, 0x00, 0x85, 0x01, 0x05, 0x3E, 0x3E}));
@@ -74,7 +74,7 @@ TEST_F(TransactTest, SendsOneFrameReadsTheReplyAndAcknowledgesDataReplies) {
 TEST_F(TransactTest, ExpectedLengthBeyondTheReplyBufferFails) {
     const int largest = static_cast<int>(app::ReplyBufferSize) - 1;
     AnswerWith({{cmdReadFileRegisters, Bytes(largest + 1, 0x44)}});
-    ASSERT_TRUE(Transact(link, cmdReadFileRegisters, 0, 0, 0, largest));
+    ASSERT_TRUE(emu.Transact(cmdReadFileRegisters, 0, 0, 0, largest));
     EXPECT_EQ(ws->ReplyBuffer[largest], 0x44);
     for (int expected : {largest + 1, largest + 100, -1}) {
         SCOPED_TRACE(expected);
@@ -82,14 +82,14 @@ TEST_F(TransactTest, ExpectedLengthBeyondTheReplyBufferFails) {
         port->Writes.clear();
         ui.CommErrors.clear();
         ws->EmulatorFound = true;
-        EXPECT_FALSE(Transact(link, cmdReadFileRegisters, 0, 0, 0, expected));
+        EXPECT_FALSE(emu.Transact(cmdReadFileRegisters, 0, 0, 0, expected));
         EXPECT_TRUE(port->Writes.empty()) << "nothing is sent";
         ASSERT_EQ(ui.CommErrors.size(), 1u);
         EXPECT_EQ(ui.CommErrors[0].Expected, expected);
         EXPECT_EQ(ui.CommErrors[0].Received, 0);
         EXPECT_EQ(ui.CommErrors[0].Ack, 1);
 #else
-        EXPECT_DEATH((void)Transact(link, cmdReadFileRegisters, 0, 0, 0, expected),
+        EXPECT_DEATH((void)emu.Transact(cmdReadFileRegisters, 0, 0, 0, expected),
                      "beyond ReplyBuffer");
 #endif
     }
@@ -98,14 +98,14 @@ TEST_F(TransactTest, ExpectedLengthBeyondTheReplyBufferFails) {
 TEST_F(TransactTest, FlushesStaleInputBeforeTheRequest) {
     port->Queue({0xEE, 0xEE}); // e.g. a halt notice nobody read
     AnswerWith({{cmdReadPC, DataReply({0x1A, 0x00})}});
-    ASSERT_TRUE(Transact(link, cmdReadPC, 0, 0, 0, 11));
+    ASSERT_TRUE(emu.Transact(cmdReadPC, 0, 0, 0, 11));
     EXPECT_EQ(port->Flushes, 1);
     EXPECT_EQ(ws->ReplyBuffer[7], 0x1A);
 }
 
 TEST_F(TransactTest, NoModelChosenTouchesNothing) {
     ws->Config.ProductId = 0;
-    EXPECT_FALSE(Transact(link, cmdReadPC, 0, 0, 0, 11));
+    EXPECT_FALSE(emu.Transact(cmdReadPC, 0, 0, 0, 11));
     EXPECT_TRUE(port->Writes.empty());
     EXPECT_EQ(port->Flushes, 0);
     EXPECT_TRUE(ui.Statuses.empty());
@@ -114,8 +114,8 @@ TEST_F(TransactTest, NoModelChosenTouchesNothing) {
 
 TEST_F(TransactTest, GoAndSetBaudReturnAtOnceWithoutAReply) {
     const auto start = clock.Now();
-    EXPECT_TRUE(Transact(link, cmdGo, 0, 0, 0, 0));
-    EXPECT_TRUE(Transact(link, cmdSetBaud, 1, 12, 0, 0));
+    EXPECT_TRUE(emu.Transact(cmdGo, 0, 0, 0, 0));
+    EXPECT_TRUE(emu.Transact(cmdSetBaud, 1, 12, 0, 0));
     EXPECT_EQ(clock.Now(), start);
     ASSERT_EQ(port->Writes.size(), 2u);
     EXPECT_EQ(port->Writes[1],
@@ -127,7 +127,7 @@ TEST_F(TransactTest, DownloadFramesFor5XAndHalvard) {
     ws->ProgramImage[0].Instruction = 0x0C01;
     ws->ProgramImage[1].Instruction = 0x0A05;
     ws->Config.ProductId = app::Product5X;
-    ASSERT_TRUE(DownloadBlock(link, 0, 2));
+    ASSERT_TRUE(emu.DownloadBlock(0, 2));
     EXPECT_EQ(port->Written(), (Bytes{0x3C, 0x3C, 0x25, 0x50, 0x07, 0x00, 0x00, 0x00, 0x01, 0x0C,
                                       0x05, 0x0A, 0x98, 0x3E, 0x3E}));
     EXPECT_EQ(ws->SendBuffer[1], 0x3C); // built from index 1
@@ -136,7 +136,7 @@ TEST_F(TransactTest, DownloadFramesFor5XAndHalvard) {
     ws->ProgramImage[0].Instruction = 0x3001;
     ws->ProgramImage[1].Instruction = 0x2805;
     ws->Config.ProductId = app::ProductHalvard;
-    ASSERT_TRUE(DownloadBlock(link, 0, 2));
+    ASSERT_TRUE(emu.DownloadBlock(0, 2));
     EXPECT_EQ(port->Written(), (Bytes{0x3C, 0x3C, 0x45, 0x50, 0x07, 0x00, 0x00, 0x00, 0x01, 0xB0,
                                       0x05, 0xA8, 0x9C, 0x3E, 0x3E}));
     EXPECT_TRUE(port->Writes.size() == 1 && clock.Sleeps.empty());
@@ -146,7 +146,7 @@ TEST_F(TransactTest, FullDownloadIs8203BytesWith32Pauses) {
     for (int a = 0; a < 4096; ++a)
         ws->ProgramImage[a].Instruction = static_cast<std::uint16_t>(a & 0x0FFF);
     ws->Config.ProductId = app::ProductXX;
-    ASSERT_TRUE(DownloadBlock(link, 0, 4096));
+    ASSERT_TRUE(emu.DownloadBlock(0, 4096));
     const Bytes written = port->Written();
     ASSERT_EQ(written.size(), 8203u);
     EXPECT_EQ(written[4] | written[5] << 8, 2 * 4096 + 3);
@@ -161,7 +161,7 @@ TEST_F(TransactTest, FullDownloadIs8203BytesWith32Pauses) {
 
 TEST_F(TransactTest, TraceRequestCarriesZeroChecksum) {
     ws->Config.ProductId = app::ProductHalvard;
-    ASSERT_TRUE(SendTraceRequest(link));
+    ASSERT_TRUE(emu.SendTraceRequest());
     EXPECT_EQ(port->Written(), (Bytes{0x3C, 0x3C, 0x45, 0x1C, 0x01, 0x00, 0x00, 0x3E, 0x3E}));
     EXPECT_EQ(HaltNoticeLength(app::ProductHalvard), 2);
     EXPECT_EQ(HaltNoticeLength(app::Product5X), 12);
@@ -170,10 +170,10 @@ TEST_F(TransactTest, TraceRequestCarriesZeroChecksum) {
 
 TEST_F(TransactTest, HaltWithoutReplyOnlyWritesTheFrame) {
     ws->Config.ProductId = app::Product5X;
-    HaltEmulator(link);
+    emu.HaltEmulator();
     EXPECT_EQ(port->Written(), (Bytes{0x3C, 0x3C, 0x25, 0x05, 0x01, 0x00, 0x2B, 0x3E, 0x3E}));
     link.ClosePort();
-    HaltEmulator(link); // a closed port is left alone
+    emu.HaltEmulator(); // a closed port is left alone
     EXPECT_EQ(port->Writes.size(), 1u);
 }
 

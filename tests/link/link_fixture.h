@@ -22,7 +22,7 @@ protected:
     LinkTest()
         : store(dir.File("ORB.INI")), ws(std::make_unique<app::Workspace>()),
           port(new RecordingSerialPort(&clock)),
-          link(*ws, ui, clock, store, std::unique_ptr<link::SerialPort>(port)) {
+          link(*ws, clock, store, std::unique_ptr<link::SerialPort>(port)) {
         ws->Config.ProductId = app::ProductXX;
         ws->Config.ComPort = 1;
     }

@@ -10,6 +10,7 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/editor/source_editor.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
 #include "tests/support/fake_clock.h"
@@ -48,6 +49,7 @@ struct ProjectParts {
     FakeEditor editor;
     app::SettingsStore store{temp.File("ORB.INI")};
     std::unique_ptr<link::Link> link;
+    std::unique_ptr<emulator::Emulator> emulator;
     std::unique_ptr<debug::Debugger> debugger;
     std::unique_ptr<project::Project> project;
 
@@ -55,10 +57,11 @@ struct ProjectParts {
         ws->ProgramDir = ORB_TEST_DATA_DIR;
         store.EnsureDefaults();
         store.LoadSettings(ws->Config);
-        link = std::make_unique<link::Link>(*ws, ui, clock, store,
+        link = std::make_unique<link::Link>(*ws, clock, store,
                                             std::make_unique<RecordingSerialPort>(&clock));
-        debugger = std::make_unique<debug::Debugger>(*link);
-        project = std::make_unique<project::Project>(*debugger);
+        emulator = std::make_unique<emulator::Emulator>(*link, *ws, ui, store);
+        debugger = std::make_unique<debug::Debugger>(*ws, ui, store, clock, *link, *emulator);
+        project = std::make_unique<project::Project>(*ws, ui, store, *debugger, *emulator);
         ui.SourceEditorWindow = &editor;
     }
 

@@ -13,7 +13,7 @@ namespace {
 using orb::testing::ProjectParts;
 
 struct InfoParts : ProjectParts {
-    ProjectInfoForm form{*project, *debugger};
+    ProjectInfoForm form{*ws, ui, store, *project, *debugger};
 
     // The choice that leaves everything as the dialog showed it.
     ProjectInfoChoice Unchanged(const ProjectInfoView& v) const {

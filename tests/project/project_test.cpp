@@ -213,12 +213,12 @@ TEST(ProjectFileRead, ASimulatorRunKeepsItsEmulatorChoice) {
 
     p.ws->Config.ProductId = app::ProductXX;
     p.ws->Config.ComPort = 1;
-    p.link->SetPersistProductId(false);
+    p.emulator->SetPersistProductId(false);
     p.project->ReadProjectFile();
     EXPECT_EQ(p.ws->Config.ProductId, app::ProductXX);
     EXPECT_EQ(p.ws->Config.ComPort, 1);
 
-    p.link->SetPersistProductId(true);
+    p.emulator->SetPersistProductId(true);
     p.project->ReadProjectFile();
     EXPECT_EQ(p.ws->Config.ProductId, app::Product5X);
     EXPECT_EQ(p.ws->Config.ComPort, 4);

@@ -16,6 +16,7 @@
 
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
 #include "orb/ui/config_dialog.h"
@@ -32,6 +33,7 @@ struct Harness {
     orb::testing::RecordingUiPort ui;
     orb::app::SettingsStore store{dir.filePath(QStringLiteral("ORB.INI")).toStdString()};
     std::unique_ptr<orb::link::Link> link;
+    std::unique_ptr<orb::emulator::Emulator> emu;
     std::unique_ptr<orb::debug::Debugger> debugger;
     std::unique_ptr<orb::project::Project> project;
     std::unique_ptr<orb::ui::TfConfig> dialog;
@@ -42,10 +44,11 @@ struct Harness {
         store.WriteText("PRODID", std::to_string(productId));
         store.LoadSettings(ws->Config);
         link = std::make_unique<orb::link::Link>(
-            *ws, ui, clock, store, std::make_unique<orb::testing::RecordingSerialPort>(&clock));
-        debugger = std::make_unique<orb::debug::Debugger>(*link);
-        project = std::make_unique<orb::project::Project>(*debugger);
-        dialog = std::make_unique<orb::ui::TfConfig>(*project, *debugger, nullptr);
+            *ws, clock, store, std::make_unique<orb::testing::RecordingSerialPort>(&clock));
+        emu = std::make_unique<orb::emulator::Emulator>(*link, *ws, ui, store);
+        debugger = std::make_unique<orb::debug::Debugger>(*ws, ui, store, clock, *link, *emu);
+        project = std::make_unique<orb::project::Project>(*ws, ui, store, *debugger, *emu);
+        dialog = std::make_unique<orb::ui::TfConfig>(*ws, ui, store, *project, *debugger, nullptr);
     }
     template <class T> T* Find(const char* name) const {
         return dialog->findChild<T*>(QString::fromLatin1(name));

@@ -17,6 +17,7 @@
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/open_program.h"
 #include "orb/core/editor/source_editor.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
@@ -72,9 +73,10 @@ struct Windows {
     std::unique_ptr<orb::app::Workspace> ws = std::make_unique<orb::app::Workspace>();
     orb::ui::QtUiPort ui;
     orb::link::SteadyClock clock;
-    orb::link::Link link{*ws, ui, clock, store, orb::link::MakePosixSerialPort()};
-    orb::debug::Debugger debugger{link};
-    orb::ui::TfMain main{{*ws, store, ui, &link}};
+    orb::link::Link link{*ws, clock, store, orb::link::MakePosixSerialPort()};
+    orb::emulator::Emulator emu{link, *ws, ui, store};
+    orb::debug::Debugger debugger{*ws, ui, store, clock, link, emu};
+    orb::ui::TfMain main{{*ws, store, ui, &emu}};
     FakeEditor editor;
     QWidget editorWindow;
 
@@ -354,7 +356,8 @@ private slots:
         program.Ui().SetEditor(&editor);
 
         orb::debug::Debugger& debugger = program.Debug();
-        QVERIFY(orb::debug::OpenProgramFile(debugger, EXAMPLES_DIR "/counter84.cod"));
+        QVERIFY(orb::debug::OpenProgramFile(program.Workspace(), program.Ui(), debugger,
+                                            EXAMPLES_DIR "/counter84.cod"));
         QVERIFY(program.Ui().IsShowing(View::Code));
         constexpr int Accumulate = 0x22; // addwf SUM, F
         QCOMPARE(ws.ProgramImage[Accumulate].Instruction, 0x078D);

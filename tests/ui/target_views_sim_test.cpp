@@ -6,12 +6,14 @@
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <memory>
 
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/emulator/detection.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "orb/core/views/watch_list.h"
 #include "orb/ui/eeprom_window.h"
@@ -34,8 +36,9 @@ struct SimHarness {
     orb::app::SettingsStore settings{dir.File("ORB.INI")};
     orb::ui::QtUiPort ui;
     orb::link::SteadyClock clock;
-    orb::link::Link link{*ws, ui, clock, settings, orb::link::MakePosixSerialPort()};
-    orb::debug::Debugger debugger{link};
+    orb::link::Link link{*ws, clock, settings, orb::link::MakePosixSerialPort()};
+    orb::emulator::Emulator emu{link, *ws, ui, settings};
+    orb::debug::Debugger debugger{*ws, ui, settings, clock, link, emu};
     std::unique_ptr<orb::ui::TfMain> main;
 
     SimHarness() {
@@ -49,12 +52,10 @@ struct SimHarness {
         ws->Device.RamEnd = 0x4F;
         ws->Device.EepromSize = 63;
         ws->Config.ProductId = orb::app::ProductXX;
-        link.SetPersistProductId(false);
+        emu.SetPersistProductId(false);
         link.OverridePortPath(1, sim.TtyPath());
     }
-    bool Connect() {
-        return sim.Ready() && link.OpenPort(1) && orb::emulator::IdentifyEmulator(link);
-    }
+    bool Connect() { return sim.Ready() && link.OpenPort(1) && emu.IdentifyEmulator(); }
     template <class T> T* Window(const char* name) {
         return main->findChild<T*>(QString::fromLatin1(name));
     }
@@ -106,6 +107,28 @@ private slots:
         h.sim.WaitForLogLines(1, std::chrono::seconds(1));
         const std::vector<std::string> log = h.sim.LogLines();
         QVERIFY(std::find(log.begin(), log.end(), "64 cmdWriteRegister 2 000E 0042") != log.end());
+    }
+
+    void AddWatchAfterAnEditNeitherBuildsNorBringsUp() {
+        SimHarness h;
+        QVERIFY2(h.Connect(), h.sim.Error().c_str());
+        int builds = 0;
+        h.debugger.Hooks().Build = [&builds] {
+            ++builds;
+            return true;
+        };
+        h.ws->NeedsBuild = true; // the source was edited since the last build
+        h.ws->NeedsBringUp = true;
+        QToolButton* addWatch = h.main->SpeedButton(orb::app::Command::ButtonAddWatch);
+        addWatch->setEnabled(true);
+        addWatch->click();
+        QCOMPARE(builds, 0);
+        QVERIFY(h.ws->NeedsBuild);
+        QTRY_VERIFY(h.Window<QWidget>("fAddWatch")->isVisible());
+        for (const std::string& line : h.sim.LogLines()) // nothing downloaded, no reset
+            for (const char* command : {"cmdClearMemory", "cmdLoadProgram", "cmdWriteProgram",
+                                        "cmdReset", "cmdSetDevice"})
+                QVERIFY2(line.find(command) == std::string::npos, line.c_str());
     }
 
     void EepromEditReadsBack() {

@@ -14,6 +14,7 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "orb/ui/add_watch_dialog.h"
 #include "orb/ui/eeprom_window.h"
@@ -39,8 +40,9 @@ struct Harness {
     orb::app::SettingsStore settings{dir.filePath(QStringLiteral("ORB.INI")).toStdString()};
     orb::ui::QtUiPort ui;
     orb::link::SteadyClock clock;
-    orb::link::Link link{*ws, ui, clock, settings, orb::link::MakePosixSerialPort()};
-    orb::debug::Debugger debugger{link};
+    orb::link::Link link{*ws, clock, settings, orb::link::MakePosixSerialPort()};
+    orb::emulator::Emulator emu{link, *ws, ui, settings};
+    orb::debug::Debugger debugger{*ws, ui, settings, clock, link, emu};
     std::unique_ptr<orb::ui::TfMain> main;
 
     Harness() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -73,6 +74,51 @@ TEST(DisassembleWord, CoreFamilyChoosesTheDecoder) {
     EXPECT_EQ(DisassembleWord(0, 0x0A5), "SUBWF   05,1");
     EXPECT_EQ(DisassembleWord(2, 0x0A5), "MOVWF    25");
     EXPECT_EQ(DisassembleWord(1, 0x0008), "RETURN");
+}
+
+// Names every register below 0x10 and every code address in page 1 (12-bit) or page 1 of
+// the 14-bit core; everything else keeps its number.
+class TestNames : public OperandNames {
+public:
+    std::string RegisterName(std::uint16_t file) const override {
+        return file < 0x10 ? "R" + std::to_string(file) : "";
+    }
+    std::string CodeName(std::uint16_t address) const override {
+        char text[12];
+        std::snprintf(text, sizeof text, "L%04X", address);
+        return (address & 0x1E00) == 0x0200 || (address & 0x1800) == 0x0800 ? text : "";
+    }
+};
+
+TEST(DisassembleSymbolic, EachOperandFormOfBothCores) {
+    struct SymbolicCase {
+        std::uint8_t Family;
+        std::uint16_t Address;
+        std::uint16_t Word;
+        const char* Text;
+    };
+    const SymbolicCase cases[] = {
+        {0, 0, 0x026, "MOVWF    R6"},          // register
+        {0, 0, 0x035, "MOVWF    15"},          // no name: the number
+        {0, 0, 0x1E5, "ADDWF   R5,1"},         // register and destination
+        {0, 0, 0x403, "BCF      R3,0"},        // register and bit: the bit stays a number
+        {0, 0, 0xC05, "MOVLW    05"},          // a literal is never a name
+        {0, 0x200, 0xA05, "GOTO     L0205"},   // target in the instruction's page
+        {0, 0x000, 0xA05, "GOTO     005"},     // page 0 has no names here
+        {0, 0x210, 0x910, "CALL     L0210"},   // the 8-bit CALL target, page from the address
+        {0, 0, 0x002, "OPTION"},               // no operand
+        {2, 0, 0x0086, "MOVWF    R6"},         // 14-bit register
+        {2, 0, 0x1403, "BSF      R3,0"},       // 14-bit register and bit
+        {2, 0, 0x0A9D, "INCF     1D,1"},       // 1D has no name
+        {2, 0x0800, 0x2005, "CALL     L0805"}, // PCLATH page from the instruction's address
+        {2, 0x0000, 0x2805, "GOTO     005"},   //
+        {2, 0, 0x3011, "MOVLW    11"},         //
+        {2, 0, 0x3FFF, "ADDLW    FF"},         //
+    };
+    const TestNames names;
+    for (const SymbolicCase& c : cases)
+        EXPECT_EQ(DisassembleWord(c.Family, c.Word, c.Address, names), c.Text)
+            << std::hex << c.Word;
 }
 
 TEST(Disassembler, EveryTextFitsTheCodeWindowColumn) {

@@ -285,6 +285,15 @@ DeviceLoadResult LoadDeviceInfo(Workspace& ws, UiPort& ui) {
     return result;
 }
 
+bool EmulatorRunsDevice(const DeviceListQuery& emulator, std::uint32_t family,
+                        std::uint32_t memberCode) {
+    if (emulator.ProductId == ProductHalvard)
+        return family == emulator.FamilyPod && memberCode == emulator.MemberPod;
+    if (emulator.ProductId == Product5X || emulator.ProductId == ProductXX)
+        return family == emulator.CoreFamily;
+    return false;
+}
+
 DeviceList ListDevices(const std::string& tablePath, const DeviceListQuery& query) {
     DeviceList list;
     TableReader reader(tablePath);
@@ -314,12 +323,7 @@ DeviceList ListDevices(const std::string& tablePath, const DeviceListQuery& quer
         TableResult numbers = ReadNumberLines(reader, tablePath, ListedNumberLines, n);
         if (!numbers.Ok())
             return {{}, {}, -1, -1, numbers};
-        bool listed = false;
-        if (query.ProductId == ProductHalvard)
-            listed = n[FamilyLine] == query.FamilyPod && n[MemberLine] == query.MemberPod;
-        else if (query.ProductId == Product5X || query.ProductId == ProductXX)
-            listed = n[FamilyLine] == query.CoreFamily;
-        if (listed)
+        if (EmulatorRunsDevice(query, n[FamilyLine], n[MemberLine]))
             list.Devices.push_back(std::move(display));
     }
 

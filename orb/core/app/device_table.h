@@ -93,4 +93,10 @@ struct DeviceList {
 
 DeviceList ListDevices(const std::string& tablePath, const DeviceListQuery& query);
 
+// Whether the emulator the query describes (model, core family, Halvard PODs) runs a device
+// of the table's family and member POD code: the 5X and the XX run the parts of their one
+// core, the Halvard those of the PODs fitted. The device list offers only such devices.
+bool EmulatorRunsDevice(const DeviceListQuery& emulator, std::uint32_t family,
+                        std::uint32_t memberCode);
+
 } // namespace orb::app

@@ -23,6 +23,7 @@ struct Settings {
     bool Hints = true;             // HINTS
     bool ExtBreak = false;         // EXTBREAK
     bool ExtBreakEdge = false;     // EXTBREAKEDGE
+    bool SymbolsInCode = false;    // CODESYMBOLS: the code window shows operands by symbol
 };
 
 inline constexpr std::uint8_t ProductNone = 0;

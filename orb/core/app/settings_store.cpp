@@ -212,6 +212,7 @@ Result SettingsStore::LoadSettings(Settings& settings) const {
     settings.Hints = boolKey("HINTS", defaults.Hints);
     settings.ExtBreak = boolKey("EXTBREAK", defaults.ExtBreak);
     settings.ExtBreakEdge = boolKey("EXTBREAKEDGE", defaults.ExtBreakEdge);
+    settings.SymbolsInCode = boolKey("CODESYMBOLS", defaults.SymbolsInCode);
     if (unreadable.empty())
         return Result::Success();
     // Short, to fit the status line: the file's name without its directory.

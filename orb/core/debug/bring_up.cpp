@@ -7,8 +7,7 @@
 #include "orb/core/app/device_table.h"
 #include "orb/core/debug/bring_up_plan.h"
 #include "orb/core/debug/debugger.h"
-#include "orb/core/emulator/detection.h"
-#include "orb/core/emulator/transact.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/loaders/debug_info.h"
 #include "orb/core/loaders/program_image.h"
 
@@ -30,15 +29,16 @@ std::string AddressMessage(std::string_view prefix, std::int32_t address) {
     return std::string(prefix) + digits + ".";
 }
 
-Debugger::Debugger(link::Link& link, DebuggerHooks hooks)
-    : link_(link), ws_(link.Ws()), ui_(link.Ui()), hooks_(std::move(hooks)),
-      random_(std::random_device{}()) {}
+Debugger::Debugger(app::Workspace& ws, UiPort& ui, app::SettingsStore& store, link::Clock& clock,
+                   link::Link& link, emulator::Emulator& emulator, DebuggerHooks hooks)
+    : ws_(ws), ui_(ui), store_(store), clock_(clock), link_(link), emulator_(emulator),
+      hooks_(std::move(hooks)), random_(std::random_device{}()) {}
 
 bool Debugger::Send(std::uint8_t command, int paramCount, std::uint16_t param1,
                     std::uint16_t param2, int expected) {
     if (!ws_.EmulatorFound)
         return false;
-    return emulator::Transact(link_, command, paramCount, param1, param2, expected);
+    return emulator_.Transact(command, paramCount, param1, param2, expected);
 }
 
 std::uint16_t Debugger::ReplyWord(int index) const {
@@ -91,7 +91,7 @@ bool Debugger::ReadyEmulator() {
 void Debugger::BringUp() {
     ui_.SetStatus("Loading HEX file...", StatusColour::Normal);
     const std::string deviceBefore = ws_.Config.DeviceName;
-    Require(loaders::LoadHexFile(ws_, link_.Store(), ui_), "Error loading HEX file!");
+    Require(loaders::LoadHexFile(ws_, store_, ui_), "Error loading HEX file!");
     if (ws_.Config.DeviceName != deviceBefore) {
         if (hooks_.DeviceChanged) {
             hooks_.DeviceChanged();
@@ -100,6 +100,8 @@ void Debugger::BringUp() {
             Require(lookup.Ok(), lookup.Message);
         }
     }
+    const std::string cannotEmulate = CannotEmulateText(ws_);
+    Require(cannotEmulate.empty(), cannotEmulate);
 
     ui_.SetStatus("Setting oscillator type...", StatusColour::Normal);
     if (!IsHalvard())
@@ -165,7 +167,7 @@ void Debugger::DownloadProgram() {
     for (int start = 0; start < plan.Count; start += emulator::MaxDownloadWords) {
         const int count = std::min(emulator::MaxDownloadWords, plan.Count - start);
         Require(ws_.EmulatorFound &&
-                    emulator::DownloadBlock(link_, static_cast<std::uint16_t>(start), count),
+                    emulator_.DownloadBlock(static_cast<std::uint16_t>(start), count),
                 "Error downloading code!");
     }
     if (!IsHalvard())
@@ -237,7 +239,7 @@ bool Debugger::LoadFileOnly() {
     if (ready)
         RefreshTargetState();
     else if (!found)
-        ui_.SetStatus(emulator::NoEmulatorStatus(link_), StatusColour::Error);
+        ui_.SetStatus(emulator_.NoEmulatorStatus(), StatusColour::Error);
     return true;
 }
 

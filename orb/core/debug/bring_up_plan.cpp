@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "orb/core/app/device_table.h"
+#include "orb/core/views/register_grids.h"
+
 namespace orb::debug {
 
 DownloadPlan PlanDownload(const std::array<app::ProgramWord, app::ProgramImageSize>& image,
@@ -40,6 +43,21 @@ std::optional<std::uint16_t> XxDeviceCode(std::uint16_t programTop) {
     return std::nullopt;
 }
 
+std::string CannotEmulateText(const app::Workspace& ws) {
+    app::DeviceListQuery emulator;
+    emulator.ProductId = ws.Config.ProductId;
+    emulator.CoreFamily = ws.CoreFamily;
+    emulator.FamilyPod = ws.FamilyPod;
+    emulator.MemberPod = ws.MemberPod;
+    if (ws.Device.ProgramTop == 0 ||
+        app::EmulatorRunsDevice(emulator, ws.Device.Family, ws.Device.MemberCode))
+        return {};
+    const char* model = ws.Config.ProductId == app::Product5X   ? "Tarnwick 5X"
+                        : ws.Config.ProductId == app::ProductXX ? "Tarnwick XX"
+                                                                : "Tarnwick Halvard's PODs";
+    return std::string("The ") + model + " cannot emulate the PIC16C" + ws.Config.DeviceName + "!";
+}
+
 std::uint16_t HalvardDeviceCode(const app::DeviceInfo& device, std::uint8_t coreFamily,
                                 bool watchdog) {
     auto code = static_cast<std::uint16_t>((device.TypeHigh << 8) | device.TypeLow);
@@ -59,19 +77,10 @@ bool ResettableRegister(std::uint16_t address, std::uint8_t coreFamily) {
 std::vector<std::uint16_t> RandomFillAddresses(const app::DeviceInfo& device,
                                                std::uint8_t coreFamily) {
     std::vector<std::uint16_t> addresses;
-    if (coreFamily == 0) {
-        for (unsigned a = device.RamStart; a <= device.RamEnd; ++a) {
-            if (a == 0x20 || a == 0x40 || a == 0x60)
-                a += 0x10;
-            if (a > device.RamEnd)
-                break;
-            addresses.push_back(static_cast<std::uint16_t>(a));
-        }
-        return addresses;
-    }
     for (unsigned a = device.RamStart; a <= device.RamEnd; ++a)
-        addresses.push_back(static_cast<std::uint16_t>(a));
-    if (device.Ram1Start != 0) {
+        if (!views::IsBankMirror(static_cast<std::uint16_t>(a), coreFamily))
+            addresses.push_back(static_cast<std::uint16_t>(a));
+    if (coreFamily != 0 && device.Ram1Start != 0) {
         for (unsigned a = device.Ram1Start; a <= device.Ram1End; ++a)
             addresses.push_back(static_cast<std::uint16_t>(a));
     }

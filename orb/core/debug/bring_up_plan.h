@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,10 @@ std::optional<std::uint16_t> FiveXDeviceCode(std::string_view deviceName);
 // The XX's program size code: 1, 2, 3 or 4 for 512, 1K, 2K or 4K words. A ProgramTop between
 // those sizes gets the smallest size that holds it; above 4K there is none.
 std::optional<std::uint16_t> XxDeviceCode(std::uint16_t programTop);
+
+// The refusal when the connected emulator cannot run the current device, naming both (a
+// 12-bit program on the 14-bit XX would be downloaded and run as garbage); empty when it can.
+std::string CannotEmulateText(const app::Workspace& ws);
 
 // The Halvard's device code, with bit 0 carrying the inverted watchdog choice on a 12-bit core.
 std::uint16_t HalvardDeviceCode(const app::DeviceInfo& device, std::uint8_t coreFamily,

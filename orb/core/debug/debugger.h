@@ -1,5 +1,5 @@
 // The debug engine: emulator bring-up, breakpoints, run control and the read-back of the
-// target state and trace after every stop. One Debugger lives beside the Link, on the UI
+// target state and trace after every stop. One Debugger lives beside the Emulator, on the UI
 // thread; the waits that keep the window alive (halt wait, Animate, trace) re-enter it.
 #pragma once
 
@@ -13,6 +13,15 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/link/clock.h"
 #include "orb/core/link/link.h"
+#include "orb/core/ui_port.h"
+
+namespace orb::app {
+class SettingsStore;
+}
+
+namespace orb::emulator {
+class Emulator;
+}
 
 namespace orb::debug {
 
@@ -36,15 +45,13 @@ struct DebuggerHooks {
 
 class Debugger {
 public:
-    explicit Debugger(link::Link& link, DebuggerHooks hooks = {});
+    Debugger(app::Workspace& ws, UiPort& ui, app::SettingsStore& store, link::Clock& clock,
+             link::Link& link, emulator::Emulator& emulator, DebuggerHooks hooks = {});
     Debugger(const Debugger&) = delete;
     Debugger& operator=(const Debugger&) = delete;
 
-    app::Workspace& Ws() { return ws_; }
-    link::Link& Link() { return link_; }
     // The hooks can be filled in after construction, once the windows that provide them exist.
     DebuggerHooks& Hooks() { return hooks_; }
-    UiPort& Ui() { return ui_; }
 
     // Bring-up: true when the emulator holds the current program and is ready to run.
     bool ReadyEmulator();
@@ -134,9 +141,12 @@ private:
     // that could not be read is said in the same line, in the error colour.
     void StatusAfterRefresh(std::string_view text);
 
-    link::Link& link_;
     app::Workspace& ws_;
     UiPort& ui_;
+    app::SettingsStore& store_;
+    link::Clock& clock_;
+    link::Link& link_;
+    emulator::Emulator& emulator_;
     DebuggerHooks hooks_;
     std::mt19937 random_;
     bool waitingForHalt_ = false;  // a Go or Step Over waits for the halt notice

@@ -19,10 +19,8 @@ int OtherFileKindOf(const std::string& path) {
     return 0;
 }
 
-bool OpenProgramFile(Debugger& debugger, const std::string& path,
+bool OpenProgramFile(app::Workspace& ws, UiPort& ui, Debugger& debugger, const std::string& path,
                      const std::function<bool()>& chooseDevice) {
-    app::Workspace& ws = debugger.Ws();
-    UiPort& ui = debugger.Ui();
     const int kind = OtherFileKindOf(path);
     if (kind == 0) {
         Refuse(ui, path + ": not a COD, HEX or OBJ file!");

@@ -20,7 +20,7 @@ int OtherFileKindOf(const std::string& path);
 // False, with the reason in the status line, when the file is of no known kind, does not
 // exist, no device is chosen, or the load failed. When DEVICE is empty, chooseDevice (the
 // Project Information dialog, true on OK) is asked for one; without it the file is refused.
-bool OpenProgramFile(Debugger& debugger, const std::string& path,
+bool OpenProgramFile(app::Workspace& ws, UiPort& ui, Debugger& debugger, const std::string& path,
                      const std::function<bool()>& chooseDevice = {});
 
 } // namespace orb::debug

@@ -38,8 +38,9 @@ constexpr CellKind<std::uint8_t, app::EepromCapacity> EepromCells{
 // Reads the cell, asks for a new value, and writes and reads back a changed one.
 // True when the cell was written.
 template <typename T, std::size_t N>
-bool ModifyCell(Debugger& debugger, const CellKind<T, N>& kind, std::uint16_t address,
-                std::uint8_t displayCode, std::string suffix, const EditDialog& dialog) {
+bool ModifyCell(app::Workspace& ws, Debugger& debugger, const CellKind<T, N>& kind,
+                std::uint16_t address, std::uint8_t displayCode, std::string suffix,
+                const EditDialog& dialog) {
     const auto current = (debugger.*kind.Read)(address);
     if (!current)
         return false;
@@ -48,31 +49,29 @@ bool ModifyCell(Debugger& debugger, const CellKind<T, N>& kind, std::uint16_t ad
         return false;
     (debugger.*kind.Write)(address, *entered);
     if (const auto readBack = (debugger.*kind.Read)(address); readBack && address < N)
-        (debugger.Ws().Target.*kind.Copy)[address] = static_cast<T>(*readBack);
+        (ws.Target.*kind.Copy)[address] = static_cast<T>(*readBack);
     return true;
 }
 
 } // namespace
 
-void EditFileRegister(Debugger& debugger, std::uint16_t address, const EditDialog& dialog) {
-    app::Workspace& ws = debugger.Ws();
-    UiPort& ui = debugger.Ui();
+void EditFileRegister(app::Workspace& ws, UiPort& ui, Debugger& debugger, std::uint16_t address,
+                      const EditDialog& dialog) {
     if (ws.Busy)
         return;
-    if (!ModifyCell(debugger, FileRegisterCells, address, views::DefaultDisplayCode,
+    if (!ModifyCell(ws, debugger, FileRegisterCells, address, views::DefaultDisplayCode,
                     "F" + views::HexText(address, 2), dialog))
         return;
     MarkStale(ui, ws.ValuesStale.FileRegisters, View::FileRegisters);
     MarkStaleIfShowing(ui, ws.ValuesStale.Watch, View::Watch);
 }
 
-void EditSpecialRegister(Debugger& debugger, const app::SpecialRegister& reg,
-                         const EditDialog& dialog) {
-    app::Workspace& ws = debugger.Ws();
-    UiPort& ui = debugger.Ui();
+void EditSpecialRegister(app::Workspace& ws, UiPort& ui, Debugger& debugger,
+                         const app::SpecialRegister& reg, const EditDialog& dialog) {
     if (ws.Busy)
         return;
-    if (!ModifyCell(debugger, FileRegisterCells, reg.Address, reg.DisplayCode, reg.Name, dialog))
+    if (!ModifyCell(ws, debugger, FileRegisterCells, reg.Address, reg.DisplayCode, reg.Name,
+                    dialog))
         return;
     // A register such as STATUS or PCL changes what the rest of the target shows.
     ws.SkipTraceTransfer = true;
@@ -83,18 +82,17 @@ void EditSpecialRegister(Debugger& debugger, const app::SpecialRegister& reg,
     MarkStaleIfShowing(ui, ws.ValuesStale.Watch, View::Watch);
 }
 
-void EditEepromByte(Debugger& debugger, std::uint16_t address, const EditDialog& dialog) {
-    app::Workspace& ws = debugger.Ws();
+void EditEepromByte(app::Workspace& ws, UiPort& ui, Debugger& debugger, std::uint16_t address,
+                    const EditDialog& dialog) {
     if (ws.Busy)
         return;
-    if (ModifyCell(debugger, EepromCells, address, views::DefaultDisplayCode,
+    if (ModifyCell(ws, debugger, EepromCells, address, views::DefaultDisplayCode,
                    "File Register " + views::HexText(address, 2), dialog))
-        MarkStale(debugger.Ui(), ws.ValuesStale.Eeprom, View::Eeprom);
+        MarkStale(ui, ws.ValuesStale.Eeprom, View::Eeprom);
 }
 
-void EditWatch(Debugger& debugger, std::size_t index, const EditDialog& dialog) {
-    app::Workspace& ws = debugger.Ws();
-    UiPort& ui = debugger.Ui();
+void EditWatch(app::Workspace& ws, UiPort& ui, Debugger& debugger, std::size_t index,
+               const EditDialog& dialog) {
     if (ws.Busy || index >= views::WatchCount(ws))
         return;
     const auto address = views::WatchEditAddress(ws, index);
@@ -102,7 +100,7 @@ void EditWatch(Debugger& debugger, std::size_t index, const EditDialog& dialog) 
         Refuse(ui, views::NotARegisterText);
         return;
     }
-    if (!ModifyCell(debugger, FileRegisterCells, *address, views::DefaultDisplayCode,
+    if (!ModifyCell(ws, debugger, FileRegisterCells, *address, views::DefaultDisplayCode,
                     ws.WatchTable[index].Name, dialog))
         return;
     ws.ValuesStale.Watch = true;
@@ -111,16 +109,16 @@ void EditWatch(Debugger& debugger, std::size_t index, const EditDialog& dialog) 
     ui.Repaint(View::Watch);
 }
 
-void FillAllFileRegisters(Debugger& debugger, const EditDialog& dialog) {
-    app::Workspace& ws = debugger.Ws();
-    UiPort& ui = debugger.Ui();
+void FillAllFileRegisters(app::Workspace& ws, UiPort& ui, Debugger& debugger,
+                          const EditDialog& dialog) {
     const auto entered = dialog({views::DefaultDisplayCode, "ALL", FillAllStartValue});
     if (!entered)
         return;
     const app::DeviceInfo& device = ws.Device;
     const auto fill = [&](unsigned first, unsigned last) {
         for (unsigned a = first; a <= last; ++a)
-            if (!debugger.WriteRegister(static_cast<std::uint16_t>(a), *entered))
+            if (!views::IsBankMirror(static_cast<std::uint16_t>(a), ws.CoreFamily) &&
+                !debugger.WriteRegister(static_cast<std::uint16_t>(a), *entered))
                 return false;
         return true;
     };

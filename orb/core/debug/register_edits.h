@@ -26,16 +26,21 @@ using EditDialog = std::function<std::optional<std::uint16_t>(const EditRequest&
 
 // The edits are ignored while Busy, and end without the dialog when the emulator does not
 // answer the first read (the communication error has been reported).
-void EditFileRegister(Debugger& debugger, std::uint16_t address, const EditDialog& dialog);
-void EditSpecialRegister(Debugger& debugger, const app::SpecialRegister& reg,
-                         const EditDialog& dialog);
-void EditEepromByte(Debugger& debugger, std::uint16_t address, const EditDialog& dialog);
+void EditFileRegister(app::Workspace& ws, UiPort& ui, Debugger& debugger, std::uint16_t address,
+                      const EditDialog& dialog);
+void EditSpecialRegister(app::Workspace& ws, UiPort& ui, Debugger& debugger,
+                         const app::SpecialRegister& reg, const EditDialog& dialog);
+void EditEepromByte(app::Workspace& ws, UiPort& ui, Debugger& debugger, std::uint16_t address,
+                    const EditDialog& dialog);
 // Entry index of the watch list; an entry that is not a register watch is refused with a
 // beep and a status message.
-void EditWatch(Debugger& debugger, std::size_t index, const EditDialog& dialog);
+void EditWatch(app::Workspace& ws, UiPort& ui, Debugger& debugger, std::size_t index,
+               const EditDialog& dialog);
 
 // "&Fill All": every address of range 1 and then of range 2, in rising order, whether the
-// grid shows it or not; then the register file is read again. Not refused while Busy.
-void FillAllFileRegisters(Debugger& debugger, const EditDialog& dialog);
+// grid shows it or not, except the 12-bit bank mirrors of the special registers; then the
+// register file is read again. Not refused while Busy.
+void FillAllFileRegisters(app::Workspace& ws, UiPort& ui, Debugger& debugger,
+                          const EditDialog& dialog);
 
 } // namespace orb::debug

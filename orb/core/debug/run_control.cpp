@@ -4,8 +4,7 @@
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/program_clock.h"
 #include "orb/core/debug/stepping.h"
-#include "orb/core/emulator/comm_error.h"
-#include "orb/core/emulator/transact.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/loaders/debug_info.h"
 
 namespace orb::debug {
@@ -87,7 +86,7 @@ void Debugger::WaitForHalt() {
             break;
         if (link_.LineHungUp()) {
             // The emulator is gone (its line hung up): no notice will ever come.
-            emulator::ReportLineLost(link_, emulator::cmdGo, noticeLength - 1, waiting);
+            emulator_.ReportLineLost(emulator::cmdGo, noticeLength - 1, waiting);
             break;
         }
         // Block on the line and the window events together. The line stays readable while
@@ -96,7 +95,7 @@ void Debugger::WaitForHalt() {
         const bool partial = waiting > 0;
         if (!ui_.WaitForEvents(partial ? -1 : link_.LineDescriptor(),
                                partial ? HaltPollInterval : HaltWaitLimit))
-            link_.Time().SleepFor(HaltPollInterval);
+            clock_.SleepFor(HaltPollInterval);
     }
     waitingForHalt_ = false;
 }

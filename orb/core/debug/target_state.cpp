@@ -4,7 +4,7 @@
 
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/trace_ring.h"
-#include "orb/core/emulator/transact.h"
+#include "orb/core/emulator/emulator.h"
 
 namespace orb::debug {
 
@@ -166,7 +166,7 @@ void Debugger::TransferTrace() {
             app::TraceRecord record;
             if (i == 0) {
                 link_.FlushReceive();
-                emulator::SendTraceRequest(link_);
+                emulator_.SendTraceRequest();
                 // A stream that stops answering ends the transfer after one timeout.
                 if (link_.ReceiveReply(emulator::TraceFirstReplyLength) <
                     emulator::TraceFirstReplyLength) {

@@ -1,23 +1,20 @@
-#include "orb/core/emulator/comm_error.h"
-
 #include "orb/core/app/command_groups.h"
-#include "orb/core/emulator/detection.h"
-#include "orb/core/emulator/transact.h"
+#include "orb/core/emulator/emulator.h"
+#include "orb/core/ui_port.h"
 
 namespace orb::emulator {
-namespace {
 
 // Closes and reopens the port. The emulator keeps the speed it was switched to, so a line
 // that ran at 38400 baud is switched back to it.
-void ReopenPort(link::Link& link) {
-    const bool fast = link.LineFast();
-    link.ClosePort();
-    if (link.OpenPort(link.Ws().Config.ComPort) && fast)
-        (void)link.SetSpeed38400();
+void Emulator::ReopenPort() {
+    const bool fast = link_.LineFast();
+    link_.ClosePort();
+    if (link_.OpenPort(ws_.Config.ComPort) && fast)
+        (void)link_.SetSpeed38400();
 }
 
-void MarkEmulatorLost(link::Link& link) {
-    app::Workspace& ws = link.Ws();
+void Emulator::MarkEmulatorLost() {
+    app::Workspace& ws = ws_;
     ws.EmulatorFound = false;
     app::EnterRunningState(ws);
     app::EnableProjectCommands(ws);
@@ -26,21 +23,19 @@ void MarkEmulatorLost(link::Link& link) {
     ws.Commands[app::Command::ButtonHalt].Enabled = false;
     ws.Commands[app::Command::RunHalt].Enabled = false;
     ws.Commands[app::Command::FileResetTarnwick].Enabled = true;
-    link.Ui().CommandsChanged();
+    ui_.CommandsChanged();
 }
 
-} // namespace
-
-void HandleCommError(link::Link& link, const FailedTransaction& failure) {
-    app::Workspace& ws = link.Ws();
-    UiPort& ui = link.Ui();
+void Emulator::HandleCommError(const FailedTransaction& failure) {
+    app::Workspace& ws = ws_;
+    UiPort& ui = ui_;
     switch (failure.Command) {
     case cmdIdentify:
         return; // detection reports the emulator as not found
     case cmdSetOscillator:
         ui.SetBusyCursor(false);
         ws.Busy = false;
-        ReopenPort(link);
+        ReopenPort();
         ws.NeedsBringUp = true;
         return;
     case cmdStep:
@@ -48,7 +43,7 @@ void HandleCommError(link::Link& link, const FailedTransaction& failure) {
         Refuse(ui, TextResetOrSleep);
         ui.SetBusyCursor(false);
         ws.Busy = false;
-        ReopenPort(link);
+        ReopenPort();
         ws.NeedsBringUp = true;
         return;
     default:
@@ -62,10 +57,10 @@ void HandleCommError(link::Link& link, const FailedTransaction& failure) {
     fields.Expected = failure.Expected;
     fields.Received = failure.Received;
     fields.Ack = static_cast<int>(failure.Stage);
-    fields.CommErr = link.LastCommError();
+    fields.CommErr = link_.LastCommError();
     ui.ShowCommError(fields);
     ui.Beep(BeepKind::Warning);
-    MarkEmulatorLost(link);
+    MarkEmulatorLost();
     ws.Busy = false;
     ui.SetStatus(TextCommError, StatusColour::Error);
     ws.NeedsBringUp = true;
@@ -73,20 +68,20 @@ void HandleCommError(link::Link& link, const FailedTransaction& failure) {
     ui.SetBusyCursor(false);
 }
 
-void ReportLineLost(link::Link& link, std::uint8_t command, int expected, int received) {
+void Emulator::ReportLineLost(std::uint8_t command, int expected, int received) {
     FailedTransaction failure;
     failure.Command = command;
     failure.Expected = expected;
     failure.Received = received;
     failure.Stage = FailureStage::ShortReply;
-    HandleCommError(link, failure);
+    HandleCommError(failure);
 }
 
-void ResetEmulator(link::Link& link) {
-    app::Workspace& ws = link.Ws();
-    UiPort& ui = link.Ui();
+void Emulator::ResetEmulator() {
+    app::Workspace& ws = ws_;
+    UiPort& ui = ui_;
     ui.SetStatus(TextResetting, StatusColour::Normal);
-    (void)IdentifyEmulator(link);
+    (void)IdentifyEmulator();
     if (ws.EmulatorFound)
         ui.SetStatus(TextReady, StatusColour::Normal);
     if (app::ProgramLoaded(ws, ui) && !ws.NeedsBuild) {

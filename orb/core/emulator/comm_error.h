@@ -1,13 +1,12 @@
 // What a failed transaction means, decided by its command: silence for identify, a silent
 // port reopen for the oscillator command, a status message for step and halt, and the
 // communication error dialog (then the emulator counts as lost) for everything else.
-// ResetEmulator is File > Reset Tarnwick, the user's way back.
+// Emulator::HandleCommError decides; Emulator::ResetEmulator is File > Reset Tarnwick, the
+// user's way back.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
-
-#include "orb/core/link/link.h"
 
 namespace orb::emulator {
 
@@ -28,16 +27,5 @@ struct FailedTransaction {
     int Received = 0;
     FailureStage Stage = FailureStage::ShortReply;
 };
-
-// Called by Transact only, which then returns false.
-void HandleCommError(link::Link& link, const FailedTransaction& failure);
-
-// The line hung up or failed while the host waited for command's answer outside a
-// transaction (the halt notice after Go): reported like a reply that stopped after
-// received of expected bytes.
-void ReportLineLost(link::Link& link, std::uint8_t command, int expected, int received);
-
-// File > Reset Tarnwick: identify again and, with a project open, require a new bring-up.
-void ResetEmulator(link::Link& link);
 
 } // namespace orb::emulator

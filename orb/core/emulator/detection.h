@@ -1,13 +1,13 @@
-// Finding and identifying the emulator on the configured port: the status and caption
-// texts, CoreFamily, the firmware version, the Halvard POD checks and trace flags, the
-// switch to 38400 baud, and the PRODID setting written once the emulator answered.
+// The texts of finding and identifying the emulator on the configured port (the search is
+// Emulator::LookForEmulator and Emulator::IdentifyEmulator): the status and caption texts,
+// CoreFamily, the firmware version, the Halvard POD checks and trace flags, the switch to 38400
+// baud, and the PRODID setting written once the emulator answered.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "orb/core/app/startup.h"
-#include "orb/core/link/link.h"
 
 namespace orb::emulator {
 
@@ -23,16 +23,5 @@ inline constexpr std::string_view TextNoAnswer = "the port opened but no emulato
 
 // The main window title for a model: "Brenmark Design Environment - Tarnwick XX on COM1".
 std::string EmulatorTitle(std::string_view modelText, int comPort);
-
-// Sets Busy, checks that a model is chosen, enables Reset Tarnwick and identifies.
-bool LookForEmulator(link::Link& link);
-// Reopens the port and identifies the emulator; true when it answered (EmulatorFound tells
-// whether it is usable), false when the port failed, nothing answered or the speed switch
-// failed (a failed switch ends in the same not-found state as no answer).
-bool IdentifyEmulator(link::Link& link);
-
-// The status text that says why no usable emulator is there: the last search's, or the
-// not-found text when no search has run.
-std::string_view NoEmulatorStatus(link::Link& link);
 
 } // namespace orb::emulator

@@ -4,14 +4,16 @@
 
 #include "orb/core/app/settings_report.h"
 #include "orb/core/app/settings_store.h"
-#include "orb/core/emulator/detection.h"
+#include "orb/core/emulator/emulator.h"
 
 namespace orb::emulator {
 
-EmulatorSetup::EmulatorSetup(link::Link& link) : link_(link) {}
+EmulatorSetup::EmulatorSetup(link::Link& link, Emulator& emulator, app::Workspace& ws, UiPort& ui,
+                             app::SettingsStore& store)
+    : link_(link), emulator_(emulator), ws_(ws), ui_(ui), store_(store) {}
 
 void EmulatorSetup::Open() {
-    const app::Settings& config = link_.Ws().Config;
+    const app::Settings& config = ws_.Config;
     baudIndex_ = std::clamp<int>(config.BaudIndex, 0, 1);
     portIndex_ = std::clamp<int>(config.ComPort - 1, 0, link::LastComPort - 1);
     rememberedCom_ = config.ComPort;
@@ -20,7 +22,7 @@ void EmulatorSetup::Open() {
 }
 
 std::uint8_t EmulatorSetup::ProductId() const {
-    return link_.Ws().Config.ProductId;
+    return ws_.Config.ProductId;
 }
 
 bool EmulatorSetup::BaudVisible() const {
@@ -28,7 +30,7 @@ bool EmulatorSetup::BaudVisible() const {
 }
 
 void EmulatorSetup::ChooseModel(std::uint8_t productId) {
-    link_.Ws().Config.ProductId = productId;
+    ws_.Config.ProductId = productId;
 }
 
 void EmulatorSetup::ChoosePort(int index) {
@@ -59,34 +61,33 @@ std::array<PortChoice, link::LastComPort> EmulatorSetup::Ports() const {
 }
 
 std::string EmulatorSetup::LastFailure() const {
-    const std::string& detail = link_.LastSearchDetail();
+    const std::string& detail = emulator_.LastSearchDetail();
     if (detail.empty())
         return {};
-    return "Last search: COM" + std::to_string(link_.Ws().Config.ComPort) + " (" +
-           link_.PortPath(link_.Ws().Config.ComPort) + "): " + detail;
+    return "Last search: COM" + std::to_string(ws_.Config.ComPort) + " (" +
+           link_.PortPath(ws_.Config.ComPort) + "): " + detail;
 }
 
 void EmulatorSetup::Cancel() {
-    link_.Ws().Config.ProductId = rememberedProduct_;
+    ws_.Config.ProductId = rememberedProduct_;
 }
 
 bool EmulatorSetup::Accept() {
-    app::Workspace& ws = link_.Ws();
+    app::Workspace& ws = ws_;
     ws.Config.BaudIndex = static_cast<std::uint8_t>(baudIndex_);
-    app::Result saved = link_.Store().WriteText("BAUD", std::to_string(baudIndex_));
+    app::Result saved = store_.WriteText("BAUD", std::to_string(baudIndex_));
     ws.Config.ComPort = static_cast<std::uint8_t>(portIndex_ + 1);
-    saved =
-        app::FirstFailure(saved, link_.Store().WriteText("COM", std::to_string(portIndex_ + 1)));
+    saved = app::FirstFailure(saved, store_.WriteText("COM", std::to_string(portIndex_ + 1)));
     const bool changed = ws.Config.BaudIndex != rememberedBaud_ ||
                          ws.Config.ComPort != rememberedCom_ ||
                          ws.Config.ProductId != rememberedProduct_;
     if (!changed && ws.EmulatorFound) {
-        app::ReportSettingsWrite(link_.Ui(), saved);
+        app::ReportSettingsWrite(ui_, saved);
         return false;
     }
-    (void)LookForEmulator(link_);
+    (void)emulator_.LookForEmulator();
     // After the search, whose own status would hide it.
-    app::ReportSettingsWrite(link_.Ui(), saved);
+    app::ReportSettingsWrite(ui_, saved);
     return true;
 }
 

@@ -12,6 +12,15 @@
 
 #include "orb/core/link/link.h"
 
+namespace orb {
+class UiPort;
+}
+
+namespace orb::app {
+struct Workspace;
+class SettingsStore;
+} // namespace orb::app
+
 namespace orb::emulator {
 
 // Shown under the ports: how to reach a device that is not /dev/ttyS0 to /dev/ttyS3.
@@ -26,9 +35,12 @@ struct PortChoice {
     bool Usable = false;
 };
 
+class Emulator;
+
 class EmulatorSetup {
 public:
-    explicit EmulatorSetup(link::Link& link);
+    EmulatorSetup(link::Link& link, Emulator& emulator, app::Workspace& ws, UiPort& ui,
+                  app::SettingsStore& store);
 
     // Opening the dialog: selections from COM, BAUD and PRODID, which are remembered.
     void Open();
@@ -56,6 +68,10 @@ public:
 
 private:
     link::Link& link_;
+    Emulator& emulator_;
+    app::Workspace& ws_;
+    UiPort& ui_;
+    app::SettingsStore& store_;
     int portIndex_ = 0;
     int baudIndex_ = 0;
     std::uint8_t rememberedCom_ = 1;

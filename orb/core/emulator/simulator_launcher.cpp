@@ -18,8 +18,7 @@
 #include "orb/core/app/startup.h"
 #include "orb/core/app/text.h"
 #include "orb/core/app/workspace.h"
-#include "orb/core/emulator/detection.h"
-#include "orb/core/link/link.h"
+#include "orb/core/emulator/emulator.h"
 
 namespace orb::emulator {
 namespace {
@@ -225,10 +224,10 @@ void SimulatorProcess::Stop() {
     linkPath_.clear();
 }
 
-void UseSimulator(link::Link& link, const SimulatorProcess& simulator, std::uint8_t productId) {
-    link.OverridePortPath(link.Ws().Config.ComPort, simulator.LinkPath());
-    link.Ws().Config.ProductId = productId;
-    link.SetPersistProductId(false);
+void Emulator::UseSimulator(const SimulatorProcess& simulator, std::uint8_t productId) {
+    link_.OverridePortPath(ws_.Config.ComPort, simulator.LinkPath());
+    ws_.Config.ProductId = productId;
+    SetPersistProductId(false);
 }
 
 std::vector<std::string> SimulatorDeviceArgs(const app::Workspace& ws, std::string_view model,
@@ -254,8 +253,10 @@ std::vector<std::string> SimulatorDeviceArgs(const app::Workspace& ws, std::stri
     return {"--device", name};
 }
 
-app::Result RunOnSimulator(link::Link& link, SimulatorProcess& simulator, std::string_view model,
-                           const std::vector<std::string>& extraArgs, std::string_view device) {
+app::Result Emulator::RunOnSimulator(SimulatorProcess& simulator, link::Clock& clock,
+                                     std::string_view model,
+                                     const std::vector<std::string>& extraArgs,
+                                     std::string_view device) {
     const std::uint8_t productId = ProductIdForModel(model);
     if (productId == app::ProductNone)
         return app::Result::Failure("Unknown emulator model \"" + std::string(model) +
@@ -264,12 +265,12 @@ app::Result RunOnSimulator(link::Link& link, SimulatorProcess& simulator, std::s
     if (program.empty())
         return app::Result::Failure(std::string(SimulatorProgram) +
                                     " not found next to ORB or on PATH.");
-    std::vector<std::string> args = SimulatorDeviceArgs(link.Ws(), model, device, extraArgs);
+    std::vector<std::string> args = SimulatorDeviceArgs(ws_, model, device, extraArgs);
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    if (app::Result started = simulator.Start(program, model, args, link.Time()); !started)
+    if (app::Result started = simulator.Start(program, model, args, clock); !started)
         return started;
-    UseSimulator(link, simulator, productId);
-    (void)LookForEmulator(link);
+    UseSimulator(simulator, productId);
+    (void)LookForEmulator();
     return app::Result::Success();
 }
 

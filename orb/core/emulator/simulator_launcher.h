@@ -21,10 +21,6 @@ namespace orb::app {
 struct Workspace;
 }
 
-namespace orb::link {
-class Link;
-}
-
 namespace orb::emulator {
 
 inline constexpr std::string_view SimulatorProgram = "tarnwick-sim";
@@ -92,10 +88,6 @@ private:
     std::string LastOutputLine() const;
 };
 
-// Points the configured COM port of link at the running simulator and chooses the model for
-// this run only: PRODID is not written to ORB.INI by the searches of this run.
-void UseSimulator(link::Link& link, const SimulatorProcess& simulator, std::uint8_t productId);
-
 // The arguments that make the simulator power up as ORB's device: --device with the given
 // name (empty: the DEVICE setting) when DEVICE.TBL in the program directory lists it for a
 // core the model emulates (5X 12-bit, XX 14-bit, Halvard either) and extraArgs name no
@@ -103,12 +95,5 @@ void UseSimulator(link::Link& link, const SimulatorProcess& simulator, std::uint
 std::vector<std::string> SimulatorDeviceArgs(const app::Workspace& ws, std::string_view model,
                                              std::string_view device,
                                              const std::vector<std::string>& extraArgs);
-
-// The whole of `orb --simulator MODEL`: finds and starts the simulator for the model (5X, XX
-// or HALVARD) as the device ORB is set to (SimulatorDeviceArgs) with extraArgs passed
-// through, points the link at it and looks for the emulator (which reports in the status
-// line and caption). A failure to start is returned.
-app::Result RunOnSimulator(link::Link& link, SimulatorProcess& simulator, std::string_view model,
-                           const std::vector<std::string>& extraArgs, std::string_view device = {});
 
 } // namespace orb::emulator

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "orb/core/emulator/comm_error.h"
+#include "orb/core/emulator/emulator.h"
 
 namespace orb::emulator {
 
@@ -32,13 +32,13 @@ std::size_t BuildRequestFrame(std::uint8_t* buffer, std::uint8_t productId, std:
     return i;
 }
 
-bool Transact(link::Link& link, std::uint8_t command, int paramCount, std::uint16_t param1,
-              std::uint16_t param2, int expected) {
-    app::Workspace& ws = link.Ws();
+bool Emulator::Transact(std::uint8_t command, int paramCount, std::uint16_t param1,
+                        std::uint16_t param2, int expected) {
+    app::Workspace& ws = ws_;
     const std::uint8_t productId = ws.Config.ProductId;
     if (productId == app::ProductNone)
         return false;
-    link.FlushReceive();
+    link_.FlushReceive();
     const std::size_t length =
         BuildRequestFrame(ws.SendBuffer.data(), productId, command, paramCount, param1, param2);
     FailedTransaction failure;
@@ -52,28 +52,28 @@ bool Transact(link::Link& link, std::uint8_t command, int paramCount, std::uint1
     assert(fits && "expected reply length beyond ReplyBuffer");
     if (!fits) {
         failure.Stage = FailureStage::NotWritten;
-        HandleCommError(link, failure);
+        HandleCommError(failure);
         return false;
     }
-    if (!link.WriteFrame(ws.SendBuffer.data(), length)) {
-        link.ReadCommErrors();
+    if (!link_.WriteFrame(ws.SendBuffer.data(), length)) {
+        link_.ReadCommErrors();
         failure.Received = 0;
         failure.Stage = FailureStage::NotWritten;
-        HandleCommError(link, failure);
+        HandleCommError(failure);
         return false;
     }
     if (command == cmdGo || command == cmdSetBaud)
         return true;
     const int wanted = expected + 1;
-    const int received = link.ReceiveReply(wanted);
+    const int received = link_.ReceiveReply(wanted);
     if (received < wanted) {
         failure.Received = received;
         failure.Stage = FailureStage::ShortReply;
-        HandleCommError(link, failure);
+        HandleCommError(failure);
         return false;
     }
     if (expected > 1)
-        (void)link.SendByte(AckByte); // a lost acknowledgement shows in the next reply
+        (void)link_.SendByte(AckByte); // a lost acknowledgement shows in the next reply
     return true;
 }
 
@@ -114,31 +114,35 @@ int BuildDownloadFrame(app::Workspace& ws, std::uint16_t address, int count) {
     return 11 + 2 * count;
 }
 
-bool DownloadBlock(link::Link& link, std::uint16_t address, int count) {
-    return link.SendBlock(BuildDownloadFrame(link.Ws(), address, count));
+bool Emulator::DownloadBlock(std::uint16_t address, int count) {
+    return link_.SendBlock(BuildDownloadFrame(ws_, address, count));
 }
 
-bool SendTraceRequest(link::Link& link) {
-    std::uint8_t* frame = &link.Ws().SendBuffer[1];
+int BuildTraceRequest(app::Workspace& ws) {
+    std::uint8_t* frame = &ws.SendBuffer[1];
     const std::uint8_t request[TraceRequestLength] = {
-        FrameStart, FrameStart, link.Ws().Config.ProductId, cmdReadTrace, 0x01, 0x00,
+        FrameStart, FrameStart, ws.Config.ProductId, cmdReadTrace, 0x01, 0x00,
         0x00, // the emulator expects 0 here, not the sum
         FrameEnd,   FrameEnd};
     std::copy(std::begin(request), std::end(request), frame);
-    return link.SendBlock(TraceRequestLength);
+    return TraceRequestLength;
+}
+
+bool Emulator::SendTraceRequest() {
+    return link_.SendBlock(BuildTraceRequest(ws_));
 }
 
 int HaltNoticeLength(std::uint8_t productId) {
     return productId == app::ProductHalvard ? 2 : 12;
 }
 
-void HaltEmulator(link::Link& link) {
-    app::Workspace& ws = link.Ws();
-    if (ws.Config.ProductId == app::ProductNone || !link.IsOpen())
+void Emulator::HaltEmulator() {
+    app::Workspace& ws = ws_;
+    if (ws.Config.ProductId == app::ProductNone || !link_.IsOpen())
         return;
     const std::size_t length =
         BuildRequestFrame(ws.SendBuffer.data(), ws.Config.ProductId, cmdHalt, 0, 0, 0);
-    (void)link.WriteFrame(ws.SendBuffer.data(), length);
+    (void)link_.WriteFrame(ws.SendBuffer.data(), length);
 }
 
 } // namespace orb::emulator

@@ -1,13 +1,12 @@
-// One emulator command transaction (framed request, reply of a known length, acknowledgement),
-// the program download frame, the trace-read request and the halt notice length, with the
-// command codes of the emulator. A failed transaction is reported here (HandleCommError);
-// callers only see false and stop.
+// The emulator's command codes and frames: the request frame of one transaction (framed
+// request, reply of a known length, acknowledgement), the program download frame, the
+// trace-read request and the halt notice length. Emulator::Transact sends them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "orb/core/link/link.h"
+#include "orb/core/app/workspace.h"
 
 namespace orb::emulator {
 
@@ -59,30 +58,13 @@ inline constexpr int TraceNextReplyLength = 3;
 std::size_t BuildRequestFrame(std::uint8_t* buffer, std::uint8_t productId, std::uint8_t command,
                               int paramCount, std::uint16_t param1, std::uint16_t param2);
 
-// One transaction: the reply (expected + 1 bytes) is left in ReplyBuffer, data from index 7.
-// cmdGo and cmdSetBaud read no reply. False (reported through HandleCommError) when the
-// request could not be written or the reply was short; false without a word when no
-// emulator model is chosen (ProductId 0). expected must leave room in ReplyBuffer (0 to
-// ReplyBufferSize - 1): a longer one asserts in debug builds, and otherwise fails as a
-// request not written, without sending anything.
-bool Transact(link::Link& link, std::uint8_t command, int paramCount, std::uint16_t param1,
-              std::uint16_t param2, int expected);
-
 // Builds the download frame of count (1..4096) ProgramImage words from address at SendBuffer
 // index 1; returns its length (11 + 2 x count).
 int BuildDownloadFrame(app::Workspace& ws, std::uint16_t address, int count);
-// Sends that frame paced by SendBlock; no reply is read. True when every byte was sent.
-bool DownloadBlock(link::Link& link, std::uint16_t address, int count);
-
-// Builds the 9-byte trace-read request at SendBuffer index 1 and sends it with SendBlock.
-// The caller flushes the receive queue first and reads the 10-byte first answer.
-bool SendTraceRequest(link::Link& link);
+// Builds the 9-byte trace-read request at SendBuffer index 1; returns its length.
+int BuildTraceRequest(app::Workspace& ws);
 
 // Length of the unsolicited notice the emulator sends when a running target stops.
 int HaltNoticeLength(std::uint8_t productId);
-
-// Writes the halt request without waiting for its reply (File Exit leaving ORB while the
-// target runs). Does nothing when no model is chosen or the port is closed.
-void HaltEmulator(link::Link& link);
 
 } // namespace orb::emulator

@@ -7,9 +7,9 @@
 
 namespace orb::link {
 
-Link::Link(app::Workspace& workspace, UiPort& ui, Clock& clock, app::SettingsStore& store,
+Link::Link(app::Workspace& workspace, Clock& clock, app::SettingsStore& store,
            std::unique_ptr<SerialPort> port)
-    : workspace_(workspace), ui_(ui), clock_(clock), store_(store), port_(std::move(port)) {}
+    : workspace_(workspace), clock_(clock), store_(store), port_(std::move(port)) {}
 
 Link::~Link() {
     ClosePort();
@@ -167,11 +167,6 @@ bool Link::LineHungUp() {
         return false;
     lastCommError_ = static_cast<std::uint16_t>(port_->TakeErrors() | CommErrorIo);
     return true;
-}
-
-void Link::NoteSearchOutcome(std::string status, std::string detail) {
-    searchStatus_ = std::move(status);
-    searchDetail_ = std::move(detail);
 }
 
 } // namespace orb::link

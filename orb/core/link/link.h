@@ -1,8 +1,8 @@
 // The emulator link's serial layer: the one port (COM1..COM4, each mapped to a device path),
 // single bytes and paced byte runs, replies read byte by byte against the 5-second deadline,
-// and the fixed delays. Transactions, detection and the error handling build on it
-// (transact.h, detection.h, comm_error.h). One Link lives as long as the main window and is
-// used only from the user-interface thread; it closes the port when destroyed.
+// and the fixed delays. The emulator layer (orb/core/emulator/emulator.h) builds its
+// transactions, detection and error handling on it. One Link lives as long as the main window and
+// is used only from the user-interface thread; it closes the port when destroyed.
 #pragma once
 
 #include <array>
@@ -14,7 +14,6 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/link/clock.h"
 #include "orb/core/link/serial_port.h"
-#include "orb/core/ui_port.h"
 
 namespace orb::app {
 class SettingsStore;
@@ -30,25 +29,17 @@ inline constexpr int LastComPort = 4;
 
 class Link {
 public:
-    Link(app::Workspace& workspace, UiPort& ui, Clock& clock, app::SettingsStore& store,
+    // The workspace holds the send and reply buffers; the store, the COMDEVn settings.
+    Link(app::Workspace& workspace, Clock& clock, app::SettingsStore& store,
          std::unique_ptr<SerialPort> port);
     ~Link();
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
 
-    app::Workspace& Ws() { return workspace_; }
-    UiPort& Ui() { return ui_; }
-    Clock& Time() { return clock_; }
-    app::SettingsStore& Store() { return store_; }
-
     // The device path of COM n: the path set for this run, else the COMDEVn setting.
     std::string PortPath(int n) const;
     // Maps COM n to path for this run only (nothing is written to ORB.INI).
     void OverridePortPath(int n, std::string path);
-    // When false, a successful search leaves the PRODID setting in ORB.INI untouched (a
-    // simulator run chooses its model for that run only).
-    void SetPersistProductId(bool persist) { persistProductId_ = persist; }
-    bool PersistProductId() const { return persistProductId_; }
     // The longest wait for one reply byte (ReceiveTimeout unless changed).
     void SetReceiveTimeout(Duration timeout) { receiveTimeout_ = timeout; }
 
@@ -100,18 +91,10 @@ public:
     // True when the open line has hung up or failed; LastCommError then holds its flags.
     bool LineHungUp();
 
-    // How the last search for the emulator ended: the status text it left when it found no
-    // usable emulator (empty after a search that found one, and before any search), and
-    // what happened on the line (why the port failed, or that nothing answered).
-    void NoteSearchOutcome(std::string status, std::string detail);
-    const std::string& LastSearchStatus() const { return searchStatus_; }
-    const std::string& LastSearchDetail() const { return searchDetail_; }
-
 private:
     bool WriteChecked(const std::uint8_t* data, std::size_t count);
 
     app::Workspace& workspace_;
-    UiPort& ui_;
     Clock& clock_;
     app::SettingsStore& store_;
     std::unique_ptr<SerialPort> port_;
@@ -120,10 +103,7 @@ private:
     int openComPort_ = 0;
     std::uint16_t lastCommError_ = 0;
     Duration receiveTimeout_ = ReceiveTimeout;
-    bool persistProductId_ = true;
     bool lineFast_ = false;
-    std::string searchStatus_;
-    std::string searchDetail_;
 };
 
 } // namespace orb::link

@@ -10,7 +10,7 @@
 #include "orb/core/app/text.h"
 #include "orb/core/debug/open_program.h"
 #include "orb/core/editor/source_editor.h"
-#include "orb/core/emulator/detection.h"
+#include "orb/core/emulator/emulator.h"
 #include "orb/core/loaders/program_image.h"
 #include "orb/core/project/project_file.h"
 #include "orb/core/toolchain/assemble.h"
@@ -57,8 +57,9 @@ int SourceFilterIndex(const std::string& path) {
 
 } // namespace
 
-Project::Project(debug::Debugger& debugger)
-    : debugger_(debugger), ws_(debugger.Ws()), ui_(debugger.Ui()), store_(debugger.Link().Store()) {
+Project::Project(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
+                 debug::Debugger& debugger, emulator::Emulator& emulator)
+    : ws_(ws), ui_(ui), store_(store), debugger_(debugger), emulator_(emulator) {
     debugger.Hooks().DeviceChanged = [this] { DeviceChanged(); };
 }
 
@@ -77,7 +78,7 @@ void Project::DeviceChanged() {
 template <typename Load> void Project::KeepingRunChoice(Load load) {
     const app::Settings before = ws_.Config;
     load();
-    if (debugger_.Link().PersistProductId())
+    if (emulator_.PersistProductId())
         return;
     ws_.Config.ProductId = before.ProductId;
     ws_.Config.ComPort = before.ComPort;
@@ -218,7 +219,7 @@ bool Project::OpenSource(const std::string& path) {
     EnableEditItems(true);
     ui_.CommandsChanged();
     ui_.Show(View::Editor);
-    emulator::LookForEmulator(debugger_.Link());
+    emulator_.LookForEmulator();
     if (ws_.EmulatorFound)
         ui_.SetStatus(emulator::TextReady, StatusColour::Normal);
     if (ws_.Device.ProgramTop == 0)
@@ -229,7 +230,7 @@ bool Project::OpenSource(const std::string& path) {
 
 void Project::OpenORBFileOther() {
     LoadSettings();
-    emulator::LookForEmulator(debugger_.Link());
+    emulator_.LookForEmulator();
     if (!ws_.EmulatorFound)
         return;
     if (!ConfirmSaveChanges())
@@ -248,7 +249,7 @@ bool Project::OpenOther(const std::string& path) {
         if (fs::is_regular_file(path, ec))
             RememberChoice(path, kind);
     }
-    const bool loaded = debug::OpenProgramFile(debugger_, path, ShowProjectInfo);
+    const bool loaded = debug::OpenProgramFile(ws_, ui_, debugger_, path, ShowProjectInfo);
     if (ws_.OtherFileKind != 0) {
         SetEnabled({Command::FileCloseProject}, true);
         SetEnabled({Command::FileSaveProject, Command::ButtonSave, Command::FileSaveProjectAs,

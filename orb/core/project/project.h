@@ -13,6 +13,10 @@ namespace orb::app {
 class SettingsStore;
 }
 
+namespace orb::emulator {
+class Emulator;
+}
+
 namespace orb::project {
 
 inline constexpr const char* TextNoEmulatorForNew = "Use \"File.Tarnwick Setup...\" to choose emu!";
@@ -21,7 +25,8 @@ inline constexpr std::size_t MaxSourceNameLength = 255;
 
 class Project {
 public:
-    explicit Project(debug::Debugger& debugger);
+    Project(app::Workspace& ws, UiPort& ui, app::SettingsStore& store, debug::Debugger& debugger,
+            emulator::Emulator& emulator);
     Project(const Project&) = delete;
     Project& operator=(const Project&) = delete;
 
@@ -57,10 +62,11 @@ public:
     bool ConfirmSaveChanges();
 
 private:
-    debug::Debugger& debugger_;
     app::Workspace& ws_;
     UiPort& ui_;
     app::SettingsStore& store_;
+    debug::Debugger& debugger_;
+    emulator::Emulator& emulator_;
 
     // The bring-up's hook: loading the program file changed the DEVICE setting.
     void DeviceChanged();

@@ -21,9 +21,9 @@ constexpr std::size_t DeviceNameLength = 20;
 
 } // namespace
 
-ProjectInfoForm::ProjectInfoForm(Project& project, debug::Debugger& debugger)
-    : project_(project), debugger_(debugger), ws_(debugger.Ws()), ui_(debugger.Ui()),
-      store_(debugger.Link().Store()) {}
+ProjectInfoForm::ProjectInfoForm(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
+                                 Project& project, debug::Debugger& debugger)
+    : ws_(ws), ui_(ui), store_(store), project_(project), debugger_(debugger) {}
 
 bool ProjectInfoForm::IsHalvard() const {
     return ws_.Config.ProductId == app::ProductHalvard;

@@ -72,7 +72,8 @@ struct ProjectInfoChoice {
 
 class ProjectInfoForm {
 public:
-    ProjectInfoForm(Project& project, debug::Debugger& debugger);
+    ProjectInfoForm(app::Workspace& ws, UiPort& ui, app::SettingsStore& store, Project& project,
+                    debug::Debugger& debugger);
 
     // Fills the dialog from the current settings and remembers what OK compares with.
     ProjectInfoView Open();
@@ -83,11 +84,11 @@ public:
     void Accept(const ProjectInfoChoice& choice);
 
 private:
-    Project& project_;
-    debug::Debugger& debugger_;
     app::Workspace& ws_;
     UiPort& ui_;
     app::SettingsStore& store_;
+    Project& project_;
+    debug::Debugger& debugger_;
 
     struct Remembered {
         std::string Device;

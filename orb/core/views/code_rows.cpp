@@ -6,6 +6,7 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/ui_port.h"
 #include "orb/core/views/disassembler.h"
+#include "orb/core/views/operand_names.h"
 
 namespace orb::views {
 
@@ -31,6 +32,9 @@ std::string CodeRowText(const app::Workspace& ws, int row) {
     char address[8];
     std::snprintf(address, sizeof address, "%04X ", static_cast<unsigned>(row) & 0xFFFF);
     const app::ProgramWord& word = ws.ProgramImage[static_cast<std::size_t>(row)];
+    if (ws.Config.SymbolsInCode)
+        return address + DisassembleWord(ws.CoreFamily, word.Instruction,
+                                         static_cast<std::uint16_t>(row), SymbolOperandNames(ws));
     return address + DisassembleWord(ws.CoreFamily, word.Instruction);
 }
 

@@ -22,7 +22,8 @@ inline constexpr int InitialCodeRowCount = 4096;
 
 // ProgramTop + 1, at most the program image.
 int CodeRowCount(const app::Workspace& ws);
-// "AAAA " + DisassembleWord of the entry's Instruction.
+// "AAAA " + DisassembleWord of the entry's Instruction, with operands by symbol when the
+// SymbolsInCode setting is on.
 std::string CodeRowText(const app::Workspace& ws, int row);
 // The row's own colours: breakpoint (flag exactly 1) and execution point (ProgramCounter).
 ColourRole CodeRowColour(const app::Workspace& ws, int row);

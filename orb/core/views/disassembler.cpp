@@ -14,6 +14,7 @@ enum class Operands {
     RegisterDest, // f,d
     RegisterBit,  // f,b
     Literal,      // k, 2 hex digits
+    Call8,        // the 12-bit CALL's 8-bit target, printed like a literal
     Target3,      // branch target, 3 hex digits
 };
 
@@ -31,6 +32,7 @@ struct Fields {
     int DestShift;              // d
     int BitShift;               // b (3 bits)
     std::uint16_t TargetMask;   // a for Target3
+    std::uint16_t PageMask;     // the bits of the instruction's address that a branch keeps
 };
 
 // 12-bit core. Exact words first; the register-and-destination instructions from SUBWF
@@ -65,7 +67,7 @@ constexpr Pattern Core12[] = {
     {0xF00, 0x600, "BTFSC    ", Operands::RegisterBit},
     {0xF00, 0x700, "BTFSS    ", Operands::RegisterBit},
     {0xF00, 0x800, "RETLW    ", Operands::Literal},
-    {0xF00, 0x900, "CALL     ", Operands::Literal}, // 8-bit target, printed like a literal
+    {0xF00, 0x900, "CALL     ", Operands::Call8},
     {0xE00, 0xA00, "GOTO     ", Operands::Target3},
     {0xF00, 0xC00, "MOVLW    ", Operands::Literal},
     {0xF00, 0xD00, "IORLW    ", Operands::Literal},
@@ -73,7 +75,7 @@ constexpr Pattern Core12[] = {
     {0xF00, 0xF00, "XORLW    ", Operands::Literal},
 };
 
-constexpr Fields Fields12{0x0FFF, 0x1F, 5, 5, 0x1FF};
+constexpr Fields Fields12{0x0FFF, 0x1F, 5, 5, 0x1FF, 0x600};
 
 // 14-bit core: every mnemonic field is 9 characters wide.
 constexpr Pattern Core14[] = {
@@ -121,32 +123,50 @@ constexpr Pattern Core14[] = {
     {0x3E00, 0x3E00, "ADDLW    ", Operands::Literal},
 };
 
-constexpr Fields Fields14{0x3FFF, 0x7F, 7, 7, 0x7FF};
+constexpr Fields Fields14{0x3FFF, 0x7F, 7, 7, 0x7FF, 0x1800};
 
-std::string Decode(std::span<const Pattern> table, const Fields& fields, std::uint16_t word) {
+// The name of an operand, or its number in `digits` hexadecimal digits.
+std::string Operand(const std::string& name, unsigned value, int digits) {
+    if (!name.empty())
+        return name;
+    char text[8];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+std::string Decode(std::span<const Pattern> table, const Fields& fields, std::uint16_t word,
+                   std::uint16_t address, const OperandNames* names) {
     const unsigned w = word & fields.WordMask;
     for (const Pattern& p : table) {
         if ((w & p.Mask) != p.Match)
             continue;
-        const unsigned f = w & fields.RegisterMask;
-        char operands[16] = "";
+        const auto f = static_cast<std::uint16_t>(w & fields.RegisterMask);
+        const auto file = [&] { return Operand(names ? names->RegisterName(f) : "", f, 2); };
+        const auto code = [&](unsigned target, int digits) {
+            const auto full = static_cast<std::uint16_t>((address & fields.PageMask) | target);
+            return Operand(names ? names->CodeName(full) : "", target, digits);
+        };
+        std::string operands;
         switch (p.Format) {
         case Operands::None:
             break;
         case Operands::Register:
-            std::snprintf(operands, sizeof operands, "%02X", f);
+            operands = file();
             break;
         case Operands::RegisterDest:
-            std::snprintf(operands, sizeof operands, "%02X,%u", f, (w >> fields.DestShift) & 1);
+            operands = file() + "," + std::to_string((w >> fields.DestShift) & 1);
             break;
         case Operands::RegisterBit:
-            std::snprintf(operands, sizeof operands, "%02X,%u", f, (w >> fields.BitShift) & 7);
+            operands = file() + "," + std::to_string((w >> fields.BitShift) & 7);
             break;
         case Operands::Literal:
-            std::snprintf(operands, sizeof operands, "%02X", w & 0xFF);
+            operands = Operand("", w & 0xFF, 2);
+            break;
+        case Operands::Call8:
+            operands = code(w & 0xFF, 2);
             break;
         case Operands::Target3:
-            std::snprintf(operands, sizeof operands, "%03X", w & fields.TargetMask);
+            operands = code(w & fields.TargetMask, 3);
             break;
         }
         return std::string(p.Mnemonic) + operands;
@@ -157,15 +177,21 @@ std::string Decode(std::span<const Pattern> table, const Fields& fields, std::ui
 } // namespace
 
 std::string Disassemble12(std::uint16_t word) {
-    return Decode(Core12, Fields12, word);
+    return Decode(Core12, Fields12, word, 0, nullptr);
 }
 
 std::string Disassemble14(std::uint16_t word) {
-    return Decode(Core14, Fields14, word);
+    return Decode(Core14, Fields14, word, 0, nullptr);
 }
 
 std::string DisassembleWord(std::uint8_t coreFamily, std::uint16_t word) {
     return coreFamily == 0 ? Disassemble12(word) : Disassemble14(word);
+}
+
+std::string DisassembleWord(std::uint8_t coreFamily, std::uint16_t word, std::uint16_t address,
+                            const OperandNames& names) {
+    return coreFamily == 0 ? Decode(Core12, Fields12, word, address, &names)
+                           : Decode(Core14, Fields14, word, address, &names);
 }
 
 } // namespace orb::views

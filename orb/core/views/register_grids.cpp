@@ -15,14 +15,11 @@ constexpr std::uint16_t LastRange2Row = 0xF0;
 std::uint16_t RowBase(std::uint16_t address) {
     return static_cast<std::uint16_t>(address & ~0xFu);
 }
-
-// The 12-bit core banks its file in 32 registers: the lower halves of banks 1 to 3 (20, 40
-// and 60) are registers 00 to 0F again, so the grid shows the banks' own upper halves 30,
-// 50 and 70 in their place.
-bool MirroredTwelveBitRow(std::uint16_t start) {
-    return start == 0x20 || start == 0x40 || start == 0x60;
-}
 } // namespace
+
+bool IsBankMirror(std::uint16_t address, std::uint8_t coreFamily) {
+    return coreFamily == 0 && address > 0x1F && (address & 0x1F) < 0x10;
+}
 
 std::optional<EditFormat> EditFormatOf(std::uint8_t displayCode) {
     switch (displayCode) {
@@ -58,7 +55,7 @@ std::vector<FileRow> FileRegisterRows(const app::DeviceInfo& device, std::uint8_
     std::vector<FileRow> rows;
     for (std::uint16_t start = RowBase(device.RamStart);
          start <= device.RamEnd && start <= LastRange1Row; start += ColumnsPerRow) {
-        if (coreFamily == 0 && MirroredTwelveBitRow(start))
+        if (IsBankMirror(start, coreFamily))
             start += ColumnsPerRow;
         rows.push_back({start, device.RamStart});
     }

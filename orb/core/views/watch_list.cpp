@@ -178,6 +178,10 @@ bool AddWatch(app::Workspace& ws, UiPort& ui, std::string_view text, WatchRadix&
     return true;
 }
 
+bool AddWatchAllowed(const app::Workspace& ws) {
+    return ws.EmulatorFound && !ws.Busy && !ws.Animating;
+}
+
 bool AddWatchFromEditor(app::Workspace& ws, UiPort& ui, WatchRadix& radix) {
     editor::SourceEditor* editor = ui.Editor();
     if (!editor)

@@ -56,6 +56,11 @@ std::size_t WatchCount(const app::Workspace& ws);
 // radix goes back to Default. False when nothing was added.
 bool AddWatch(app::Workspace& ws, UiPort& ui, std::string_view text, WatchRadix& radix);
 
+// Whether the Add Watch button may act now: an emulator is found and nothing runs. Adding a
+// watch never saves, builds or brings the emulator up, so the halted state the user wants to
+// watch stays as it is; the new entry resolves against the symbols of the last build.
+bool AddWatchAllowed(const app::Workspace& ws);
+
 // The Add Watch button with the editor's selection: a selection on one line of at most 50
 // characters is added and the editor's caret goes to column 1 of that line with the focus.
 // False when there is no such selection (the caller then shows the Add Watch dialog).

@@ -13,7 +13,7 @@
 #include "orb/core/emulator/transact.h"
 #include "orb/ui/comm_error_dialog.h"
 #include "orb/ui/pconfig_dialog.h"
-#include "tests/link/link_fixture.h"
+#include "tests/emulator/emulator_fixture.h"
 
 namespace orb::testing {
 namespace {
@@ -49,9 +49,9 @@ TEST(CommErrorDialog, OpensCollapsedAndInfoUncoversTheFields) {
     EXPECT_TRUE(dialog.findChild<QPushButton*>("OKBtn")->isDefault());
 }
 
-class PConfigDialogTest : public LinkTest {
+class PConfigDialogTest : public EmulatorTest {
 protected:
-    PConfigDialogTest() : dialog(link, nullptr) {
+    PConfigDialogTest() : dialog(link, emu, *ws, ui, store, nullptr) {
         ws->Config.ComPort = 2;
         ws->Config.BaudIndex = 0;
         ws->Config.ProductId = app::ProductXX;
@@ -107,7 +107,7 @@ TEST_F(PConfigDialogTest, HalvardShowsTheSpeedGroupAtOnce) {
 
 TEST_F(PConfigDialogTest, SaysWhenNothingAnsweredAndHowToChooseOtherDevices) {
     port->Responder = nullptr; // the port opens, nothing answers
-    EXPECT_FALSE(emulator::LookForEmulator(link));
+    EXPECT_FALSE(emu.LookForEmulator());
     dialog.show();
     auto* failure = Find<QLabel>("LastFailure");
     EXPECT_FALSE(failure->isHidden());

@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "orb/ui/pconfig_dialog.h"
-#include "tests/link/link_fixture.h"
+#include "tests/emulator/emulator_fixture.h"
 
 namespace orb::testing {
 namespace {
@@ -20,9 +20,9 @@ namespace {
 // Half a title bar: the first opening cannot know the frame the window manager adds.
 constexpr int Tolerance = 16;
 
-class SetupDialogPlacement : public LinkTest {
+class SetupDialogPlacement : public EmulatorTest {
 protected:
-    SetupDialogPlacement() : dialog(link, &main) {
+    SetupDialogPlacement() : dialog(link, emu, *ws, ui, store, &main) {
         ws->Config.ComPort = 1;
         main.setGeometry(40, 60, 900, 120);
         main.show();

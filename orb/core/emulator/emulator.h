@@ -1,0 +1,115 @@
+// The emulator at the far end of the serial link: its command transactions, the search for
+// it and its identification, what a failed transaction means, and a run on the simulated
+// emulator. It owns no hardware; the Link it is given carries the bytes. One Emulator lives
+// beside the Link, on the user-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orb/core/app/result.h"
+#include "orb/core/emulator/comm_error.h"
+#include "orb/core/emulator/detection.h"
+#include "orb/core/emulator/transact.h"
+#include "orb/core/link/link.h"
+
+namespace orb {
+class UiPort;
+}
+
+namespace orb::app {
+struct Workspace;
+class SettingsStore;
+} // namespace orb::app
+
+namespace orb::emulator {
+
+class SimulatorProcess;
+
+class Emulator {
+public:
+    Emulator(link::Link& link, app::Workspace& ws, UiPort& ui, app::SettingsStore& store);
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    // One transaction: the reply (expected + 1 bytes) is left in ReplyBuffer, data from
+    // index 7. cmdGo and cmdSetBaud read no reply. False (reported through HandleCommError)
+    // when the request could not be written or the reply was short; false without a word
+    // when no emulator model is chosen (ProductId 0). expected must leave room in
+    // ReplyBuffer (0 to ReplyBufferSize - 1): a longer one asserts in debug builds, and
+    // otherwise fails as a request not written, without sending anything.
+    bool Transact(std::uint8_t command, int paramCount, std::uint16_t param1, std::uint16_t param2,
+                  int expected);
+    // Sends the download frame of count ProgramImage words from address, paced by
+    // SendBlock; no reply is read. True when every byte was sent.
+    bool DownloadBlock(std::uint16_t address, int count);
+    // Sends the 9-byte trace-read request. The caller flushes the receive queue first and
+    // reads the 10-byte first answer.
+    bool SendTraceRequest();
+    // Writes the halt request without waiting for its reply (File Exit leaving ORB while
+    // the target runs). Does nothing when no model is chosen or the port is closed.
+    void HaltEmulator();
+
+    // What a failed transaction means (see comm_error.h); Transact calls it and then
+    // returns false.
+    void HandleCommError(const FailedTransaction& failure);
+    // The line hung up or failed while the host waited for command's answer outside a
+    // transaction (the halt notice after Go): reported like a reply that stopped after
+    // received of expected bytes.
+    void ReportLineLost(std::uint8_t command, int expected, int received);
+    // File > Reset Tarnwick: identify again and, with a project open, require a new
+    // bring-up.
+    void ResetEmulator();
+
+    // Sets Busy, checks that a model is chosen, enables Reset Tarnwick and identifies.
+    bool LookForEmulator();
+    // Reopens the port and identifies the emulator; true when it answered (EmulatorFound
+    // tells whether it is usable), false when the port failed, nothing answered or the
+    // speed switch failed (a failed switch ends in the same not-found state as no answer).
+    bool IdentifyEmulator();
+    // The status text that says why no usable emulator is there: the last search's, or
+    // the not-found text when no search has run.
+    std::string_view NoEmulatorStatus() const;
+
+    // When false, a successful search leaves the PRODID setting in ORB.INI untouched (a
+    // simulator run chooses its model for that run only).
+    void SetPersistProductId(bool persist) { persistProductId_ = persist; }
+    bool PersistProductId() const { return persistProductId_; }
+    // How the last search ended: the status text it left when it found no usable emulator
+    // (empty after a search that found one, and before any search), and what happened on
+    // the line (why the port failed, or that nothing answered).
+    const std::string& LastSearchStatus() const { return searchStatus_; }
+    const std::string& LastSearchDetail() const { return searchDetail_; }
+
+    // Points the configured COM port at the running simulator and chooses the model for
+    // this run only: PRODID is not written to ORB.INI by the searches of this run.
+    void UseSimulator(const SimulatorProcess& simulator, std::uint8_t productId);
+    // The whole of `orb --simulator MODEL`: finds and starts the simulator for the model
+    // (5X, XX or HALVARD) as the device ORB is set to (SimulatorDeviceArgs) with extraArgs
+    // passed through, points the link at it and looks for the emulator (which reports in
+    // the status line and caption). A failure to start is returned.
+    app::Result RunOnSimulator(SimulatorProcess& simulator, link::Clock& clock,
+                               std::string_view model, const std::vector<std::string>& extraArgs,
+                               std::string_view device = {});
+
+private:
+    void NoteSearchOutcome(std::string status, std::string detail);
+    void ReopenPort();
+    void MarkEmulatorLost();
+    void SetResetTarnwick(bool enabled);
+    bool NotFound(std::string detail);
+    std::string CheckHalvardPods();
+    void ReadHalvardState();
+
+    link::Link& link_;
+    app::Workspace& ws_;
+    UiPort& ui_;
+    app::SettingsStore& store_;
+    bool persistProductId_ = true;
+    std::string searchStatus_;
+    std::string searchDetail_;
+};
+
+} // namespace orb::emulator
