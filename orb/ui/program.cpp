@@ -10,10 +10,12 @@
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/core/debug/open_program.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/emulator/simulated_port.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
+#include "orb/core/project/project_file.h"
 #include "orb/core/views/trace_rows.h"
 #include "orb/ui/about_box.h"
 #include "orb/ui/add_watch_dialog.h"
@@ -72,11 +74,11 @@ Program::~Program() {
     debugger_.reset();
 }
 
-int Program::Start() {
+int Program::Start(const FirstOpen& first) {
     const std::string programDir = app::FindProgramDir(ORB_SOURCE_DATA_DIR, ORB_BUILD_TREE_DIR);
     if (int status = CheckDeviceTableAtStart(programDir, ui_); status != 0)
         return status;
-    if (!CreateWindows(programDir))
+    if (!CreateWindows(programDir, first))
         return FatalExitStatus;
     main_->show();
     app::ReportSettingsWrite(ui_, settingsWrite_);
@@ -100,13 +102,13 @@ void Program::RunWhenExposed(std::function<void()> step, int checksLeft) {
     });
 }
 
-bool Program::CreateWindows(std::string_view programDir) {
+bool Program::CreateWindows(std::string_view programDir, const FirstOpen& first) {
     // Order of creation: main window, About box, editor, trace list, emulator setup
     // dialog, add-watch dialog, code window, Project Information dialog, watch list,
     // special registers, file registers, error list, EEPROM window, register edit dialog,
     // goto-label list, communication error dialog. Each window is parented to the main
     // window, which owns it from then on.
-    if (!CreateMainWindow(programDir))
+    if (!CreateMainWindow(programDir, first))
         return false;
     ui_.RegisterView(View::About, new TfAbout(*ws_, main_.get()));
     TfEditor* editor = CreateEditorWindow(*this);
@@ -134,7 +136,7 @@ bool Program::CreateWindows(std::string_view programDir) {
     return true;
 }
 
-bool Program::CreateMainWindow(std::string_view programDir) {
+bool Program::CreateMainWindow(std::string_view programDir, const FirstOpen& first) {
     ws_ = std::make_unique<app::Workspace>();
     ws_->ProgramDir = std::string(programDir);
     // Before the directory changes, so that a relative ORB_INI keeps its meaning.
@@ -158,7 +160,24 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     ui_.AttachMain(main_.get());
     settingsWrite_ = app::PrepareMainWindow(*ws_, *settings_, ui_);
     ui_.CommandsChanged();
+    if (!first.Device.empty() && debug::OtherFileKindOf(first.File) != 0)
+        ws_->Config.DeviceName = first.Device;
+    PrestartSimulator(first);
     return true;
+}
+
+void Program::PrestartSimulator(const FirstOpen& first) {
+    app::Settings settings = ws_->Config;
+    if (!first.File.empty() && debug::OtherFileKindOf(first.File) == 0) {
+        // The project file's port, model and device are the ones its search will use.
+        auto scratch = std::make_unique<app::Workspace>();
+        scratch->ProgramDir = ws_->ProgramDir;
+        scratch->SourceFileName = first.File;
+        if (project::ReadProjectFile(*scratch, *settings_) == project::ProjectRead::Read)
+            settings = scratch->Config;
+    }
+    simulatedPort_->Prepare(link_->PortPath(settings.ComPort), settings.ProductId,
+                            settings.DeviceName);
 }
 
 } // namespace orb::ui

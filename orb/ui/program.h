@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "orb/core/app/result.h"
@@ -45,6 +46,12 @@ void InitialiseApplication();
 // may go on.
 int CheckDeviceTableAtStart(std::string_view programDir, UiPort& ui);
 
+// What the command line opens, known before the windows are built.
+struct FirstOpen {
+    std::string File;   // a project source or a COD, HEX or OBJ file; empty for none
+    std::string Device; // a program file's device for this run (empty: the DEVICE setting)
+};
+
 class Program {
 public:
     Program();
@@ -53,8 +60,10 @@ public:
     Program& operator=(const Program&) = delete;
 
     // Runs start-up up to the shown main window. 0 when ORB is ready for its event loop,
-    // else the exit status (the reason has been shown to the user).
-    int Start();
+    // else the exit status (the reason has been shown to the user). When the first file's
+    // emulator is a simulated port's, its simulator is started while the windows are
+    // built, so that the first search finds it ready.
+    int Start(const FirstOpen& first = {});
 
     // Runs step from the event loop once the main window is on the screen (exposed), so
     // that what step shows - the status texts of a search or bring-up - is seen as it
@@ -88,8 +97,12 @@ private:
 
     // The windows in their creation order; false (reported) when the main window cannot
     // be made because ProgramDir cannot be entered.
-    bool CreateWindows(std::string_view programDir);
-    bool CreateMainWindow(std::string_view programDir);
+    bool CreateWindows(std::string_view programDir, const FirstOpen& first);
+    bool CreateMainWindow(std::string_view programDir, const FirstOpen& first);
+    // Starts the simulator the first search will need (for the port, model and device
+    // that ORB.INI and the first file's project file choose), when that is a simulated
+    // port's; not waited for.
+    void PrestartSimulator(const FirstOpen& first);
     void RunWhenExposed(std::function<void()> step, int checksLeft);
     // A failure to write ORB.INI during start-up, shown once the main window is up.
     app::Result settingsWrite_;

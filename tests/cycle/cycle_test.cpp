@@ -31,7 +31,7 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/emulator/emulator.h"
-#include "orb/core/emulator/simulator_launcher.h"
+#include "orb/core/emulator/simulated_port.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
 #include "orb/core/views/register_edit.h"
@@ -293,8 +293,10 @@ std::function<void(QWidget*)> Press(QMessageBox::StandardButton button) {
 // ORB as main() builds it: the program, its simulator and the status texts shown.
 struct Orb {
     orb::ui::Program Program;
-    orb::emulator::SimulatorProcess Simulator;
     std::vector<std::pair<QString, StatusColour>> Statuses;
+
+    // The simulator that serves the run's simulated port.
+    orb::emulator::SimulatorProcess& Simulator() { return Program.SimulatedPort().Simulator(); }
 
     orb::app::Workspace& Ws() { return Program.Workspace(); }
     orb::ui::TfMain& Main() { return Program.Main(); }
@@ -328,7 +330,7 @@ std::unique_ptr<Orb> StartOrb(const ModelCase& m, const QString& source,
         return nullptr;
     std::vector<std::string> args = m.SimArgs;
     args.insert(args.end(), faultArgs.begin(), faultArgs.end());
-    if (orb::ui::StartSimulatorRun(orb->Program, orb->Simulator, {m.Model, args}) != 0)
+    if (orb::ui::StartSimulatorRun(orb->Program, {m.Model, args}) != 0)
         return nullptr;
     if (!orb->Program.Project().OpenFromCommandLine(source.toStdString()))
         return nullptr;
@@ -850,7 +852,7 @@ private slots:
             QObject::connect(&orb->Main().Status(), &orb::ui::StatusLine::StatusShown, &orb->Main(),
                              [&](const QString& text) {
                                  if (text == QStringLiteral("Running..."))
-                                     QTimer::singleShot(200, [&] { orb->Simulator.Stop(); });
+                                     QTimer::singleShot(200, [&] { orb->Simulator().Stop(); });
                              });
         }
         {
@@ -872,15 +874,10 @@ private slots:
         QVERIFY(!orb->Action("mRunGo")->isEnabled());
         QVERIFY(orb->Action("mFileResetEmulator")->isEnabled());
 
-        // A working emulator on the line again, then File > Reset Tarnwick.
-        orb->Simulator.Stop();
-        orb::link::SteadyClock clock;
-        const auto deviceArgs = orb::emulator::SimulatorDeviceArgs(ws, m_.Model, {}, m_.SimArgs);
-        std::vector<std::string> simArgs = m_.SimArgs;
-        simArgs.insert(simArgs.end(), deviceArgs.begin(), deviceArgs.end());
-        QVERIFY(orb->Simulator.Start(orb::emulator::FindSimulator(), m_.Model, simArgs, clock).Ok);
-        orb->Program.Emulator().UseSimulator(orb->Simulator,
-                                             orb::emulator::ProductIdForModel(m_.Model));
+        // A working emulator on the line again (the run's simulated port without the fault
+        // switches), then File > Reset Tarnwick, which starts it.
+        orb->Program.Link().OverridePortPath(ws.Config.ComPort,
+                                             orb::emulator::SimulatedPortPathWith(m_.SimArgs));
         orb->Action("mFileResetEmulator")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(ws.EmulatorFound, Timeout);
         if (vanish)

@@ -13,7 +13,6 @@
 #include "orb/core/app/device_table.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
-#include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/loaders/debug_info.h"
 #include "orb/ui/editor_window.h"
 #include "orb/ui/main_window.h"
@@ -60,8 +59,7 @@ private slots:
 
         orb::ui::Program program;
         QCOMPARE(program.Start(), 0);
-        orb::emulator::SimulatorProcess simulator;
-        QCOMPARE(orb::ui::StartSimulatorRun(program, simulator, {"XX", {}}), 0);
+        QCOMPARE(orb::ui::StartSimulatorRun(program, {"XX", {}}), 0);
         orb::app::Workspace& ws = program.Workspace();
         QVERIFY(ws.EmulatorFound);
 

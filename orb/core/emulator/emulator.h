@@ -86,13 +86,13 @@ public:
     // Points the configured COM port at the running simulator and chooses the model for
     // this run only: PRODID is not written to ORB.INI by the searches of this run.
     void UseSimulator(const SimulatorProcess& simulator, std::uint8_t productId);
-    // The whole of `orb --simulator MODEL`: finds and starts the simulator for the model
-    // (5X, XX or HALVARD) as the device ORB is set to (SimulatorDeviceArgs) with extraArgs
-    // passed through, points the link at it and looks for the emulator (which reports in
-    // the status line and caption). A failure to start is returned.
-    app::Result RunOnSimulator(SimulatorProcess& simulator, link::Clock& clock,
-                               std::string_view model, const std::vector<std::string>& extraArgs,
-                               std::string_view device = {});
+    // The whole of `orb --simulator MODEL`: the configured COM port becomes a simulated
+    // port for this run (ORB.INI's device paths stay as they are), with extraArgs passed to
+    // the simulator, the model is chosen for this run, and the emulator is looked for (the
+    // simulator starts then, as the device ORB is set to, and the search reports in the
+    // status line and caption). An unknown model, a simulator that cannot be found or one
+    // that does not start is returned as a failure.
+    app::Result RunOnSimulator(std::string_view model, const std::vector<std::string>& extraArgs);
 
 private:
     void NoteSearchOutcome(std::string status, std::string detail);

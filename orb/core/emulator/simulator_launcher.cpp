@@ -19,6 +19,7 @@
 #include "orb/core/app/text.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/emulator/emulator.h"
+#include "orb/core/emulator/simulated_port.h"
 
 namespace orb::emulator {
 namespace {
@@ -253,24 +254,20 @@ std::vector<std::string> SimulatorDeviceArgs(const app::Workspace& ws, std::stri
     return {"--device", name};
 }
 
-app::Result Emulator::RunOnSimulator(SimulatorProcess& simulator, link::Clock& clock,
-                                     std::string_view model,
-                                     const std::vector<std::string>& extraArgs,
-                                     std::string_view device) {
+app::Result Emulator::RunOnSimulator(std::string_view model,
+                                     const std::vector<std::string>& extraArgs) {
     const std::uint8_t productId = ProductIdForModel(model);
     if (productId == app::ProductNone)
         return app::Result::Failure("Unknown emulator model \"" + std::string(model) +
                                     "\" (use 5X, XX or HALVARD).");
-    const std::string program = FindSimulator();
-    if (program.empty())
+    if (FindSimulator().empty())
         return app::Result::Failure(std::string(SimulatorProgram) +
                                     " not found next to ORB or on PATH.");
-    std::vector<std::string> args = SimulatorDeviceArgs(ws_, model, device, extraArgs);
-    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    if (app::Result started = simulator.Start(program, model, args, clock); !started)
-        return started;
-    UseSimulator(simulator, productId);
-    (void)LookForEmulator();
+    link_.OverridePortPath(ws_.Config.ComPort, SimulatedPortPathWith(extraArgs));
+    ws_.Config.ProductId = productId;
+    SetPersistProductId(false);
+    if (!LookForEmulator() && !link_.LastOpenStatus().Ok())
+        return app::Result::Failure(link_.LastOpenStatus().Reason);
     return app::Result::Success();
 }
 
