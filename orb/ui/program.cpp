@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWindow>
+#include <filesystem>
 #include <string>
 
 #include "orb/core/app/settings_report.h"
@@ -158,6 +159,9 @@ bool Program::CreateMainWindow(std::string_view programDir, const FirstOpen& fir
     main_->Debug = debugger_.get();
     main_->HaltEmulator = [this] { emulator_->HaltEmulator(); };
     ui_.AttachMain(main_.get());
+    // A first run makes ORB.INI; it is then offered the simulated emulator.
+    std::error_code ec;
+    emulator_->SetFirstRun(!std::filesystem::exists(settings_->Path(), ec));
     settingsWrite_ = app::PrepareMainWindow(*ws_, *settings_, ui_);
     ui_.CommandsChanged();
     if (!first.Device.empty() && debug::OtherFileKindOf(first.File) != 0)

@@ -73,6 +73,20 @@ public:
     // the not-found text when no search has run.
     std::string_view NoEmulatorStatus() const;
 
+    // The first run without an answering emulator (ORB.INI was new at start-up, or no COM
+    // port other than the one searched has a device behind it) is offered the simulated
+    // emulator instead: a question that names the model (the chosen one, else the one for
+    // ORB's device); Yes makes COM1 simulated (or, when COM1 has a device, the first port
+    // without one; a port that is simulated already is taken as it is), saves that in
+    // ORB.INI and looks for the emulator there. Asked at most once a run, never in a
+    // simulator run and never while an emulator is found. True when one is then found.
+    bool OfferSimulatedEmulator();
+    // LookForEmulator, and the offer above when it found none: the search a command of the
+    // user makes before it goes on.
+    bool FindEmulator();
+    // Start-up tells whether ORB.INI was made by this run.
+    void SetFirstRun(bool firstRun) { firstRun_ = firstRun; }
+
     // When false, a successful search leaves the PRODID setting in ORB.INI untouched (a
     // simulator run chooses its model for that run only).
     void SetPersistProductId(bool persist) { persistProductId_ = persist; }
@@ -102,12 +116,17 @@ private:
     bool NotFound(std::string detail);
     std::string CheckHalvardPods();
     void ReadHalvardState();
+    // Whether the offer applies now, and the port it would make simulated.
+    bool SimulatorOfferDue() const;
+    int PortForSimulator() const;
 
     link::Link& link_;
     app::Workspace& ws_;
     UiPort& ui_;
     app::SettingsStore& store_;
     bool persistProductId_ = true;
+    bool firstRun_ = false;
+    bool offered_ = false; // the simulated emulator was offered in this run
     std::string searchStatus_;
     std::string searchDetail_;
 };

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <chrono>
 
+#include "orb/core/app/settings_store.h"
 #include "orb/core/app/text.h"
 #include "orb/core/app/workspace.h"
 
@@ -90,6 +91,28 @@ std::string SimulatedPortPathWith(const std::vector<std::string>& options) {
     for (std::size_t i = 0; i < options.size(); ++i)
         path += (i == 0 ? "" : " ") + Quoted(options[i]);
     return path;
+}
+
+app::Result SetPortSimulated(app::SettingsStore& store, int comPort, bool simulated) {
+    const std::string number = std::to_string(comPort);
+    const std::string pathKey = "COMDEV" + number;
+    const std::string realKey = "COMREAL" + number;
+    const std::string current = store.ReadLongText(pathKey);
+    const bool own = current != app::MissingText && !current.empty();
+    if (simulated) {
+        if (own && IsSimulatedPortPath(current))
+            return app::Result::Success();
+        if (own) {
+            if (app::Result kept = store.WriteText(realKey, current); !kept)
+                return kept;
+        }
+        return store.WriteText(pathKey, SimulatedPortPath);
+    }
+    if (!own || !IsSimulatedPortPath(current))
+        return app::Result::Success();
+    const std::string real = store.ReadLongText(realKey);
+    // An empty COMDEVn reads as the port's default path.
+    return store.WriteText(pathKey, real == app::MissingText ? std::string() : real);
 }
 
 std::string SimulatorEndedText(std::string_view endText) {

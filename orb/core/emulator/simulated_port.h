@@ -15,12 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "orb/core/app/result.h"
 #include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/link/serial_port.h"
 
 namespace orb::app {
 struct Workspace;
-}
+class SettingsStore;
+} // namespace orb::app
 
 namespace orb::emulator {
 
@@ -35,6 +37,12 @@ std::optional<std::vector<std::string>> SimulatedPortOptions(std::string_view pa
 bool IsSimulatedPortPath(std::string_view path);
 // The device path that gives a simulated port these options (quoted where needed).
 std::string SimulatedPortPathWith(const std::vector<std::string>& options);
+
+// Makes COM n simulated (COMDEVn=sim) or real again in ORB.INI. A device path of the user's
+// own is kept under COMREALn while the port is simulated, and comes back when it is made
+// real again (else the port's default path). A port that is simulated already keeps its
+// simulator options.
+app::Result SetPortSimulated(app::SettingsStore& store, int comPort, bool simulated);
 
 // How a simulated emulator that has ended is described to the user, from its end text
 // ("killed by signal 9"): "The simulated emulator has ended (killed by signal 9)."

@@ -157,7 +157,7 @@ void Project::NewORBFile() {
     HideIfShowing(View::ErrorList);
     if (!ConfirmSaveChanges())
         return;
-    if (!ws_.EmulatorFound) {
+    if (!ws_.EmulatorFound && !emulator_.OfferSimulatedEmulator()) {
         Refuse(ui_, TextNoEmulatorForNew);
         return;
     }
@@ -219,7 +219,7 @@ bool Project::OpenSource(const std::string& path) {
     EnableEditItems(true);
     ui_.CommandsChanged();
     ui_.Show(View::Editor);
-    emulator_.LookForEmulator();
+    emulator_.FindEmulator();
     if (ws_.EmulatorFound)
         ui_.SetStatus(emulator::TextReady, StatusColour::Normal);
     if (ws_.Device.ProgramTop == 0)
@@ -230,7 +230,7 @@ bool Project::OpenSource(const std::string& path) {
 
 void Project::OpenORBFileOther() {
     LoadSettings();
-    emulator_.LookForEmulator();
+    emulator_.FindEmulator();
     if (!ws_.EmulatorFound)
         return;
     if (!ConfirmSaveChanges())
@@ -273,7 +273,12 @@ bool Project::OpenOther(const std::string& path) {
 }
 
 bool Project::OpenFromCommandLine(const std::string& path) {
-    return debug::OtherFileKindOf(path) != 0 ? OpenOther(path) : OpenSource(path);
+    if (debug::OtherFileKindOf(path) == 0)
+        return OpenSource(path);
+    // As Open Other does, the emulator is looked for before the program is loaded; the
+    // program loads without one too, and the search's reason stays in the status line.
+    emulator_.FindEmulator();
+    return OpenOther(path);
 }
 
 bool Project::SaveProject(bool saveAs) {
