@@ -115,6 +115,11 @@ app::Result SetPortSimulated(app::SettingsStore& store, int comPort, bool simula
     return store.WriteText(pathKey, real == app::MissingText ? std::string() : real);
 }
 
+std::string RealPortPath(const app::SettingsStore& store, int comPort) {
+    const std::string kept = store.ReadLongText("COMREAL" + std::to_string(comPort));
+    return kept == app::MissingText || kept.empty() ? app::DefaultComDevicePath(comPort) : kept;
+}
+
 std::string SimulatorEndedText(std::string_view endText) {
     return "The simulated emulator has ended (" + std::string(endText) + ").";
 }
@@ -154,8 +159,11 @@ void SimulatedEmulatorPort::Prepare(const std::string& path, std::uint8_t produc
 
 link::PortStatus SimulatedEmulatorPort::Open(const std::string& path) {
     simulated_ = false;
-    if (!IsSimulatedPortPath(path))
+    if (!IsSimulatedPortPath(path)) {
+        // A real line now: the simulator has no port left to serve.
+        simulator_.Stop();
         return line_->Open(path);
+    }
     if (line_->IsOpen())
         return {link::PortProblem::Failed, "a port is already open"};
     const auto options = SimulatedPortOptions(path);

@@ -44,6 +44,9 @@ std::string SimulatedPortPathWith(const std::vector<std::string>& options);
 // simulator options.
 app::Result SetPortSimulated(app::SettingsStore& store, int comPort, bool simulated);
 
+// The device path COM n gets when it is made real again: COMREALn, else its default path.
+std::string RealPortPath(const app::SettingsStore& store, int comPort);
+
 // How a simulated emulator that has ended is described to the user, from its end text
 // ("killed by signal 9"): "The simulated emulator has ended (killed by signal 9)."
 std::string SimulatorEndedText(std::string_view endText);
