@@ -107,6 +107,7 @@ void RunCommandLine(Program& program, const CommandLine& line) {
             return;
         }
         LoadFromCommandLine(program, line);
+        program.FinishStartup();
     });
 }
 

@@ -86,6 +86,18 @@ int Program::Start(const FirstOpen& first) {
     return 0;
 }
 
+void Program::FinishStartup() {
+    if (!settingsWrite_) {
+        // The search's reason (empty when it found the emulator or none ran) stays beside it.
+        const std::string reason =
+            ws_->EmulatorFound ? std::string() : emulator_->LastSearchStatus();
+        ui_.SetStatus(reason.empty() ? settingsWrite_.Message
+                                     : reason + " " + settingsWrite_.Message,
+                      StatusColour::Error);
+    }
+    ws_->HoldStatus = !settingsWrite_ || !ws_->EmulatorFound;
+}
+
 void Program::AfterShown(std::function<void()> step) {
     RunWhenExposed(std::move(step), ExposeWaitLimit);
 }

@@ -70,6 +70,12 @@ public:
     // happens. Call after a successful Start, before the event loop.
     void AfterShown(std::function<void()> step);
 
+    // The end of start-up, once the command line's file is open: a report of ORB.INI from
+    // start-up is shown again (after the search's own status, beside its reason when no
+    // emulator was found), and what the status line then shows is held until the user
+    // does something, so that the editor's activation does not replace it.
+    void FinishStartup();
+
     // Valid after a successful Start.
     TfMain& Main() { return *main_; }
     app::Workspace& Workspace() { return *ws_; }

@@ -151,7 +151,7 @@ void EditorHidden(app::Workspace& ws, UiPort& ui, const std::function<void()>& w
 void EditorActivated(app::Workspace& ws, UiPort& ui) {
     ws.PrintSource = ws.ActiveEditorView;
     ws.DebugFocus = 2;
-    if (ws.Busy)
+    if (ws.Busy || ws.HoldStatus)
         return;
     if (ws.NeedsBringUp)
         ui.SetStatus(ReadyText, StatusColour::Normal);
