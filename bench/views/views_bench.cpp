@@ -19,11 +19,12 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
-#include "orb/core/editor/source_editor.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/ui/code_window.h"
 #include "orb/ui/main_window.h"
+#include "orb/ui/program.h"
 #include "orb/ui/qt_ui_port.h"
 #include "orb/ui/trace_window.h"
 
@@ -50,7 +51,7 @@ long ResidentKiB() {
 }
 
 // A source of one line per address, as the editor would give it.
-class LinesEditor : public editor::SourceEditor {
+class LinesEditor : public SourceEditor {
 public:
     app::Result WriteSource(const std::string&) override { return {}; }
     int LineCount() const override { return 8192; }
@@ -139,8 +140,8 @@ int main(int argc, char* argv[]) {
     emulator::Emulator emu(link, *ws, ui, store);
     debug::Debugger debugger(*ws, ui, store, clock, link, emu);
     ui::TfMain main({*ws, store, ui, &emu});
-    ui::SetUpCodeWindow(*ws, store, ui, debugger, main);
-    ui::SetUpTraceWindow(*ws, store, ui, debugger, main);
+    ui::InstallCodeWindow(*ws, store, ui, debugger, main);
+    ui::InstallTraceWindow(*ws, store, ui, debugger, main);
     auto* code = main.findChild<ui::TfCode*>();
     auto* trace = main.findChild<ui::TfTrace*>();
 

@@ -89,15 +89,4 @@ void TfCode::CodeListDblClick(int row) {
     debugger_.ToggleBreakpoint(debug::ToggleSender::CodeWindow);
 }
 
-void SetUpCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
-                     debug::Debugger& debugger, TfMain& main) {
-    auto* code = new TfCode(ws, settings, ui, debugger, &main);
-    ui.RegisterView(View::Code, code, [code] { code->Repaint(); });
-    ui.SetExecutionPointView([code] { code->ShowExecutionPoint(); });
-    main.SetCommandHandler(app::Command::ViewCode, [&ui, &debugger] {
-        if (debugger.ReadyEmulator())
-            ui.Show(View::Code);
-    });
-}
-
 } // namespace orb::ui

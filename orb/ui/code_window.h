@@ -54,8 +54,4 @@ private:
     void CodeListDblClick(int row);
 };
 
-// Creates the code window, makes it reachable as View::Code and installs View > Code.
-void SetUpCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
-                     debug::Debugger& debugger, TfMain& main);
-
 } // namespace orb::ui

@@ -48,9 +48,10 @@ void FillNumbers(QComboBox* box, int first, int last) {
 
 } // namespace
 
-TfConfig::TfConfig(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
-                   project::Project& project, debug::Debugger& debugger, QWidget* parent)
-    : QDialog(parent), form_(ws, ui, store, project, debugger) {
+TfConfig::TfConfig(app::Workspace& ws, UiPort& ui, SourceEditorPort& editors,
+                   app::SettingsStore& store, project::Project& project, debug::Debugger& debugger,
+                   QWidget* parent)
+    : QDialog(parent), form_(ws, ui, editors, store, project, debugger) {
     setObjectName(QStringLiteral("fConfig"));
     setWindowTitle(QStringLiteral("Project Information"));
     setModal(true);
@@ -272,23 +273,6 @@ void TfConfig::accept() {
         c.Device = deviceBox_->currentText().toStdString();
     form_.Accept(c);
     QDialog::accept();
-}
-
-TfConfig* InstallProjectCommands(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
-                                 project::Project& project, debug::Debugger& debugger,
-                                 TfMain& main) {
-    auto* dialog = new TfConfig(ws, ui, store, project, debugger, &main);
-    project.ShowProjectInfo = [dialog] { return dialog->exec() == QDialog::Accepted; };
-    main.SaveProject = [&project] { return project.SaveProject(false); };
-    using app::Command;
-    main.SetCommandHandler(Command::FileNewProject, [&project] { project.NewORBFile(); });
-    main.SetCommandHandler(Command::FileOpenProject, [&project] { project.OpenORBFile(); });
-    main.SetCommandHandler(Command::FileOpenOther, [&project] { project.OpenORBFileOther(); });
-    main.SetCommandHandler(Command::FileSaveProject, [&project] { project.SaveProject(false); });
-    main.SetCommandHandler(Command::FileSaveProjectAs, [&project] { project.SaveProjectAs(); });
-    main.SetCommandHandler(Command::FileCloseProject, [&project] { project.CloseProject(); });
-    main.SetCommandHandler(Command::FileProjectInfo, [&project] { project.ProjectInfo(); });
-    return dialog;
 }
 
 } // namespace orb::ui

@@ -29,8 +29,8 @@ class TfConfig : public QDialog {
     Q_OBJECT
 
 public:
-    TfConfig(app::Workspace& ws, UiPort& ui, app::SettingsStore& store, project::Project& project,
-             debug::Debugger& debugger, QWidget* parent);
+    TfConfig(app::Workspace& ws, UiPort& ui, SourceEditorPort& editors, app::SettingsStore& store,
+             project::Project& project, debug::Debugger& debugger, QWidget* parent);
 
     void accept() override;
 
@@ -68,12 +68,5 @@ private:
     void Fill();
     void SourceTypeClicked(int type);
 };
-
-// Creates the Project Information dialog, installs the project commands' handlers on the
-// main window (New, Open, Open Other, Save, Save As, Close, Project Info and the close
-// question's save) and returns the dialog for registration as View::ProjectInfo.
-TfConfig* InstallProjectCommands(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
-                                 project::Project& project, debug::Debugger& debugger,
-                                 TfMain& main);
 
 } // namespace orb::ui

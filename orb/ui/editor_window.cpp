@@ -26,7 +26,6 @@
 #include "orb/core/loaders/text_file.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/print.h"
-#include "orb/ui/program.h"
 #include "orb/ui/qt_text.h"
 #include "orb/ui/search_dialog.h"
 #include "orb/ui/view_font.h"
@@ -206,25 +205,28 @@ private:
     }
 };
 
+bool TfEditor::SaveProject(bool saveAs) {
+    if (ctx_.SaveProject)
+        return ctx_.SaveProject(saveAs);
+    // Without the project commands the source is written where it is.
+    if (ctx_.Ws.SourceFileName == editor::UntitledName)
+        return false;
+    app::Result written = WriteSource(ctx_.Ws.SourceFileName);
+    if (!written) {
+        ctx_.Ui.Beep(BeepKind::Warning);
+        ctx_.Ui.MessageBox(written.Message, {}, MessageIcon::Error, MessageButtons::Ok);
+        return false;
+    }
+    ctx_.Ws.Modified = false;
+    return true;
+}
+
 TfEditor::TfEditor(const EditorContext& context, QWidget* parent)
     : QWidget(parent, Qt::Window), ctx_(context),
       placement_(context.Settings, editor::PlacementKey, WindowPlacement::Size::Client,
                  {200, 120}) {
     setObjectName(QStringLiteral("fEditor"));
     setWindowTitle(ToQString(editor::EditingCaption));
-    SaveProject = [this](bool) {
-        if (ctx_.Ws.SourceFileName == editor::UntitledName)
-            return false;
-        app::Result written = WriteSource(ctx_.Ws.SourceFileName);
-        if (!written) {
-            ctx_.Ui.Beep(BeepKind::Warning);
-            ctx_.Ui.MessageBox(written.Message, {}, MessageIcon::Error, MessageButtons::Ok);
-            return false;
-        }
-        ctx_.Ws.Modified = false;
-        return true;
-    };
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -343,8 +345,8 @@ void TfEditor::CreateContextMenu() {
     contextMenu_->addAction(QStringLiteral("Go to &Label"), this,
                             [this] { ctx_.Ui.Show(View::GotoLabel); });
     contextMenu_->addAction(QStringLiteral("&Add Watch Selected"), this, [this] {
-        if (AddWatchSelected)
-            AddWatchSelected();
+        if (ctx_.AddWatchSelected)
+            ctx_.AddWatchSelected();
     });
 }
 
@@ -650,12 +652,13 @@ void TfEditor::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (!editor::EditorCloseQuery(ctx_.Ws, ctx_.Ui, SaveProject)) {
+    if (!editor::EditorCloseQuery(ctx_.Ws, ctx_.Ui,
+                                  [this](bool saveAs) { return SaveProject(saveAs); })) {
         event->ignore();
         return;
     }
     searchDialog_->hide();
-    editor::EditorHidden(ctx_.Ws, ctx_.Ui, WriteProjectFile);
+    editor::EditorHidden(ctx_.Ws, ctx_.Ui, ctx_.WriteProjectFile);
     placement_.Store(*this);
     event->accept();
 }
@@ -807,7 +810,7 @@ void TfEditor::mViewListClick() {
 void TfEditor::mFilePrintClick() {
     QtLinePrinter printer(ctx_.Ui, this, ChoosePrinter);
     editor::PrintSources sources{[this] { return ViewLines(*editText_); },
-                                 [this] { return ViewLines(*listText_); }, TraceRows};
+                                 [this] { return ViewLines(*listText_); }, ctx_.TraceRows};
     editor::PrintCommand(ctx_.Ws, ctx_.Ui, printer, sources);
 }
 
@@ -854,16 +857,6 @@ int TfEditor::Replace(const std::string& text, const std::string& replacement,
     editText_->replace(with);
     editText_->findNext();
     return 1;
-}
-
-TfEditor* CreateEditorWindow(Program& program) {
-    auto* editor = new TfEditor(
-        EditorContext{program.Workspace(), program.Settings(), program.Ui(), &program.Debug()},
-        &program.Main());
-    program.Ui().SetEditor(editor);
-    program.Ui().RegisterView(View::Editor, editor, [editor] { editor->Refresh(); });
-    editor->InstallCommands(program.Main());
-    return editor;
 }
 
 } // namespace orb::ui

@@ -13,7 +13,7 @@
 
 #include "orb/core/editor/editor_rules.h"
 #include "orb/core/editor/search.h"
-#include "orb/core/editor/source_editor.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/ui/window_placement.h"
 
 class QLabel;
@@ -34,7 +34,6 @@ class Debugger;
 
 namespace orb::ui {
 
-class Program;
 class SearchDialog;
 class SourceColours;
 class TfMain;
@@ -44,9 +43,18 @@ struct EditorContext {
     app::SettingsStore& Settings;
     UiPort& Ui;
     debug::Debugger* Debug = nullptr; // breakpoint toggles do nothing without one
+    // The project commands' SaveProject; false when not saved. Without it the editor
+    // writes the source where it is.
+    std::function<bool(bool saveAs)> SaveProject{};
+    // Writes the project file when the project closes.
+    std::function<void()> WriteProjectFile{};
+    // The main window's Add Watch for the selection.
+    std::function<void()> AddWatchSelected{};
+    // The trace list's rows, printed when PrintSource is 3.
+    std::function<std::vector<std::string>()> TraceRows{};
 };
 
-class TfEditor : public QWidget, public editor::SourceEditor, private editor::TextSearcher {
+class TfEditor : public QWidget, public SourceEditor, private editor::TextSearcher {
     Q_OBJECT
 
 public:
@@ -57,14 +65,8 @@ public:
     // window.
     void InstallCommands(TfMain& main);
 
-    // Saves the project (the project commands' SaveProject); false when not saved.
-    std::function<bool(bool saveAs)> SaveProject;
-    // Writes the project file when the project closes.
-    std::function<void()> WriteProjectFile = [] {};
-    // The main window's Add Watch for the selection.
-    std::function<void()> AddWatchSelected;
-    // The trace list's rows, printed when PrintSource is 3.
-    std::function<std::vector<std::string>()> TraceRows;
+    // Saves the project through EditorContext::SaveProject; false when not saved.
+    bool SaveProject(bool saveAs);
     // The print dialog; the default shows Qt's. Tests point the printer at a PDF file.
     std::function<bool(QPrinter&)> ChoosePrinter;
 
@@ -161,9 +163,5 @@ private:
     int Replace(const std::string& text, const std::string& replacement,
                 std::uint8_t options) override;
 };
-
-// Creates the editor window for the program and makes it reachable (View::Editor, the
-// SourceEditor, the main window's commands). The main window owns it.
-TfEditor* CreateEditorWindow(Program& program);
 
 } // namespace orb::ui

@@ -36,7 +36,8 @@ void TfEEProm::Repaint() {
     for (int r = 0; r < dataRows_; ++r) {
         grid_->SetCell(r + 1, 0, views::EepromRowLabel(r));
         for (int c = 1; c < Columns; ++c)
-            grid_->SetCell(r + 1, c, views::EepromCellText(ctx_.Ws, r, c));
+            grid_->SetCell(r + 1, c, views::EepromCellText(ctx_.Ws, r, c),
+                           views::EepromCellChanged(ctx_.Ws, r, c));
     }
     EndRebuild();
 }
@@ -45,7 +46,8 @@ void TfEEProm::EEPromGridDblClick(int row, int column) {
     if (row < 1 || column < 1)
         return;
     debug::EditEepromByte(ctx_.Ws, ctx_.Ui, ctx_.Debug,
-                          views::EepromCellAddress(grid_->CellText(row, 0), column), dialog_);
+                          views::EepromCellAddress(grid_->CellText(row, 0), column),
+                          ctx_.EditDialog);
 }
 
 } // namespace orb::ui

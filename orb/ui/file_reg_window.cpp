@@ -49,7 +49,8 @@ void TfFileReg::Repaint() {
     for (std::size_t r = 0; r < rows_.size(); ++r)
         for (int c = 1; c < Columns; ++c)
             grid_->SetCell(static_cast<int>(r) + 1, c,
-                           views::FileRegisterCellText(ctx_.Ws, rows_[r], c));
+                           views::FileRegisterCellText(ctx_.Ws, rows_[r], c),
+                           views::FileRegisterCellChanged(ctx_.Ws, rows_[r], c));
     EndRebuild();
 }
 
@@ -57,11 +58,12 @@ void TfFileReg::FileGridDblClick(int row, int column) {
     if (row < 1 || column < 1)
         return;
     debug::EditFileRegister(ctx_.Ws, ctx_.Ui, ctx_.Debug,
-                            views::GridCellAddress(grid_->CellText(row, 0), column), dialog_);
+                            views::GridCellAddress(grid_->CellText(row, 0), column),
+                            ctx_.EditDialog);
 }
 
 void TfFileReg::mFillAllClick() {
-    debug::FillAllFileRegisters(ctx_.Ws, ctx_.Ui, ctx_.Debug, dialog_);
+    debug::FillAllFileRegisters(ctx_.Ws, ctx_.Ui, ctx_.Debug, ctx_.EditDialog);
 }
 
 } // namespace orb::ui

@@ -8,7 +8,8 @@
 
 namespace orb {
 class UiPort;
-}
+class SourceEditorPort;
+} // namespace orb
 
 namespace orb::app {
 struct Workspace;
@@ -24,7 +25,7 @@ class TfGotoLabel : public ListWindow {
 
 public:
     TfGotoLabel(const app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
-                QWidget* parent);
+                SourceEditorPort& editors, QWidget* parent);
 
     VirtualList& LabelList() { return *list_; }
     // UiPort::SetGotoLabelCount: the labels after a debug information load.
@@ -38,13 +39,10 @@ protected:
 private:
     const app::Workspace& ws_;
     UiPort& ui_;
+    SourceEditorPort& editors_;
     VirtualList* list_;
 
     void LabelListClick(int row);
 };
-
-// Creates the Goto Label list and makes it reachable as View::GotoLabel.
-void SetUpGotoLabelWindow(const app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
-                          TfMain& main);
 
 } // namespace orb::ui

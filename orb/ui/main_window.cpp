@@ -371,7 +371,8 @@ void TfMain::PlaceFrame() {
 }
 
 void TfMain::closeEvent(QCloseEvent* event) {
-    if (!app::ConfirmSaveChanges(ctx_.Ws, ctx_.Ui, SaveProject)) {
+    const auto save = [this] { return ctx_.SaveProject && ctx_.SaveProject(); };
+    if (!app::ConfirmSaveChanges(ctx_.Ws, ctx_.Ui, save)) {
         event->ignore();
         return;
     }
@@ -439,9 +440,11 @@ void TfMain::mFileResetEmulatorClick() {
 }
 
 void TfMain::mFileExitClick() {
-    if (ctx_.Ws.Busy && ctx_.Ui.MessageBox(KeepRunningText, {}, MessageIcon::Confirmation,
-                                           MessageButtons::YesNo) == MessageAnswer::No)
-        HaltEmulator();
+    if (ctx_.Ws.Busy &&
+        ctx_.Ui.MessageBox(KeepRunningText, {}, MessageIcon::Confirmation, MessageButtons::YesNo) ==
+            MessageAnswer::No &&
+        ctx_.HaltEmulator)
+        ctx_.HaltEmulator();
     close();
 }
 
@@ -475,8 +478,8 @@ void TfMain::mEditBuildClick() {
 // Run
 
 void TfMain::WithDebugger(void (debug::Debugger::*command)()) {
-    if (Debug)
-        (Debug->*command)();
+    if (ctx_.Debug)
+        (ctx_.Debug->*command)();
 }
 
 void TfMain::mRunGoClick() {

@@ -39,6 +39,15 @@ struct MainContext {
     app::SettingsStore& Settings;
     UiPort& Ui;
     emulator::Emulator* Emulator = nullptr; // absent in window tests without an emulator
+    // The debug engine behind the Run menu and its buttons; they do nothing without one.
+    debug::Debugger* Debug = nullptr;
+    // Saves the project when closing with unsaved changes answered Yes; false when it
+    // could not be saved (the saver has said why), which stops the closing. Without it
+    // nothing can be saved, and Yes does not close.
+    std::function<bool()> SaveProject{};
+    // Sends the emulator's halt command when Exit is chosen while the target runs and the
+    // user does not want it kept running.
+    std::function<void()> HaltEmulator{};
 };
 
 class TfMain : public QMainWindow {
@@ -58,14 +67,6 @@ public:
     QAction* MenuAction(app::Command command) const;
     QToolButton* SpeedButton(app::Command command) const;
 
-    // Sends the emulator's halt command when Exit is chosen while the target runs and the
-    // user does not want it kept running. Set by the emulator link; does nothing before.
-    std::function<void()> HaltEmulator = [] {};
-    // The debug engine behind the Run menu and its buttons; they do nothing without one.
-    debug::Debugger* Debug = nullptr;
-    // Saves the project when closing with unsaved changes answered Yes; false when it
-    // could not be saved (the saver has said why), which stops the closing.
-    std::function<bool()> SaveProject = [] { return true; };
     // Installs what a menu item or speed button does, for the commands whose slot is not
     // the debug engine's; the window that owns the command installs it.
     void SetCommandHandler(app::Command command, std::function<void()> handler);

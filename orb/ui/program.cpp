@@ -17,6 +17,8 @@
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
 #include "orb/core/project/project_file.h"
+#include "orb/core/toolchain/assemble.h"
+#include "orb/core/toolchain/process_runner.h"
 #include "orb/core/views/trace_rows.h"
 #include "orb/ui/about_box.h"
 #include "orb/ui/add_watch_dialog.h"
@@ -24,15 +26,20 @@
 #include "orb/ui/comm_error_dialog.h"
 #include "orb/ui/config_dialog.h"
 #include "orb/ui/editor_window.h"
+#include "orb/ui/eeprom_window.h"
 #include "orb/ui/error_window.h"
+#include "orb/ui/file_reg_window.h"
 #include "orb/ui/goto_label_window.h"
 #include "orb/ui/help_window.h"
 #include "orb/ui/icons.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/pconfig_dialog.h"
 #include "orb/ui/qt_text.h"
+#include "orb/ui/register_edit_dialog.h"
+#include "orb/ui/special_reg_window.h"
 #include "orb/ui/target_view_window.h"
 #include "orb/ui/trace_window.h"
+#include "orb/ui/watch_window.h"
 
 namespace orb::ui {
 
@@ -116,15 +123,24 @@ void Program::RunWhenExposed(std::function<void()> step, int checksLeft) {
 }
 
 bool Program::CreateWindows(std::string_view programDir, const FirstOpen& first) {
-    // Order of creation: main window, About box, editor, trace list, emulator setup
-    // dialog, add-watch dialog, code window, Project Information dialog, watch list,
-    // special registers, file registers, error list, EEPROM window, register edit dialog,
-    // goto-label list, communication error dialog. Each window is parented to the main
-    // window, which owns it from then on.
+    // Order of creation: main window, About box, editor, emulator setup dialog,
+    // communication error dialog, help, error list, trace list, code window, goto-label
+    // list, Project Information dialog, then the target views (register edit dialog,
+    // add-watch dialog, watch list, special registers, file registers, EEPROM window).
+    // Each window is parented to the main window, which owns it from then on.
     if (!CreateMainWindow(programDir, first))
         return false;
     ui_.RegisterView(View::About, new TfAbout(*ws_, main_.get()));
-    TfEditor* editor = CreateEditorWindow(*this);
+    // The editor works through the project commands, the watch list and the trace list.
+    EditorContext editorContext{*ws_, *settings_, ui_, debugger_.get()};
+    editorContext.SaveProject = [this](bool saveAs) { return project_->SaveProject(saveAs); };
+    editorContext.WriteProjectFile = [this] { project_->WriteProjectFile(); };
+    editorContext.AddWatchSelected = [this] { addWatch_->AddSelected(); };
+    editorContext.TraceRows = [this] { return views::TraceListLines(*ws_, ui_.Editor()); };
+    auto* editor = new TfEditor(editorContext, main_.get());
+    ui_.SetEditor(editor);
+    ui_.RegisterView(View::Editor, editor, [editor] { editor->Refresh(); });
+    editor->InstallCommands(*main_);
     ui_.RegisterView(View::EmulatorSetup,
                      new TfPConfig(*link_, *emulator_, *ws_, ui_, *settings_, main_.get()));
     ui_.RegisterView(View::CommError, new TfCommError(main_.get()));
@@ -133,19 +149,15 @@ bool Program::CreateWindows(std::string_view programDir, const FirstOpen& first)
                              [help] { help->ShowPage(QString::fromLatin1(TfHelp::ContentsPage)); });
     main_->SetCommandHandler(app::Command::HelpProblems,
                              [help] { help->ShowPage(QString::fromLatin1(TfHelp::ProblemsPage)); });
-    CreateErrorWindow(*this);
-    SetUpTraceWindow(*ws_, *settings_, ui_, *debugger_, *main_);
-    SetUpCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
-    SetUpGotoLabelWindow(*ws_, *settings_, ui_, *main_);
-    ui_.RegisterView(View::ProjectInfo,
-                     InstallProjectCommands(*ws_, ui_, *settings_, *project_, *debugger_, *main_));
-    TfAddWatch& addWatch =
-        SetUpTargetViews(ViewContext{*ws_, *settings_, ui_, *debugger_}, ui_, *main_);
-    // The editor works through the project commands, the watch list and the trace list.
-    editor->SaveProject = [this](bool saveAs) { return project_->SaveProject(saveAs); };
-    editor->WriteProjectFile = [this] { project_->WriteProjectFile(); };
-    editor->AddWatchSelected = [&addWatch] { addWatch.AddSelected(); };
-    editor->TraceRows = [this] { return views::TraceListLines(*ws_, ui_.Editor()); };
+    auto* errors = new TfError(*ws_, *settings_, ui_, ui_, main_.get());
+    ui_.RegisterView(View::ErrorList, errors, [errors] { errors->Reload(); });
+    main_->SetCommandHandler(app::Command::EditBuild, [this] { builder_->Build(); });
+    main_->SetCommandHandler(app::Command::ViewErrors, [this] { ui_.Show(View::ErrorList); });
+    InstallTraceWindow(*ws_, *settings_, ui_, *debugger_, *main_);
+    InstallCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
+    InstallGotoLabelWindow(*ws_, *settings_, ui_, *main_);
+    InstallProjectCommands(*ws_, ui_, *settings_, *project_, *debugger_, *main_);
+    addWatch_ = &InstallTargetViews(*ws_, *settings_, ui_, *debugger_, *main_);
     return true;
 }
 
@@ -164,12 +176,24 @@ bool Program::CreateMainWindow(std::string_view programDir, const FirstOpen& fir
     simulatedPort_ = port.get();
     link_ = std::make_unique<link::Link>(*ws_, clock_, *settings_, std::move(port));
     emulator_ = std::make_unique<emulator::Emulator>(*link_, *ws_, ui_, *settings_);
-    debugger_ =
-        std::make_unique<debug::Debugger>(*ws_, ui_, *settings_, clock_, *link_, *emulator_);
-    project_ = std::make_unique<project::Project>(*ws_, ui_, *settings_, *debugger_, *emulator_);
-    main_ = std::make_unique<TfMain>(MainContext{*ws_, *settings_, ui_, emulator_.get()});
-    main_->Debug = debugger_.get();
-    main_->HaltEmulator = [this] { emulator_->HaltEmulator(); };
+    debug::DebuggerHooks hooks;
+    hooks.Build = [this] { return builder_->Build(); };
+    hooks.DeviceChanged = [this] { project_->DeviceChanged(); };
+    debugger_ = std::make_unique<debug::Debugger>(*ws_, ui_, *settings_, clock_, *link_, *emulator_,
+                                                  std::move(hooks));
+    project_ =
+        std::make_unique<project::Project>(*ws_, ui_, ui_, *settings_, *debugger_, *emulator_);
+    toolchain::BuildSteps steps;
+    steps.SaveProject = [this] { return project_->SaveProject(false); };
+    steps.LoadFileOnly = [this] { return debugger_->LoadFileOnly(); };
+    steps.ClearTrace = [this] { debugger_->ClearTrace(); };
+    builder_ = std::make_unique<toolchain::Builder>(*ws_, *settings_, ui_, ui_,
+                                                    toolchain::MakePosixProcessRunner(),
+                                                    std::move(steps), app::ToolSearchPath());
+    MainContext mainContext{*ws_, *settings_, ui_, emulator_.get(), debugger_.get()};
+    mainContext.SaveProject = [this] { return project_->SaveProject(false); };
+    mainContext.HaltEmulator = [this] { emulator_->HaltEmulator(); };
+    main_ = std::make_unique<TfMain>(mainContext);
     ui_.AttachMain(main_.get());
     // A first run makes ORB.INI; it is then offered the simulated emulator.
     std::error_code ec;
@@ -194,6 +218,85 @@ void Program::PrestartSimulator(const FirstOpen& first) {
     }
     simulatedPort_->Prepare(link_->PortPath(settings.ComPort), settings.ProductId,
                             settings.DeviceName);
+}
+
+void InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                       debug::Debugger& debugger, TfMain& main) {
+    auto* code = new TfCode(ws, settings, ui, debugger, &main);
+    ui.RegisterView(View::Code, code, [code] { code->Repaint(); });
+    ui.SetExecutionPointView([code] { code->ShowExecutionPoint(); });
+    main.SetCommandHandler(app::Command::ViewCode, [&ui, &debugger] {
+        if (debugger.ReadyEmulator())
+            ui.Show(View::Code);
+    });
+}
+
+void InstallTraceWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                        debug::Debugger& debugger, TfMain& main) {
+    auto* trace = new TfTrace(ws, settings, ui, ui, debugger, &main);
+    ui.RegisterView(View::Trace, trace, [trace] { trace->Repaint(); });
+    main.SetCommandHandler(app::Command::ViewTrace, [&ws, &ui, &debugger] {
+        if (ws.TraceAvailable && debugger.ReadyEmulator())
+            ui.Show(View::Trace);
+    });
+}
+
+void InstallGotoLabelWindow(const app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                            TfMain& main) {
+    auto* labels = new TfGotoLabel(ws, settings, ui, ui, &main);
+    ui.RegisterView(View::GotoLabel, labels, [labels] { labels->Repaint(); });
+    ui.SetGotoLabelCounter([labels](std::size_t count) { labels->SetLabelCount(count); });
+}
+
+TfAddWatch& InstallTargetViews(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                               debug::Debugger& debugger, TfMain& main) {
+    auto* edit = new TfRegisterEdit(ui, &main);
+    const ViewContext context{
+        ws, settings, ui,
+        ui, debugger, [edit](const debug::EditRequest& request) { return edit->Execute(request); }};
+    auto* addWatch = new TfAddWatch(context, &main);
+    auto* watch = new TfWatch(context, *addWatch, &main);
+    auto* special = new TfSpecialReg(context, &main);
+    auto* fileRegs = new TfFileReg(context, &main);
+    auto* eeprom = new TfEEProm(context, &main);
+
+    ui.RegisterView(View::AddWatch, addWatch);
+    ui.RegisterView(View::Watch, watch, [watch] { watch->Repaint(); });
+    ui.RegisterView(View::SpecialRegisters, special, [special] { special->Repaint(); });
+    ui.RegisterView(View::FileRegisters, fileRegs, [fileRegs] { fileRegs->Repaint(); });
+    ui.RegisterView(View::Eeprom, eeprom, [eeprom] { eeprom->Repaint(); });
+    ui.RegisterView(View::RegisterEdit, edit);
+
+    const auto showReady = [&debugger, &ui](View view) {
+        if (debugger.ReadyEmulator())
+            ui.Show(view);
+    };
+    main.SetCommandHandler(app::Command::ViewSpecialRegisters,
+                           [showReady] { showReady(View::SpecialRegisters); });
+    main.SetCommandHandler(app::Command::ViewFileRegisters,
+                           [showReady] { showReady(View::FileRegisters); });
+    main.SetCommandHandler(app::Command::ViewEeprom, [showReady, &ws] {
+        if (ws.Config.ProductId != app::ProductHalvard)
+            showReady(View::Eeprom);
+    });
+    main.SetCommandHandler(app::Command::ViewWatchList, [showReady] { showReady(View::Watch); });
+    main.SetCommandHandler(app::Command::ButtonAddWatch, [addWatch] { addWatch->AddSelected(); });
+    return *addWatch;
+}
+
+void InstallProjectCommands(app::Workspace& ws, QtUiPort& ui, app::SettingsStore& store,
+                            project::Project& project, debug::Debugger& debugger, TfMain& main) {
+    auto* dialog = new TfConfig(ws, ui, ui, store, project, debugger, &main);
+    ui.RegisterView(View::ProjectInfo, dialog);
+    project.ShowProjectInfo = [dialog] { return dialog->exec() == QDialog::Accepted; };
+    using app::Command;
+    main.SetCommandHandler(Command::FileNewProject, [&project] { project.NewORBFile(); });
+    main.SetCommandHandler(Command::FileOpenProject, [&project] { project.OpenORBFile(); });
+    main.SetCommandHandler(Command::FileOpenOther, [&project] { project.OpenORBFileOther(); });
+    main.SetCommandHandler(Command::FileSaveProject, [&project] { project.SaveProject(false); });
+    main.SetCommandHandler(Command::FileSaveProjectAs, [&project] { project.SaveProjectAs(); });
+    main.SetCommandHandler(Command::FileCloseProject, [&project] { project.CloseProject(); });
+    main.SetCommandHandler(Command::FileProjectInfo, [&project] { project.ProjectInfo(); });
 }
 
 } // namespace orb::ui

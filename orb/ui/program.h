@@ -1,6 +1,9 @@
 // ORB's start-up and lifetime: the DEVICE.TBL checks, the shared workspace, ORB.INI and the
 // windows in their creation order. Everything Start creates lives until the Program is
-// destroyed; windows are shown and hidden, never created again.
+// destroyed; windows are shown and hidden, never created again. This is the one place
+// where the windows and the core are wired together: the Install* functions below make
+// each window with what it uses, register its view and install its menu commands (the
+// window tests call them on windows of their own).
 #pragma once
 
 #include <functional>
@@ -34,9 +37,14 @@ namespace orb::project {
 class Project;
 }
 
+namespace orb::toolchain {
+class Builder;
+}
+
 namespace orb::ui {
 
 class TfMain;
+class TfAddWatch;
 
 // The application's title, version and icon; called once, right after the QApplication.
 void InitialiseApplication();
@@ -51,6 +59,26 @@ struct FirstOpen {
     std::string File;   // a project source or a COD, HEX or OBJ file; empty for none
     std::string Device; // a program file's device for this run (empty: the DEVICE setting)
 };
+
+// The code window (View::Code, the execution point) and View > Code.
+void InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                       debug::Debugger& debugger, TfMain& main);
+// The trace list (View::Trace) and View > Trace.
+void InstallTraceWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                        debug::Debugger& debugger, TfMain& main);
+// The Goto Label list (View::GotoLabel and its label count).
+void InstallGotoLabelWindow(const app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                            TfMain& main);
+// The Register Modify dialog, the Add Watch dialog, the watch list, the special registers,
+// the file registers and the EEPROM window (in that order) with their views, the View menu
+// items and the Add Watch button. The Add Watch dialog is returned for the editor's Add
+// Watch Selected.
+TfAddWatch& InstallTargetViews(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                               debug::Debugger& debugger, TfMain& main);
+// The Project Information dialog (View::ProjectInfo, the project's ShowProjectInfo) and the
+// File menu's project commands (New, Open, Open Other, Save, Save As, Close, Project Info).
+void InstallProjectCommands(app::Workspace& ws, QtUiPort& ui, app::SettingsStore& store,
+                            project::Project& project, debug::Debugger& debugger, TfMain& main);
 
 class Program {
 public:
@@ -99,7 +127,9 @@ private:
     std::unique_ptr<emulator::Emulator> emulator_;
     std::unique_ptr<debug::Debugger> debugger_;
     std::unique_ptr<project::Project> project_; // the project commands, beside the debugger
+    std::unique_ptr<toolchain::Builder> builder_;
     std::unique_ptr<TfMain> main_;
+    TfAddWatch* addWatch_ = nullptr; // owned by the main window
 
     // The windows in their creation order; false (reported) when the main window cannot
     // be made because ProgramDir cannot be entered.

@@ -63,9 +63,11 @@ void RegisterGrid::SetShape(int rows, const std::vector<int>& columnWidths, int 
         setCurrentCell(fixedRows_, fixedColumns_);
 }
 
-void RegisterGrid::SetCell(int row, int column, std::string_view text) {
-    if (QTableWidgetItem* cell = item(row, column))
+void RegisterGrid::SetCell(int row, int column, std::string_view text, bool changed) {
+    if (QTableWidgetItem* cell = item(row, column)) {
         cell->setText(ToQString(text));
+        cell->setForeground(changed ? QBrush(ChangedValueColour) : QBrush(Qt::black));
+    }
 }
 
 std::string RegisterGrid::CellText(int row, int column) const {

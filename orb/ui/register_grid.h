@@ -9,6 +9,9 @@
 
 namespace orb::ui {
 
+// The text colour of a value the program changed at the last stop, in every view.
+inline constexpr Qt::GlobalColor ChangedValueColour = Qt::red;
+
 class RegisterGrid : public QTableWidget {
     Q_OBJECT
 
@@ -18,7 +21,8 @@ public:
 
     // Size of the whole grid; each cell is given its width and height in pixels.
     void SetShape(int rows, const std::vector<int>& columnWidths, int rowHeight);
-    void SetCell(int row, int column, std::string_view text);
+    // A value the program changed at the last stop is drawn in red.
+    void SetCell(int row, int column, std::string_view text, bool changed = false);
     std::string CellText(int row, int column) const;
     // Clears the value cells, keeping the header cells.
     void ClearValues();
@@ -55,7 +59,6 @@ public:
                    std::string_view placementKey, bool& reopenFlag, RegisterGrid* grid,
                    QWidget* parent);
 
-    void SetEditDialog(debug::EditDialog dialog) { dialog_ = std::move(dialog); }
     RegisterGrid& Grid() { return *grid_; }
     bool LayoutBusy() const { return layoutBusy_; }
 
@@ -76,7 +79,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
     RegisterGrid* grid_;
-    debug::EditDialog dialog_;
 
 private:
     void ApplyClamp();

@@ -41,8 +41,9 @@ void TfSpecialReg::Repaint() {
         return;
     for (int r = 0; r < rows_; ++r) {
         const app::SpecialRegister& reg = ctx_.Ws.Device.Registers[static_cast<std::size_t>(r)];
-        grid_->SetCell(r, 1, views::SpecialHexText(ctx_.Ws, reg));
-        grid_->SetCell(r, 2, views::SpecialBinaryText(ctx_.Ws, reg));
+        const bool changed = views::RegisterChanged(ctx_.Ws, reg.Address);
+        grid_->SetCell(r, 1, views::SpecialHexText(ctx_.Ws, reg), changed);
+        grid_->SetCell(r, 2, views::SpecialBinaryText(ctx_.Ws, reg), changed);
     }
     EndRebuild();
 }
@@ -57,7 +58,7 @@ void TfSpecialReg::SpecialGridDblClick(int row, int) {
     // A copy: the refresh after the edit may not change the device, but the edit must not
     // depend on that.
     const app::SpecialRegister reg = ctx_.Ws.Device.Registers[static_cast<std::size_t>(row)];
-    debug::EditSpecialRegister(ctx_.Ws, ctx_.Ui, ctx_.Debug, reg, dialog_);
+    debug::EditSpecialRegister(ctx_.Ws, ctx_.Ui, ctx_.Debug, reg, ctx_.EditDialog);
 }
 
 } // namespace orb::ui

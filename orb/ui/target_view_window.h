@@ -8,20 +8,18 @@
 #include <string>
 #include <string_view>
 
+#include "orb/core/debug/register_edits.h"
 #include "orb/ui/window_placement.h"
 
 namespace orb {
 class UiPort;
-}
+class SourceEditorPort;
+} // namespace orb
 
 namespace orb::app {
 struct Workspace;
 class SettingsStore;
 } // namespace orb::app
-
-namespace orb::debug {
-class Debugger;
-}
 
 namespace orb::ui {
 
@@ -34,7 +32,10 @@ struct ViewContext {
     app::Workspace& Ws;
     app::SettingsStore& Settings;
     UiPort& Ui;
+    SourceEditorPort& Editors;
     debug::Debugger& Debug;
+    // The Register Modify dialog the edits open (debug::EditDialog).
+    debug::EditDialog EditDialog{};
 };
 
 class TargetViewWindow : public QWidget {
@@ -64,11 +65,5 @@ private:
     WindowPlacement placement_;
     bool& reopenFlag_;
 };
-
-// Creates the Add Watch dialog, the watch list, the special registers, the file registers,
-// the EEPROM window and the Register Modify dialog (in that order), registers their views
-// and installs the View menu and Add Watch button commands. The Add Watch dialog is
-// returned for the editor's Add Watch Selected (TfAddWatch::AddSelected).
-TfAddWatch& SetUpTargetViews(const ViewContext& context, QtUiPort& ui, TfMain& main);
 
 } // namespace orb::ui

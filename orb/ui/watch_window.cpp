@@ -8,7 +8,9 @@
 
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/ui/add_watch_dialog.h"
 #include "orb/ui/qt_text.h"
+#include "orb/ui/register_grid.h"
 #include "orb/ui/view_font.h"
 
 namespace orb::ui {
@@ -17,10 +19,10 @@ namespace {
 constexpr int LineHeight = 20;
 } // namespace
 
-TfWatch::TfWatch(const ViewContext& context, QWidget* parent)
+TfWatch::TfWatch(const ViewContext& context, TfAddWatch& addWatch, QWidget* parent)
     : TargetViewWindow(context, views::WatchCaption, views::WatchPlacementKey,
                        context.Ws.WindowReopenFlags.Watch, parent),
-      list_(new QListWidget(this)) {
+      addWatch_(addWatch), list_(new QListWidget(this)) {
     setObjectName(QStringLiteral("fWatch"));
     list_->setObjectName(QStringLiteral("WatchList"));
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -32,7 +34,7 @@ TfWatch::TfWatch(const ViewContext& context, QWidget* parent)
     layout->addWidget(list_);
 
     auto* menu = new QMenu(this);
-    menu->addAction(QStringLiteral("&Add"), this, [this] { AddWatchCommand(); });
+    menu->addAction(QStringLiteral("&Add"), this, [this] { addWatch_.AddSelected(); });
     menu->addAction(QStringLiteral("&Delete"), this, &TfWatch::mDeleteClick);
     QMenu* radix = menu->addMenu(QStringLiteral("&Radix"));
     const std::pair<const char*, views::WatchRadix> radixItems[] = {
@@ -58,7 +60,7 @@ void TfWatch::Prepare() {
 }
 
 void TfWatch::Hiding() {
-    HideAddWatch();
+    addWatch_.hide();
 }
 
 void TfWatch::Repaint() {
@@ -72,9 +74,12 @@ void TfWatch::Repaint() {
     const std::vector<std::size_t> selected = SelectedRows();
     const int current = list_->currentRow();
     list_->clear();
-    for (const std::string& line : views::WatchLines(ctx_.Ws)) {
-        auto* item = new QListWidgetItem(ToQString(line), list_);
+    const std::vector<std::string> lines = views::WatchLines(ctx_.Ws);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto* item = new QListWidgetItem(ToQString(lines[i]), list_);
         item->setSizeHint(QSize(0, LineHeight));
+        if (views::WatchEntryChanged(ctx_.Ws, i))
+            item->setForeground(ChangedValueColour);
     }
     // A rebuild after a stop keeps what the user had selected.
     for (std::size_t row : selected)
@@ -116,7 +121,8 @@ void TfWatch::SetRadix(views::WatchRadix radix) {
 void TfWatch::WatchListDblClick() {
     const int row = list_->currentRow();
     if (row >= 0)
-        debug::EditWatch(ctx_.Ws, ctx_.Ui, ctx_.Debug, static_cast<std::size_t>(row), dialog_);
+        debug::EditWatch(ctx_.Ws, ctx_.Ui, ctx_.Debug, static_cast<std::size_t>(row),
+                         ctx_.EditDialog);
 }
 
 bool TfWatch::eventFilter(QObject* watched, QEvent* event) {
@@ -125,7 +131,7 @@ bool TfWatch::eventFilter(QObject* watched, QEvent* event) {
         if (key == Qt::Key_Insert || key == Qt::Key_Delete) {
             if (!ctx_.Ws.Busy) {
                 if (key == Qt::Key_Insert)
-                    AddWatchCommand();
+                    addWatch_.AddSelected();
                 else
                     mDeleteClick();
             }

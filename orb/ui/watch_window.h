@@ -3,7 +3,6 @@
 // delete entries, the Radix items re-format them, a double click edits the register.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "orb/core/debug/register_edits.h"
@@ -18,14 +17,11 @@ class TfWatch : public TargetViewWindow {
     Q_OBJECT
 
 public:
-    TfWatch(const ViewContext& context, QWidget* parent);
+    // addWatch: what "&Add" and INS open (the main window's Add Watch button); it is
+    // hidden along with the list.
+    TfWatch(const ViewContext& context, TfAddWatch& addWatch, QWidget* parent);
 
     void Repaint() override;
-    void SetEditDialog(debug::EditDialog dialog) { dialog_ = std::move(dialog); }
-    // What "&Add" and INS do (the main window's Add Watch button).
-    std::function<void()> AddWatchCommand = [] {};
-    // Hides the Add Watch dialog along with the list.
-    std::function<void()> HideAddWatch = [] {};
 
     QListWidget& List() { return *list_; }
     void mDeleteClick();
@@ -40,8 +36,8 @@ protected:
 private:
     std::vector<std::size_t> SelectedRows() const;
 
+    TfAddWatch& addWatch_;
     QListWidget* list_;
-    debug::EditDialog dialog_;
     bool selectFirst_ = false;
 };
 

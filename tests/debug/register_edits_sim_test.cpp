@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "orb/core/debug/register_edits.h"
+#include "orb/core/views/register_grids.h"
 #include "orb/core/views/watch_list.h"
 #include "tests/debug/sim_rig.h"
 
@@ -165,6 +166,57 @@ TEST(FillAllSim, EveryGeneralPurposeAddressInRisingOrderButTheBankMirrors) {
     for (const unsigned special : {0x02u, 0x03u, 0x04u})
         EXPECT_EQ(rig.parts.ws->Target.FileRegisters[special], before[special]) << special;
     EXPECT_TRUE(rig.parts.ws->ValuesStale.FileRegisters);
+}
+
+// The values the program changed between two stops, as the views show them apart: a step
+// marks what it changed and nothing else, an edit is not the program's change, and the first
+// stop after a download marks nothing.
+TEST(ChangedValuesSim, AcrossStepsEditsAndDownloads) {
+    SimRig rig("XX", "F84");
+    app::Workspace& ws = *rig.parts.ws;
+    debug::Debugger& debugger = *rig.parts.debugger;
+    rig.WriteProgram({0x0A8C, 0x0000, 0x2800}); // incf 0C,f; nop; goto 0
+    rig.parts.ui.Show(View::FileRegisters);
+    rig.parts.ui.Show(View::Eeprom);
+    rig.parts.ui.Show(View::Watch);
+    views::WatchRadix radix = views::WatchRadix::Default;
+    ASSERT_TRUE(views::AddWatch(ws, rig.parts.ui, "!0C", radix));
+    ASSERT_TRUE(views::AddWatch(ws, rig.parts.ui, "!0C.1", radix));
+    ASSERT_TRUE(views::AddWatch(ws, rig.parts.ui, "!0D", radix));
+    ASSERT_TRUE(debugger.WriteRegister(0x0C, 0x01));
+    rig.BringUp();
+    for (unsigned a = 0; a < app::FileRegisterCount; ++a)
+        ASSERT_FALSE(views::RegisterChanged(ws, a)) << "first stop, register " << a;
+
+    ws.Target.FileRegisters[0x0C] = 0x01; // as the reset left it
+    ASSERT_TRUE(debugger.WriteRegister(0x0C, 0x01));
+    debugger.mRunSingleStepClick(); // incf 0C: 01 -> 02
+    ASSERT_EQ(ws.Target.FileRegisters[0x0C], 0x02);
+    EXPECT_TRUE(views::RegisterChanged(ws, 0x0C));
+    EXPECT_TRUE(views::RegisterChanged(ws, 0x02)); // PCL
+    EXPECT_FALSE(views::RegisterChanged(ws, 0x0D));
+    EXPECT_FALSE(views::EepromChanged(ws, 0));
+    EXPECT_TRUE(views::WatchEntryChanged(ws, 0));
+    EXPECT_TRUE(views::WatchEntryChanged(ws, 1)); // bit 1 went from 0 to 1
+    EXPECT_FALSE(views::WatchEntryChanged(ws, 2));
+
+    // The user's edit of 0D is not a change of the program's; 0C stays marked.
+    ScriptedDialog dialog;
+    dialog.answer = 0x55;
+    debug::EditFileRegister(ws, rig.parts.ui, debugger, 0x0D, dialog.Fn());
+    ASSERT_EQ(ws.Target.FileRegisters[0x0D], 0x55);
+    EXPECT_FALSE(views::RegisterChanged(ws, 0x0D));
+    EXPECT_TRUE(views::RegisterChanged(ws, 0x0C));
+
+    debugger.mRunSingleStepClick(); // nop: only the PC moves
+    EXPECT_FALSE(views::RegisterChanged(ws, 0x0C));
+    EXPECT_FALSE(views::RegisterChanged(ws, 0x0D));
+    EXPECT_TRUE(views::RegisterChanged(ws, 0x02));
+
+    ws.NeedsBringUp = true; // a new download: nothing is marked
+    rig.BringUp();
+    for (unsigned a = 0; a < app::FileRegisterCount; ++a)
+        ASSERT_FALSE(views::RegisterChanged(ws, a)) << "after the download, register " << a;
 }
 
 } // namespace

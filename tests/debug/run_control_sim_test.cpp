@@ -127,6 +127,67 @@ TEST_F(RunSim, GoFromABreakpointRunsWithTheRealWordFirst) {
     EXPECT_EQ(ui.LastStatus(), "User breakpoint at 0010.");
 }
 
+// Run to Cursor stops at the caret's line, or earlier at a breakpoint, and leaves no stop
+// point behind; a breakpoint of the user's at the cursor stays.
+TEST_F(RunSim, RunToCursorStopsThereAndLeavesNothingBehind) {
+    Program(CountingLoop());
+    ws.EditorLine = 12; // address 0x0B
+    debugger.mRunToCursorClick(debug::ToggleSender::Editor);
+    EXPECT_EQ(ui.LastStatus(), "Cursor reached at 000B.");
+    EXPECT_EQ(ws.Target.ProgramCounter, 0x0B);
+    EXPECT_EQ(ws.ProgramImage[0x0B].Breakpoint, 0);
+    EXPECT_EQ(ws.LineBreakpoints[12], 0);
+    EXPECT_EQ(rig.Log("38 cmdClearBreakpoint"), (Lines{"38 cmdClearBreakpoint 1 000B"}));
+    EXPECT_EQ(rig.Log().back(), "38 cmdClearBreakpoint 1 000B");
+    EXPECT_FALSE(ws.Busy);
+
+    // A breakpoint on the way stops the run first; the cursor's point goes all the same.
+    ToggleLine(15); // 0x0E
+    ws.SelectedCodeAddress = 0x10;
+    debugger.mRunToCursorClick(debug::ToggleSender::CodeWindow);
+    EXPECT_EQ(ui.LastStatus(), "User breakpoint at 000E.");
+    EXPECT_EQ(ws.ProgramImage[0x10].Breakpoint, 0);
+    EXPECT_EQ(ws.ProgramImage[0x0E].Breakpoint, 1);
+
+    // From the user's breakpoint to the cursor on another: both stay.
+    ToggleLine(18); // 0x11
+    ws.EditorLine = 18;
+    rig.Mark();
+    debugger.mRunToCursorClick(debug::ToggleSender::Editor);
+    EXPECT_EQ(ws.Target.ProgramCounter, 0x11);
+    EXPECT_EQ(ws.ProgramImage[0x11].Breakpoint, 1);
+    EXPECT_EQ(ws.ProgramImage[0x0E].Breakpoint, 1);
+    EXPECT_TRUE(rig.Log("38 cmdClearBreakpoint").empty());
+
+    // A line with no code is refused like a toggle, and nothing runs.
+    rig.Mark();
+    ws.EditorLine = 40;
+    debugger.mRunToCursorClick(debug::ToggleSender::Editor);
+    EXPECT_EQ(ui.LastStatus(), "Invalid line!");
+    EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Error);
+    EXPECT_TRUE(rig.Log().empty());
+}
+
+// Delete in the breakpoint list takes the breakpoint out of the target and the editor, for
+// one set in the editor and one set in the code window alike.
+TEST_F(RunSim, ABreakpointDeletedFromTheListIsGoneEverywhere) {
+    Program(CountingLoop());
+    ToggleLine(17); // address 0x10
+    ws.SelectedCodeAddress = 0x05;
+    debugger.ToggleBreakpoint(debug::ToggleSender::CodeWindow);
+    std::vector<views::BreakpointRow> rows = views::BreakpointRows(ws);
+    ASSERT_EQ(rows.size(), 2u);
+    rig.Mark();
+    debugger.RemoveListedBreakpoint(rows[1]);
+    EXPECT_EQ(ws.ProgramImage[0x10].Breakpoint, 0);
+    EXPECT_EQ(ws.LineBreakpoints[17], 0);
+    EXPECT_EQ(rig.Log("38 cmdClearBreakpoint"), (Lines{"38 cmdClearBreakpoint 1 0010"}));
+    debugger.RemoveListedBreakpoint(rows[0]);
+    EXPECT_EQ(ws.ProgramImage[0x05].Breakpoint, 0);
+    EXPECT_EQ(ws.LineBreakpoints[6], 0);
+    EXPECT_TRUE(views::BreakpointRows(ws).empty());
+}
+
 TEST_F(RunSim, HaltDuringGo) {
     Program(CountingLoop());
     HaltOnceRunning();
@@ -143,6 +204,24 @@ TEST_F(RunSim, HaltDuringGo) {
     EXPECT_EQ(std::count(rig.parts.clock.Sleeps.begin(), rig.parts.clock.Sleeps.end(),
                          debug::Debugger::HaltPollInterval),
               ui.PendingEventCalls);
+}
+
+// Halt while the build before a Go waits for its tool ends the build, and nothing is sent.
+TEST_F(RunSim, HaltDuringTheBuildBeforeGoEndsOnlyTheBuild) {
+    Program(CountingLoop());
+    ws.NeedsBuild = true;
+    bool cancelRequested = false;
+    debugger.Hooks().Build = [&] {
+        ws.Building = true;
+        debugger.mRunHaltClick();
+        cancelRequested = ws.StopRequested;
+        ws.Building = false;
+        return false;
+    };
+    debugger.mRunGoClick();
+    EXPECT_TRUE(cancelRequested);
+    EXPECT_TRUE(rig.Log().empty());
+    EXPECT_FALSE(ws.Busy);
 }
 
 TEST_F(RunSim, BreakpointsToggledWhileRunningLetTheTargetRunOn) {

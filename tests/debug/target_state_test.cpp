@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "orb/core/debug/open_program.h"
+#include "orb/core/debug/trace_ring.h"
 #include "orb/core/emulator/detection.h"
 #include "tests/debug/debugger_fixture.h"
 #include "tests/debug/scripted_emulator.h"
@@ -395,6 +396,35 @@ TEST_F(TraceFixture, SuppressedTraceIsNotRead) {
     s.debugger->TransferTrace();
     EXPECT_EQ(s.emu->RecordsSent, 0);
     EXPECT_EQ(s.ws->CyclesText, "5 : 5.00us");
+}
+
+// The stopwatch counts from the point the user set, across runs, beside the total; an
+// overflowed count makes it unknown until it is reset.
+TEST_F(TraceFixture, StopwatchCountsFromTheUsersPoint) {
+    s.ws->Oscillator.FrequencyHz = 4'000'000;
+    s.debugger->ClearTrace();
+    EXPECT_EQ(s.ws->StopwatchText, "0 : 0.00us");
+    s.emu->TraceCount = 20;
+    s.debugger->TransferTrace();
+    EXPECT_EQ(s.ws->StopwatchText, "20 : 20.00us");
+    debug::ResetStopwatch(*s.ws);
+    EXPECT_EQ(s.ws->StopwatchText, "0 : 0.00us");
+    s.emu->TraceCount = 1500;
+    s.debugger->TransferTrace();
+    s.emu->TraceCount = 1500;
+    s.debugger->TransferTrace();
+    EXPECT_EQ(s.ws->StopwatchText, "3000 : 3.00ms");
+    EXPECT_EQ(s.ws->CycleTotalText, "3020");
+
+    s.emu->TraceFlags = 0x02;
+    s.debugger->TransferTrace();
+    EXPECT_EQ(s.ws->StopwatchText, "?");
+    s.emu->TraceFlags = 0;
+    s.debugger->TransferTrace();
+    EXPECT_EQ(s.ws->StopwatchText, "?");
+    debug::ResetStopwatch(*s.ws);
+    s.debugger->TransferTrace();
+    EXPECT_EQ(s.ws->StopwatchText, "1500 : 1.50ms");
 }
 
 TEST_F(TraceFixture, ClearTraceEmptiesRingAndTotal) {

@@ -1,13 +1,17 @@
 // Runs an external tool from a test with an argument vector (no shell), its standard
 // output and error written to files. Returns the exit status, or -1 when it could not
-// be started or did not exit normally.
+// be started or did not exit normally. And looks whether a process has ended.
 #pragma once
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orb::testing {
@@ -46,6 +50,22 @@ inline int RunTool(const std::vector<std::string>& argv, const std::string& stdo
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+// True once the process has ended: gone, or a zombie that nobody has reaped yet.
+inline bool ProcessEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t paren = text.rfind(')');
+    return !stat || paren == std::string::npos || text.substr(paren + 2, 1) == "Z";
+}
+
+// Looks for up to ten seconds whether the condition holds; its last answer.
+inline bool WaitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 2000 && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return condition();
 }
 
 } // namespace orb::testing

@@ -36,12 +36,20 @@ public:
         return app::Result::Success();
     }
     bool Running() override { return left_-- > 0; }
-    int ExitStatus() const override { return 0; }
+    void Stop() override {
+        ++Stops;
+        left_ = 0;
+    }
+    int ExitStatus() const override { return Status; }
+    std::string ErrorOutput() const override { return ErrorText; }
 
     std::function<void()> OnStart;
     int Polls = 3;
     bool Fail = false;
+    int Status = 0;
+    std::string ErrorText;
     int Starts = 0;
+    int Stops = 0;
     std::string Program;
     std::vector<std::string> Args;
     std::string WorkingDir;
@@ -52,7 +60,7 @@ private:
 
 class AssembleTest : public ::testing::Test {
 protected:
-    AssembleTest() : settings(dir.File("ORB.INI")), context(ws, settings, ui, runner) {
+    AssembleTest() : settings(dir.File("ORB.INI")), context(ws, settings, ui, ui, runner) {
         ws.ProgramDir = dir.Path().string() + "/";
         ws.SourceFileName = dir.File("A.ASM");
         ws.Config.SourceType = 1;
@@ -64,8 +72,9 @@ protected:
         ui.SourceEditorWindow = &editor;
         context.PathEnv = "";
         context.PollInterval = std::chrono::milliseconds(0);
-        context.ClearTrace = [this] { ++traceClears; };
-        context.LoadFileOnly = [this] {
+        context.Steps.SaveProject = [] { return true; };
+        context.Steps.ClearTrace = [this] { ++traceClears; };
+        context.Steps.LoadFileOnly = [this] {
             ++fileOnlyLoads;
             return true;
         };
@@ -107,6 +116,19 @@ TEST_F(AssembleTest, RefusalsChangeNothingButWhatTheySay) {
     EXPECT_EQ(ws.Commands[Command::EditBuild].Enabled, before[Command::EditBuild].Enabled);
     EXPECT_EQ(runner.Starts, 0);
     EXPECT_TRUE(ws.NeedsBuild);
+
+    // An unbalanced quote in the options: nothing is saved or started.
+    ws.Device.ProgramTop = 0x3FF;
+    bool saved = false;
+    context.Steps.SaveProject = [&saved] { return saved = true; };
+    (void)settings.WriteText("COMPOP1", "/pPIC16F84 unterminated \"quote");
+    EXPECT_FALSE(Assemble(context));
+    EXPECT_EQ(ui.LastStatus(), std::string(UnbalancedQuoteText) + "\"quote");
+    EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Error);
+    EXPECT_EQ(ui.Beeps.back(), BeepKind::Warning);
+    EXPECT_EQ(ui.CommandChanges, 0);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(runner.Starts, 0);
 }
 
 TEST_F(AssembleTest, OpenOtherReloadsTheFileAndBuildsNothing) {
@@ -114,17 +136,24 @@ TEST_F(AssembleTest, OpenOtherReloadsTheFileAndBuildsNothing) {
     EXPECT_TRUE(Assemble(context));
     EXPECT_EQ(fileOnlyLoads, 1);
     EXPECT_EQ(runner.Starts, 0);
-    context.LoadFileOnly = [] { return false; };
+    context.Steps.LoadFileOnly = [] { return false; };
     EXPECT_FALSE(Assemble(context));
 }
 
 TEST_F(AssembleTest, AnUnsavedSourceStopsTheBuild) {
-    context.SaveProject = [] { return false; };
+    context.Steps.SaveProject = [] { return false; };
     EXPECT_FALSE(Assemble(context));
     EXPECT_EQ(ui.LastStatus(), NoFileNameText);
     EXPECT_TRUE(ws.Commands[Command::EditBuild].Enabled);
     EXPECT_EQ(runner.Starts, 0);
     EXPECT_EQ(ui.BusyCursor, (std::vector<bool>{true, false}));
+}
+
+TEST_F(AssembleTest, ABuildGivenNoSaveStepBuildsNothing) {
+    context.Steps.SaveProject = nullptr;
+    EXPECT_FALSE(Assemble(context));
+    EXPECT_EQ(ui.LastStatus(), NoFileNameText);
+    EXPECT_EQ(runner.Starts, 0);
 }
 
 TEST_F(AssembleTest, AToolThatCannotStartReportsAndCountsAsSuccess) {
@@ -181,6 +210,42 @@ TEST_F(AssembleTest, ErrorsShowTheListAndKeepNeedsBuild) {
     EXPECT_EQ(ui.BusyCursor.back(), false);
 }
 
+// Halt (and Esc in the error list) while the tool runs: the tool is ended and nothing of
+// its run is used.
+TEST_F(AssembleTest, HaltCancelsTheBuild) {
+    ToolWrites("Error[113] half written\n");
+    runner.Polls = 1000;
+    bool haltOn = false;
+    ui.OnPendingEvents = [&] {
+        haltOn = ws.Commands[Command::RunHalt].Enabled && ws.Commands[Command::ButtonHalt].Enabled;
+        EXPECT_TRUE(app::CancelBuild(ws));
+    };
+    EXPECT_FALSE(Assemble(context));
+    EXPECT_TRUE(haltOn);
+    EXPECT_EQ(runner.Stops, 1);
+    EXPECT_EQ(ui.PendingEventCalls, 1);
+    EXPECT_EQ(ui.LastStatus(), BuildCancelledText);
+    EXPECT_TRUE(ui.Messages.empty());
+    EXPECT_TRUE(ws.NeedsBuild);
+    EXPECT_FALSE(ws.NeedsBringUp);
+    EXPECT_FALSE(ui.IsShowing(View::ErrorList));
+    EXPECT_FALSE(ws.Building || ws.StopRequested);
+    EXPECT_FALSE(ws.Commands[Command::RunHalt].Enabled);
+    EXPECT_TRUE(ws.Commands[Command::RunGo].Enabled && ws.Commands[Command::EditBuild].Enabled);
+    EXPECT_EQ(ui.BusyCursor.back(), false);
+    EXPECT_FALSE(app::CancelBuild(ws)); // no build: nothing to cancel
+    EXPECT_FALSE(ws.StopRequested);
+
+    // The main window closes during the wait (Exit): the tool is ended too.
+    ui.OnPendingEvents = [&] {
+        ui.Showing.erase(View::Main);
+        ws.StopRequested = true;
+    };
+    EXPECT_FALSE(Assemble(context));
+    EXPECT_EQ(runner.Stops, 2);
+    EXPECT_EQ(ui.LastStatus(), BuildingText);
+}
+
 TEST_F(AssembleTest, AMissingErrorFileIsFatal) {
     ws.Commands[Command::ViewErrors].Enabled = true;
     EXPECT_FALSE(Assemble(context));
@@ -189,6 +254,18 @@ TEST_F(AssembleTest, AMissingErrorFileIsFatal) {
     EXPECT_EQ(ui.LastStatus(), FatalErrorText);
     EXPECT_FALSE(ws.Commands[Command::ViewErrors].Enabled);
     EXPECT_TRUE(ws.NeedsBuild);
+
+    // The tool's reason is shown below: its standard error, else how it ended.
+    const std::string fatal(ErrorFileNotFoundText);
+    runner.Status = 2;
+    EXPECT_FALSE(Assemble(context));
+    EXPECT_EQ(ui.Messages.back().Text, fatal + "\n\nmpasm ended with exit status 2.");
+    runner.Status = -1;
+    EXPECT_FALSE(Assemble(context));
+    EXPECT_EQ(ui.Messages.back().Text, fatal + "\n\nmpasm was ended by a signal.");
+    runner.ErrorText = "mpasm: cannot write /p/A.ERR: Permission denied";
+    EXPECT_FALSE(Assemble(context));
+    EXPECT_EQ(ui.Messages.back().Text, fatal + "\n\n" + runner.ErrorText);
 }
 
 TEST_F(AssembleTest, ACleanBuildWithUnreadableDebugInformation) {

@@ -90,34 +90,69 @@ TEST_F(ErrorFile, TheListKeepsKotaErrorsOnlyAndCutsLinesAndCount) {
     EXPECT_EQ(lines.back(), "Warning line 31999");
 }
 
-TEST(ErrorLineNumber, FindsTheLineOfEachToolsForm) {
+TEST(ErrorLinePlace, FindsTheLineAndFileOfEachToolsForm) {
     struct Case {
         int SourceType;
         const char* Line;
-        std::optional<int> Expected;
+        std::optional<ErrorPlace> Expected;
     };
     const Case cases[] = {
-        {1, "Error[113] C:\\P\\A.ASM 12 : Symbol not previously defined (X)", 12},
-        {1, "Error[113] /home/u/src/A.ASM 12 : Symbol not previously defined (X)", 12},
-        {1, "Error[113] /home/u/my src/A.ASM 7 : Bad: 3 : value 9: x", 7},
-        {1, "Error[113] /home/u/a:b/A.ASM 21 : Found label after column 1. (x:y)", 21},
-        {1, "Warning[224]   /p/A.ASM    40 :", 40},
+        {1, "Error[113] C:\\P\\A.ASM 12 : Symbol not previously defined (X)",
+         ErrorPlace{12, "C:\\P\\A.ASM"}},
+        {1, "Error[113] /home/u/src/A.ASM 12 : Symbol not previously defined (X)",
+         ErrorPlace{12, "/home/u/src/A.ASM"}},
+        {1, "Error[113] /home/u/my src/A.ASM 7 : Bad: 3 : value 9: x",
+         ErrorPlace{7, "/home/u/my src/A.ASM"}},
+        {1, "Error[113] /home/u/a:b/A.ASM 21 : Found label after column 1. (x:y)",
+         ErrorPlace{21, "/home/u/a:b/A.ASM"}},
+        // A blank followed by a colon in the path.
+        {1, "Error[113] /home/u/notes : 2024/A.ASM 12 : Symbol not previously defined (X)",
+         ErrorPlace{12, "/home/u/notes : 2024/A.ASM"}},
+        {1, "Warning[224] /home/u/old :/A.ASM 9 : Use of this instruction is not recommended.",
+         ErrorPlace{9, "/home/u/old :/A.ASM"}},
+        {1, "Warning[224]   /p/A.ASM    40 :", ErrorPlace{40, "/p/A.ASM"}},
+        {1, "Error[127] macros.inc 7 : Macro argument missing", ErrorPlace{7, "macros.inc"}},
         {1, "Error: Unknown option /z", std::nullopt},
         {1, "Error[113] /p/A.ASM : no number", std::nullopt},
         {1, "a line with no colon at all", std::nullopt},
         {1, "Error[113] /p/A.ASM 0 : line zero", std::nullopt},
-        {2, "C:\\P\\A.C 33: undefined identifier", 33},
-        {2, "/home/u/A.C 33 : undefined identifier 5: x", 33},
-        {3, "*** Error 12 \"d:/p/A.C\" Line 8: ...", 8},
-        {3, "D:/P/A.C 8: Expecting a ;", 8},
+        {2, "C:\\P\\A.C 33: undefined identifier", ErrorPlace{33, ""}},
+        {2, "/home/u/A.C 33 : undefined identifier 5: x", ErrorPlace{33, ""}},
+        // A colon in the path.
+        {2, "/home/u/a:b/A.C 33: undefined identifier", ErrorPlace{33, ""}},
+        {3, "*** Error 12 \"/home/u/v1:2/A.C\" Line 8: ...", ErrorPlace{8, ""}},
+        {3, "*** Error 12 \"d:/p/A.C\" Line 8: ...", ErrorPlace{8, ""}},
+        {3, "D:/P/A.C 8: Expecting a ;", ErrorPlace{8, ""}},
         {3, "no colon", std::nullopt},
-        {0, "A.ASM 17: ERROR IN operand: 5", 17},
+        {0, "A.ASM 17: ERROR IN operand: 5", ErrorPlace{17, ""}},
         {0, "17 : ERROR IN operand", std::nullopt}, // KOTA's number stands right before it
         {0, "ERROR IN operand", std::nullopt},
         {4, "Error[113] /p/A.ASM 12 : x", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ErrorLineNumber(c.SourceType, c.Line), c.Expected) << c.Line;
+        EXPECT_EQ(ErrorLinePlace(c.SourceType, c.Line), c.Expected) << c.Line;
+}
+
+TEST(ErrorLinePlace, TellsTheSourceFromOtherFiles) {
+    testing::TempDir dir;
+    app::Workspace ws;
+    ws.SourceFileName = dir.File("my src/A.ASM");
+    struct Case {
+        std::string File;
+        bool Source;
+    };
+    const Case cases[] = {
+        {"", true},
+        {ws.SourceFileName, true},
+        {dir.File("my src/../my src/./A.ASM"), true},
+        {"A.ASM", true}, // the tools run in the source's folder
+        {"C:\\PROJECTS\\a.asm", true},
+        {"macros.inc", false},
+        {dir.File("my src/B.ASM"), false},
+        {"C:\\PROJECTS\\MACROS.INC", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSourceFile(ws, c.File), c.Source) << c.File;
 }
 
 } // namespace

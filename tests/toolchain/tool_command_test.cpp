@@ -10,6 +10,7 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/toolchain/process_runner.h"
 #include "orb/core/toolchain/tool_command.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
 
 namespace orb::toolchain {
@@ -142,6 +143,23 @@ TEST(SplitWords, QuotesGroupAndNothingElseIsSpecial) {
     EXPECT_EQ(SplitWords({{"-a"}, {"b c", true}, {"d e"}}), (Words{"-ab cd", "e"}));
     EXPECT_EQ(SplitWords({{"  "}, {"", true}, {"  "}}), Words{});
     EXPECT_EQ(SplitWords({{"'unclosed blank"}}), Words{"unclosed blank"});
+    // An open quote ends with its piece: the source path stays a word of its own.
+    EXPECT_EQ(
+        SplitWords({{" /q "}, {"unterminated \"quote"}, {" /e+ "}, {" "}, {"/p/A.ASM", true}}),
+        (Words{"/q", "unterminated", "quote", "/e+", "/p/A.ASM"}));
+}
+
+TEST(SplitWords, UnbalancedQuotesAreFound) {
+    const std::pair<const char*, std::size_t> cases[] = {
+        {"", std::string::npos},
+        {"/d\"A B\" '$x'", std::string::npos},
+        {"\"it's\"", std::string::npos},
+        {"unterminated \"quote", 13},
+        {"/d\"A\" 'x", 6},
+        {"'a\"b", 0},
+    };
+    for (const auto& [options, at] : cases)
+        EXPECT_EQ(UnbalancedQuote(options), at) << options;
 }
 
 // A file name and an options text full of shell syntax, given to a real tool: each word
@@ -175,6 +193,53 @@ TEST(PosixProcessRunner, ReportsAMissingProgramAndTheExitStatus) {
     ASSERT_TRUE(runner->Start("/bin/sh", {"-c", "exit 3"}, "/"));
     WaitUntilEnded(*runner);
     EXPECT_EQ(runner->ExitStatus(), 3);
+    EXPECT_EQ(runner->ErrorOutput(), "");
+}
+
+// Stop ends the tool and what it started, after letting it tidy up.
+TEST(PosixProcessRunner, StopEndsTheToolAndWhatItStarted) {
+    testing::TempDir dir;
+    auto runner = MakePosixProcessRunner();
+    ASSERT_TRUE(runner->Start("/bin/sh",
+                              {"-c", "trap 'echo tidied > tidied; exit 1' TERM; sleep 60 & "
+                                     "echo $! > child; wait"},
+                              dir.Path().string()));
+    ASSERT_TRUE(
+        testing::WaitFor([&] { return testing::ReadFile(dir.File("child")).ends_with("\n"); }));
+    const pid_t child = std::stoi(testing::ReadFile(dir.File("child")));
+    runner->Stop();
+    EXPECT_FALSE(runner->Running());
+    EXPECT_TRUE(testing::WaitFor([&] { return testing::ProcessEnded(child); }));
+    EXPECT_EQ(testing::ReadFile(dir.File("tidied")), "tidied\n");
+
+    // One that will not end when asked is killed, and so is its group on destruction.
+    std::filesystem::remove(dir.File("child"));
+    ASSERT_TRUE(runner->Start("/bin/sh", {"-c", "trap '' TERM; sleep 60 & echo $! > child; wait"},
+                              dir.Path().string()));
+    ASSERT_TRUE(
+        testing::WaitFor([&] { return testing::ReadFile(dir.File("child")).ends_with("\n"); }));
+    const pid_t stubborn = std::stoi(testing::ReadFile(dir.File("child")));
+    runner.reset();
+    EXPECT_TRUE(testing::WaitFor([&] { return testing::ProcessEnded(stubborn); }));
+}
+
+// The end of the tool's standard error, whole lines, is kept for its reason; what it
+// writes on standard output is not.
+TEST(PosixProcessRunner, KeepsTheEndOfTheToolsStandardError) {
+    auto runner = MakePosixProcessRunner();
+    ASSERT_TRUE(runner->Start("/bin/sh",
+                              {"-c", "echo out; i=0; while [ $i -lt 200 ]; do echo line $i >&2; "
+                                     "i=$((i+1)); done; echo 'mpasm: cannot write A.ERR' >&2"},
+                              "/"));
+    WaitUntilEnded(*runner);
+    const std::string text = runner->ErrorOutput();
+    EXPECT_TRUE(text.ends_with("line 199\nmpasm: cannot write A.ERR")) << text;
+    EXPECT_TRUE(text.starts_with("line ")) << text;
+    EXPECT_LE(text.size(), 1000u);
+    // The next start begins with nothing kept.
+    ASSERT_TRUE(runner->Start("/bin/true", {}, "/"));
+    WaitUntilEnded(*runner);
+    EXPECT_EQ(runner->ErrorOutput(), "");
 }
 
 } // namespace

@@ -40,12 +40,15 @@ struct Harness {
     orb::app::SettingsStore settings{dir.File("ORB.INI")};
     orb::testing::RecordingUiPort ui;
     std::unique_ptr<TfEditor> editor;
+    int projectFileWrites = 0; // each WriteProjectFile the editor asked for
 
     explicit Harness(const std::string& source = DemoSource, const char* name = "DEMO.ASM") {
         settings.EnsureDefaults();
         settings.LoadSettings(ws->Config);
         ws->SourceFileName = dir.Write(name, source);
-        editor = std::make_unique<TfEditor>(orb::ui::EditorContext{*ws, settings, ui}, nullptr);
+        orb::ui::EditorContext context{*ws, settings, ui};
+        context.WriteProjectFile = [this] { ++projectFileWrites; };
+        editor = std::make_unique<TfEditor>(context, nullptr);
         editor->show();
     }
     QsciScintilla& Text() { return editor->EditText(); }
@@ -75,11 +78,9 @@ private slots:
         QVERIFY(h.editor->isVisible());
         QVERIFY(h.ws->Modified);
 
-        int written = 0;
-        h.editor->WriteProjectFile = [&] { ++written; };
         h.ui.Answers = {MessageAnswer::No};
         QVERIFY(h.editor->close());
-        QCOMPARE(written, 1);
+        QCOMPARE(h.projectFileWrites, 1);
         QVERIFY(!h.ws->Modified);
         QCOMPARE(h.ui.LastStatus(), std::string("Use File.New Project or File.Open Project..."));
     }
@@ -88,11 +89,10 @@ private slots:
         Harness h;
         QVERIFY(h.editor->close());
         const std::size_t statuses = h.ui.Statuses.size();
+        const int writes = h.projectFileWrites;
         h.ws->Modified = true;
-        int written = 0;
-        h.editor->WriteProjectFile = [&] { ++written; };
         QVERIFY(h.editor->close()); // as ORB's closing does
-        QCOMPARE(written, 0);
+        QCOMPARE(h.projectFileWrites, writes);
         QVERIFY(h.ui.Messages.empty());
         QCOMPARE(h.ui.Statuses.size(), statuses);
     }

@@ -5,13 +5,16 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <filesystem>
 #include <fstream>
 
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
+#include "orb/core/toolchain/assemble.h"
+#include "orb/core/toolchain/process_runner.h"
 #include "orb/ui/error_window.h"
 #include "tests/support/recording_ui_port.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_dir.h"
 #include "tests/toolchain/fake_source_editor.h"
 
 namespace {
@@ -29,6 +32,16 @@ class ErrorWindowTest : public QObject {
         return dir.filePath(QString::fromUtf8(name)).toStdString();
     }
 
+    // The MPASM tool in ProgramDir is this script, and a build can start.
+    void InstallTool(const char* script) {
+        const std::string tool = File("mpasm");
+        std::ofstream(tool) << script;
+        std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+        ws.ProgramDir = dir.path().toStdString() + "/";
+        ws.Device.ProgramTop = 0x3FF;
+        ui.Showing.insert(orb::View::Main);
+    }
+
 private slots:
     void init() {
         settings = std::make_unique<orb::app::SettingsStore>(File("ORB.INI"));
@@ -40,16 +53,17 @@ private slots:
         std::ofstream(File("A.ERR"))
             << "Warning[224] " << ws.SourceFileName << " 7 : Use of this instruction is not\n"
             << "Error[113] " << ws.SourceFileName << " 12 : Bad: 3 : operand (X)\n"
-            << "Error: Unknown option /z\n";
+            << "Error: Unknown option /z\n"
+            << "Error[127] macros.inc 7 : Macro argument missing\n";
     }
 
     void showsTheErrorFileAndMovesTheEditor() {
-        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
+        orb::ui::TfError window(ws, *settings, ui, ui, nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), QStringLiteral("Error(s) in A.ASM"));
         QListWidget* list = window.List();
-        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->count(), 4);
         QCOMPARE(list->font().pointSize(), 12);
         const QString courier = QStringLiteral("Courier New");
         QCOMPARE(list->font().family(),
@@ -69,6 +83,12 @@ private slots:
         list->scrollToItem(list->item(2));
         click(2); // a line without a number does nothing
         QCOMPARE(editor.Lines.size(), std::size_t(1));
+        // A message about an included file selects nothing in the source and says where
+        // it is.
+        list->scrollToItem(list->item(3));
+        click(3);
+        QCOMPARE(editor.Lines.size(), std::size_t(1));
+        QCOMPARE(ui.LastStatus(), std::string("In macros.inc, line 7 (not the source)."));
 
         // No editor yet: a click does nothing.
         ui.SourceEditorWindow = nullptr;
@@ -78,7 +98,7 @@ private slots:
 
     void keepsItsPlacementAndStaysOnScreen() {
         (void)settings->WriteText("ERROR", "120,140,400,150");
-        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
+        orb::ui::TfError window(ws, *settings, ui, ui, nullptr);
         auto showAndClose = [&] {
             window.show();
             if (!QTest::qWaitForWindowExposed(&window))
@@ -98,33 +118,35 @@ private slots:
         QVERIFY(window.screen()->availableGeometry().contains(window.frameGeometry()));
     }
 
-    // F4 while the tool runs (the wait lets events through) starts no second build.
-    void aBuildIsNotStartedInsideAnother() {
-        const std::string tool = File("mpasm");
-        std::ofstream(tool) << "#!/bin/sh\nsleep 0.2\necho 'Error[113] x 3 : y' > A.ERR\n";
-        std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
-        ws.ProgramDir = dir.path().toStdString() + "/";
-        ws.Device.ProgramTop = 0x3FF;
-        ui.Showing.insert(orb::View::Main);
-        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
-        int nested = 0;
+    // A tool that never ends: Esc in the list ends it and what it started.
+    void escCancelsAHungBuild() {
+        InstallTool("#!/bin/sh\nsleep 60 &\necho $! > child\nwait\n");
+        orb::ui::TfError window(ws, *settings, ui, ui, nullptr);
+        orb::toolchain::BuildSteps steps;
+        steps.SaveProject = [] { return true; };
+        orb::toolchain::Builder builder(ws, *settings, ui, ui,
+                                        orb::toolchain::MakePosixProcessRunner(), steps, "");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool pressed = false;
         ui.OnPendingEvents = [&] {
-            if (nested++ == 0)
-                QVERIFY(!window.Build());
+            if (!pressed && orb::testing::ReadFile(File("child")).ends_with("\n")) {
+                pressed = true;
+                QTest::keyClick(window.List(), Qt::Key_Escape);
+            }
         };
-        QVERIFY(!window.Build());
-        QVERIFY(nested > 1);
-        int building = 0;
-        for (const auto& status : ui.Statuses)
-            building += status.Text == "Building...";
-        QCOMPARE(building, 1);
-        QCOMPARE(QString::fromStdString(ui.LastStatus()), QStringLiteral("Complete. Errors!"));
+        QVERIFY(!builder.Build());
         ui.OnPendingEvents = nullptr;
+        QVERIFY(pressed);
+        QCOMPARE(QString::fromStdString(ui.LastStatus()), QStringLiteral("Build cancelled."));
+        const pid_t child = std::stoi(orb::testing::ReadFile(File("child")));
+        QVERIFY(orb::testing::WaitFor([&] { return orb::testing::ProcessEnded(child); }));
+        QVERIFY(!ws.Building);
     }
 
     void aMissingFileGivesAnEmptyList() {
         std::remove(File("A.ERR").c_str());
-        orb::ui::TfError window(ws, *settings, ui, nullptr, nullptr);
+        orb::ui::TfError window(ws, *settings, ui, ui, nullptr);
         window.Reload();
         QCOMPARE(window.List()->count(), 0);
     }

@@ -43,11 +43,19 @@ template <class Port> struct Harness {
     orb::app::SettingsStore settings{dir.filePath(QStringLiteral("ORB.INI")).toStdString()};
     Port ui;
     std::unique_ptr<TfMain> main;
+    // What the window's save and halt do; a test sets them before it closes the window.
+    std::function<bool()> Save;
+    std::function<void()> Halt;
 
     Harness() {
         settings.EnsureDefaults();
         settings.LoadSettings(ws->Config);
-        main = std::make_unique<TfMain>(orb::ui::MainContext{*ws, settings, ui});
+        main = std::make_unique<TfMain>(orb::ui::MainContext{*ws, settings, ui, nullptr, nullptr,
+                                                             [this] { return Save && Save(); },
+                                                             [this] {
+                                                                 if (Halt)
+                                                                     Halt();
+                                                             }});
         if constexpr (std::is_same_v<Port, orb::ui::QtUiPort>)
             ui.AttachMain(main.get());
     }
@@ -418,7 +426,7 @@ private slots:
         if (answer >= 0)
             h.ui.Answers.push_back(static_cast<MessageAnswer>(answer));
         int saved = 0;
-        h.main->SaveProject = [&] {
+        h.Save = [&] {
             ++saved;
             return saveWorks;
         };
@@ -464,7 +472,7 @@ private slots:
         if (answer >= 0)
             h.ui.Answers.push_back(static_cast<MessageAnswer>(answer));
         int halted = 0;
-        h.main->HaltEmulator = [&] {
+        h.Halt = [&] {
             QVERIFY2(!h.ws->StopRequested, "the halt goes out before the window closes");
             ++halted;
         };
@@ -504,9 +512,10 @@ private slots:
             QVERIFY(source.open(QIODevice::WriteOnly));
             source.write("        END\n");
         }
-        TfEditor editor(orb::ui::EditorContext{*h.ws, h.settings, h.ui}, nullptr);
         int written = 0;
-        editor.WriteProjectFile = [&] { ++written; };
+        orb::ui::EditorContext context{*h.ws, h.settings, h.ui};
+        context.WriteProjectFile = [&] { ++written; };
+        TfEditor editor(context, nullptr);
         h.ui.EditorWindow = &editor;
         QVERIFY(h.Show());
         editor.show();
@@ -515,7 +524,7 @@ private slots:
         // A second question would find no answer left and cancel.
         h.ui.Answers = {static_cast<MessageAnswer>(answer)};
         int saved = 0;
-        h.main->SaveProject = [&] {
+        h.Save = [&] {
             ++saved;
             h.ws->Modified = false;
             return true;

@@ -19,6 +19,7 @@
 #include "orb/ui/eeprom_window.h"
 #include "orb/ui/file_reg_window.h"
 #include "orb/ui/main_window.h"
+#include "orb/ui/program.h"
 #include "orb/ui/qt_ui_port.h"
 #include "orb/ui/register_edit_dialog.h"
 #include "orb/ui/target_view_window.h"
@@ -46,7 +47,7 @@ struct SimHarness {
         settings.LoadSettings(ws->Config);
         main = std::make_unique<orb::ui::TfMain>(orb::ui::MainContext{*ws, settings, ui});
         ui.AttachMain(main.get());
-        orb::ui::SetUpTargetViews({*ws, settings, ui, debugger}, ui, *main);
+        orb::ui::InstallTargetViews(*ws, settings, ui, debugger, *main);
         // A PIC16F84: registers 0C to 4F, 64 bytes of EEPROM.
         ws->Device.RamStart = 0x0C;
         ws->Device.RamEnd = 0x4F;
@@ -129,6 +130,35 @@ private slots:
             for (const char* command : {"cmdClearMemory", "cmdLoadProgram", "cmdWriteProgram",
                                         "cmdReset", "cmdSetDevice"})
                 QVERIFY2(line.find(command) == std::string::npos, line.c_str());
+    }
+
+    // After a step the cell the program changed is drawn in red, the others in black.
+    void AStepColoursTheChangedCellOnly() {
+        SimHarness h;
+        QVERIFY2(h.Connect(), h.sim.Error().c_str());
+        h.ws->Device.ProgramTop = 0x3FF;
+        h.ws->ProgramImage[0].Instruction = 0x0A8E; // incf 0E,f
+        h.ws->ProgramImage[1].Instruction = 0x2800; // goto 0
+        QVERIFY(h.emu.DownloadBlock(0, 2));
+        QVERIFY(h.debugger.ResetTarget());
+        QVERIFY(h.debugger.WriteRegister(0x0E, 0x07));
+        h.ws->NeedsBuild = false;
+        h.ws->NeedsBringUp = false;
+        h.ui.Show(View::FileRegisters);
+        auto* fileRegs = h.Window<orb::ui::TfFileReg>("fFileReg");
+        QCOMPARE(fileRegs->Grid().CellText(1, 15), std::string("07"));
+
+        h.debugger.mRunSingleStepClick();
+        QCOMPARE(fileRegs->Grid().CellText(1, 15), std::string("08"));
+        const auto colour = [&](int column) {
+            return fileRegs->Grid().item(1, column)->foreground().color();
+        };
+        QCOMPARE(colour(15), QColor(Qt::red));   // 0E
+        QCOMPARE(colour(14), QColor(Qt::black)); // 0D
+        QCOMPARE(colour(16), QColor(Qt::black)); // 0F
+
+        h.debugger.mRunSingleStepClick(); // the goto changes no register of the grid
+        QCOMPARE(colour(15), QColor(Qt::black));
     }
 
     void EepromEditReadsBack() {

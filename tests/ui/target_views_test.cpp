@@ -20,6 +20,7 @@
 #include "orb/ui/eeprom_window.h"
 #include "orb/ui/file_reg_window.h"
 #include "orb/ui/main_window.h"
+#include "orb/ui/program.h"
 #include "orb/ui/qt_ui_port.h"
 #include "orb/ui/register_edit_dialog.h"
 #include "orb/ui/special_reg_window.h"
@@ -50,7 +51,7 @@ struct Harness {
         settings.LoadSettings(ws->Config);
         main = std::make_unique<orb::ui::TfMain>(orb::ui::MainContext{*ws, settings, ui});
         ui.AttachMain(main.get());
-        orb::ui::SetUpTargetViews({*ws, settings, ui, debugger}, ui, *main);
+        orb::ui::InstallTargetViews(*ws, settings, ui, debugger, *main);
     }
     template <class T> T* Window(const char* name) {
         return main->findChild<T*>(QString::fromLatin1(name));

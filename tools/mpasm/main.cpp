@@ -3,21 +3,26 @@
 // MPASM-format ERR file beside the source, as ORB expects after an MPASM build.
 // $GPASM names the assembler to run; otherwise gpasm is looked for on $PATH.
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "orb/core/app/spawn.h"
 #include "orb/core/app/text.h"
+#include "tools/mpasm/includes.h"
 #include "tools/mpasm/options.h"
 
 namespace {
@@ -26,6 +31,26 @@ namespace fs = std::filesystem;
 
 constexpr int ExitErrors = 1;
 constexpr int ExitCannotRun = 2;
+
+// gpasm runs again after include names were linked to the files they mean, at most
+// this many times in all.
+constexpr int MaxRuns = 32;
+
+// Set when mpasm is asked to end (a cancelled build): gpasm is ended, the scratch folder
+// removed and nothing is left beside the source.
+volatile std::sig_atomic_t cancelled = 0;
+
+void Cancel(int) {
+    cancelled = 1;
+}
+
+void CatchEndSignals() {
+    struct sigaction action {};
+    action.sa_handler = Cancel; // no SA_RESTART: the wait for gpasm sees the signal
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
 
 // Runs gpasm with args, its screen output written to outputPath; its exit status, or -1
 // with the reason in `why` when it could not be run.
@@ -44,7 +69,11 @@ int RunGpasm(const std::vector<std::string>& args, const std::string& outputPath
         return -1;
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR)
+        if (cancelled)
+            kill(pid, SIGTERM);
+    if (waited != pid || !WIFEXITED(status)) {
         why = program + " did not end normally";
         return -1;
     }
@@ -78,14 +107,35 @@ fs::path OutputPath(const fs::path& source, const std::string& upperExtension) {
     return path.string() + chosen;
 }
 
+// gpasm's folder of processor headers, as its usage text names it (the usual one when it
+// does not say); the text is read through a file in the scratch folder work.
+fs::path HeaderFolder(const fs::path& work) {
+    constexpr std::string_view Prefix = "Default header file path ";
+    const fs::path usage = work / "usage.out";
+    std::string why;
+    if (RunGpasm({"--help"}, usage.string(), why) >= 0)
+        for (const std::string& line : ReadLines(usage))
+            if (line.rfind(Prefix, 0) == 0)
+                return std::string(orb::app::Trim(std::string_view(line).substr(Prefix.size())));
+    return "/usr/share/gputils/header";
+}
+
+// Writes the error file and shows the lines. When the error file cannot be written the
+// lines go to standard error with the reason, since the caller has nothing else to read.
 int Finish(const orb::mpasm::Invocation& inv, const fs::path& errPath,
            const std::vector<std::string>& lines, int status) {
     if (inv.ErrorFile) {
+        errno = 0;
         std::ofstream out(errPath, std::ios::trunc);
+        const int openError = errno;
         for (const std::string& line : lines)
             out << line << '\n';
+        out.close();
         if (!out) {
-            std::cerr << "mpasm: cannot write " << errPath.string() << '\n';
+            for (const std::string& line : lines)
+                std::cerr << line << '\n';
+            std::cerr << "mpasm: cannot write " << errPath.string() << ": "
+                      << std::strerror(openError != 0 ? openError : EIO) << '\n';
             return ExitCannotRun;
         }
     }
@@ -98,12 +148,13 @@ int Finish(const orb::mpasm::Invocation& inv, const fs::path& errPath,
 } // namespace
 
 int main(int argc, char* argv[]) {
+    CatchEndSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const orb::mpasm::Invocation inv = orb::mpasm::ParseArguments(args);
-    if (inv.Help) {
+    if (inv.Help && (inv.Source.empty() || !inv.Quiet))
         std::cout << orb::mpasm::UsageText();
+    if (inv.Help && inv.Source.empty())
         return 0;
-    }
     if (inv.Source.empty()) {
         std::cerr << orb::mpasm::UsageText();
         return ExitCannotRun;
@@ -124,22 +175,57 @@ int main(int argc, char* argv[]) {
                       ExitCannotRun);
     const fs::path work = pattern;
     const fs::path stem = work / source.stem();
+    const fs::path sourceDir = source.parent_path();
+    const fs::path linkDir = work / "include";
+    fs::create_directory(linkDir, ec);
 
+    // The links to include files gpasm could not open by their names are on its include
+    // path after the source's folder.
     std::vector<std::string> gpasmArgs = inv.GpasmArgs;
-    gpasmArgs.insert(gpasmArgs.end(), {"-k", "-I", source.parent_path().string(), "-o",
+    gpasmArgs.insert(gpasmArgs.end(), {"-k", "-I", sourceDir.string(), "-I", linkDir.string(), "-o",
                                        stem.string() + ".hex", source.string()});
+    std::optional<orb::mpasm::IncludeLinks> links; // made at the first include not found
+    std::vector<std::string> gpasmLines;
     std::string why;
-    const int status = RunGpasm(gpasmArgs, (work / "gpasm.out").string(), why);
+    int status = -1;
+    for (int run = 1; run <= MaxRuns; ++run) {
+        status = RunGpasm(gpasmArgs, (work / "gpasm.out").string(), why);
+        if (status < 0 || cancelled)
+            break;
+        gpasmLines = ReadLines(stem.string() + ".err");
+        bool linked = false;
+        for (const std::string& line : gpasmLines)
+            if (const auto missing = orb::mpasm::ParseMissingInclude(line)) {
+                if (!links)
+                    links.emplace(linkDir, sourceDir,
+                                  std::vector<fs::path>{sourceDir, HeaderFolder(work)});
+                linked = links->Resolve(*missing) || linked;
+            }
+        if (!linked)
+            break;
+    }
+    const auto restore = [&](std::string line) {
+        return links ? links->Restore(std::move(line)) : line;
+    };
+
+    if (cancelled) {
+        fs::remove_all(work, ec);
+        return ExitCannotRun;
+    }
     std::vector<std::string> lines;
     if (status < 0) {
         lines.push_back("Error: " + why);
     } else {
-        for (const std::string& line : ReadLines(stem.string() + ".err"))
-            lines.push_back(orb::mpasm::MpasmErrorLine(line));
+        if (links)
+            for (const std::string& warning : links->Warnings())
+                lines.push_back(restore(warning));
+        for (const std::string& line : gpasmLines)
+            if (!orb::mpasm::IsCaseMatchNote(line))
+                lines.push_back(restore(orb::mpasm::MpasmErrorLine(line)));
         // A failure gpasm reported only on the screen (no error file line) still counts.
-        if (status != 0 && lines.empty()) {
+        if (status != 0 && gpasmLines.empty()) {
             for (const std::string& line : ReadLines(work / "gpasm.out"))
-                lines.push_back("Error: " + line);
+                lines.push_back("Error: " + restore(line));
             if (lines.empty())
                 lines.push_back("Error: gpasm ended with exit status " + std::to_string(status));
         }

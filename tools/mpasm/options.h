@@ -3,6 +3,7 @@
 // MPASM's format. main.cpp runs them; the tests call them directly.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@ struct Invocation {
     bool ErrorFile = true;              // /e+ (default) or /e-
     bool ListFile = true;               // /l+ (default) or /l-
     bool Quiet = false;                 // /q: nothing on standard output
-    bool Help = false;                  // /? or /h
+    bool Help = false;                  // /?, /h or --help (alone: only the usage is shown)
 };
 
 // Reads mpasm's arguments (argv[1] onwards): options start with '/' or '-' and are read
@@ -28,9 +29,25 @@ Invocation ParseArguments(const std::vector<std::string>& args);
 // source's extension holds a lower-case letter, else upper case (".HEX").
 std::string OutputExtension(std::string_view source, std::string_view upperExtension);
 
+// An include file gpasm could not open, from its message in gpasm's error file
+// (Error[105]): the file holding the directive as gpasm names it, the directive's line
+// and the name as written. gpasm gives such messages the number of the line after the
+// directive; Line is the directive's own.
+struct MissingInclude {
+    std::string File;
+    int Line = 0;
+    std::string Name;
+};
+std::optional<MissingInclude> ParseMissingInclude(std::string_view gpasmLine);
+
 // One line of gpasm's error file in MPASM's form: a single blank after the kind and
-// code, and a closing `: "X"` written as ` (X)`.
+// code, a closing `: "X"` written as ` (X)`, and a missing include file reported on the
+// directive's line.
 std::string MpasmErrorLine(std::string_view gpasmLine);
+
+// True for gpasm's note that an include file was found by its lower-case name. MPASM
+// found include files without regard to case, so for its sources that is no warning.
+bool IsCaseMatchNote(std::string_view gpasmLine);
 
 // The usage text of /?.
 std::string_view UsageText();

@@ -54,6 +54,8 @@ int SpawnProcess(const std::string& program, const std::vector<std::string>& arg
             if (getppid() != parent)
                 _exit(127); // the starter ended before the signal was armed
         }
+        if (options.NewProcessGroup && setpgid(0, 0) != 0)
+            FailChild(report[1]);
         const int null = open("/dev/null", O_RDONLY);
         if (null < 0 || dup2(null, STDIN_FILENO) < 0)
             FailChild(report[1]);
@@ -62,6 +64,8 @@ int SpawnProcess(const std::string& program, const std::vector<std::string>& arg
             if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0)
                 FailChild(report[1]);
         }
+        if (options.ErrorFd >= 0 && dup2(options.ErrorFd, STDERR_FILENO) < 0)
+            FailChild(report[1]);
         if (dir && chdir(dir) != 0)
             FailChild(report[1]);
         if (options.SearchPath)

@@ -9,10 +9,12 @@
 namespace orb::app {
 
 struct SpawnOptions {
-    std::string WorkingDir;     // empty: the caller's
-    std::string OutputPath;     // not empty: standard output and error go to this new file
-    bool SearchPath = false;    // a program name without a slash is looked up on PATH
-    bool EndWithParent = false; // the program gets SIGTERM when its starter ends, even killed
+    std::string WorkingDir;       // empty: the caller's
+    std::string OutputPath;       // not empty: standard output and error go to this new file
+    int ErrorFd = -1;             // 0 or more: standard error goes to this open file
+    bool SearchPath = false;      // a program name without a slash is looked up on PATH
+    bool EndWithParent = false;   // the program gets SIGTERM when its starter ends, even killed
+    bool NewProcessGroup = false; // the program leads a process group of its own (its id)
 };
 
 // The started process's id; -1 with the errno value in `error` when it could not be

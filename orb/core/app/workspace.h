@@ -3,9 +3,11 @@
 // by reference; nothing in the core keeps state of its own outside it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orb/core/app/command_states.h"
@@ -43,6 +45,20 @@ struct SymbolRecord {
 };
 using WatchEntry = SymbolRecord;
 
+// The line that ends the watch section of a project file.
+inline constexpr std::string_view WatchSectionEnd = "ENDOFWATCHSYMBOLS";
+
+// Whether a watch entry may bear name: not empty (an empty name ends the table), without a
+// control character (the project file keeps a name on one line) and not the line that ends
+// the project file's watch section. No other name is added, read or written.
+inline bool IsWatchName(std::string_view name) {
+    return !name.empty() && name != WatchSectionEnd &&
+           std::none_of(name.begin(), name.end(), [](char c) {
+               const auto u = static_cast<unsigned char>(c);
+               return u < 0x20 || u == 0x7F;
+           });
+}
+
 struct LabelRecord {
     std::string Name; // up to 32 characters; empty ends the table
     std::uint16_t Address = 0;
@@ -67,6 +83,17 @@ struct TargetState {
     std::int32_t TotalCycles = 0;
 };
 
+// The target's values as they were before the last stop, so that the views can show the
+// values the program changed apart. Only values read from the target since the download
+// compare; a value the user edits is written to Before too, as it is not the program's change.
+struct StopChanges {
+    TargetState Before;
+    std::array<bool, FileRegisterCount> RegisterRead{}; // read since the download
+    std::array<bool, EepromCapacity> EepromRead{};
+    std::array<bool, FileRegisterCount> RegisterReadBefore{}; // ... before the last stop
+    std::array<bool, EepromCapacity> EepromReadBefore{};
+};
+
 struct Workspace {
     // Program and debug information
     std::array<ProgramWord, ProgramImageSize> ProgramImage{};
@@ -81,6 +108,7 @@ struct Workspace {
 
     // Target
     TargetState Target;
+    StopChanges Changed;
     TraceBuffer Trace;
 
     // Device and settings
@@ -112,6 +140,7 @@ struct Workspace {
     bool Animating = false;
     bool SteppingOver = false;
     bool StopRequested = false;
+    bool Building = false; // a build is in progress: Halt ends it
     bool NeedsBuild = true;
     bool NeedsBringUp = true;
     bool ResetRequested = false;
@@ -129,6 +158,8 @@ struct Workspace {
     bool SkipTraceTransfer = false;         // a register edit refreshes without the trace
     std::string CyclesText;                 // editor panel "Cycles": "20 : 20.00us"
     std::string CycleTotalText;             // editor panel "CycleTotal"
+    std::int32_t StopwatchCycles = 0;       // cycles since the user's stopwatch point
+    std::string StopwatchText;              // editor panel "Stopwatch": "20 : 20.00us"
     std::string EditorCaption;              // the editor window's caption
 
     // Register views whose next paint rebuilds from TargetState (set after every stop).
@@ -157,5 +188,13 @@ struct Workspace {
     std::uint8_t ActiveEditorView = 1; // 1 source view shown, 2 listing view shown
     std::uint8_t PrintSource = 1;      // what File > Print prints: 1 source, 2 listing, 3 trace
 };
+
+// Halt, and Esc in the error list: while a build waits for its tool, asks it to cancel
+// (true); false when no build runs.
+inline bool CancelBuild(Workspace& ws) {
+    if (ws.Building)
+        ws.StopRequested = true;
+    return ws.Building;
+}
 
 } // namespace orb::app

@@ -82,7 +82,7 @@ void Debugger::ToggleBreakpoint(ToggleSender sender) {
         address >= 0 && address < static_cast<std::int32_t>(app::ProgramImageSize);
     if (!validAddress && programLoaded) {
         ui_.Beep(BeepKind::Information);
-        ui_.SetStatus("Invalid line!", StatusColour::Error);
+        ui_.SetStatus(TextInvalidLine, StatusColour::Error);
         if (halting)
             Send(emulator::cmdGo);
         return;
@@ -129,6 +129,21 @@ void Debugger::mEditClearAllBreakPointsClick() {
     ws_.Busy = false;
     ui_.SetBusyCursor(false);
     ui_.SetStatus("Ready.", StatusColour::Normal);
+}
+
+void Debugger::RemoveListedBreakpoint(const views::BreakpointRow& row) {
+    const bool planted = row.Address >= 0 &&
+                         row.Address < static_cast<std::int32_t>(app::ProgramImageSize) &&
+                         ws_.ProgramImage[static_cast<std::size_t>(row.Address)].Breakpoint == 1;
+    if (planted) {
+        ws_.SelectedCodeAddress = row.Address;
+        if (IsLine(row.Line) && ws_.LineBreakpoints[row.Line] != 1)
+            ws_.LineBreakpoints[row.Line] = 1; // the toggle takes the line's flag with it
+        ToggleBreakpoint(ToggleSender::CodeWindow);
+    } else if (IsLine(row.Line) && ws_.LineBreakpoints[row.Line] == 1) {
+        ws_.LineBreakpoints[row.Line] = 0;
+        RepaintBreakpointViews();
+    }
 }
 
 void Debugger::RepaintBreakpointViews() {

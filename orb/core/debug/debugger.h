@@ -14,6 +14,7 @@
 #include "orb/core/link/clock.h"
 #include "orb/core/link/link.h"
 #include "orb/core/ui_port.h"
+#include "orb/core/views/breakpoint_list.h"
 
 namespace orb::app {
 class SettingsStore;
@@ -64,12 +65,19 @@ public:
     bool SetBreakpoints();
     void ToggleBreakpoint(ToggleSender sender);
     void mEditClearAllBreakPointsClick();
+    // Delete in the breakpoint list: the row's breakpoint goes, as a toggle would take it
+    // (from the code window when it is planted, from its line otherwise).
+    void RemoveListedBreakpoint(const views::BreakpointRow& row);
     void mEditToggleBreakpoint1Click() { ToggleBreakpoint(ToggleSender::Editor); }
     bool ArmBreakpoint(std::uint16_t address, ArmOrder order);
     bool DisarmBreakpoint(std::uint16_t address);
 
     // Run control: the Run menu items and their buttons.
     void mRunGoClick();
+    // Run to Cursor: Go with a stop point at the editor's caret line (or the code window's
+    // selected address) that lasts until the next stop, whatever stops the run; a user
+    // breakpoint there stays. A line without code is refused as a breakpoint toggle is.
+    void mRunToCursorClick(ToggleSender sender);
     void mRunHaltClick();
     void mRunSingleStepClick();
     void mRunStepOverClick();
@@ -131,6 +139,9 @@ private:
     // ProgramCounter := address (-1 above ProgramTop) and ExecLine := its line.
     void SetProgramCounter(std::int32_t address);
     void StepAndReport();
+    // Go from a ready emulator until the halt notice, and report the stop; a stop at
+    // `cursor` is reported as the cursor reached.
+    void GoAndReport(std::optional<std::uint16_t> cursor);
     // Leaves a run that a failed transaction ended, without a second report.
     void EndFailedRun();
     // DebugFocus, forced to the editor when the code window is not showing.
@@ -156,8 +167,7 @@ private:
 };
 
 inline constexpr std::string_view TextTraceUnread = "Trace could not be read!";
-
-// "Halted at 01A3."-style texts: the prefix, the address in four upper-case hex digits, ".".
-std::string AddressMessage(std::string_view prefix, std::int32_t address);
+// A breakpoint toggle or Run to Cursor on a line that produced no code.
+inline constexpr std::string_view TextInvalidLine = "Invalid line!";
 
 } // namespace orb::debug

@@ -48,8 +48,10 @@ bool ModifyCell(app::Workspace& ws, Debugger& debugger, const CellKind<T, N>& ki
     if (!entered || *entered == *current)
         return false;
     (debugger.*kind.Write)(address, *entered);
-    if (const auto readBack = (debugger.*kind.Read)(address); readBack && address < N)
+    if (const auto readBack = (debugger.*kind.Read)(address); readBack && address < N) {
         (ws.Target.*kind.Copy)[address] = static_cast<T>(*readBack);
+        (ws.Changed.Before.*kind.Copy)[address] = static_cast<T>(*readBack); // not the program's
+    }
     return true;
 }
 
@@ -125,6 +127,7 @@ void FillAllFileRegisters(app::Workspace& ws, UiPort& ui, Debugger& debugger,
     if (fill(device.RamStart, device.RamEnd) && device.Ram1Start != 0)
         fill(device.Ram1Start, device.Ram1End);
     debugger.ReadFileRegisters();
+    ws.Changed.Before.FileRegisters = ws.Target.FileRegisters; // the user's values
     MarkStale(ui, ws.ValuesStale.FileRegisters, View::FileRegisters);
     MarkStaleIfShowing(ui, ws.ValuesStale.Watch, View::Watch);
 }

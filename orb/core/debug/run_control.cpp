@@ -1,6 +1,7 @@
 // Run control: Go, Halt, Single Step, Step Over, Animate, Reset, Set PC and Show Execution
 // Point, with the stepping around breakpoints and the wait for the emulator's halt notice.
 #include "orb/core/app/command_groups.h"
+#include "orb/core/app/text.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/program_clock.h"
 #include "orb/core/debug/stepping.h"
@@ -21,7 +22,7 @@ void Debugger::SetProgramCounter(std::int32_t address) {
 }
 
 void Debugger::StatusHaltedAt(std::int32_t address) {
-    ui_.SetStatus(AddressMessage("Halted at ", address), StatusColour::Normal);
+    ui_.SetStatus(app::AddressMessage("Halted at ", address), StatusColour::Normal);
 }
 
 void Debugger::StatusAfterRefresh(std::string_view text) {
@@ -124,8 +125,40 @@ bool Debugger::ProgramClock() {
 }
 
 void Debugger::mRunGoClick() {
+    if (ReadyEmulator())
+        GoAndReport(std::nullopt);
+}
+
+void Debugger::mRunToCursorClick(ToggleSender sender) {
     if (!ReadyEmulator())
         return;
+    const std::int32_t address = sender == ToggleSender::CodeWindow
+                                     ? ws_.SelectedCodeAddress
+                                     : loaders::AddressOfLine(ws_, ws_.EditorLine);
+    if (address < 0 || address > ws_.Device.ProgramTop ||
+        address >= static_cast<std::int32_t>(app::ProgramImageSize)) {
+        ui_.Beep(BeepKind::Information);
+        ui_.SetStatus(TextInvalidLine, StatusColour::Error);
+        return;
+    }
+    const auto cursor = static_cast<std::uint16_t>(address);
+    // The stop point is marked like a breakpoint, so that a run starting on it steps off it
+    // first, and taken out again at the stop unless the user had a breakpoint there.
+    const bool userBreakpoint = ws_.ProgramImage[cursor].Breakpoint == 1;
+    if (!userBreakpoint && !ArmBreakpoint(cursor, ArmOrder::WordFirst)) {
+        ws_.ProgramImage[cursor].Breakpoint = 0;
+        return;
+    }
+    GoAndReport(cursor);
+    if (userBreakpoint)
+        return;
+    if (ws_.EmulatorFound)
+        DisarmBreakpoint(cursor);
+    ws_.ProgramImage[cursor].Breakpoint = 0;
+    RepaintBreakpointViews();
+}
+
+void Debugger::GoAndReport(std::optional<std::uint16_t> cursor) {
     ws_.Busy = true;
     ws_.DiscountBreakCycle = true;
     app::EnterRunningState(ws_, ui_);
@@ -176,8 +209,12 @@ void Debugger::mRunGoClick() {
         return;
     SetProgramCounter(stop);
     ui_.Beep(BeepKind::Information);
-    const std::string message =
-        AddressMessage(external ? "External break at " : "User breakpoint at ", stop);
+    const bool atCursor =
+        !external && cursor && stop == *cursor && ws_.ProgramImage[*cursor].Breakpoint == 1;
+    const std::string message = app::AddressMessage(external   ? "External break at "
+                                                    : atCursor ? "Cursor reached at "
+                                                               : "User breakpoint at ",
+                                                    stop);
     RefreshTargetState();
     StatusAfterRefresh(message);
     app::EnableRunCommands(ws_, ui_);
@@ -185,6 +222,8 @@ void Debugger::mRunGoClick() {
 }
 
 void Debugger::mRunHaltClick() {
+    if (app::CancelBuild(ws_))
+        return;
     if (ws_.Animating || ws_.SteppingOver) {
         ws_.StopRequested = true;
         return;
@@ -243,7 +282,7 @@ void Debugger::StepAndReport() {
         return;
     }
     RefreshTargetState();
-    StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
+    StatusAfterRefresh(app::AddressMessage("Halted at ", ws_.Target.ProgramCounter));
     ws_.Busy = false;
 }
 
@@ -324,14 +363,14 @@ void Debugger::mRunAnimateClick() {
         link_.DelayMs(AnimatePauseMs);
         RefreshTargetState();
         link_.DelayMs(AnimatePauseMs);
-        StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
+        StatusAfterRefresh(app::AddressMessage("Halted at ", ws_.Target.ProgramCounter));
         if (BreakpointAt(ws_.ProgramImage, ws_.Target.ProgramCounter))
             ws_.StopRequested = true;
         ui_.ProcessPendingEvents();
     }
     if (BreakpointAt(ws_.ProgramImage, ws_.Target.ProgramCounter)) {
         ui_.Beep(BeepKind::Information);
-        StatusAfterRefresh(AddressMessage("User breakpoint at ", ws_.Target.ProgramCounter));
+        StatusAfterRefresh(app::AddressMessage("User breakpoint at ", ws_.Target.ProgramCounter));
     }
     app::EnableRunCommands(ws_, ui_);
     ws_.Animating = false;
@@ -346,7 +385,7 @@ void Debugger::mRunResetClick() {
     ui_.SetStatus("Resetting...", StatusColour::Normal);
     ResetTarget();
     RefreshTargetState();
-    StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
+    StatusAfterRefresh(app::AddressMessage("Halted at ", ws_.Target.ProgramCounter));
 }
 
 void Debugger::mRunSetPCClick() {
@@ -365,7 +404,7 @@ void Debugger::mRunSetPCClick() {
     Send(emulator::cmdSetPC, 1, static_cast<std::uint16_t>(address));
     SetProgramCounter(address);
     RefreshTargetState();
-    StatusAfterRefresh(AddressMessage("Halted at ", address));
+    StatusAfterRefresh(app::AddressMessage("Halted at ", address));
 }
 
 void Debugger::mRunShowExecutionPointClick() {

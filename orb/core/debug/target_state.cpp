@@ -2,6 +2,7 @@
 // registers, the data EEPROM, the cycle count and the execution-history trace.
 #include <algorithm>
 
+#include "orb/core/app/text.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/trace_ring.h"
 #include "orb/core/emulator/emulator.h"
@@ -18,11 +19,17 @@ constexpr std::uint32_t WrappedTraceLast = 16382; // a wrapped trace holds 16383
 // then the registers outside the file at 0x80-0x87.
 constexpr std::pair<unsigned, unsigned> TwelveBitReplyOrder[] = {
     {0x00, 0x1F}, {0x30, 0x3F}, {0x50, 0x5F}, {0x70, 0x87}};
+
 } // namespace
 
 void Debugger::RefreshTargetState() {
     ui_.SetBusyCursor(true);
     traceUnread_ = false;
+    // A register edit refreshes without the trace: the program did not run.
+    const bool programStopped = !ws_.SkipTraceTransfer;
+    const app::TargetState before = ws_.Target;
+    const auto registersRead = ws_.Changed.RegisterRead;
+    const auto eepromRead = ws_.Changed.EepromRead;
     if (ws_.TraceAvailable && !ws_.SkipTraceTransfer)
         TransferTrace();
     if (ui_.IsShowing(View::FileRegisters) || ui_.IsShowing(View::SpecialRegisters))
@@ -31,6 +38,13 @@ void Debugger::RefreshTargetState() {
         ReadWatchedRegisters();
     if (ui_.IsShowing(View::Eeprom))
         ReadEepromData();
+    if (programStopped) {
+        // Values a view did not read stay as they were, so they show no change.
+        app::StopChanges& changes = ws_.Changed;
+        changes.Before = before;
+        changes.RegisterReadBefore = registersRead;
+        changes.EepromReadBefore = eepromRead;
+    }
     if (ui_.IsShowing(View::Code))
         ui_.ShowExecutionPoint();
     ui_.Repaint(View::Editor);
@@ -64,8 +78,10 @@ bool Debugger::ReadFileRegisters() {
         if (ok) {
             int index = 7;
             for (const auto& [first, last] : TwelveBitReplyOrder)
-                for (unsigned a = first; a <= last; ++a, index += stride)
+                for (unsigned a = first; a <= last; ++a, index += stride) {
                     regs[a] = reply[index];
+                    ws_.Changed.RegisterRead[a] = true;
+                }
         }
     } else {
         if (IsXX())
@@ -74,9 +90,12 @@ bool Debugger::ReadFileRegisters() {
         const int expected = IsHalvard() ? 266 : longReply ? 520 : 265;
         ok = Send(emulator::cmdReadFileRegisters, 0, 0, 0, expected);
         if (ok) {
-            for (unsigned r = 0; r < 256; ++r)
+            for (unsigned r = 0; r < 256; ++r) {
                 regs[r] = reply[7 + r];
+                ws_.Changed.RegisterRead[r] = true;
+            }
             regs[app::WRegisterIndex] = reply[expected - 3]; // the last data byte
+            ws_.Changed.RegisterRead[app::WRegisterIndex] = true;
         }
     }
     ui_.SetBusyCursor(false);
@@ -95,6 +114,7 @@ bool Debugger::ReadWatchedRegisters() {
             if (!value)
                 return false;
             ws_.Target.FileRegisters[a] = *value;
+            ws_.Changed.RegisterRead[a] = true;
         }
     }
     return true;
@@ -109,6 +129,7 @@ bool Debugger::ReadEepromData() {
         if (!value)
             return false;
         ws_.Target.EepromData[a] = *value;
+        ws_.Changed.EepromRead[a] = true;
     }
     return true;
 }
@@ -200,18 +221,21 @@ void Debugger::TransferTrace() {
     if (flags & CountOverflow) {
         ws_.CyclesText = UnknownCycles;
         ws_.CycleTotalText = UnknownCycles;
+        ws_.StopwatchText = UnknownCycles;
     } else {
         ws_.CycleTotalText = AddToCycleTotal(ws_.Target.TotalCycles, count);
         ws_.CyclesText = CyclesText(count, ws_.Oscillator.FrequencyHz);
+        AddToStopwatch(ws_, count);
     }
     ui_.Repaint(View::Editor);
-    StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
+    StatusAfterRefresh(app::AddressMessage("Halted at ", ws_.Target.ProgramCounter));
     Send(emulator::cmdRestartTrace);
 }
 
 void Debugger::ClearTrace() {
     ws_.Target.TotalCycles = 0;
     ws_.CycleTotalText = "0";
+    ResetStopwatch(ws_);
     ws_.Trace.TraceHead = 0;
     ws_.Trace.TraceCount = 0;
     ui_.Repaint(View::Trace);

@@ -56,4 +56,17 @@ std::string AddToCycleTotal(std::int32_t& totalCycles, std::int32_t count) {
     return std::to_string(totalCycles);
 }
 
+void ResetStopwatch(app::Workspace& ws) {
+    ws.StopwatchCycles = 0;
+    ws.StopwatchText = CyclesText(0, ws.Oscillator.FrequencyHz);
+}
+
+void AddToStopwatch(app::Workspace& ws, std::int32_t count) {
+    if (ws.StopwatchText == UnknownCycles ||
+        AddToCycleTotal(ws.StopwatchCycles, count) == UnknownCycles)
+        ws.StopwatchText = UnknownCycles;
+    else
+        ws.StopwatchText = CyclesText(ws.StopwatchCycles, ws.Oscillator.FrequencyHz);
+}
+
 } // namespace orb::debug

@@ -1,6 +1,6 @@
 // The execution-history ring and the texts shown after a run: appending records to the
 // 16384-record ring (the oldest is overwritten once it is full), the transfer's progress
-// steps, and the editor's Cycles ("20 : 20.00us") and CycleTotal panel texts.
+// steps, and the editor's Cycles ("20 : 20.00us"), CycleTotal and Stopwatch panel texts.
 #pragma once
 
 #include <cstdint>
@@ -40,5 +40,11 @@ std::string CyclesText(std::int32_t count, double frequencyHz);
 std::string AddToCycleTotal(std::int32_t& totalCycles, std::int32_t count);
 
 inline constexpr const char* UnknownCycles = "?";
+
+// The stopwatch: the cycles and their time at the oscillator's frequency since the point the
+// user set (Run > Reset Stopwatch, a click on its panel) or the last download. Each run's
+// count is added as to the total; past the total's limit it shows "?" until reset.
+void ResetStopwatch(app::Workspace& ws);
+void AddToStopwatch(app::Workspace& ws, std::int32_t count);
 
 } // namespace orb::debug

@@ -6,8 +6,8 @@
 
 #include "orb/core/app/command_groups.h"
 #include "orb/core/app/workspace.h"
-#include "orb/core/editor/source_editor.h"
 #include "orb/core/loaders/debug_info.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/toolchain/error_file.h"
 #include "orb/core/toolchain/process_runner.h"
 #include "orb/core/toolchain/tool_command.h"
@@ -55,6 +55,47 @@ void DeleteOldErrorFiles(const app::Workspace& ws) {
         RemoveFile(fs::path(ws.SourceFileName).replace_extension(extension));
 }
 
+// text, and below it why the tool wrote no error file as far as it says: its standard
+// error, else how it ended.
+std::string WithToolReason(std::string_view text, const ToolCommand& tool,
+                           const ProcessRunner& runner) {
+    std::string reason = runner.ErrorOutput();
+    const std::string name = fs::path(tool.Program).filename().string();
+    if (reason.empty() && runner.ExitStatus() > 0)
+        reason = name + " ended with exit status " + std::to_string(runner.ExitStatus()) + ".";
+    else if (reason.empty() && runner.ExitStatus() < 0)
+        reason = name + " was ended by a signal.";
+    return reason.empty() ? std::string(text) : std::string(text) + "\n\n" + reason;
+}
+
+// Waits until the tool has ended, the windows kept alive; false when Halt cancelled the
+// build or the main window closed first. Halt is on during the wait only.
+bool WaitForTool(AssembleContext& c) {
+    app::Workspace& ws = c.Ws;
+    const auto halt = [&](bool on) {
+        ws.Building = on;
+        ws.Commands[Command::RunHalt].Enabled = on;
+        ws.Commands[Command::ButtonHalt].Enabled = on;
+        c.Ui.CommandsChanged();
+    };
+    ws.StopRequested = false;
+    halt(true);
+    bool ended = true;
+    while (c.Runner.Running()) {
+        if (ws.StopRequested || !c.Ui.IsShowing(View::Main)) {
+            ended = false;
+            break;
+        }
+        c.Ui.ProcessPendingEvents();
+        std::this_thread::sleep_for(c.PollInterval);
+    }
+    // Halt's request is taken; a closing window's is left for whatever else waits.
+    if (c.Ui.IsShowing(View::Main))
+        ws.StopRequested = false;
+    halt(false);
+    return ended;
+}
+
 } // namespace
 
 bool Assemble(AssembleContext& c) {
@@ -63,9 +104,15 @@ bool Assemble(AssembleContext& c) {
     if (ws.Busy)
         return false;
     if (ws.OtherFileKind != 0)
-        return c.LoadFileOnly && c.LoadFileOnly();
+        return c.Steps.LoadFileOnly && c.Steps.LoadFileOnly();
     if (ws.Device.ProgramTop == 0) {
         Refuse(ui, ChooseDeviceText);
+        return false;
+    }
+    // Words are split as a shell would; a quote left open would take everything after it.
+    const std::string options = StoredCompilerOptions(c.Settings, ws.Config.SourceType);
+    if (const std::size_t quote = UnbalancedQuote(options); quote != std::string::npos) {
+        Refuse(ui, std::string(UnbalancedQuoteText) + options.substr(quote));
         return false;
     }
 
@@ -76,7 +123,7 @@ bool Assemble(AssembleContext& c) {
     ws.CyclesText.clear();
     ui.SetBusyCursor(true);
 
-    if (!c.SaveProject()) {
+    if (!c.Steps.SaveProject || !c.Steps.SaveProject()) {
         Refuse(ui, NoFileNameText);
         app::EnableProjectCommands(ws, ui);
         ui.SetBusyCursor(false);
@@ -97,14 +144,15 @@ bool Assemble(AssembleContext& c) {
         ui.SetBusyCursor(false);
         return true;
     }
-    while (c.Runner.Running()) {
+    if (!WaitForTool(c)) {
+        c.Runner.Stop();
         // The main window closed during the wait: ORB is ending.
-        if (!ui.IsShowing(View::Main)) {
-            ui.SetBusyCursor(false);
-            return false;
+        if (ui.IsShowing(View::Main)) {
+            ui.SetStatus(BuildCancelledText, StatusColour::Normal);
+            app::EnableRunCommands(ws, ui);
         }
-        ui.ProcessPendingEvents();
-        std::this_thread::sleep_for(c.PollInterval);
+        ui.SetBusyCursor(false);
+        return false;
     }
 
     ws.NeedsBringUp = true;
@@ -133,7 +181,8 @@ bool Assemble(AssembleContext& c) {
     default:
         ui.Beep(BeepKind::Warning);
         ws.Commands[Command::ViewErrors].Enabled = false;
-        ui.MessageBox(ErrorFileNotFoundText, {}, MessageIcon::Error, MessageButtons::Ok);
+        ui.MessageBox(WithToolReason(ErrorFileNotFoundText, tool, c.Runner), {}, MessageIcon::Error,
+                      MessageButtons::Ok);
         ui.SetStatus(FatalErrorText, StatusColour::Error);
         break;
     }
@@ -143,14 +192,36 @@ bool Assemble(AssembleContext& c) {
         if (!result) {
             Refuse(ui, loaders::ErrorParsingDebugFile);
         }
-        if (c.ClearTrace)
-            c.ClearTrace();
+        if (c.Steps.ClearTrace)
+            c.Steps.ClearTrace();
     }
-    if (editor::SourceEditor* editor = ui.Editor())
+    if (SourceEditor* editor = c.Editors.Editor())
         editor->AfterBuild();
     app::EnableRunCommands(ws, ui);
     ui.SetBusyCursor(false);
     return result;
+}
+
+Builder::Builder(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
+                 SourceEditorPort& editors, std::unique_ptr<ProcessRunner> runner, BuildSteps steps,
+                 std::string pathEnv)
+    : ws_(ws), settings_(settings), ui_(ui), editors_(editors), runner_(std::move(runner)),
+      steps_(std::move(steps)), pathEnv_(std::move(pathEnv)) {}
+
+Builder::~Builder() = default;
+
+bool Builder::Build() {
+    if (building_)
+        return false;
+    building_ = true;
+    struct Done {
+        bool& building;
+        ~Done() { building = false; }
+    } done{building_};
+    AssembleContext context(ws_, settings_, ui_, editors_, *runner_);
+    context.Steps = steps_;
+    context.PathEnv = pathEnv_;
+    return Assemble(context);
 }
 
 } // namespace orb::toolchain

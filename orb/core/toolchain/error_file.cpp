@@ -5,9 +5,12 @@
 #include <cctype>
 #include <filesystem>
 
+#include "orb/core/app/source_names.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/loaders/text_file.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/toolchain/tool_command.h"
+#include "orb/core/ui_port.h"
 
 namespace orb::toolchain {
 
@@ -49,6 +52,16 @@ bool IsDriveColon(std::string_view text, std::size_t colon) {
     if (colon >= 2 && std::isalnum(static_cast<unsigned char>(text[colon - 2])))
         return false;
     return colon + 1 < text.size() && (text[colon + 1] == '\\' || text[colon + 1] == '/');
+}
+
+// The file of an MPASM message: what stands before its line number, without the kind
+// ("Error[113]") that opens it.
+std::string_view MpasmFile(std::string_view head) {
+    head = app::Trim(head);
+    const std::size_t blank = head.find_first_of(" \t");
+    if (blank != std::string_view::npos && head[blank - 1] == ']')
+        head = app::Trim(head.substr(blank));
+    return head;
 }
 
 } // namespace
@@ -102,39 +115,79 @@ std::vector<std::string> ReadErrorList(const app::Workspace& ws) {
     return lines;
 }
 
-std::optional<int> ErrorLineNumber(int sourceType, std::string_view line) {
+std::optional<ErrorPlace> ErrorLinePlace(int sourceType, std::string_view line) {
     switch (sourceType) {
     case 0: {
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos)
             return std::nullopt;
-        return LineNumber(WordBefore(line, colon));
+        const std::optional<int> number = LineNumber(WordBefore(line, colon));
+        return number ? std::optional<ErrorPlace>({*number, {}}) : std::nullopt;
     }
-    case 1: {
+    case 1:
         for (std::size_t colon = line.find(':'); colon != std::string_view::npos;
              colon = line.find(':', colon + 1)) {
-            if (colon > 0 && IsBlank(line[colon - 1]) &&
-                (colon + 1 == line.size() || IsBlank(line[colon + 1])))
-                return LineNumber(WordBefore(line, line.find_last_not_of(" \t", colon - 1) + 1));
-        }
-        return std::nullopt;
-    }
-    case 2:
-    case 3: {
-        for (std::size_t colon = line.find(':'); colon != std::string_view::npos;
-             colon = line.find(':', colon + 1)) {
-            if (IsDriveColon(line, colon))
+            if (colon == 0 || !IsBlank(line[colon - 1]) ||
+                (colon + 1 < line.size() && !IsBlank(line[colon + 1])))
                 continue;
-            const std::size_t end = line.find_last_not_of(" \t", colon == 0 ? 0 : colon - 1);
-            if (colon == 0 || end == std::string_view::npos)
-                return std::nullopt;
-            return LineNumber(WordBefore(line, end + 1));
+            const std::size_t end = line.find_last_not_of(" \t", colon - 1);
+            const std::string_view word =
+                end == std::string_view::npos ? std::string_view() : WordBefore(line, end + 1);
+            if (const std::optional<int> number = LineNumber(word))
+                return ErrorPlace{*number,
+                                  std::string(MpasmFile(line.substr(0, end + 1 - word.size())))};
         }
         return std::nullopt;
-    }
+    case 2:
+    case 3:
+        for (std::size_t colon = line.find(':'); colon != std::string_view::npos;
+             colon = line.find(':', colon + 1)) {
+            if (colon == 0 || IsDriveColon(line, colon))
+                continue;
+            const std::size_t end = line.find_last_not_of(" \t", colon - 1);
+            if (end == std::string_view::npos)
+                continue;
+            if (const std::optional<int> number = LineNumber(WordBefore(line, end + 1)))
+                return ErrorPlace{*number, {}};
+        }
+        return std::nullopt;
     default:
         return std::nullopt;
     }
+}
+
+bool IsSourceFile(const app::Workspace& ws, std::string_view file) {
+    if (file.empty())
+        return true;
+    namespace fs = std::filesystem;
+    if (file.find('\\') != std::string_view::npos ||
+        (file.size() >= 2 && std::isalpha(static_cast<unsigned char>(file[0])) && file[1] == ':')) {
+        const std::size_t slash = file.find_last_of("\\/:");
+        return app::EqualsNoCase(file.substr(slash + 1), app::FileNamePart(ws.SourceFileName));
+    }
+    fs::path path(file);
+    if (path.is_relative())
+        path = fs::path(DirectoryOf(ws.SourceFileName)) / path;
+    const fs::path source(ws.SourceFileName);
+    std::error_code ec;
+    return path.lexically_normal() == source.lexically_normal() || fs::equivalent(path, source, ec);
+}
+
+std::string OtherFileText(std::string_view file, int line) {
+    return "In " + std::string(file) + ", line " + std::to_string(line) + " (not the source).";
+}
+
+void ShowErrorLine(const app::Workspace& ws, UiPort& ui, SourceEditorPort& editors,
+                   std::string_view line) {
+    const std::optional<ErrorPlace> place = ErrorLinePlace(ws.Config.SourceType, line);
+    if (!place)
+        return;
+    if (!IsSourceFile(ws, place->File)) {
+        ui.SetStatus(OtherFileText(place->File, place->Line), StatusColour::Normal);
+        return;
+    }
+    if (SourceEditor* editor = editors.Editor())
+        editor->GoToLine(place->Line, true, true);
 }
 
 } // namespace orb::toolchain

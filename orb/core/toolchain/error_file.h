@@ -9,6 +9,11 @@
 #include <string_view>
 #include <vector>
 
+namespace orb {
+class UiPort;
+class SourceEditorPort;
+} // namespace orb
+
 namespace orb::app {
 struct Workspace;
 }
@@ -40,11 +45,35 @@ int CheckForAssembleErrors(const app::Workspace& ws);
 // each cut to 255 characters, at most 32000; empty when there is no file.
 std::vector<std::string> ReadErrorList(const app::Workspace& ws);
 
-// The source line (1 or more) that a clicked error line names, or nothing.
-// KOTA: the word right before the first colon. MPASM: the word before the first " : "
-// (a blank, then the colon), so a drive letter's colon, a colon in a Linux path and the
-// colons and numbers of the message are passed over. MPC and CCS: the word before the
-// first colon that is not a drive letter's ("C:\" or "C:/"), blanks before it allowed.
-std::optional<int> ErrorLineNumber(int sourceType, std::string_view line);
+// Where a clicked error line points: the line (1 or more) and, where the tool's form
+// names it, the file (as the line writes it; empty when the form names none).
+struct ErrorPlace {
+    int Line = 0;
+    std::string File;
+    bool operator==(const ErrorPlace&) const = default;
+};
+
+// The place a clicked error line names, or nothing.
+// KOTA: the word right before the first colon. MPASM: the first decimal word before a
+// colon that stands between blanks (or ends the line), so a drive letter's colon, colons
+// in a path (with a blank before them or not) and the colons of the message are passed
+// over; the file is the text between the kind ("Error[113]") and that number. MPC and
+// CCS: the first decimal word before a colon (blanks between them allowed) that is not a
+// drive letter's ("C:\" or "C:/"), so a colon in a path is passed over.
+std::optional<ErrorPlace> ErrorLinePlace(int sourceType, std::string_view line);
+
+// True when the file of an error line is the project's source: the same path (a relative
+// one taken from the source's folder, where the tools run), or a Windows path whose file
+// name is the source's without regard to case. An empty file stands for the source.
+bool IsSourceFile(const app::Workspace& ws, std::string_view file);
+
+// A click on an error line: the editor selects the line it names in the source; a line
+// about another file selects nothing and says on the status line which file and line it
+// is about; a line that names no place does nothing.
+void ShowErrorLine(const app::Workspace& ws, UiPort& ui, SourceEditorPort& editors,
+                   std::string_view line);
+
+// "In macros.inc, line 7 (not the source)."
+std::string OtherFileText(std::string_view file, int line);
 
 } // namespace orb::toolchain

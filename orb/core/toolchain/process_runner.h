@@ -24,10 +24,18 @@ public:
     // The exit status once the program has ended (-1 when it was ended by a signal or
     // nothing was started).
     virtual int ExitStatus() const = 0;
+    // The end of what the program wrote on its standard error (its reason when it wrote
+    // no error file), without trailing blank lines; empty when it wrote nothing there.
+    virtual std::string ErrorOutput() const = 0;
+    // Ends the started program and every process it started in turn: asked to end, then
+    // killed after a short grace period. Returns once the program is gone; nothing when
+    // none runs.
+    virtual void Stop() = 0;
 };
 
-// app::SpawnProcess and waitpid. Standard input is /dev/null. A program still running when the
-// runner is destroyed is left to finish on its own.
+// app::SpawnProcess and waitpid. Standard input is /dev/null; standard error is kept in
+// memory for ErrorOutput. The program leads a process group of its own, which Stop
+// signals; it is stopped too when the runner is destroyed, or when ORB ends otherwise.
 std::unique_ptr<ProcessRunner> MakePosixProcessRunner();
 
 } // namespace orb::toolchain

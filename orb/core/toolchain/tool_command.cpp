@@ -57,10 +57,22 @@ std::vector<std::string> SplitWords(const std::vector<TextPiece>& pieces) {
                 inWord = true;
             }
         }
+        quote = 0;
     }
     if (inWord)
         words.push_back(std::move(word));
     return words;
+}
+
+std::size_t UnbalancedQuote(std::string_view options) {
+    std::size_t open = std::string_view::npos;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (open == std::string_view::npos && (options[i] == '\'' || options[i] == '"'))
+            open = i;
+        else if (open != std::string_view::npos && options[i] == options[open])
+            open = std::string_view::npos;
+    }
+    return open;
 }
 
 const char* CompilerOptionsKey(int sourceType) {

@@ -24,9 +24,13 @@ struct TextPiece {
 
 // Splits the pieces into words at blanks and tabs. In option text, '...' and "..." keep
 // their contents (blanks included) in one word and are removed; everything else, '$', ';',
-// '*', '\\' and the rest, is an ordinary character. A literal piece joins the words
+// '*', '\\' and the rest, is an ordinary character. A quote ends with its piece, so the
+// source path and the fixed options never fall inside one. A literal piece joins the words
 // around it when no blank separates them, as the options run into the path.
 std::vector<std::string> SplitWords(const std::vector<TextPiece>& pieces);
+
+// Where an options text holds a quote that is not closed; npos when every one is.
+std::size_t UnbalancedQuote(std::string_view options);
 
 struct ToolCommand {
     std::string Program;                // full path of the tool

@@ -1,28 +1,15 @@
 #include "orb/core/views/operand_names.h"
 
 #include "orb/core/app/workspace.h"
+#include "orb/core/views/register_grids.h"
+#include "orb/core/views/watch_list.h"
 
 namespace orb::views {
 
-namespace {
-
-// Symbols of the 12-bit listing format that name a bit, not a register.
-constexpr std::uint8_t KotaBitSymbol = 0xF3;
-
-bool InRange(unsigned value, unsigned first, unsigned last) {
-    return first != 0 && value >= first && value <= last;
-}
-
-} // namespace
-
 std::string SymbolOperandNames::RegisterName(std::uint16_t file) const {
     const app::DeviceInfo& device = ws_.Device;
-    for (const app::SpecialRegister& reg : device.Registers) {
-        if (reg.Name.empty())
-            break;
-        if (reg.Address == file && reg.Name.front() != '+')
-            return reg.Name;
-    }
+    if (const app::SpecialRegister* reg = SpecialRegisterAt(device, file))
+        return reg->Name;
     // A program symbol names a general purpose register only: constants and bit numbers
     // share the table and would otherwise name the special registers below them.
     const unsigned bankMask = ws_.CoreFamily == 0 ? 0x1F : 0x7F;
@@ -31,10 +18,9 @@ std::string SymbolOperandNames::RegisterName(std::uint16_t file) const {
         if (symbol.Name.empty())
             break;
         const unsigned value = symbol.Value;
-        if (symbol.Kind == KotaBitSymbol || (value & bankMask) != file)
+        if (symbol.Kind == KindBitSymbol || (value & bankMask) != file)
             continue;
-        if (InRange(value, device.RamStart, device.RamEnd) ||
-            InRange(value, device.Ram1Start, device.Ram1End))
+        if (IsGeneralPurposeRegister(device, value))
             return symbol.Name;
     }
     return {};

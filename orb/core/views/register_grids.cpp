@@ -1,6 +1,7 @@
 #include "orb/core/views/register_grids.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "orb/core/app/device_table.h"
 #include "orb/core/views/binary_text.h"
@@ -66,12 +67,63 @@ std::vector<FileRow> FileRegisterRows(const app::DeviceInfo& device, std::uint8_
     return rows;
 }
 
-std::string FileRegisterCellText(const app::Workspace& ws, const FileRow& row, int column) {
+namespace {
+
+// The register of a cell, if the cell shows one.
+std::optional<unsigned> FileCellAddress(const FileRow& row, int column) {
     const unsigned address = row.Start + static_cast<unsigned>(column) - 1;
     if (column < 1 || column > ColumnsPerRow || address < row.RangeFirst ||
         address >= app::FileRegisterCount)
-        return {};
-    return HexText(ws.Target.FileRegisters[address], 2);
+        return std::nullopt;
+    return address;
+}
+
+std::optional<unsigned> EepromAddressOf(int dataRow, int column) {
+    const unsigned address = static_cast<unsigned>(dataRow * ColumnsPerRow + column - 1);
+    if (column < 1 || column > ColumnsPerRow || address >= app::EepromCapacity)
+        return std::nullopt;
+    return address;
+}
+
+} // namespace
+
+const app::SpecialRegister* SpecialRegisterAt(const app::DeviceInfo& device, unsigned address) {
+    for (const app::SpecialRegister& reg : device.Registers) {
+        if (reg.Name.empty())
+            break;
+        if (reg.Address == address && reg.Name.front() != '+')
+            return &reg;
+    }
+    return nullptr;
+}
+
+bool IsGeneralPurposeRegister(const app::DeviceInfo& device, unsigned address) {
+    const auto in = [address](unsigned first, unsigned last) {
+        return first != 0 && address >= first && address <= last;
+    };
+    return in(device.RamStart, device.RamEnd) || in(device.Ram1Start, device.Ram1End);
+}
+
+bool RegisterChanged(const app::Workspace& ws, unsigned address) {
+    const app::StopChanges& changes = ws.Changed;
+    return address < app::FileRegisterCount && changes.RegisterReadBefore[address] &&
+           ws.Target.FileRegisters[address] != changes.Before.FileRegisters[address];
+}
+
+bool EepromChanged(const app::Workspace& ws, unsigned address) {
+    const app::StopChanges& changes = ws.Changed;
+    return address < app::EepromCapacity && changes.EepromReadBefore[address] &&
+           ws.Target.EepromData[address] != changes.Before.EepromData[address];
+}
+
+std::string FileRegisterCellText(const app::Workspace& ws, const FileRow& row, int column) {
+    const auto address = FileCellAddress(row, column);
+    return address ? HexText(ws.Target.FileRegisters[*address], 2) : std::string();
+}
+
+bool FileRegisterCellChanged(const app::Workspace& ws, const FileRow& row, int column) {
+    const auto address = FileCellAddress(row, column);
+    return address && RegisterChanged(ws, *address);
 }
 
 std::uint16_t GridCellAddress(std::string_view label, int column) {
@@ -125,10 +177,13 @@ std::string EepromRowLabel(int dataRow) {
 }
 
 std::string EepromCellText(const app::Workspace& ws, int dataRow, int column) {
-    const unsigned address = static_cast<unsigned>(dataRow * ColumnsPerRow + column - 1);
-    if (column < 1 || column > ColumnsPerRow || address >= app::EepromCapacity)
-        return {};
-    return HexText(ws.Target.EepromData[address], 2);
+    const auto address = EepromAddressOf(dataRow, column);
+    return address ? HexText(ws.Target.EepromData[*address], 2) : std::string();
+}
+
+bool EepromCellChanged(const app::Workspace& ws, int dataRow, int column) {
+    const auto address = EepromAddressOf(dataRow, column);
+    return address && EepromChanged(ws, *address);
 }
 
 std::uint16_t EepromCellAddress(std::string_view label, int column) {

@@ -45,6 +45,16 @@ struct GridSize {
     int Height = 0;
 };
 
+// The device's special register at an address (not the "+" entries), or null; whether an
+// address lies in one of the device's general purpose register ranges.
+const app::SpecialRegister* SpecialRegisterAt(const app::DeviceInfo& device, unsigned address);
+bool IsGeneralPurposeRegister(const app::DeviceInfo& device, unsigned address);
+
+// Whether the program changed a register (an EEPROM byte) at the last stop: read before it
+// and read again with another value. The views show such values in ColourRole::Changed text.
+bool RegisterChanged(const app::Workspace& ws, unsigned address);
+bool EepromChanged(const app::Workspace& ws, unsigned address);
+
 // --- General purpose registers: a header row "00".."0F", then 16 registers a row.
 struct FileRow {
     std::uint16_t Start = 0;      // the address of column 1, shown as the row label
@@ -57,6 +67,7 @@ bool IsBankMirror(std::uint16_t address, std::uint8_t coreFamily);
 std::vector<FileRow> FileRegisterRows(const app::DeviceInfo& device, std::uint8_t coreFamily);
 // Column c (1..16) of a row: 2 hexadecimal digits of FileRegisters, or empty.
 std::string FileRegisterCellText(const app::Workspace& ws, const FileRow& row, int column);
+bool FileRegisterCellChanged(const app::Workspace& ws, const FileRow& row, int column);
 // The register a cell of a row labelled `label` stands for (cells that show nothing too).
 std::uint16_t GridCellAddress(std::string_view label, int column);
 int FileCellSize(int font);                    // width and height of a cell, in pixels
@@ -76,6 +87,7 @@ SpecialMetrics SpecialGridMetrics(int font);
 int EepromDataRows(const app::DeviceInfo& device); // none without EEPROM
 std::string EepromRowLabel(int dataRow);           // dataRow from 0
 std::string EepromCellText(const app::Workspace& ws, int dataRow, int column);
+bool EepromCellChanged(const app::Workspace& ws, int dataRow, int column);
 // The byte of a cell: the label (the address divided by 16) times 16, plus column - 1.
 std::uint16_t EepromCellAddress(std::string_view label, int column);
 inline constexpr int EepromRowHeight = 22;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "orb/core/app/device_table.h"
-#include "orb/core/editor/source_editor.h"
 #include "orb/core/loaders/debug_info.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/views/binary_text.h"
 
 namespace orb::views {
@@ -46,9 +46,11 @@ std::uint8_t RadixKind(WatchRadix radix, std::uint8_t kind) {
     return kind;
 }
 
-// The text of an entry's value, or nothing when it cannot be built.
-std::optional<std::string> ValueText(const app::Workspace& ws, const app::WatchEntry& entry) {
-    const auto& regs = ws.Target.FileRegisters;
+using RegisterFile = std::array<std::uint16_t, app::FileRegisterCount>;
+
+// The text of an entry's value in a register file, or nothing when it cannot be built.
+std::optional<std::string> ValueText(const RegisterFile& regs, std::uint8_t coreFamily,
+                                     const app::WatchEntry& entry) {
     const auto reg = [&](unsigned a) -> std::optional<unsigned> {
         if (a >= regs.size())
             return std::nullopt;
@@ -85,7 +87,7 @@ std::optional<std::string> ValueText(const app::Workspace& ws, const app::WatchE
     case KindBitOfRegister:
         return bit(v % 512, (v / 512) % 8);
     case KindBitSymbol:
-        if (ws.CoreFamily == 2)
+        if (coreFamily == 2)
             return bit(v % 128, (v / 128) % 8);
         return bit(v % 32, (v / 32) % 8);
     case KindValue:
@@ -131,6 +133,12 @@ bool AddWatch(app::Workspace& ws, UiPort& ui, std::string_view text, WatchRadix&
         entry.Flag = FlagAddress;
     } else {
         split = SplitAtDot(text);
+        // ".3" names nothing, and a name the project file could not keep would be lost or
+        // would corrupt it.
+        if (!app::IsWatchName(split.Head.substr(0, MaxWatchName))) {
+            Refuse(ui, InvalidSymbolText);
+            return false;
+        }
         symbol = loaders::FindSymbol(ws, split.Head);
         if (symbol) {
             entry = *symbol;
@@ -182,8 +190,7 @@ bool AddWatchAllowed(const app::Workspace& ws) {
     return ws.EmulatorFound && !ws.Busy && !ws.Animating;
 }
 
-bool AddWatchFromEditor(app::Workspace& ws, UiPort& ui, WatchRadix& radix) {
-    editor::SourceEditor* editor = ui.Editor();
+bool AddWatchFromEditor(app::Workspace& ws, UiPort& ui, SourceEditor* editor, WatchRadix& radix) {
     if (!editor)
         return false;
     const std::string selected = editor->SelectedText();
@@ -199,7 +206,7 @@ std::string WatchLine(app::Workspace& ws, std::size_t i) {
     app::WatchEntry& entry = ws.WatchTable[i];
     std::optional<std::string> value;
     if (entry.Flag != FlagNotKnown)
-        value = ValueText(ws, entry);
+        value = ValueText(ws.Target.FileRegisters, ws.CoreFamily, entry);
     std::string line;
     if (value) {
         line = entry.Name + ": " + *value;
@@ -264,6 +271,15 @@ std::optional<std::uint16_t> WatchEditAddress(const app::Workspace& ws, std::siz
     if (address >= app::FileRegisterCount)
         return std::nullopt;
     return static_cast<std::uint16_t>(address);
+}
+
+bool WatchEntryChanged(const app::Workspace& ws, std::size_t i) {
+    const auto address = WatchEditAddress(ws, i);
+    if (!address || !ws.Changed.RegisterReadBefore[*address])
+        return false;
+    const app::WatchEntry& entry = ws.WatchTable[i];
+    return ValueText(ws.Target.FileRegisters, ws.CoreFamily, entry) !=
+           ValueText(ws.Changed.Before.FileRegisters, ws.CoreFamily, entry);
 }
 
 } // namespace orb::views
