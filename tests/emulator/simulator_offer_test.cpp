@@ -69,7 +69,7 @@ TEST_F(SimulatorOfferTest, AFirstRunsYesMakesCom1SimulatedSavesItAndFindsTheEmul
     EXPECT_EQ(ui.LastStatus(), "Ready.");
 }
 
-TEST_F(SimulatorOfferTest, NoKeepsEverythingAndIsNotAskedAgainInTheRun) {
+TEST_F(SimulatorOfferTest, NoKeepsThePortsAndIsNotAskedAgain) {
     emu.SetFirstRun(true);
     ui.Answers = {MessageAnswer::No};
     EXPECT_FALSE(emu.FindEmulator());
@@ -77,6 +77,11 @@ TEST_F(SimulatorOfferTest, NoKeepsEverythingAndIsNotAskedAgainInTheRun) {
     EXPECT_EQ(Questions(), 1u);
     EXPECT_EQ(store.ReadLongText("COMDEV1"), dir.File("none1"));
     EXPECT_EQ(ui.LastStatus(), "Tarnwick not found! Use File.Tarnwick Setup.");
+    // Nor in a later run: the answer is kept.
+    EXPECT_EQ(store.ReadInt("SIMOFFER"), 0);
+    Emulator later(link, *ws, ui, store);
+    EXPECT_FALSE(later.FindEmulator());
+    EXPECT_EQ(Questions(), 1u);
 }
 
 TEST_F(SimulatorOfferTest, LaterRunsAreAskedOnlyWhenNoOtherPortHasADevice) {

@@ -79,7 +79,8 @@ public:
     // ORB's device); Yes makes COM1 simulated (or, when COM1 has a device, the first port
     // without one; a port that is simulated already is taken as it is), saves that in
     // ORB.INI and looks for the emulator there. Asked at most once a run, never in a
-    // simulator run and never while an emulator is found. True when one is then found.
+    // simulator run and never while an emulator is found; a No is kept in ORB.INI
+    // (SIMOFFER=0) and not asked again. True when an emulator is then found.
     bool OfferSimulatedEmulator();
     // LookForEmulator, and the offer above when it found none: the search a command of the
     // user makes before it goes on.

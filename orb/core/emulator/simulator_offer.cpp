@@ -11,6 +11,9 @@ namespace orb::emulator {
 
 namespace {
 
+// 0 once the user has declined the simulated emulator.
+constexpr std::string_view KeyOffer = "SIMOFFER";
+
 // No device stands behind the path (nothing there, or not a serial device): making its port
 // simulated takes nothing from the user.
 bool NoDeviceAt(const std::string& path) {
@@ -41,6 +44,9 @@ std::string ModelText(std::uint8_t productId) {
 
 bool Emulator::SimulatorOfferDue() const {
     if (offered_ || ws_.EmulatorFound || !persistProductId_)
+        return false;
+    // A user who has declined it is not asked again (Tarnwick Setup still offers it).
+    if (store_.ReadInt(KeyOffer) == 0)
         return false;
     if (firstRun_)
         return true;
@@ -83,8 +89,10 @@ bool Emulator::OfferSimulatedEmulator() {
                 "? ORB.INI keeps the choice; File.Tarnwick Setup changes it.";
     ui_.Beep(BeepKind::Question);
     if (ui_.MessageBox(question, "Tarnwick", MessageIcon::Confirmation, MessageButtons::YesNo) !=
-        MessageAnswer::Yes)
+        MessageAnswer::Yes) {
+        app::ReportSettingsWrite(ui_, store_.WriteText(KeyOffer, "0"));
         return false;
+    }
 
     app::Result saved = app::Result::Success();
     if (!IsSimulatedPortPath(link_.PortPath(port)))
