@@ -51,9 +51,13 @@
 #include "orb/ui/trace_window.h"
 #include "orb/ui/virtual_list.h"
 #include "orb/ui/watch_window.h"
+#include "tests/support/modal_dialogs.h"
 
 using orb::StatusColour;
 using orb::View;
+using orb::testing::ModalAnswers;
+using orb::testing::Press;
+using orb::testing::UnexpectedModals;
 using orb::ui::RegisterGrid;
 
 namespace {
@@ -216,78 +220,6 @@ void Shot(const QString& name, const std::vector<QWidget*>& windows = {}) {
         shot = shot.copy(area.intersected(screen->geometry()));
     QDir().mkpath(ShotsDir());
     shot.save(QDir(ShotsDir()).filePath(name + QStringLiteral(".png")));
-}
-
-// Answers each modal dialog as it comes up and remembers what it was.
-class ModalAnswers {
-public:
-    // answer gets the dialog and says how to close it.
-    explicit ModalAnswers(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
-        timer_.start(20);
-    }
-    QStringList Seen; // the class names, in order
-    QStringList Texts;
-
-private:
-    void Look() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal->property("answered").toBool())
-            return;
-        modal->setProperty("answered", true);
-        Seen.push_back(QString::fromLatin1(modal->metaObject()->className()));
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        Texts.push_back(box ? box->text() : modal->windowTitle());
-        answer_(modal);
-    }
-    std::function<void(QWidget*)> answer_;
-    QTimer timer_;
-};
-
-// A modal dialog that nothing in the test answers (an error box the cycle did not expect)
-// would wait for a user for ever: after a grace period it is noted and closed with Esc, so the
-// test fails with its text instead of hanging.
-class UnexpectedModals {
-public:
-    static constexpr int GraceMs = 20000;
-    UnexpectedModals() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
-        timer_.start(500);
-    }
-    QStringList Seen; // class name and text of each one closed
-
-private:
-    void Look() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal != current_) {
-            current_ = modal;
-            since_.start();
-            return;
-        }
-        if (!modal || modal->property("answered").toBool() || since_.elapsed() < GraceMs)
-            return;
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        Seen << QString::fromLatin1(modal->metaObject()->className()) + QStringLiteral(": ") +
-                    (box ? box->text() : modal->windowTitle());
-        modal->setProperty("answered", true);
-        QTest::keyClick(modal, Qt::Key_Escape);
-    }
-    QTimer timer_;
-    QPointer<QWidget> current_;
-    QElapsedTimer since_;
-};
-
-// A message box answered with the button of the given role; other dialogs with Esc.
-std::function<void(QWidget*)> Press(QMessageBox::StandardButton button) {
-    return [button](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            if (QAbstractButton* b = box->button(button)) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        }
-        QTest::keyClick(modal, Qt::Key_Escape);
-    };
 }
 
 // ORB as main() builds it: the program, its simulator and the status texts shown.

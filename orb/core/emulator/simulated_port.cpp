@@ -23,38 +23,7 @@ bool IsBlank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-std::optional<std::vector<std::string>> SplitWords(std::string_view text) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false;
-    char quote = 0;
-    for (const char c : text) {
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
-            else
-                word += c;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-            inWord = true;
-        } else if (IsBlank(c)) {
-            if (inWord)
-                words.push_back(std::move(word));
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (quote != 0)
-        return std::nullopt;
-    if (inWord)
-        words.push_back(std::move(word));
-    return words;
-}
-
-// A word as SplitWords reads it back: in single quotes when it is empty or holds a blank
+// A word as app::SplitWords reads it back: in single quotes when it is empty or holds a blank
 // or a quote, a single quote inside given as '"'"'.
 std::string Quoted(const std::string& word) {
     bool plain = !word.empty();
@@ -79,9 +48,10 @@ bool IsSimulatedPortPath(std::string_view path) {
 std::optional<std::vector<std::string>> SimulatedPortOptions(std::string_view path) {
     if (!IsSimulatedPortPath(path))
         return std::nullopt;
-    if (path.size() <= OptionsPrefix.size())
-        return std::vector<std::string>{};
-    return SplitWords(path.substr(OptionsPrefix.size()));
+    const std::string_view options = path.substr(std::min(path.size(), OptionsPrefix.size()));
+    if (app::UnbalancedQuote(options) != std::string_view::npos)
+        return std::nullopt;
+    return app::SplitWords({{options}});
 }
 
 std::string SimulatedPortPathWith(const std::vector<std::string>& options) {

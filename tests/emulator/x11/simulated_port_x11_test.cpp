@@ -35,64 +35,15 @@
 #include "orb/ui/main_window.h"
 #include "orb/ui/program.h"
 #include "orb/ui/status_line.h"
+#include "tests/support/modal_dialogs.h"
 
 namespace {
 
+using orb::testing::ModalAnswers;
+using orb::testing::Press;
+using orb::testing::UnexpectedModals;
+
 constexpr int Timeout = 20000; // a build, a search that times out and a run on a busy machine
-
-// Answers each modal dialog as it comes up (with answer), remembering its text.
-class ModalAnswers {
-public:
-    explicit ModalAnswers(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
-        timer_.start(20);
-    }
-    QStringList Texts;
-
-private:
-    void Look() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal->property("answered").toBool())
-            return;
-        modal->setProperty("answered", true);
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        Texts << (box ? box->text() : modal->windowTitle());
-        answer_(modal);
-    }
-    std::function<void(QWidget*)> answer_;
-    QTimer timer_;
-};
-
-// A modal dialog that nothing in the test answers would wait for a user for ever: after a
-// grace period it is closed with Esc and the test fails with its text instead of hanging.
-class UnexpectedModals {
-public:
-    static constexpr int GraceMs = 15000;
-    UnexpectedModals() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
-        timer_.start(500);
-    }
-    QStringList Seen;
-
-private:
-    void Look() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal != current_) {
-            current_ = modal;
-            since_.start();
-            return;
-        }
-        if (!modal || modal->property("answered").toBool() || since_.elapsed() < GraceMs)
-            return;
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        Seen << (box ? box->text() : modal->windowTitle());
-        modal->setProperty("answered", true);
-        QTest::keyClick(modal, Qt::Key_Escape);
-    }
-    QTimer timer_;
-    QPointer<QWidget> current_;
-    QElapsedTimer since_;
-};
 
 // ORB as main() makes it, for a command line.
 struct Orb {
@@ -241,13 +192,7 @@ private slots:
     // simulated, saves it, and the command goes on on it.
     void firstRunQuestionYesSavesAndUsesTheSimulatedPort() {
         const QString source = FreshProject({});
-        ModalAnswers answers([](QWidget* dialog) {
-            auto* box = qobject_cast<QMessageBox*>(dialog);
-            if (QAbstractButton* yes = box ? box->button(QMessageBox::Yes) : nullptr)
-                QTest::mouseClick(yes, Qt::LeftButton);
-            else
-                QTest::keyClick(dialog, Qt::Key_Escape);
-        });
+        ModalAnswers answers(Press(QMessageBox::Yes));
         Orb orb(Opening(source));
         QVERIFY(orb.started);
         QTRY_VERIFY_WITH_TIMEOUT(orb.Title().contains(QStringLiteral("Tarnwick XX on COM")),
