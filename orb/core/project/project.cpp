@@ -157,7 +157,9 @@ void Project::NewORBFile() {
     HideIfShowing(View::ErrorList);
     if (!ConfirmSaveChanges())
         return;
-    if (!ws_.EmulatorFound && !emulator_.OfferSimulatedEmulator()) {
+    // Without an emulator found yet, it is looked for (and, where nothing answers, the
+    // simulated one offered) before New is refused.
+    if (!ws_.EmulatorFound && !emulator_.FindEmulator()) {
         Refuse(ui_, TextNoEmulatorForNew);
         return;
     }
