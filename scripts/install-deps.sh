@@ -12,7 +12,7 @@ xvfb xauth x11-utils xdotool openbox imagemagick libx11-dev
 dpkg-dev file
 libqscintilla2-qt6-dev poppler-utils
 libncurses-dev tmux
-nlohmann-json3-dev
+nlohmann-json3-dev libedit-dev
 clang libclang-rt-14-dev clang-format
 "
 

@@ -103,7 +103,11 @@ std::string UsageText() {
            "  --freq HZ                 target oscillator (default 4MHz)\n"
            "  --probes HEX              levels of the 8 trace probe inputs\n"
            "  --ext-break-at CYCLE      external break when the target reaches CYCLE\n"
-           "  --stimulus FILE           scheduled probes, pins and breaks\n"
+           "  --stimulus FILE           scheduled probes, pins, voltages, serial and SPI bytes,\n"
+           "                            parallel port strobes and breaks\n"
+           "  --usart PATH              symlink PATH to a pseudo-terminal wired to the USART\n"
+           "  --vdd VOLTS               the target's supply (default 5)\n"
+           "  --t1osc HZ                the crystal on the T1 oscillator (default 32.768kHz)\n"
            "  --hold-reset              the target's reset line is held\n"
            "  --realtime                run at the oscillator's speed, not flat out\n"
            "  --line-rate BAUD          pace output like a serial line of BAUD\n"
@@ -117,7 +121,18 @@ std::string UsageText() {
            "  --stop-after BYTES        go silent after sending BYTES bytes\n";
 }
 
-OptionsParse ParseOptions(const std::vector<std::string>& args) {
+OptionsParse ParseOptions(const std::vector<std::string>& written) {
+    // "--option=value" is "--option value".
+    std::vector<std::string> args;
+    for (const std::string& arg : written) {
+        const std::size_t equals = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            args.push_back(arg.substr(0, equals));
+            args.push_back(arg.substr(equals + 1));
+        } else {
+            args.push_back(arg);
+        }
+    }
     OptionsParse result;
     ServerOptions& options = result.Options;
     std::optional<ModelId> model;
@@ -127,6 +142,8 @@ OptionsParse ParseOptions(const std::vector<std::string>& args) {
     bool traceSuppressed = false;
     bool holdReset = false;
     std::optional<double> freq;
+    std::optional<double> crystal;
+    std::optional<double> vdd;
     std::uint8_t probes = 0;
 
     auto fail = [&](const std::string& message) {
@@ -188,6 +205,20 @@ OptionsParse ParseOptions(const std::vector<std::string>& args) {
                 return fail("--freq wants a frequency from 1 kHz to 100 MHz, not " + text);
             }
             freq = hz;
+        } else if (option == "--t1osc") {
+            double hz = 0;
+            if (!ParseFrequency(text, hz)) {
+                return fail("--t1osc wants a frequency from 1 kHz to 100 MHz, not " + text);
+            }
+            crystal = hz;
+        } else if (option == "--vdd") {
+            double volts = 0;
+            if (!ParseVolts(text, volts) || volts < 2.0 || volts > 6.5) {
+                return fail("--vdd wants a supply from 2 to 6.5 volts, not " + text);
+            }
+            vdd = volts;
+        } else if (option == "--usart") {
+            options.UsartLinkPath = text;
         } else if (option == "--probes") {
             std::string hex = text.rfind("0x", 0) == 0 ? text : "0x" + text;
             if (!ParseNumber(hex, number) || number > 0xFF) {
@@ -240,6 +271,9 @@ OptionsParse ParseOptions(const std::vector<std::string>& args) {
     if (!options.LinkPath.empty() && !options.TtyPath.empty()) {
         return fail("--link and --tty exclude each other");
     }
+    if (!options.UsartLinkPath.empty() && options.UsartLinkPath == options.LinkPath) {
+        return fail("--usart and --link need two paths");
+    }
 
     options.Emulator = DefaultConfig(model.value_or(ModelId::XX));
     if (firmware) {
@@ -255,6 +289,12 @@ OptionsParse ParseOptions(const std::vector<std::string>& args) {
     options.Emulator.Probes = probes;
     if (freq) {
         options.Emulator.Timing.OscillatorHz = *freq;
+    }
+    if (crystal) {
+        options.Emulator.Timing.Timer1CrystalHz = *crystal;
+    }
+    if (vdd) {
+        options.Emulator.Timing.Vdd = *vdd;
     }
     std::stable_sort(
         options.Stimulus.begin(), options.Stimulus.end(),

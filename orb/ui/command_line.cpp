@@ -31,7 +31,7 @@ void LoadFromCommandLine(Program& program, const CommandLine& line) {
         return;
     debug::Debugger& debugger = program.Debug();
     const std::string path = line.Load.toStdString();
-    const bool programFile = debug::OtherFileKindOf(path) != 0;
+    const bool programFile = debug::OtherFileKindOf(path) != app::OtherFile::None;
     if (!program.Project().OpenFromCommandLine(path) || !programFile)
         return;
     for (std::uint16_t address : line.Breaks) {

@@ -194,7 +194,7 @@ private:
 
     // The first 0-based line from `from` to `to` that is not drawn normally, or -1.
     int NextColouredLine(int from, int to) const {
-        if (ws_.ActiveEditorView != 1)
+        if (ws_.ActiveEditorView != app::EditorView::Source)
             return -1;
         const int exec = ws_.NeedsBringUp ? -1 : ws_.Target.ExecLine - 1;
         const int flagEnd = std::min(to, static_cast<int>(app::MaxSourceLines) - 1);
@@ -400,7 +400,8 @@ void TfEditor::GoToLine(int line, bool select, bool takeFocus) {
 }
 
 std::string TfEditor::SelectedText() const {
-    const QsciScintilla* view = ctx_.Ws.ActiveEditorView == 1 ? editText_ : listText_;
+    const QsciScintilla* view =
+        ctx_.Ws.ActiveEditorView == app::EditorView::Source ? editText_ : listText_;
     return view->selectedText().toStdString();
 }
 
@@ -564,7 +565,8 @@ void TfEditor::EditTextDblClick() {
 
 void TfEditor::EditTabsChange(int index) {
     editor::EditorTabChanged(ctx_.Ws, index < 0 ? 0 : index);
-    views_->setCurrentWidget(ctx_.Ws.ActiveEditorView == 1 ? editText_ : listText_);
+    views_->setCurrentWidget(ctx_.Ws.ActiveEditorView == app::EditorView::Source ? editText_
+                                                                                 : listText_);
     Refresh();
 }
 

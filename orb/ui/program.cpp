@@ -178,7 +178,7 @@ bool Program::CreateMainWindow(std::string_view programDir, const FirstOpen& fir
     emulator_ = std::make_unique<emulator::Emulator>(*link_, *ws_, ui_, *settings_);
     debug::DebuggerHooks hooks;
     hooks.Build = [this] { return builder_->Build(); };
-    hooks.DeviceChanged = [this] { project_->DeviceChanged(); };
+    hooks.DeviceChanged = [this] { return project_->DeviceChanged(); };
     debugger_ = std::make_unique<debug::Debugger>(*ws_, ui_, *settings_, clock_, *link_, *emulator_,
                                                   std::move(hooks));
     project_ =
@@ -200,7 +200,7 @@ bool Program::CreateMainWindow(std::string_view programDir, const FirstOpen& fir
     emulator_->SetFirstRun(!std::filesystem::exists(settings_->Path(), ec));
     settingsWrite_ = app::PrepareMainWindow(*ws_, *settings_, ui_);
     ui_.CommandsChanged();
-    if (!first.Device.empty() && debug::OtherFileKindOf(first.File) != 0)
+    if (!first.Device.empty() && debug::OtherFileKindOf(first.File) != app::OtherFile::None)
         ws_->Config.DeviceName = first.Device;
     PrestartSimulator(first);
     return true;
@@ -208,7 +208,7 @@ bool Program::CreateMainWindow(std::string_view programDir, const FirstOpen& fir
 
 void Program::PrestartSimulator(const FirstOpen& first) {
     app::Settings settings = ws_->Config;
-    if (!first.File.empty() && debug::OtherFileKindOf(first.File) == 0) {
+    if (!first.File.empty() && debug::OtherFileKindOf(first.File) == app::OtherFile::None) {
         // The project file's port, model and device are the ones its search will use.
         auto scratch = std::make_unique<app::Workspace>();
         scratch->ProgramDir = ws_->ProgramDir;
@@ -286,7 +286,7 @@ TfAddWatch& InstallTargetViews(app::Workspace& ws, app::SettingsStore& settings,
 
 void InstallProjectCommands(app::Workspace& ws, QtUiPort& ui, app::SettingsStore& store,
                             project::Project& project, debug::Debugger& debugger, TfMain& main) {
-    auto* dialog = new TfConfig(ws, ui, ui, store, project, debugger, &main);
+    auto* dialog = new TfConfig(ws, ui, store, project, debugger, &main);
     ui.RegisterView(View::ProjectInfo, dialog);
     project.ShowProjectInfo = [dialog] { return dialog->exec() == QDialog::Accepted; };
     using app::Command;

@@ -304,7 +304,7 @@ TEST_F(RunSim, SourceStepRunsTheLineButNotA150WordOne) {
 
     // With the code window steering, one instruction.
     ui.Showing.insert(View::Code);
-    ws.DebugFocus = 1;
+    ws.DebugFocus = app::DebugFocusView::CodeWindow;
     rig.Mark();
     debugger.mRunSingleStepClick();
     EXPECT_EQ(rig.Log("4 cmdStep").size(), 1u);
@@ -395,7 +395,7 @@ TEST_F(RunSim, SetPCInvalidAboveTopAndValid) {
     EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Error);
 
     ui.Showing.insert(View::Code);
-    ws.DebugFocus = 1;
+    ws.DebugFocus = app::DebugFocusView::CodeWindow;
     ws.SelectedCodeAddress = 0x400;
     rig.Mark();
     debugger.mRunSetPCClick();
@@ -412,12 +412,12 @@ TEST_F(RunSim, SetPCInvalidAboveTopAndValid) {
 TEST_F(RunSim, ShowExecutionPointFocusesTheSteeringView) {
     Program(CountingLoop());
     ui.Showing.insert(View::Code);
-    ws.DebugFocus = 1;
+    ws.DebugFocus = app::DebugFocusView::CodeWindow;
     ui.Repaints.clear();
     debugger.mRunShowExecutionPointClick();
     EXPECT_EQ(ui.Repaints, (std::vector<View>{View::Code, View::Editor}));
     EXPECT_EQ(ui.Focuses.back(), View::Code);
-    ws.DebugFocus = 2;
+    ws.DebugFocus = app::DebugFocusView::Editor;
     debugger.mRunShowExecutionPointClick();
     EXPECT_EQ(ui.Focuses.back(), View::Editor);
 }

@@ -62,7 +62,7 @@ TEST(ProgramEndToEnd, SumRunsToItsBreakpointAndReadsBack) {
         << parts.ui.LastStatus();
     EXPECT_EQ(parts.ui.LastStatus(), "Ready.");
     EXPECT_TRUE(parts.ui.IsShowing(View::Code));
-    EXPECT_EQ(ws.DebugFocus, 1);
+    EXPECT_EQ(ws.DebugFocus, app::DebugFocusView::CodeWindow);
     EXPECT_EQ(ws.Target.ProgramCounter, 0);
 
     const std::int32_t done = loaders::AddressOfLine(ws, DoneLine);

@@ -131,7 +131,7 @@ TEST_F(EditorRules, LineColourPrecedence) {
     EXPECT_EQ(LineColourOf(ws, 7), LineColour::Breakpoint);
 
     ws.NeedsBringUp = false;
-    ws.ActiveEditorView = 2; // the listing is shown: nothing is coloured
+    ws.ActiveEditorView = app::EditorView::Listing; // the listing is shown: nothing is coloured
     EXPECT_EQ(LineColourOf(ws, 7), LineColour::Normal);
     EXPECT_EQ(LineColourOf(ws, 8), LineColour::Normal);
     EXPECT_EQ(LineColourOf(ws, 0), LineColour::Normal);
@@ -155,11 +155,11 @@ TEST_F(EditorRules, CycleTotalClickStartsFromZero) {
 
 TEST_F(EditorRules, ShowSetsViewsCaptionAndCommands) {
     ws.SourceFileName = "/w/DEMO.ASM";
-    ws.ActiveEditorView = 2;
-    ws.PrintSource = 3;
+    ws.ActiveEditorView = app::EditorView::Listing;
+    ws.PrintSource = app::PrintChoice::Trace;
     EditorShown(ws, ui, true);
-    EXPECT_EQ(ws.ActiveEditorView, 1);
-    EXPECT_EQ(ws.PrintSource, 1);
+    EXPECT_EQ(ws.ActiveEditorView, app::EditorView::Source);
+    EXPECT_EQ(ws.PrintSource, app::PrintChoice::Source);
     EXPECT_FALSE(ws.Modified);
     EXPECT_EQ(ws.EditorCaption, "Editing DEMO.ASM");
     for (Command c : {Command::ViewMenu, Command::ViewEdit, Command::EditMenu,
@@ -186,13 +186,13 @@ TEST_F(EditorRules, HideWritesTheProjectAndClosesTheViews) {
 }
 
 TEST_F(EditorRules, ActivateAndTabChange) {
-    ws.ActiveEditorView = 2;
-    ws.DebugFocus = 1;
+    ws.ActiveEditorView = app::EditorView::Listing;
+    ws.DebugFocus = app::DebugFocusView::CodeWindow;
     ws.NeedsBringUp = false;
     ws.Target.ProgramCounter = 0x1A;
     EditorActivated(ws, ui);
-    EXPECT_EQ(ws.PrintSource, 2);
-    EXPECT_EQ(ws.DebugFocus, 2);
+    EXPECT_EQ(ws.PrintSource, app::PrintChoice::Listing);
+    EXPECT_EQ(ws.DebugFocus, app::DebugFocusView::Editor);
     EXPECT_EQ(ui.LastStatus(), "Halted at 001A.");
     ws.NeedsBringUp = true;
     EditorActivated(ws, ui);
@@ -202,11 +202,11 @@ TEST_F(EditorRules, ActivateAndTabChange) {
     EXPECT_EQ(ui.Statuses.size(), 2u);
 
     EditorTabChanged(ws, 0);
-    EXPECT_EQ(ws.ActiveEditorView, 1);
-    EXPECT_EQ(ws.PrintSource, 1);
+    EXPECT_EQ(ws.ActiveEditorView, app::EditorView::Source);
+    EXPECT_EQ(ws.PrintSource, app::PrintChoice::Source);
     EditorTabChanged(ws, 1);
-    EXPECT_EQ(ws.ActiveEditorView, 2);
-    EXPECT_EQ(ws.PrintSource, 2);
+    EXPECT_EQ(ws.ActiveEditorView, app::EditorView::Listing);
+    EXPECT_EQ(ws.PrintSource, app::PrintChoice::Listing);
 }
 
 TEST_F(EditorRules, CloseQuery) {

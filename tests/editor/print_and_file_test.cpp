@@ -58,12 +58,12 @@ TEST_F(Print, LineFormat) {
 }
 
 TEST_F(Print, BySourceListingOrTrace) {
-    ws.PrintSource = 2;
+    ws.PrintSource = app::PrintChoice::Listing;
     PrintCommand(ws, ui, printer, sources);
     EXPECT_EQ(printer.Lines, std::vector<std::string>{"    1 listing"});
 
     printer.Lines.clear();
-    ws.PrintSource = 3; // no trace list: an empty job
+    ws.PrintSource = app::PrintChoice::Trace; // no trace list: an empty job
     PrintCommand(ws, ui, printer, sources);
     EXPECT_TRUE(printer.Lines.empty());
     EXPECT_EQ(ui.LastStatus(), "Done.");

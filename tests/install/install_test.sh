@@ -20,7 +20,8 @@ fail() {
 }
 
 DESTDIR=$DEST cmake --install "$BUILD_DIR" --prefix "$PREFIX" >/dev/null
-for f in "$BIN/orb" "$BIN/tarnwick-sim" "$BIN/devprog" "$SHARE/DEVICE.TBL" "$SHARE/mpasm" \
+for f in "$BIN/orb" "$BIN/orb-cli" "$BIN/tarnwick-sim" "$BIN/devprog" "$SHARE/DEVICE.TBL" \
+    "$SHARE/mpasm" "$DEST$PREFIX/share/man/man1/orb-cli.1" \
     "$SHARE/guide/index.md" "$SHARE/guide/problems.md" \
     "$DEST$PREFIX/share/applications/orb.desktop" \
     "$DEST$PREFIX/share/icons/hicolor/scalable/apps/orb.svg"; do
@@ -45,6 +46,13 @@ sed -i 's/^:00000001FF/:02FFFE005400AD\n:00000001FF/' prog.hex
 DEVPROG_PORTS="sim:$WORK/chip.json" "$BIN/devprog" prog.hex /P >devprog.out 2>&1 ||
     fail "devprog /P failed: $(cat devprog.out)"
 grep -q "device programmed" devprog.out || fail "devprog did not program: $(cat devprog.out)"
+
+# orb-cli: the example built with the installed mpasm, run to a label on the simulated XX.
+cp "$SHARE/examples/counter84."* .
+printf 'target sim XX F84\nload counter84.asm\nbreak save_sum\ncontinue 10\nexpect pc == save_sum\n' \
+    >ci.orb
+"$BIN/orb-cli" -x ci.orb >cli.out 2>&1 || fail "the installed orb-cli failed: $(cat cli.out)"
+grep -q "PASS pc = 0x0026" cli.out || fail "the installed orb-cli did not stop: $(cat cli.out)"
 
 # orb: under a virtual display with a window manager, on the simulated XX emulator.
 cat >orb-run.sh <<RUN

@@ -176,5 +176,31 @@ TEST(Stimulus, EventsSortedWithLineNumbersOnErrors) {
     EXPECT_NE(parsed.Message.find("not a cycle number"), std::string::npos);
 }
 
+TEST(Stimulus, VoltsSerialAndSpiBytesAndParallelStrobes) {
+    StimulusParse parsed = ParseStimulus(
+        "50 analog RA1 2.75\n60 serial 41 1A5 55!\n70 spi A5 5A\n80 psp-write 42\n90 psp-read\n",
+        "s.txt");
+    ASSERT_TRUE(parsed.Ok) << parsed.Message;
+    ASSERT_EQ(parsed.Events.size(), 8u);
+    EXPECT_EQ(parsed.Events[0].Type, StimulusEvent::Kind::Analog);
+    EXPECT_EQ(parsed.Events[0].Bit, 1);
+    EXPECT_DOUBLE_EQ(parsed.Events[0].Volts, 2.75);
+    // Characters queue at the line's cycle; SPI bytes follow each other eight cycles apart.
+    const std::pair<std::uint64_t, std::uint16_t> bytes[] = {
+        {60, 0x41}, {60, 0x1A5}, {60, 0x55}, {70, 0xA5}, {78, 0x5A}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(parsed.Events[1 + i].Cycle, bytes[i].first) << i;
+        EXPECT_EQ(parsed.Events[1 + i].Value, bytes[i].second) << i;
+        EXPECT_EQ(parsed.Events[1 + i].FramingError, i == 2) << i;
+    }
+    EXPECT_EQ(parsed.Events[6].Type, StimulusEvent::Kind::ParallelWrite);
+    EXPECT_EQ(parsed.Events[7].Type, StimulusEvent::Kind::ParallelRead);
+
+    for (const char* bad : {"1 analog RA0 -1\n", "1 serial 200\n", "1 spi 1FF\n",
+                            "1 analog RA0 high\n", "1 psp-write\n"}) {
+        EXPECT_FALSE(ParseStimulus(bad, "s.txt").Ok) << bad;
+    }
+}
+
 } // namespace
 } // namespace sim

@@ -132,7 +132,7 @@ TEST_F(AssembleTest, RefusalsChangeNothingButWhatTheySay) {
 }
 
 TEST_F(AssembleTest, OpenOtherReloadsTheFileAndBuildsNothing) {
-    ws.OtherFileKind = 1;
+    ws.OtherFileKind = app::OtherFile::Cod;
     EXPECT_TRUE(Assemble(context));
     EXPECT_EQ(fileOnlyLoads, 1);
     EXPECT_EQ(runner.Starts, 0);

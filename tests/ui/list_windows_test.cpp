@@ -160,11 +160,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
         w.editorWindow.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.editorWindow));
-        w.ws->DebugFocus = 1;
+        w.ws->DebugFocus = orb::app::DebugFocusView::CodeWindow;
         w.debugger.mRunShowExecutionPointClick();
         QTRY_COMPARE(QApplication::activeWindow(), &w.Code());
         QVERIFY(w.Code().isAncestorOf(QApplication::focusWidget()));
-        w.ws->DebugFocus = 2;
+        w.ws->DebugFocus = orb::app::DebugFocusView::Editor;
         w.debugger.mRunShowExecutionPointClick();
         QTRY_COMPARE(QApplication::activeWindow(), &w.editorWindow);
         w.ui.Focus(View::Main);
@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(w.ws->SelectedCodeAddress, 5);
         QCOMPARE(w.ws->LineBreakpoints[9], 1);
         w.Code().FormActivate();
-        QCOMPARE(w.ws->DebugFocus, 1);
+        QCOMPARE(w.ws->DebugFocus, orb::app::DebugFocusView::CodeWindow);
     }
 
     void codeWindowPlacementSurvivesHideAndShow() {
@@ -231,7 +231,7 @@ private slots:
         w.ws->WindowReopenFlags.Code = true;
         w.ui.Hide(View::Code);
         QVERIFY(!w.ui.IsShowing(View::Code));
-        QCOMPARE(w.ws->DebugFocus, 2);
+        QCOMPARE(w.ws->DebugFocus, orb::app::DebugFocusView::Editor);
         QVERIFY(!w.ws->WindowReopenFlags.Code);
         const orb::app::Placement stored = orb::app::ParsePlacement(w.store.ReadText("CODE"));
         QCOMPARE(QRect(stored.Left, stored.Top, stored.Width, stored.Height), before);
@@ -286,7 +286,7 @@ private slots:
         QCOMPARE(w.editor.Moves, (std::vector<FakeEditor::Move>{{4, true, false}}));
 
         t.FormActivate();
-        QCOMPARE(w.ws->PrintSource, 3);
+        QCOMPARE(w.ws->PrintSource, orb::app::PrintChoice::Trace);
         t.ClearBuffer().trigger();
         QCOMPARE(list.RowCount(), 0);
         QCOMPARE(w.ws->Target.TotalCycles, 0);

@@ -48,8 +48,8 @@ template <class Port> struct Harness {
     std::function<void()> Halt;
 
     Harness() {
-        settings.EnsureDefaults();
-        settings.LoadSettings(ws->Config);
+        QVERIFY(settings.EnsureDefaults().Ok);
+        QVERIFY(settings.LoadSettings(ws->Config).Ok);
         main = std::make_unique<TfMain>(orb::ui::MainContext{*ws, settings, ui, nullptr, nullptr,
                                                              [this] { return Save && Save(); },
                                                              [this] {

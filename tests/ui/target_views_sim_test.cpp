@@ -43,8 +43,8 @@ struct SimHarness {
     std::unique_ptr<orb::ui::TfMain> main;
 
     SimHarness() {
-        settings.EnsureDefaults();
-        settings.LoadSettings(ws->Config);
+        QVERIFY(settings.EnsureDefaults().Ok);
+        QVERIFY(settings.LoadSettings(ws->Config).Ok);
         main = std::make_unique<orb::ui::TfMain>(orb::ui::MainContext{*ws, settings, ui});
         ui.AttachMain(main.get());
         orb::ui::InstallTargetViews(*ws, settings, ui, debugger, *main);

@@ -123,7 +123,7 @@ TEST_F(TraceRows, ActivateAndHide) {
     ws.WindowReopenFlags.Trace = true;
     ActivateTraceList(ws);
     HideTraceList(ws);
-    EXPECT_EQ(ws.PrintSource, 3);
+    EXPECT_EQ(ws.PrintSource, app::PrintChoice::Trace);
     EXPECT_FALSE(ws.WindowReopenFlags.Trace);
 }
 

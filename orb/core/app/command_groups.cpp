@@ -78,7 +78,7 @@ void EnterRunningState(Workspace& ws) {
 }
 
 bool ProgramLoaded(const Workspace& ws, const UiPort& ui) {
-    return ui.IsShowing(View::Editor) || ws.OtherFileKind != 0;
+    return ui.IsShowing(View::Editor) || ws.OtherFileKind != OtherFile::None;
 }
 
 void DisableRunCommands(Workspace& ws) {

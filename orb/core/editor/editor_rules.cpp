@@ -99,7 +99,7 @@ bool HasBreakpoint(const app::Workspace& ws, int line) {
 }
 
 LineColour LineColourOf(const app::Workspace& ws, int line) {
-    if (ws.ActiveEditorView != 1)
+    if (ws.ActiveEditorView != app::EditorView::Source)
         return LineColour::Normal;
     const bool breakpoint = HasBreakpoint(ws, line);
     if (line == ws.Target.ExecLine && !ws.NeedsBringUp)
@@ -117,8 +117,8 @@ void ResetCycleTotal(app::Workspace& ws) {
 }
 
 void EditorShown(app::Workspace& ws, UiPort& ui, bool loaded) {
-    ws.ActiveEditorView = 1;
-    ws.PrintSource = 1;
+    ws.ActiveEditorView = app::EditorView::Source;
+    ws.PrintSource = app::PrintChoice::Source;
     app::EnableProjectCommands(ws);
     for (Command c : {Command::ViewMenu, Command::ViewEdit, Command::EditMenu, Command::ButtonBuild,
                       Command::FileSaveProject})
@@ -149,8 +149,9 @@ void EditorHidden(app::Workspace& ws, UiPort& ui, const std::function<void()>& w
 }
 
 void EditorActivated(app::Workspace& ws, UiPort& ui) {
-    ws.PrintSource = ws.ActiveEditorView;
-    ws.DebugFocus = 2;
+    ws.PrintSource = ws.ActiveEditorView == app::EditorView::Source ? app::PrintChoice::Source
+                                                                    : app::PrintChoice::Listing;
+    ws.DebugFocus = app::DebugFocusView::Editor;
     if (ws.Busy || ws.HoldStatus)
         return;
     if (ws.NeedsBringUp)
@@ -161,9 +162,9 @@ void EditorActivated(app::Workspace& ws, UiPort& ui) {
 }
 
 void EditorTabChanged(app::Workspace& ws, int tab) {
-    const std::uint8_t view = tab == 0 ? 1 : 2;
-    ws.ActiveEditorView = view;
-    ws.PrintSource = view;
+    const bool source = tab == 0;
+    ws.ActiveEditorView = source ? app::EditorView::Source : app::EditorView::Listing;
+    ws.PrintSource = source ? app::PrintChoice::Source : app::PrintChoice::Listing;
 }
 
 bool EditorCloseQuery(app::Workspace& ws, UiPort& ui,

@@ -1,5 +1,6 @@
 #include "orb/core/emulator/simulator_launcher.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +28,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr const char* OutputFileName = "output";
+// What the simulator says on its standard error (why it ended early) is kept here.
+constexpr const char* ErrorFileName = "errors";
 // How often the wait for a starting simulator looks for its link.
 constexpr auto LinkLookInterval = 2ms;
 // How long a simulator may take to end after being asked to.
@@ -113,9 +115,15 @@ app::Result SimulatorProcess::Launch(const std::string& program, std::string_vie
     app::SpawnOptions options;
     // The simulator ends with ORB, however ORB ends.
     options.EndWithParent = true;
-    options.OutputPath = (fs::path(dir_) / OutputFileName).string();
+    // Not in the starter's process group: a Ctrl+C at the starter's terminal is the
+    // starter's to handle (orb-cli halts the target with it), not the simulator's end.
+    options.NewProcessGroup = true;
+    const std::string errors = (fs::path(dir_) / ErrorFileName).string();
+    options.ErrorFd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     int error = 0;
     const int pid = app::SpawnProcess(program, args, options, error);
+    if (options.ErrorFd >= 0)
+        close(options.ErrorFd);
     if (pid < 0) {
         Stop();
         return app::Result::Failure(std::string("cannot start ") + program + ": " +
@@ -151,7 +159,7 @@ app::Result SimulatorProcess::WaitForLink(link::Clock& clock, link::Duration wai
             return app::Result::Success();
         if (!Running()) {
             std::string message = programName_ + " ended with " + EndText();
-            if (const std::string said = LastOutputLine(); !said.empty())
+            if (const std::string said = LastErrorLine(); !said.empty())
                 message += ": " + said;
             Stop();
             return app::Result::Failure(message);
@@ -192,8 +200,8 @@ std::string SimulatorProcess::EndText() {
     return "ended";
 }
 
-std::string SimulatorProcess::LastOutputLine() const {
-    std::ifstream in(fs::path(dir_) / OutputFileName);
+std::string SimulatorProcess::LastErrorLine() const {
+    std::ifstream in(fs::path(dir_) / ErrorFileName);
     std::string last;
     for (std::string line; std::getline(in, line);)
         if (!line.empty())

@@ -47,8 +47,8 @@ public:
                       const std::vector<std::string>& extraArgs, link::Clock& clock,
                       link::Duration wait = std::chrono::seconds(10));
     // The first half of Start: the process is started and not waited for, so that it comes
-    // up while ORB does other work. What it prints goes to a file of its own, whose last
-    // line explains an early end.
+    // up while ORB does other work. Its standard error goes to a file of its own, whose
+    // last line explains an early end; its standard output is ORB's.
     app::Result Launch(const std::string& program, std::string_view model,
                        const std::vector<std::string>& extraArgs);
     // The second half: waits (up to wait) until the launched simulator's link appears.
@@ -84,8 +84,9 @@ private:
     std::shared_ptr<Reaper> reaper_;
     std::thread waiter_;
 
-    // The last line the simulator printed (its reason for ending early), or empty.
-    std::string LastOutputLine() const;
+    // The last line the simulator wrote to its standard error (its reason for ending
+    // early), or empty.
+    std::string LastErrorLine() const;
 };
 
 // The arguments that make the simulator power up as ORB's device: --device with the given

@@ -70,7 +70,7 @@ public:
 
     // The debug engine's DeviceChanged step: loading the program file changed the DEVICE
     // setting.
-    void DeviceChanged();
+    app::Result DeviceChanged();
 
 private:
     app::Workspace& ws_;

@@ -79,7 +79,7 @@ std::string_view TraceSwitchCaption(const app::Workspace& ws) {
 }
 
 void ActivateTraceList(app::Workspace& ws) {
-    ws.PrintSource = 3;
+    ws.PrintSource = app::PrintChoice::Trace;
 }
 
 void HideTraceList(app::Workspace& ws) {
