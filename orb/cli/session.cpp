@@ -829,14 +829,14 @@ Answer Session::Load(const Words& args) {
     lastStop_.clear();
     ui_.SetSourceShown(false);
     source_.Clear();
-    if (debug::OtherFileKindOf(path) != 0) {
+    if (debug::OtherFileKindOf(path) != app::OtherFile::None) {
         ApplyDeviceChoice();
         if (!app::LoadDeviceInfo(*ws_).DeviceFound)
             return Answer::Failure(command, std::string(debug::TextEnterDeviceData) +
                                                 " (\"device NAME\" chooses it.)");
         // A COD file names the source; its lines are shown where the file is at hand.
         if (const std::string companion = CompanionSource(path);
-            debug::OtherFileKindOf(path) == 1 && !companion.empty())
+            debug::OtherFileKindOf(path) == app::OtherFile::Cod && !companion.empty())
             (void)source_.Load(companion); // without it the disassembly stands in
         loaded_ = debug::OpenProgramFile(*ws_, ui_, *debugger_, path);
         // The lines the breakpoints may be set on, for a bring-up done again.
@@ -1009,7 +1009,7 @@ Answer Session::Continue(const Words& args) {
 
 Answer Session::Next(const Words& args) {
     // Step Over by source lines: over the call on the line, to the line after it.
-    ws_->DebugFocus = 2;
+    ws_->DebugFocus = app::DebugFocusView::Editor;
     return RunToStop("next", args, &debug::Debugger::mRunStepOverClick);
 }
 
@@ -1040,9 +1040,10 @@ Answer Session::Step(const Words& args, bool instructions) {
         return Answer::Failure(command, "Use \"" + command + " [N]\" (N from 1).");
     if (auto refused = ReadyProgram(command))
         return *refused;
-    // DebugFocus 1 steps one instruction (the code window's level), 2 one source line.
+    // The code window's focus steps one instruction, the editor's one source line.
     for (int i = 0; i < *count; ++i) {
-        ws_->DebugFocus = instructions ? 1 : 2;
+        ws_->DebugFocus =
+            instructions ? app::DebugFocusView::CodeWindow : app::DebugFocusView::Editor;
         debugger_->mRunSingleStepClick();
         ui_.ProcessPendingEvents();
         if (!ReportedError().empty() || ui_.Interrupted())
@@ -1091,7 +1092,7 @@ Answer Session::Pc(const Words& args) {
     if (!location.Value)
         return Answer::Failure(command, location.Error);
     // Set PC at the code window's level: the address itself.
-    ws_->DebugFocus = 1;
+    ws_->DebugFocus = app::DebugFocusView::CodeWindow;
     ws_->SelectedCodeAddress = *location.Value;
     debugger_->mRunSetPCClick();
     return Stopped(command);

@@ -12,6 +12,7 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/open_program.h"
+#include "orb/core/editor/editor_rules.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/emulator/simulated_port.h"
 #include "orb/core/link/link.h"
@@ -40,6 +41,7 @@
 #include "orb/ui/target_view_window.h"
 #include "orb/ui/trace_window.h"
 #include "orb/ui/watch_window.h"
+#include "orb/ui/window_layout.h"
 
 namespace orb::ui {
 
@@ -90,6 +92,9 @@ int Program::Start(const FirstOpen& first) {
         return FatalExitStatus;
     main_->show();
     app::ReportSettingsWrite(ui_, settingsWrite_);
+    // Once the window manager has framed the main window, before anything else opens.
+    if (firstLayout_)
+        AfterShown([this] { layout_->LayOutFirstRun(); });
     return 0;
 }
 
@@ -154,10 +159,11 @@ bool Program::CreateWindows(std::string_view programDir, const FirstOpen& first)
     main_->SetCommandHandler(app::Command::EditBuild, [this] { builder_->Build(); });
     main_->SetCommandHandler(app::Command::ViewErrors, [this] { ui_.Show(View::ErrorList); });
     InstallTraceWindow(*ws_, *settings_, ui_, *debugger_, *main_);
-    InstallCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
+    TfCode& code = InstallCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
     InstallGotoLabelWindow(*ws_, *settings_, ui_, *main_);
     InstallProjectCommands(*ws_, ui_, *settings_, *project_, *debugger_, *main_);
     addWatch_ = &InstallTargetViews(*ws_, *settings_, ui_, *debugger_, *main_);
+    layout_ = new WindowLayout(*ws_, *settings_, ui_, *main_, code);
     return true;
 }
 
@@ -198,6 +204,7 @@ bool Program::CreateMainWindow(std::string_view programDir, const FirstOpen& fir
     // A first run makes ORB.INI; it is then offered the simulated emulator.
     std::error_code ec;
     emulator_->SetFirstRun(!std::filesystem::exists(settings_->Path(), ec));
+    firstLayout_ = settings_->ReadText(editor::PlacementKey) == app::MissingText;
     settingsWrite_ = app::PrepareMainWindow(*ws_, *settings_, ui_);
     ui_.CommandsChanged();
     if (!first.Device.empty() && debug::OtherFileKindOf(first.File) != app::OtherFile::None)
@@ -220,8 +227,8 @@ void Program::PrestartSimulator(const FirstOpen& first) {
                             settings.DeviceName);
 }
 
-void InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
-                       debug::Debugger& debugger, TfMain& main) {
+TfCode& InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                          debug::Debugger& debugger, TfMain& main) {
     auto* code = new TfCode(ws, settings, ui, debugger, &main);
     ui.RegisterView(View::Code, code, [code] { code->Repaint(); });
     ui.SetExecutionPointView([code] { code->ShowExecutionPoint(); });
@@ -229,6 +236,7 @@ void InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPor
         if (debugger.ReadyEmulator())
             ui.Show(View::Code);
     });
+    return *code;
 }
 
 void InstallTraceWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,

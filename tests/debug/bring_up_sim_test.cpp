@@ -275,7 +275,7 @@ TEST(BringUpSim, ASimulatedPortMakesNoneOfTheHardwaresWaits) {
     parts.emulator->SetPersistProductId(false);
     ASSERT_TRUE(parts.emulator->LookForEmulator()) << parts.ui.LastStatus();
 
-    ws.OtherFileKind = 2;
+    ws.OtherFileKind = app::OtherFile::Hex;
     ws.Config.SourceType = 4;
     ws.SourceFileName = parts.temp.File("prog.asm");
     std::string hex = HexFileOfWords({0x3000, 0x2801});
