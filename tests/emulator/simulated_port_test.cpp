@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "orb/core/emulator/detection.h"
 #include "orb/core/emulator/simulated_port.h"
 #include "orb/core/emulator/transact.h"
 #include "tests/emulator/emulator_fixture.h"
@@ -182,6 +183,37 @@ TEST_F(SimulatedPortTest, ANewModelStartsAnotherSimulatorAndARealPathEndsIt) {
     EXPECT_EQ(port.Open("/dev/null").Problem, link::PortProblem::NotSerial);
     EXPECT_FALSE(port.Simulator().Running());
     EXPECT_FALSE(port.Simulated());
+}
+
+// Each model is found on a simulated port as the device ORB is set to: a Halvard gets the
+// PODs that emulate it.
+TEST_F(SimulatedPortTest, EveryModelIsFoundAsTheDevice) {
+    struct Case {
+        std::uint8_t ProductId;
+        const char* Device;
+        const char* Title;
+    };
+    for (const Case& c :
+         {Case{app::Product5X, "54", "Tarnwick 5X"}, Case{app::ProductXX, "F84", "Tarnwick XX"},
+          Case{app::ProductHalvard, "F84", "Tarnwick Halvard/XX"},
+          Case{app::ProductHalvard, "54", "Tarnwick Halvard/5X"}}) {
+        SCOPED_TRACE(c.Title);
+        TempDir dir;
+        app::SettingsStore store(dir.File("ORB.INI"));
+        RecordingUiPort ui;
+        app::Workspace ws;
+        ws.ProgramDir = ORB_TEST_DATA_DIR;
+        ws.Config.ProductId = c.ProductId;
+        ws.Config.DeviceName = c.Device;
+        link::Link link(
+            ws, clock, store,
+            std::make_unique<SimulatedEmulatorPort>(ws, clock, link::MakePosixSerialPort()));
+        link.OverridePortPath(1, "sim");
+        Emulator emulator(link, ws, ui, store);
+        EXPECT_TRUE(emulator.LookForEmulator());
+        EXPECT_TRUE(ws.EmulatorFound) << ui.LastStatus();
+        EXPECT_EQ(ui.Captions.back(), EmulatorTitle(c.Title, 1));
+    }
 }
 
 TEST_F(SimulatedPortTest, AFailedStartIsTheReasonThePortCannotOpen) {
