@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 namespace orb::ui {
 
@@ -103,6 +104,13 @@ QString TfCommError::FieldText(int index) const {
 
 void TfCommError::InfoClick() {
     setFixedSize(DialogWidth, ExpandedHeight + extra_);
+    // It grows downwards: moved up as far as it takes to stay wholly on the screen.
+    if (const QScreen* shown = screen()) {
+        const QRect area = shown->availableGeometry();
+        const int overflow = frameGeometry().bottom() - area.bottom();
+        if (overflow > 0)
+            move(x(), std::max(area.top(), y() - overflow));
+    }
 }
 
 } // namespace orb::ui

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -162,6 +164,8 @@ private slots:
         QCOMPARE(kill(first, SIGKILL), 0);
         QString lineEnd;
         QString statusBehind;
+        QString failureWords;
+        bool expandedOnScreen = false;
         orb::StatusColour colourBehind = orb::StatusColour::Normal;
         {
             ModalAnswers answers([&](QWidget* dialog) {
@@ -169,6 +173,14 @@ private slots:
                     lineEnd = label->isVisible() ? label->text() : QString();
                 statusBehind = orb.Status();
                 colourBehind = orb.StatusColour();
+                // Info uncovers what failed; the grown dialog stays on the screen.
+                dialog->findChild<QPushButton*>(QStringLiteral("InfoBtn"))->click();
+                if (auto* failure = dialog->findChild<QLabel*>(QStringLiteral("Failure")))
+                    failureWords = failure->text();
+                const QRect screen = dialog->screen()->availableGeometry();
+                for (int i = 0; i < 50 && !screen.contains(dialog->frameGeometry()); ++i)
+                    QTest::qWait(20);
+                expandedOnScreen = screen.contains(dialog->frameGeometry());
                 QTest::keyClick(dialog, Qt::Key_Escape);
             });
             QVERIFY(orb.Key(Qt::Key_F5));
@@ -177,6 +189,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!orb.Ws().Busy, Timeout);
         }
         QCOMPARE(lineEnd, QStringLiteral("The simulated emulator has ended (killed by signal 9)."));
+        QCOMPARE(failureWords, QStringLiteral("Line gone: ") + lineEnd);
+        QVERIFY(expandedOnScreen);
         QCOMPARE(statusBehind, QStringLiteral("Status: Communication Error!"));
         QCOMPARE(colourBehind, orb::StatusColour::Error);
         QVERIFY2(!ProcessExists(first), "the killed simulator is reaped, not left a zombie");
