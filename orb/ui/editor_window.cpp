@@ -91,8 +91,9 @@ void SetViewBytes(QsciScintilla& view, const std::string& bytes) {
 std::string ViewBytes(const QsciScintilla& view) {
     auto& v = const_cast<QsciScintilla&>(view);
     const auto length = static_cast<std::size_t>(v.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-    const auto* data =
-        reinterpret_cast<const char*>(v.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    // The editor component hands its text buffer out as a number.
+    const auto* data = reinterpret_cast<const char*>( // NOLINT(performance-no-int-to-ptr)
+        v.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     return std::string(data, length);
 }
 
@@ -683,7 +684,7 @@ bool TfEditor::eventFilter(QObject* watched, QEvent* event) {
         if (at.x() < margin) {
             // A double click on the margin toggles the breakpoint of the line beside it.
             const long pos = editText_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,
-                                                      static_cast<unsigned long>(margin + 1),
+                                                      static_cast<unsigned long>(margin) + 1,
                                                       static_cast<long>(at.y()));
             const int line = static_cast<int>(
                 editText_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, pos));
