@@ -278,6 +278,9 @@ QAction* TfMain::MenuForMnemonic(int key) const {
 }
 
 bool TfMain::eventFilter(QObject* watched, QEvent* event) {
+    // The user has done something: a report held on the status line may go.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+        ctx_.Ws.HoldStatus = false;
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return QMainWindow::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);

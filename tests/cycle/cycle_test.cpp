@@ -32,7 +32,7 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/emulator/emulator.h"
-#include "orb/core/emulator/simulator_launcher.h"
+#include "orb/core/emulator/simulated_port.h"
 #include "orb/core/link/link.h"
 #include "orb/core/loaders/debug_info.h"
 #include "orb/core/project/project.h"
@@ -54,9 +54,13 @@
 #include "orb/ui/trace_window.h"
 #include "orb/ui/virtual_list.h"
 #include "orb/ui/watch_window.h"
+#include "tests/support/modal_dialogs.h"
 
 using orb::StatusColour;
 using orb::View;
+using orb::testing::ModalAnswers;
+using orb::testing::Press;
+using orb::testing::UnexpectedModals;
 using orb::ui::RegisterGrid;
 
 namespace {
@@ -221,83 +225,13 @@ void Shot(const QString& name, const std::vector<QWidget*>& windows = {}) {
     shot.save(QDir(ShotsDir()).filePath(name + QStringLiteral(".png")));
 }
 
-// Answers each modal dialog as it comes up and remembers what it was.
-class ModalAnswers {
-public:
-    // answer gets the dialog and says how to close it.
-    explicit ModalAnswers(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
-        timer_.start(20);
-    }
-    QStringList Seen; // the class names, in order
-    QStringList Texts;
-
-private:
-    void Look() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal->property("answered").toBool())
-            return;
-        modal->setProperty("answered", true);
-        Seen.push_back(QString::fromLatin1(modal->metaObject()->className()));
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        Texts.push_back(box ? box->text() : modal->windowTitle());
-        answer_(modal);
-    }
-    std::function<void(QWidget*)> answer_;
-    QTimer timer_;
-};
-
-// A modal dialog that nothing in the test answers (an error box the cycle did not expect)
-// would wait for a user for ever: after a grace period it is noted and closed with Esc, so the
-// test fails with its text instead of hanging.
-class UnexpectedModals {
-public:
-    static constexpr int GraceMs = 20000;
-    UnexpectedModals() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
-        timer_.start(500);
-    }
-    QStringList Seen; // class name and text of each one closed
-
-private:
-    void Look() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal != current_) {
-            current_ = modal;
-            since_.start();
-            return;
-        }
-        if (!modal || modal->property("answered").toBool() || since_.elapsed() < GraceMs)
-            return;
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        Seen << QString::fromLatin1(modal->metaObject()->className()) + QStringLiteral(": ") +
-                    (box ? box->text() : modal->windowTitle());
-        modal->setProperty("answered", true);
-        QTest::keyClick(modal, Qt::Key_Escape);
-    }
-    QTimer timer_;
-    QPointer<QWidget> current_;
-    QElapsedTimer since_;
-};
-
-// A message box answered with the button of the given role; other dialogs with Esc.
-std::function<void(QWidget*)> Press(QMessageBox::StandardButton button) {
-    return [button](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            if (QAbstractButton* b = box->button(button)) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        }
-        QTest::keyClick(modal, Qt::Key_Escape);
-    };
-}
-
 // ORB as main() builds it: the program, its simulator and the status texts shown.
 struct Orb {
     orb::ui::Program Program;
-    orb::emulator::SimulatorProcess Simulator;
     std::vector<std::pair<QString, StatusColour>> Statuses;
+
+    // The simulator that serves the run's simulated port.
+    orb::emulator::SimulatorProcess& Simulator() { return Program.SimulatedPort().Simulator(); }
 
     orb::app::Workspace& Ws() { return Program.Workspace(); }
     orb::ui::TfMain& Main() { return Program.Main(); }
@@ -331,7 +265,7 @@ std::unique_ptr<Orb> StartOrb(const ModelCase& m, const QString& source,
         return nullptr;
     std::vector<std::string> args = m.SimArgs;
     args.insert(args.end(), faultArgs.begin(), faultArgs.end());
-    if (orb::ui::StartSimulatorRun(orb->Program, orb->Simulator, {m.Model, args}) != 0)
+    if (orb::ui::StartSimulatorRun(orb->Program, {m.Model, args}) != 0)
         return nullptr;
     if (!orb->Program.Project().OpenFromCommandLine(source.toStdString()))
         return nullptr;
@@ -910,7 +844,7 @@ private slots:
             QObject::connect(&orb->Main().Status(), &orb::ui::StatusLine::StatusShown, &orb->Main(),
                              [&](const QString& text) {
                                  if (text == QStringLiteral("Running..."))
-                                     QTimer::singleShot(200, [&] { orb->Simulator.Stop(); });
+                                     QTimer::singleShot(200, [&] { orb->Simulator().Stop(); });
                              });
         }
         {
@@ -932,15 +866,10 @@ private slots:
         QVERIFY(!orb->Action("mRunGo")->isEnabled());
         QVERIFY(orb->Action("mFileResetEmulator")->isEnabled());
 
-        // A working emulator on the line again, then File > Reset Tarnwick.
-        orb->Simulator.Stop();
-        orb::link::SteadyClock clock;
-        const auto deviceArgs = orb::emulator::SimulatorDeviceArgs(ws, m_.Model, {}, m_.SimArgs);
-        std::vector<std::string> simArgs = m_.SimArgs;
-        simArgs.insert(simArgs.end(), deviceArgs.begin(), deviceArgs.end());
-        QVERIFY(orb->Simulator.Start(orb::emulator::FindSimulator(), m_.Model, simArgs, clock).Ok);
-        orb->Program.Emulator().UseSimulator(orb->Simulator,
-                                             orb::emulator::ProductIdForModel(m_.Model));
+        // A working emulator on the line again (the run's simulated port without the fault
+        // switches), then File > Reset Tarnwick, which starts it.
+        orb->Program.Link().OverridePortPath(ws.Config.ComPort,
+                                             orb::emulator::SimulatedPortPathWith(m_.SimArgs));
         orb->Action("mFileResetEmulator")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(ws.EmulatorFound, Timeout);
         if (vanish)

@@ -20,7 +20,6 @@
 #include "orb/core/app/device_table.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
-#include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/loaders/debug_info.h"
 #include "orb/core/views/breakpoint_list.h"
 #include "orb/ui/editor_window.h"
@@ -62,7 +61,6 @@ int LineWith(orb::ui::TfEditor& editor, const std::string& text) {
 struct BuiltProject {
     QTemporaryDir Dir;
     orb::ui::Program Program;
-    orb::emulator::SimulatorProcess Simulator;
     orb::ui::TfEditor* Editor = nullptr;
 
     // name: the example's base name; device: its DEVICE setting. False (said) on a failure.
@@ -80,7 +78,7 @@ struct BuiltProject {
                 return false;
             }
         }
-        if (Program.Start() != 0 || orb::ui::StartSimulatorRun(Program, Simulator, model) != 0)
+        if (Program.Start() != 0 || orb::ui::StartSimulatorRun(Program, model) != 0)
             return false;
         orb::app::Workspace& ws = Program.Workspace();
         ws.Config.DeviceName = device;

@@ -144,10 +144,9 @@ struct SimulatorEnvironment {
 struct OrbOnSimulator {
     SimulatorEnvironment environment;
     orb::ui::Program program;
-    orb::emulator::SimulatorProcess simulator;
 
     bool Start(const orb::ui::SimulatorOptions& options) {
-        return program.Start() == 0 && orb::ui::StartSimulatorRun(program, simulator, options) == 0;
+        return program.Start() == 0 && orb::ui::StartSimulatorRun(program, options) == 0;
     }
 };
 #endif

@@ -69,9 +69,6 @@ constexpr int ComPortCount = 4;
 std::string ComDeviceKey(int comPort) {
     return "COMDEV" + std::to_string(comPort);
 }
-std::string DefaultComDevice(int comPort) {
-    return "/dev/ttyS" + std::to_string(comPort - 1);
-}
 
 int IntOf(const IniFile& ini, std::string_view key) {
     auto value = ini.Value(Section, key);
@@ -236,11 +233,15 @@ Result SettingsStore::LoadSettings(Settings& settings) const {
                            std::string(DefaultsUsedText));
 }
 
+std::string DefaultComDevicePath(int comPort) {
+    return "/dev/ttyS" + std::to_string(comPort - 1);
+}
+
 std::string ComDevicePath(const SettingsStore& store, int comPort) {
     if (comPort < 1 || comPort > ComPortCount)
         return {};
     std::string path = store.ReadLongText(ComDeviceKey(comPort));
-    return path == MissingText || path.empty() ? DefaultComDevice(comPort) : path;
+    return path == MissingText || path.empty() ? DefaultComDevicePath(comPort) : path;
 }
 
 Placement ParsePlacement(std::string_view text) {

@@ -72,6 +72,8 @@ struct Placement {
 // COM port number 1..4 -> its device path (COMDEVn, default /dev/ttyS0../dev/ttyS3);
 // empty for another number.
 std::string ComDevicePath(const SettingsStore& store, int comPort);
+// The device path COM n stands for when COMDEVn does not say: /dev/ttyS0 to /dev/ttyS3.
+std::string DefaultComDevicePath(int comPort);
 
 Placement ParsePlacement(std::string_view text);
 std::string FormatPlacement(int left, int top, int width, int height);

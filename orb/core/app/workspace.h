@@ -156,6 +156,9 @@ struct Workspace {
     bool ResetRequested = false;
     DebugFocusView DebugFocus = DebugFocusView::Editor;
     std::int32_t SelectedCodeAddress = 0;
+    // The status line holds a report the user has not acted on yet (why start-up found no
+    // emulator): the editor's activation leaves it, the user's next key or click ends it.
+    bool HoldStatus = false;
 
     // Debugging state kept for the editor and the views
     std::int32_t EditorLine = -1;           // the editor's current line (1-based), -1 = none

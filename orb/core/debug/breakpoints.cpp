@@ -43,7 +43,7 @@ bool Debugger::SetBreakpoints() {
             continue;
         }
         if (!waited) {
-            link_.DelaySeconds(1);
+            link_.SettleSeconds(1);
             waited = true;
         }
         if (!ArmBreakpoint(static_cast<std::uint16_t>(address), ArmOrder::MarkFirst))

@@ -187,7 +187,7 @@ void EditorActivated(app::Workspace& ws, UiPort& ui) {
     ws.PrintSource = ws.ActiveEditorView == app::EditorView::Source ? app::PrintChoice::Source
                                                                     : app::PrintChoice::Listing;
     ws.DebugFocus = app::DebugFocusView::Editor;
-    if (ws.Busy)
+    if (ws.Busy || ws.HoldStatus)
         return;
     if (ws.NeedsBringUp)
         ui.SetStatus(ReadyText, StatusColour::Normal);

@@ -126,7 +126,8 @@ void EditorShown(app::Workspace& ws, UiPort& ui, bool loaded);
 // Hide steps: writeProjectFile, DisableRunCommands, the project items off, every other
 // view hidden, the closing status text. Placement is the window's.
 void EditorHidden(app::Workspace& ws, UiPort& ui, const std::function<void()>& writeProjectFile);
-// Activate: PrintSource, DebugFocus and (unless Busy) "Ready." or "Halted at XXXX.".
+// Activate: PrintSource, DebugFocus and (unless Busy, or a report is held on the status
+// line) "Ready." or "Halted at XXXX.".
 void EditorActivated(app::Workspace& ws, UiPort& ui);
 // Tab change: tab 0 shows the source view, any other the listing.
 void EditorTabChanged(app::Workspace& ws, int tab);
