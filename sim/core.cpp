@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace sim {
@@ -210,6 +211,7 @@ void Core::SetModel(const DeviceModel& model) {
     UpdateDirectBase();
     pc_ &= pcMask_;
     peripherals_.Configure(model_, timing_, Now());
+    WatchWiredPins();
     RequestEventCheck();
 }
 
@@ -257,6 +259,8 @@ void Core::ResetRegisters(bool powerOn) {
     tmr0Sync_ = Now();
     interruptRecognised_ = false;
     peripherals_.Reset(powerOn, Now());
+    peripherals_.PinsTouched(Now(), Now());
+    TakePinChanges();
     ClearWatchdog();
     UpdateDirectBase();
     RequestEventCheck();
@@ -293,9 +297,12 @@ void Core::Place(std::size_t address, const DecodedInstruction& decoded) {
         return; // outside the device's memory: never executed (SetModel decodes it if it grows)
     }
     Slot& slot = SlotAt(address);
-    // A branch target comes within the memory; the PC bits above it are added as it runs.
+    // A branch target comes within the memory, as the distance of its slot from address 0's;
+    // the PC bits above it are added as it runs.
     const bool branch = decoded.Operation == Op::Goto || decoded.Operation == Op::Call;
-    slot.Operand.fill(branch ? decoded.Literal & pcMask_ : decoded.Literal);
+    slot.Operand.fill(branch
+                          ? static_cast<std::uint16_t>((decoded.Literal & pcMask_) * sizeof(Slot))
+                          : decoded.Literal);
     slot.Address = static_cast<std::uint16_t>(address);
     slot.File = decoded.File;
     slot.Bit = decoded.Bit;
@@ -525,6 +532,7 @@ void Core::WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow
         return;
     case RegisterKind::Peripheral:
         peripherals_.Write(static_cast<PeripheralRegister>(route.Port), value, Now());
+        TakePinChanges();
         RequestEventCheck();
         return;
     case RegisterKind::Unimplemented:
@@ -556,6 +564,7 @@ void Core::WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow
         if (peripherals_.Hooks(route.Port)) {
             peripherals_.PortWritten(route.Port);
         }
+        PortTouched();
         return;
     case RegisterKind::Tris:
         SetTris(route.Port, value);
@@ -645,6 +654,14 @@ void Core::SetTris(std::size_t port, std::uint8_t value) {
     if (port == 1) {
         RaisePortBChange();
     }
+    PortTouched();
+}
+
+void Core::PortTouched() {
+    if (peripherals_.Watching()) {
+        peripherals_.PinsTouched(Now(), Now() + 1);
+        TakePinChanges();
+    }
 }
 
 void Core::SetOption(std::uint8_t value) {
@@ -680,6 +697,7 @@ void Core::SetPin(std::size_t port, int bit, bool high) {
     if (was == high) {
         // A digital level is 0 V or VDD at an analog input, even when the level stays.
         peripherals_.SetVolts(port, bit, high ? peripherals_.Vdd() : 0.0, Now());
+        TakePinChanges();
         RequestEventCheck();
         return;
     }
@@ -710,6 +728,7 @@ void Core::SetPin(std::size_t port, int bit, bool high) {
         }
     }
     peripherals_.PinChanged(port, bit, high, Now());
+    TakePinChanges();
     RequestEventCheck();
 }
 
@@ -720,6 +739,7 @@ void Core::SetAnalogPin(std::size_t port, int bit, double volts) {
     // The digital input buffer switches at half the supply.
     SetPin(port, bit, volts > peripherals_.Vdd() / 2);
     peripherals_.SetVolts(port, bit, volts, Now());
+    TakePinChanges();
 }
 
 void Core::RaisePortBChange() {
@@ -965,6 +985,7 @@ bool Core::HandleEvents() {
         }
         if (peripherals_.Deadline() <= now) {
             peripherals_.Advance(now);
+            TakePinChanges();
         }
         flagRoseAt_ = std::min(flagRoseAt_, peripherals_.TakeFlagRise());
         if (sleeping_ && InterruptPending()) {
@@ -1009,6 +1030,7 @@ bool Core::HandleEvents() {
 }
 
 void Core::RestartTrace() {
+    TakePinChanges();
     epoch_ += cycles_;
     cycles_ = 0;
     probeChanges_.clear();
@@ -1017,6 +1039,53 @@ void Core::RestartTrace() {
 }
 
 void Core::SetProbes(std::uint8_t probes) {
+    // The wired pins' changes up to now come first.
+    peripherals_.PinsTouched(Now(), Now());
+    TakePinChanges();
+    outsideProbes_ = probes;
+    RecordProbes(cycles_);
+}
+
+void Core::WireProbes(const std::vector<ProbeWire>& wires) {
+    probeWires_ = wires;
+    WatchWiredPins();
+    RecordProbes(cycles_);
+}
+
+void Core::WatchWiredPins() {
+    PeripheralSet::PortArray masks{};
+    for (const ProbeWire& wire : probeWires_) {
+        masks[wire.Port] |= static_cast<std::uint8_t>(1u << wire.Bit);
+    }
+    for (std::size_t port = 0; port < PortCount; ++port) {
+        masks[port] &= model_.PortMask[port];
+    }
+    // The peripherals report every watched pin that is high as a change from low.
+    wiredPins_.fill(0);
+    pinChanges_.clear();
+    peripherals_.WatchPins(masks, Now());
+    TakePinChanges();
+}
+
+void Core::TakePinChanges() {
+    if (!peripherals_.Watching()) {
+        return;
+    }
+    peripherals_.TakePinChanges(pinChanges_);
+    for (const PeripheralSet::PinLevelChange& change : pinChanges_) {
+        wiredPins_[change.Port] = change.Levels;
+        RecordProbes(change.At > epoch_ ? change.At - epoch_ : 0);
+    }
+    pinChanges_.clear();
+}
+
+void Core::RecordProbes(std::uint64_t cycle) {
+    std::uint8_t probes = outsideProbes_;
+    for (const ProbeWire& wire : probeWires_) {
+        const auto mask = static_cast<std::uint8_t>(1u << wire.Probe);
+        probes = static_cast<std::uint8_t>((probes & ~mask) |
+                                           (((wiredPins_[wire.Port] >> wire.Bit) & 1u) ? mask : 0));
+    }
     if (probes == probes_) {
         return;
     }
@@ -1027,10 +1096,15 @@ void Core::SetProbes(std::uint8_t probes) {
         probesBefore_ = probeChanges_.front().Probes;
         probeChanges_.pop_front();
     }
-    if (!probeChanges_.empty() && probeChanges_.back().Cycle == cycles_) {
+    // Changes come in time order; one dated before the latest kept (a pin that changed while
+    // the core slept, when the trace stood still) takes effect with it.
+    if (!probeChanges_.empty()) {
+        cycle = std::max(cycle, probeChanges_.back().Cycle);
+    }
+    if (!probeChanges_.empty() && probeChanges_.back().Cycle == cycle) {
         probeChanges_.back().Probes = probes;
     } else {
-        probeChanges_.push_back({cycles_, probes});
+        probeChanges_.push_back({cycle, probes});
     }
 }
 
@@ -1121,8 +1195,9 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     // 12-bit core: the page bits as PC bits 9-10, apart from STATUS so that a branch target
     // does not wait for the flags of the instructions before it.
     unsigned page = 0;
-    // The PC bits above a GOTO's or CALL's target (page bits or PCLATH<4:3>) in the memory.
-    unsigned jumpPage = 0;
+    // The PC bits above a GOTO's or CALL's target (page bits or PCLATH<4:3>) in the memory,
+    // as the distance of the slots.
+    std::size_t jumpPage = 0;
     // The bank direct addressing reaches (bank bits of STATUS or FSR): the index of the
     // slots' routes.
     std::size_t bank = 0;
@@ -1231,7 +1306,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         zero = (status_ & FlagZ) ? 0 : 1;                                                          \
         SIM_TAKE_CARRY(status_);                                                                   \
         page = static_cast<unsigned>(status_ & 0x60) << 4;                                         \
-        jumpPage = (core12 ? page : (pclath_ & 0x18u) << 8) & pcMask_;                             \
+        jumpPage = ((core12 ? page : (pclath_ & 0x18u) << 8) & pcMask_) * sizeof(Slot);            \
         bank = directBase_ >> (core12 ? 5 : 7);                                                    \
         lap = cycles_ & ~static_cast<std::uint64_t>(TraceMask);                                    \
         tp = ring + (cycles_ & TraceMask);                                                         \
@@ -1313,7 +1388,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     do {                                                                                           \
         if constexpr (core12) {                                                                    \
             page = (status & 0x60) << 4;                                                           \
-            jumpPage = page & pcMask_;                                                             \
+            jumpPage = (page & pcMask_) * sizeof(Slot);                                            \
         } else {                                                                                   \
             directBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                        \
             bank = (status >> 5) & 3;                                                              \
@@ -1325,7 +1400,9 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         SIM_EXTRA_CYCLE();                                                                         \
         ++ip;                                                                                      \
     } while (0)
-#define SIM_TARGET(k) (jumpPage | (k))
+// The slot of a GOTO or CALL of slot in.
+#define SIM_TARGET(in)                                                                             \
+    reinterpret_cast<Slot*>(reinterpret_cast<char*>(base) + jumpPage + (in)->Operand[0])
 // The flags of result r: mask FlagC | FlagDC, a sum whose operands' XOR is flags_; mask
 // FlagC, the carry flags_ (DC kept).
 #define SIM_RESULT_FLAGS(mask, setsZ)                                                              \
@@ -1454,8 +1531,11 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
             trapSlot_ = nullptr;                                                                   \
         }                                                                                          \
     } while (0)
+// One trap at a time: a new one takes the place of one not met (a skip that jumped
+// through PCL and passed over it), since the loop looks at the events where it sets it.
 #define SIM_SET_TRAP(slot)                                                                         \
     do {                                                                                           \
+        SIM_UNTRAP();                                                                              \
         trapSlot_ = (slot);                                                                        \
         trapCode_ = trapSlot_->Code;                                                               \
         trapSlot_->Code = &&op_trap;                                                               \
@@ -1472,7 +1552,6 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
 #define SIM_TRAP_NEXT()                                                                            \
     do {                                                                                           \
         if constexpr (!Single) {                                                                   \
-            SIM_UNTRAP();                                                                          \
             SIM_SET_TRAP(ip + 1);                                                                  \
         }                                                                                          \
     } while (0)
@@ -1582,7 +1661,6 @@ op_break:
     nextEvent_ = 0;
     limit = tp;
     if constexpr (!Single) {
-        SIM_UNTRAP();
         SIM_TRAP_AHEAD(1);
     }
     goto* handlers[ip->Plain];
@@ -1696,9 +1774,13 @@ op_clrw:
             SIM_SKIP();                                                                            \
             SIM_NEXT_CHECKED();                                                                    \
         }                                                                                          \
-        *++tp = ip[1].Address;                                                                     \
-        *++tp = static_cast<std::uint16_t>(ip[1].Address | TraceNoInstruction);                    \
-        ip = base + SIM_TARGET(ip[1].Operand[0]);                                                  \
+        {                                                                                          \
+            /* the GOTO's two cycles in one store */                                               \
+            const std::uint32_t cycles_ = ip[1].Address * 0x10001u + (TraceNoInstruction << 16);   \
+            std::memcpy(tp + 1, &cycles_, sizeof cycles_);                                         \
+            tp += 2;                                                                               \
+        }                                                                                          \
+        ip = SIM_TARGET(ip + 1);                                                                   \
         SIM_GO();                                                                                  \
     }                                                                                              \
     fused##name##_cond : {                                                                         \
@@ -1750,19 +1832,23 @@ op_return:
     SIM_GO();
 op_retfie:
     intcon_ |= IntcGie;
-    nextEvent_ = 0;
-    limit = tp;
+    // With GIE set again a request already pending is taken after this instruction; any
+    // other event keeps its time.
+    if (InterruptPending()) {
+        nextEvent_ = 0;
+        limit = tp;
+    }
     SIM_EXTRA_CYCLE();
     ip = base + (Pop<K>() & pcMask_);
     SIM_GO();
 op_call:
     Push<K>(static_cast<std::uint16_t>((ip->Address + 1u) & pcMask_));
     SIM_EXTRA_CYCLE();
-    ip = base + SIM_TARGET(ip->Operand[0]);
+    ip = SIM_TARGET(ip);
     SIM_GO();
 op_goto:
     SIM_EXTRA_CYCLE();
-    ip = base + SIM_TARGET(ip->Operand[0]);
+    ip = SIM_TARGET(ip);
     SIM_GO();
 #define SIM_PLAIN_LITERAL(name, result, mask, bits, setsZ)                                         \
     op_##name : {                                                                                  \
@@ -1895,10 +1981,10 @@ StopReason Core::Run(std::uint64_t cycles) {
     const std::uint64_t now = Now();
     sliceEnd_ = cycles > Never - now ? Never : now + cycles;
     RequestEventCheck();
-    if (model_.Core == CoreKind::Core12) {
-        return RunLoop<CoreKind::Core12, false>();
-    }
-    return RunLoop<CoreKind::Core14, false>();
+    const StopReason reason = model_.Core == CoreKind::Core12 ? RunLoop<CoreKind::Core12, false>()
+                                                              : RunLoop<CoreKind::Core14, false>();
+    TakePinChanges(); // a breakpoint stops before the event check
+    return reason;
 }
 
 void Core::Step() {
@@ -1911,6 +1997,7 @@ void Core::Step() {
     } else {
         RunLoop<CoreKind::Core14, true>();
     }
+    TakePinChanges();
 }
 
 } // namespace sim

@@ -5,6 +5,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "orb/core/emulator/comm_error.h"
@@ -473,22 +474,26 @@ TEST_F(RunSim, AHangUpWhileRunningIsACommunicationErrorAndResetRecovers) {
 }
 
 // The halt wait blocks on the line together with the window events (the window port's wait
-// is given the line's descriptor) instead of waking every few milliseconds to look.
+// is given the line's descriptor) instead of waking every few milliseconds to look. The
+// target runs until Halt is pressed in the third wait, so the waits happen however fast or
+// slow the machine is.
 TEST_F(RunSim, TheHaltWaitBlocksOnTheLine) {
-    Program(CountingLoop());
-    ToggleLine(17); // address 0x10
+    Program({Goto(0)});
     std::vector<int> descriptors;
     ui.Wait = [&](int descriptor, std::chrono::milliseconds limit) {
         descriptors.push_back(descriptor);
-        ui.ProcessPendingEvents();
         pollfd line{descriptor, POLLIN, 0};
-        (void)poll(&line, descriptor >= 0 ? 1 : 0, static_cast<int>(limit.count()));
+        (void)poll(&line, descriptor >= 0 ? 1 : 0,
+                   static_cast<int>(std::min(limit, std::chrono::milliseconds(50)).count()));
+        ui.ProcessPendingEvents();
         return true;
     };
+    HaltAfter(3);
     debugger.mRunGoClick();
-    EXPECT_EQ(ui.LastStatus(), "User breakpoint at 0010.");
-    ASSERT_FALSE(descriptors.empty());
-    EXPECT_GE(descriptors.front(), 0);
+    EXPECT_EQ(ui.LastStatus(), "Halted at 0000.");
+    ASSERT_EQ(descriptors.size(), 3u);
+    for (int descriptor : descriptors)
+        EXPECT_GE(descriptor, 0);
     for (link::Duration d : rig.parts.clock.Sleeps)
         EXPECT_NE(d, debug::Debugger::HaltPollInterval) << "slept between looks";
 }

@@ -157,7 +157,7 @@ class SimulatorDeviceArgsTest : public ::testing::TestWithParam<DeviceArgsCase> 
 
 // A device of the other core would stop the simulator from starting, and the user's own
 // simulator arguments win.
-TEST_P(SimulatorDeviceArgsTest, PassOrbsDeviceOnlyWhereTheModelCanEmulateIt) {
+TEST_P(SimulatorDeviceArgsTest, PassDeviceTheModelEmulates) {
     app::Workspace ws;
     ws.ProgramDir = ORB_TEST_DATA_DIR;
     ws.Config.DeviceName = GetParam().Device;

@@ -107,6 +107,40 @@ LineColour LineColourOf(const app::Workspace& ws, int line) {
     return breakpoint ? LineColour::Breakpoint : LineColour::Normal;
 }
 
+std::vector<int> BreakpointLines(const app::Workspace& ws, int lineCount) {
+    std::vector<int> lines;
+    const int last = std::min(lineCount, LastFlagLine);
+    for (int line = 1; line <= last; ++line)
+        if (HasBreakpoint(ws, line))
+            lines.push_back(line);
+    return lines;
+}
+
+std::map<int, LineColour> ColouredLines(const app::Workspace& ws, int lineCount) {
+    std::map<int, LineColour> lines;
+    auto add = [&](int line) {
+        if (LineColour c = LineColourOf(ws, line); c != LineColour::Normal)
+            lines[line] = c;
+    };
+    for (int line : BreakpointLines(ws, lineCount))
+        add(line);
+    const std::int32_t exec = ws.Target.ExecLine;
+    if (exec >= 1 && exec <= lineCount)
+        add(exec);
+    return lines;
+}
+
+int NextColouredLine(const app::Workspace& ws, int from, int to) {
+    if (ws.ActiveEditorView != app::EditorView::Source)
+        return -1;
+    const int exec = ws.NeedsBringUp ? -1 : ws.Target.ExecLine;
+    const int flagEnd = std::min(to, LastFlagLine);
+    for (int line = from; line <= flagEnd; ++line)
+        if (HasBreakpoint(ws, line) || line == exec)
+            return line;
+    return exec > flagEnd && exec >= from && exec <= to ? exec : -1;
+}
+
 MarkerToggle ToggleMarker(int markerLine, int caretLine) {
     return markerLine != -1 && markerLine == caretLine ? MarkerToggle::Remove : MarkerToggle::Place;
 }

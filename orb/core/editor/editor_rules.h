@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orb/core/app/workspace.h"
 #include "orb/core/ui_port.h"
@@ -98,6 +100,15 @@ inline constexpr Rgb BreakpointBackground{128, 0, 0};
 
 LineColour LineColourOf(const app::Workspace& ws, int line);
 bool HasBreakpoint(const app::Workspace& ws, int line);
+// The lines (1-based, of a text of lineCount lines) that hold a breakpoint, in order: the
+// breakpoint margin's marks.
+std::vector<int> BreakpointLines(const app::Workspace& ws, int lineCount);
+// The lines of a text of lineCount lines drawn in a colour of their own (breakpoints and
+// the execution point), with that colour.
+std::map<int, LineColour> ColouredLines(const app::Workspace& ws, int lineCount);
+// The first line from `from` to `to` (1-based) drawn in a colour of its own, or -1: the
+// source view's painter skips the lines in between.
+int NextColouredLine(const app::Workspace& ws, int from, int to);
 
 // Toggle Marker: with the marker on the caret's line it is removed, otherwise it is placed
 // there (leaving its previous place). markerLine is -1 while the marker is not set.
