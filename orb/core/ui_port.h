@@ -62,6 +62,7 @@ enum class View {
     RegisterEdit,
     GotoLabel,
     CommError,
+    Breakpoints, // the breakpoint list
 };
 
 // An open or save file dialog: filters as pairs of shown text and space-separated patterns

@@ -1,6 +1,7 @@
 #include "orb/ui/program.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 #include <filesystem>
@@ -20,9 +21,11 @@
 #include "orb/core/project/project_file.h"
 #include "orb/core/toolchain/assemble.h"
 #include "orb/core/toolchain/process_runner.h"
+#include "orb/core/views/code_rows.h"
 #include "orb/core/views/trace_rows.h"
 #include "orb/ui/about_box.h"
 #include "orb/ui/add_watch_dialog.h"
+#include "orb/ui/breakpoint_window.h"
 #include "orb/ui/code_window.h"
 #include "orb/ui/comm_error_dialog.h"
 #include "orb/ui/config_dialog.h"
@@ -129,8 +132,8 @@ void Program::RunWhenExposed(std::function<void()> step, int checksLeft) {
 
 bool Program::CreateWindows(std::string_view programDir, const FirstOpen& first) {
     // Order of creation: main window, About box, editor, emulator setup dialog,
-    // communication error dialog, help, error list, trace list, code window, goto-label
-    // list, Project Information dialog, then the target views (register edit dialog,
+    // communication error dialog, help, error list, trace list, code window, breakpoint list,
+    // goto-label list, Project Information dialog, then the target views (register edit dialog,
     // add-watch dialog, watch list, special registers, file registers, EEPROM window).
     // Each window is parented to the main window, which owns it from then on.
     if (!CreateMainWindow(programDir, first))
@@ -160,6 +163,7 @@ bool Program::CreateWindows(std::string_view programDir, const FirstOpen& first)
     main_->SetCommandHandler(app::Command::ViewErrors, [this] { ui_.Show(View::ErrorList); });
     InstallTraceWindow(*ws_, *settings_, ui_, *debugger_, *main_);
     TfCode& code = InstallCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
+    InstallBreakpointWindow(*ws_, *settings_, ui_, *debugger_, *main_, code);
     InstallGotoLabelWindow(*ws_, *settings_, ui_, *main_);
     InstallProjectCommands(*ws_, ui_, *settings_, *project_, *debugger_, *main_);
     addWatch_ = &InstallTargetViews(*ws_, *settings_, ui_, *debugger_, *main_);
@@ -236,7 +240,20 @@ TfCode& InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUi
         if (debugger.ReadyEmulator())
             ui.Show(View::Code);
     });
+    main.SetCommandHandler(app::Command::ViewSymbolsInCode,
+                           [&ws, &ui, &settings] { views::ToggleSymbolsInCode(ws, ui, settings); });
     return *code;
+}
+
+void InstallBreakpointWindow(const app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                             debug::Debugger& debugger, TfMain& main, TfCode& code) {
+    auto* list = new TfBreakpoints(
+        ws, settings, ui, ui, debugger,
+        [&code](std::int32_t address) { code.ShowAddress(address); }, &main);
+    ui.RegisterView(View::Breakpoints, list, [list] { list->Repaint(); });
+    main.SetCommandHandler(app::Command::ViewBreakpoints, [&ui] { ui.Show(View::Breakpoints); });
+    main.FollowCommand(app::Command::RunMenu, app::Command::RunClearAllBreakPoints,
+                       &list->ClearAllButton());
 }
 
 void InstallTraceWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,

@@ -62,9 +62,13 @@ struct FirstOpen {
     std::string Device; // a program file's device for this run (empty: the DEVICE setting)
 };
 
-// The code window (View::Code, the execution point) and View > Code.
+// The code window (View::Code, the execution point), View > Code and View > Symbols in Code.
 TfCode& InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
                           debug::Debugger& debugger, TfMain& main);
+// The breakpoint list (View::Breakpoints) and View > Breakpoints; its double click shows an
+// address in code.
+void InstallBreakpointWindow(const app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                             debug::Debugger& debugger, TfMain& main, TfCode& code);
 // The trace list (View::Trace) and View > Trace.
 void InstallTraceWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
                         debug::Debugger& debugger, TfMain& main);

@@ -77,6 +77,7 @@ bool StatusTracker::OnStatus(const StatusReport& report, app::Workspace& ws, UiP
         ShiftBreakpointFlags(ws, lastLineCount_, n, l, report.CaretLineEmpty);
         lastLineCount_ = n;
         ws.EditorLineCount = n;
+        ui.Repaint(View::Breakpoints); // its lines moved with the text
     }
     if (report.TextChanged) {
         ws.EditorCaption = EditingCaptionFor(ws.SourceFileName);
@@ -176,7 +177,7 @@ void EditorHidden(app::Workspace& ws, UiPort& ui, const std::function<void()>& w
         ws.Commands[c].Enabled = false;
     ui.CommandsChanged();
     for (View v : {View::Code, View::ErrorList, View::SpecialRegisters, View::FileRegisters,
-                   View::Watch, View::Eeprom, View::Trace, View::GotoLabel})
+                   View::Watch, View::Eeprom, View::Trace, View::GotoLabel, View::Breakpoints})
         if (ui.IsShowing(v))
             ui.Hide(v);
     ui.SetStatus(ClosedStatusText, StatusColour::Normal);

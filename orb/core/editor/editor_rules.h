@@ -20,6 +20,7 @@ inline constexpr std::string_view HintRowColumn = "Row:Column";
 inline constexpr std::string_view HintExecutionAddress = "Execution Address";
 inline constexpr std::string_view HintCycles = "Cycles:Time";
 inline constexpr std::string_view HintCycleTotal = "Total Cycles, click to 0";
+inline constexpr std::string_view HintStopwatch = "Stopwatch: Cycles:Time, click to 0";
 inline constexpr std::string_view ClosedStatusText = "Use File.New Project or File.Open Project...";
 inline constexpr std::string_view ReadyText = "Ready.";
 inline constexpr std::string_view PlacementKey = "EDIT";
