@@ -211,6 +211,7 @@ void Core::SetModel(const DeviceModel& model) {
     UpdateDirectBase();
     pc_ &= pcMask_;
     peripherals_.Configure(model_, timing_, Now());
+    WatchWiredPins();
     RequestEventCheck();
 }
 
@@ -258,6 +259,8 @@ void Core::ResetRegisters(bool powerOn) {
     tmr0Sync_ = Now();
     interruptRecognised_ = false;
     peripherals_.Reset(powerOn, Now());
+    peripherals_.PinsTouched(Now(), Now());
+    TakePinChanges();
     ClearWatchdog();
     UpdateDirectBase();
     RequestEventCheck();
@@ -537,6 +540,7 @@ void Core::WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow
         return;
     case RegisterKind::Peripheral:
         peripherals_.Write(static_cast<PeripheralRegister>(route.Port), value, Now());
+        TakePinChanges();
         RequestEventCheck();
         return;
     case RegisterKind::Unimplemented:
@@ -568,6 +572,7 @@ void Core::WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow
         if (peripherals_.Hooks(route.Port)) {
             peripherals_.PortWritten(route.Port);
         }
+        PortTouched();
         return;
     case RegisterKind::Tris:
         SetTris(route.Port, value);
@@ -657,6 +662,14 @@ void Core::SetTris(std::size_t port, std::uint8_t value) {
     if (port == 1) {
         RaisePortBChange();
     }
+    PortTouched();
+}
+
+void Core::PortTouched() {
+    if (peripherals_.Watching()) {
+        peripherals_.PinsTouched(Now(), Now() + 1);
+        TakePinChanges();
+    }
 }
 
 void Core::SetOption(std::uint8_t value) {
@@ -692,6 +705,7 @@ void Core::SetPin(std::size_t port, int bit, bool high) {
     if (was == high) {
         // A digital level is 0 V or VDD at an analog input, even when the level stays.
         peripherals_.SetVolts(port, bit, high ? peripherals_.Vdd() : 0.0, Now());
+        TakePinChanges();
         RequestEventCheck();
         return;
     }
@@ -722,6 +736,7 @@ void Core::SetPin(std::size_t port, int bit, bool high) {
         }
     }
     peripherals_.PinChanged(port, bit, high, Now());
+    TakePinChanges();
     RequestEventCheck();
 }
 
@@ -732,6 +747,7 @@ void Core::SetAnalogPin(std::size_t port, int bit, double volts) {
     // The digital input buffer switches at half the supply.
     SetPin(port, bit, volts > peripherals_.Vdd() / 2);
     peripherals_.SetVolts(port, bit, volts, Now());
+    TakePinChanges();
 }
 
 void Core::RaisePortBChange() {
@@ -977,6 +993,7 @@ bool Core::HandleEvents() {
         }
         if (peripherals_.Deadline() <= now) {
             peripherals_.Advance(now);
+            TakePinChanges();
         }
         flagRoseAt_ = std::min(flagRoseAt_, peripherals_.TakeFlagRise());
         if (sleeping_ && InterruptPending()) {
@@ -1021,6 +1038,7 @@ bool Core::HandleEvents() {
 }
 
 void Core::RestartTrace() {
+    TakePinChanges();
     epoch_ += cycles_;
     cycles_ = 0;
     probeChanges_.clear();
@@ -1029,6 +1047,53 @@ void Core::RestartTrace() {
 }
 
 void Core::SetProbes(std::uint8_t probes) {
+    // The wired pins' changes up to now come first.
+    peripherals_.PinsTouched(Now(), Now());
+    TakePinChanges();
+    outsideProbes_ = probes;
+    RecordProbes(cycles_);
+}
+
+void Core::WireProbes(const std::vector<ProbeWire>& wires) {
+    probeWires_ = wires;
+    WatchWiredPins();
+    RecordProbes(cycles_);
+}
+
+void Core::WatchWiredPins() {
+    PeripheralSet::PortArray masks{};
+    for (const ProbeWire& wire : probeWires_) {
+        masks[wire.Port] |= static_cast<std::uint8_t>(1u << wire.Bit);
+    }
+    for (std::size_t port = 0; port < PortCount; ++port) {
+        masks[port] &= model_.PortMask[port];
+    }
+    // The peripherals report every watched pin that is high as a change from low.
+    wiredPins_.fill(0);
+    pinChanges_.clear();
+    peripherals_.WatchPins(masks, Now());
+    TakePinChanges();
+}
+
+void Core::TakePinChanges() {
+    if (!peripherals_.Watching()) {
+        return;
+    }
+    peripherals_.TakePinChanges(pinChanges_);
+    for (const PeripheralSet::PinLevelChange& change : pinChanges_) {
+        wiredPins_[change.Port] = change.Levels;
+        RecordProbes(change.At > epoch_ ? change.At - epoch_ : 0);
+    }
+    pinChanges_.clear();
+}
+
+void Core::RecordProbes(std::uint64_t cycle) {
+    std::uint8_t probes = outsideProbes_;
+    for (const ProbeWire& wire : probeWires_) {
+        const auto mask = static_cast<std::uint8_t>(1u << wire.Probe);
+        probes = static_cast<std::uint8_t>((probes & ~mask) |
+                                           (((wiredPins_[wire.Port] >> wire.Bit) & 1u) ? mask : 0));
+    }
     if (probes == probes_) {
         return;
     }
@@ -1039,10 +1104,15 @@ void Core::SetProbes(std::uint8_t probes) {
         probesBefore_ = probeChanges_.front().Probes;
         probeChanges_.pop_front();
     }
-    if (!probeChanges_.empty() && probeChanges_.back().Cycle == cycles_) {
+    // Changes come in time order; one dated before the latest kept (a pin that changed while
+    // the core slept, when the trace stood still) takes effect with it.
+    if (!probeChanges_.empty()) {
+        cycle = std::max(cycle, probeChanges_.back().Cycle);
+    }
+    if (!probeChanges_.empty() && probeChanges_.back().Cycle == cycle) {
         probeChanges_.back().Probes = probes;
     } else {
-        probeChanges_.push_back({cycles_, probes});
+        probeChanges_.push_back({cycle, probes});
     }
 }
 
@@ -1944,10 +2014,10 @@ StopReason Core::Run(std::uint64_t cycles) {
     const std::uint64_t now = Now();
     sliceEnd_ = cycles > Never - now ? Never : now + cycles;
     RequestEventCheck();
-    if (model_.Core == CoreKind::Core12) {
-        return RunLoop<CoreKind::Core12, false>();
-    }
-    return RunLoop<CoreKind::Core14, false>();
+    const StopReason reason = model_.Core == CoreKind::Core12 ? RunLoop<CoreKind::Core12, false>()
+                                                              : RunLoop<CoreKind::Core14, false>();
+    TakePinChanges(); // a breakpoint stops before the event check
+    return reason;
 }
 
 void Core::Step() {
@@ -1960,6 +2030,7 @@ void Core::Step() {
     } else {
         RunLoop<CoreKind::Core14, true>();
     }
+    TakePinChanges();
 }
 
 } // namespace sim

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <vector>
 
 #include "sim/device_model.h"
 #include "sim/instruction_set.h"
@@ -31,6 +32,13 @@ struct CoreTiming {
 struct TraceEntry {
     std::uint16_t AddressWord = 0; // bits 0-13 address, bit 15 TraceNoInstruction
     std::uint8_t Probes = 0;
+};
+
+// A trace probe input wired to a port pin: the probe records the pin's level.
+struct ProbeWire {
+    std::uint8_t Probe = 0; // 0-7
+    std::uint8_t Port = 0;  // 0 = A ... 4 = E
+    std::uint8_t Bit = 0;
 };
 
 enum class StopReason { Budget, Breakpoint };
@@ -106,8 +114,11 @@ public:
     std::uint64_t Now() const { return epoch_ + cycles_; }
     void RestartTrace();
     TraceEntry TraceAt(std::uint64_t cycle) const;
-    // The trace probes' levels from the current cycle on.
+    // The trace probes' levels from the current cycle on (the wired ones excepted).
     void SetProbes(std::uint8_t probes);
+    // Probes that record a pin's level instead, exact to the cycle; a pin the device lacks
+    // reads low. Replaces the wires given before.
+    void WireProbes(const std::vector<ProbeWire>& wires);
 
     std::uint16_t StackEntry(std::size_t level) const { return stack_[level]; }
 
@@ -143,6 +154,15 @@ private:
     void LinkAll();
     // The probe levels recorded with the trace record of cycle.
     std::uint8_t ProbesAt(std::uint64_t cycle) const;
+    // The probe levels from the outside and the wired pins, kept from cycle on (or from the
+    // latest change kept, when that is later).
+    void RecordProbes(std::uint64_t cycle);
+    // The watched pins' changes from the peripherals into the probe levels.
+    void TakePinChanges();
+    // The wires' pins watched on the current device.
+    void WatchWiredPins();
+    // A port's latch or direction changed in this cycle: the pin follows from the next.
+    void PortTouched();
 
     std::uint8_t ReadFile(std::uint16_t address);
     // A port as a read sees it, peripherals included (consume: a read by the program).
@@ -271,6 +291,10 @@ private:
     std::deque<ProbeChange> probeChanges_;
     std::uint8_t probesBefore_ = 0; // levels before the first change kept
     std::uint8_t probes_ = 0;
+    std::uint8_t outsideProbes_ = 0; // what --probes and the stimulus give
+    std::vector<ProbeWire> probeWires_;
+    std::array<std::uint8_t, PortCount> wiredPins_{}; // the watched pins' levels, by port
+    std::vector<PeripheralSet::PinLevelChange> pinChanges_;
 };
 
 } // namespace sim

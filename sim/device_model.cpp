@@ -80,7 +80,6 @@ std::uint8_t KindMask(RegisterKind kind, std::uint8_t port, const DeviceModel& m
     case RegisterKind::Tris:
         return model.PortMask[port];
     case RegisterKind::Pclath:
-        return 0x1F;
     case RegisterKind::EeCon1:
         return 0x1F;
     case RegisterKind::Fsr:

@@ -102,6 +102,7 @@ std::string UsageText() {
            "  --device NAME             device at power-up, as in DEVICE.TBL (54, 84, ...)\n"
            "  --freq HZ                 target oscillator (default 4MHz)\n"
            "  --probes HEX              levels of the 8 trace probe inputs\n"
+           "  --probe N=PIN             trace probe N (0-7) records the level of PIN (RC2)\n"
            "  --ext-break-at CYCLE      external break when the target reaches CYCLE\n"
            "  --stimulus FILE           scheduled probes, pins, voltages, serial and SPI bytes,\n"
            "                            parallel port strobes and breaks\n"
@@ -145,6 +146,7 @@ OptionsParse ParseOptions(const std::vector<std::string>& written) {
     std::optional<double> crystal;
     std::optional<double> vdd;
     std::uint8_t probes = 0;
+    std::vector<ProbeWire> wires;
 
     auto fail = [&](const std::string& message) {
         result.Ok = false;
@@ -225,6 +227,17 @@ OptionsParse ParseOptions(const std::vector<std::string>& written) {
                 return fail("--probes wants a hexadecimal byte, not " + text);
             }
             probes = static_cast<std::uint8_t>(number);
+        } else if (option == "--probe") {
+            const std::size_t equals = text.find('=');
+            ProbeWire wire;
+            if (equals != 1 || text[0] < '0' || text[0] > '7' ||
+                !ParsePinName(text.substr(2), wire.Port, wire.Bit)) {
+                return fail("--probe wants a probe 0-7 and a pin, as in 0=RC2, not " + text);
+            }
+            wire.Probe = static_cast<std::uint8_t>(text[0] - '0');
+            // A probe wired again takes the new pin.
+            std::erase_if(wires, [&](const ProbeWire& w) { return w.Probe == wire.Probe; });
+            wires.push_back(wire);
         } else if (option == "--ext-break-at") {
             if (!ParseNumber(text, number)) {
                 return fail("--ext-break-at wants a cycle number, not " + text);
@@ -287,6 +300,7 @@ OptionsParse ParseOptions(const std::vector<std::string>& written) {
     options.Emulator.TraceSuppressed = traceSuppressed;
     options.Emulator.HoldReset = holdReset;
     options.Emulator.Probes = probes;
+    options.Emulator.ProbeWires = wires;
     if (freq) {
         options.Emulator.Timing.OscillatorHz = *freq;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -284,7 +285,10 @@ void Server::ApplyLineSpeed() {
     if (tcgetattr(fd_, &tio) == 0) {
         cfsetispeed(&tio, B38400);
         cfsetospeed(&tio, B38400);
-        tcsetattr(fd_, TCSANOW, &tio);
+        // The host goes on at 38400 either way: a line left at 19200 would only garble.
+        if (tcsetattr(fd_, TCSANOW, &tio) != 0)
+            std::fprintf(stderr, "tarnwick-sim: cannot set the line to 38400 baud: %s\n",
+                         std::strerror(errno));
     }
     appliedRate_ = emulator_.LineRate();
 }

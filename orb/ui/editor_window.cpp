@@ -48,21 +48,8 @@ constexpr int StyleCount = 4;
 constexpr int BreakpointMarker = 4;
 constexpr int MarkerMargin = 1;
 
-constexpr std::string_view CannotReadText = "Cannot read ";
-
 QColor ToColour(editor::Rgb c) {
     return QColor(c.R, c.G, c.B);
-}
-
-// The whole file as stored; nothing when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    std::ifstream in;
-    if (!app::OpenRegularFile(path, in, true))
-        return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
 }
 
 bool IsUtf8(const std::string& bytes) {
@@ -91,8 +78,9 @@ void SetViewBytes(QsciScintilla& view, const std::string& bytes) {
 std::string ViewBytes(const QsciScintilla& view) {
     auto& v = const_cast<QsciScintilla&>(view);
     const auto length = static_cast<std::size_t>(v.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-    const auto* data =
-        reinterpret_cast<const char*>(v.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    // The editor component hands its text buffer out as a number.
+    const auto* data = reinterpret_cast<const char*>( // NOLINT(performance-no-int-to-ptr)
+        v.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     return std::string(data, length);
 }
 
@@ -174,7 +162,8 @@ public:
         int position = lineStart(firstLine);
         startStyling(position);
         for (int line = firstLine; line <= lastLine;) {
-            const int coloured = NextColouredLine(line, lastLine);
+            // The painter's lines count from 0, the source's from 1.
+            const int coloured = editor::NextColouredLine(ws_, line + 1, lastLine + 1) - 1;
             if (coloured < 0)
                 break;
             const int textStart = lineStart(coloured);
@@ -191,18 +180,6 @@ public:
 
 private:
     const app::Workspace& ws_;
-
-    // The first 0-based line from `from` to `to` that is not drawn normally, or -1.
-    int NextColouredLine(int from, int to) const {
-        if (ws_.ActiveEditorView != app::EditorView::Source)
-            return -1;
-        const int exec = ws_.NeedsBringUp ? -1 : ws_.Target.ExecLine - 1;
-        const int flagEnd = std::min(to, static_cast<int>(app::MaxSourceLines) - 1);
-        for (int line = from; line <= flagEnd; ++line)
-            if (ws_.LineBreakpoints[line + 1] == 1 || line == exec)
-                return line;
-        return exec > flagEnd && exec >= from && exec <= to ? exec : -1;
-    }
 };
 
 bool TfEditor::SaveProject(bool saveAs) {
@@ -301,6 +278,7 @@ void TfEditor::CreateViews() {
         for (int n = 0; n < editor::MarkerCount; ++n)
             gotoMarkerItems_[static_cast<std::size_t>(n)]->setVisible(
                 editText_->markerFindNext(0, 1 << n) != -1);
+        runToCursor_->setEnabled(ctx_.Ws.Commands.Offered(Command::RunMenu, Command::RunToCursor));
         contextMenu_->popup(editText_->mapToGlobal(at));
     });
 }
@@ -314,6 +292,7 @@ void TfEditor::CreatePanels(QWidget* strip) {
         {&cursorAddr_, {"CursorAddr", editor::HintExecutionAddress}},
         {&cycles_, {"Cycles", editor::HintCycles}},
         {&cycleTotal_, {"CycleTotal", editor::HintCycleTotal}},
+        {&stopwatch_, {"Stopwatch", editor::HintStopwatch}},
     };
     for (const auto& [label, info] : panels) {
         *label = new QLabel(strip);
@@ -321,9 +300,10 @@ void TfEditor::CreatePanels(QWidget* strip) {
         (*label)->setToolTip(ToQString(info.second));
         (*label)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         (*label)->setMinimumWidth(90);
-        row->addWidget(*label, *label == cycles_ ? 2 : 1);
+        row->addWidget(*label, *label == cycles_ || *label == stopwatch_ ? 2 : 1);
     }
     cycleTotal_->installEventFilter(this);
+    stopwatch_->installEventFilter(this);
 }
 
 void TfEditor::CreateContextMenu() {
@@ -342,6 +322,11 @@ void TfEditor::CreateContextMenu() {
         gotoMarkerItems_.push_back(go);
         toggle->addAction(caption, this, [this, n] { ToggleMarker(n); });
     }
+    runToCursor_ = contextMenu_->addAction(QStringLiteral("Run to C&ursor"), this, [this] {
+        EditTextStatus(); // the caret's line as it is now
+        if (ctx_.Debug)
+            ctx_.Debug->mRunToCursorClick(debug::ToggleSender::Editor);
+    });
     contextMenu_->addAction(QStringLiteral("Go to &Label"), this,
                             [this] { ctx_.Ui.Show(View::GotoLabel); });
     contextMenu_->addAction(QStringLiteral("&Add Watch Selected"), this, [this] {
@@ -351,7 +336,7 @@ void TfEditor::CreateContextMenu() {
 }
 
 QLabel& TfEditor::Panel(int index) {
-    QLabel* panels[] = {edStat_, cursorAddr_, cycles_, cycleTotal_};
+    QLabel* panels[] = {edStat_, cursorAddr_, cycles_, cycleTotal_, stopwatch_};
     return *panels[index];
 }
 
@@ -460,19 +445,10 @@ void TfEditor::Refresh() {
 }
 
 std::map<int, LineColour> TfEditor::ColouredLines() const {
+    // By the view's 0-based lines.
     std::map<int, LineColour> lines;
-    const int count = editText_->lines();
-    const int last = std::min(count, static_cast<int>(app::MaxSourceLines));
-    auto add = [&](int line) {
-        if (LineColour c = editor::LineColourOf(ctx_.Ws, line); c != LineColour::Normal)
-            lines[line - 1] = c;
-    };
-    for (int line = 1; line <= last; ++line)
-        if (ctx_.Ws.LineBreakpoints[line] == 1)
-            add(line);
-    const std::int32_t exec = ctx_.Ws.Target.ExecLine;
-    if (exec >= 1 && exec <= count)
-        add(exec);
+    for (const auto& [line, colour] : editor::ColouredLines(ctx_.Ws, editText_->lines()))
+        lines[line - 1] = colour;
     return lines;
 }
 
@@ -501,14 +477,14 @@ void TfEditor::ShowPanels() {
     cursorAddr_->setText(ToQString(p.CursorAddr));
     cycles_->setText(ToQString(ctx_.Ws.CyclesText));
     cycleTotal_->setText(ToQString(ctx_.Ws.CycleTotalText));
+    stopwatch_->setText(ToQString(ctx_.Ws.StopwatchText));
+    stopwatch_->setVisible(app::CountsCycles(ctx_.Ws));
 }
 
 void TfEditor::SyncMarginMarkers() {
     std::vector<int> wanted;
-    const int last = std::min(editText_->lines(), static_cast<int>(app::MaxSourceLines));
-    for (int line = 1; line <= last; ++line)
-        if (ctx_.Ws.LineBreakpoints[line] == 1)
-            wanted.push_back(line - 1);
+    for (int line : editor::BreakpointLines(ctx_.Ws, editText_->lines()))
+        wanted.push_back(line - 1);
     // Each marker change costs the view a walk over the text, so only the changes are made;
     // after an edit moved the markers, they are all placed again.
     if (marginMoved_) {
@@ -618,17 +594,16 @@ void TfEditor::showEvent(QShowEvent* event) {
 
 bool TfEditor::LoadSource() {
     const std::string& path = ctx_.Ws.SourceFileName;
-    const std::optional<std::string> bytes = ReadWholeFile(path);
+    const app::ResultOf<std::string> bytes = editor::ReadSourceFile(path);
     loading_ = true;
-    SetViewBytes(*editText_, bytes.value_or(std::string()));
+    SetViewBytes(*editText_, bytes.Value.value_or(std::string()));
     loading_ = false;
     if (!bytes) {
         ctx_.Ui.Beep(BeepKind::Warning);
-        ctx_.Ui.MessageBox(std::string(CannotReadText) + path, {}, MessageIcon::Error,
-                           MessageButtons::Ok);
+        ctx_.Ui.MessageBox(bytes.Message, {}, MessageIcon::Error, MessageButtons::Ok);
         return false;
     }
-    if (auto warning = editor::LimitWarning(editor::FileNamePart(path), *bytes,
+    if (auto warning = editor::LimitWarning(editor::FileNamePart(path), *bytes.Value,
                                             editor::MaxEditorLines, editor::MaxSourceLineLength)) {
         ctx_.Ui.Beep(BeepKind::Warning);
         ctx_.Ui.MessageBox(*warning, {}, MessageIcon::Warning, MessageButtons::Ok);
@@ -638,10 +613,10 @@ bool TfEditor::LoadSource() {
 
 bool TfEditor::LoadListing() {
     const std::string path = loaders::SiblingFile(ctx_.Ws.SourceFileName, editor::ListingExtension);
-    const std::optional<std::string> bytes = ReadWholeFile(path);
-    SetViewBytes(*listText_, bytes.value_or(std::string()));
+    const app::ResultOf<std::string> bytes = editor::ReadSourceFile(path);
+    SetViewBytes(*listText_, bytes.Value.value_or(std::string()));
     if (!bytes) {
-        Refuse(ctx_.Ui, std::string(CannotReadText) + path);
+        Refuse(ctx_.Ui, bytes.Message);
         return false;
     }
     return true;
@@ -683,7 +658,7 @@ bool TfEditor::eventFilter(QObject* watched, QEvent* event) {
         if (at.x() < margin) {
             // A double click on the margin toggles the breakpoint of the line beside it.
             const long pos = editText_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,
-                                                      static_cast<unsigned long>(margin + 1),
+                                                      static_cast<unsigned long>(margin) + 1,
                                                       static_cast<long>(at.y()));
             const int line = static_cast<int>(
                 editText_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, pos));
@@ -694,6 +669,11 @@ bool TfEditor::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == cycleTotal_ && event->type() == QEvent::MouseButtonPress) {
         CycleTotalClick();
+        return true;
+    }
+    if (watched == stopwatch_ && event->type() == QEvent::MouseButtonPress) {
+        if (ctx_.Debug)
+            ctx_.Debug->mRunResetStopwatchClick();
         return true;
     }
     return QWidget::eventFilter(watched, event);

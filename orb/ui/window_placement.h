@@ -18,6 +18,11 @@ namespace orb::ui {
 // The usable areas of the screens, the primary first.
 std::vector<app::Placement> ScreenAreas();
 
+// The largest frame the window manager has drawn around main or one of the windows it owns
+// (a resizable window's may be larger than the fixed main window's: a grip along its
+// bottom), side by side; none before main is framed.
+QMargins LargestFrame(const QWidget& main);
+
 class WindowPlacement {
 public:
     enum class Size {

@@ -17,6 +17,7 @@ void Ccp::Reset(std::uint64_t now) {
     output_ = false;
     edges_ = 0;
     due_ = NeverDue;
+    edgeDue_ = NeverDue;
     duty_ = 0;
     dutyWrittenAt_ = now;
 }
@@ -112,6 +113,22 @@ bool Ccp::Counted(std::uint64_t now) {
 
 void Ccp::Refresh(std::uint64_t now) {
     due_ = Comparing() ? timer1_.TimeReaching(value_, now) : NeverDue;
+    edgeDue_ = watched_ && Pwm() ? NextPwmEdge(now) : NeverDue;
+}
+
+std::uint64_t Ccp::NextPwmEdge(std::uint64_t now) {
+    LatchDuty(now);
+    const std::uint64_t next = timer2_.ResetTime(1, now);
+    const std::uint64_t start = timer2_.LastReset(now);
+    if (start != NeverDue && start >= pwmSince_) {
+        // The first cycle whose oscillator periods since the start reach the duty cycle.
+        const std::uint64_t fall =
+            start + (static_cast<std::uint64_t>(duty_) * timer2_.Prescale() + 3) / 4;
+        if (fall > now && fall < next) {
+            return fall;
+        }
+    }
+    return next;
 }
 
 bool Ccp::Advance(std::uint64_t now) {

@@ -6,6 +6,7 @@
 // start) has passed. Every mode raises CCPxIF where the data sheets say.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "sim/peripherals/bus.h"
@@ -38,9 +39,13 @@ public:
     bool DrivesPin() const;
     bool OutputHigh(std::uint64_t now);
 
-    // The next compare match (NeverDue outside compare mode or when TMR1 waits on its pin);
-    // kept by Refresh, which runs after anything that changes TMR1 or CCPRx.
-    std::uint64_t Deadline() const { return due_; }
+    // With the pin watched, PWM gives a deadline at each edge of the pin.
+    void WatchPin(bool on) { watched_ = on; }
+
+    // The next compare match (NeverDue outside compare mode or when TMR1 waits on its pin)
+    // or watched PWM edge; kept by Refresh, which runs after anything that changes TMR1,
+    // TMR2 or CCPRx.
+    std::uint64_t Deadline() const { return std::min(due_, edgeDue_); }
     void Refresh(std::uint64_t now);
     // Acts on the match due at or before now. True when the special event trigger fired.
     bool Advance(std::uint64_t now);
@@ -53,6 +58,8 @@ private:
     unsigned WrittenDuty() const { return (value_ & 0xFFu) << 2 | ((control_ >> 4) & 3u); }
     // Takes the written duty cycle into the latch when a period started since it was written.
     void LatchDuty(std::uint64_t now);
+    // The next time after now the PWM output changes or a period starts.
+    std::uint64_t NextPwmEdge(std::uint64_t now);
 
     PeripheralBus& bus_;
     Timer1& timer1_;
@@ -64,6 +71,8 @@ private:
     bool output_ = false; // the compare output latch
     unsigned edges_ = 0;  // rising edges counted by the capture prescaler
     std::uint64_t due_ = NeverDue;
+    bool watched_ = false;
+    std::uint64_t edgeDue_ = NeverDue;
     unsigned duty_ = 0; // the duty cycle in effect (10 bits, in Tosc times the prescale)
     std::uint64_t dutyWrittenAt_ = 0;
     std::uint64_t pwmSince_ = 0; // when PWM mode was entered

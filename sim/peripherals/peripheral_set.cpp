@@ -260,6 +260,7 @@ void PeripheralSet::Write(PeripheralRegister reg, std::uint8_t value, std::uint6
         break;
     }
     Changed(now);
+    NoteWatched(now, now + 1);
 }
 
 std::uint8_t PeripheralSet::Pir(std::size_t index, std::uint64_t now) {
@@ -277,12 +278,12 @@ void PeripheralSet::WritePir(std::size_t index, std::uint8_t value, std::uint64_
         comparators_->Update(now + 1); // a mismatch that lasts sets CMIF again
     }
     Changed(now);
+    NoteWatched(now, now + 1);
 }
 
 std::uint8_t PeripheralSet::PortRead(std::size_t port, std::uint8_t value, std::uint64_t now,
                                      bool consume) {
     Advance(now);
-    const std::uint8_t tris = (*bus_.Tris)[port];
     switch (port) {
     case PortA:
         if (adc_) {
@@ -290,15 +291,30 @@ std::uint8_t PeripheralSet::PortRead(std::size_t port, std::uint8_t value, std::
         }
         if (comparators_) {
             value &= static_cast<std::uint8_t>(~comparators_->AnalogPins());
-            const std::uint8_t driven = comparators_->DrivenPins() & ~tris;
-            value = static_cast<std::uint8_t>((value & ~driven) |
-                                              (comparators_->DrivenLevels() & driven));
         }
-        return value;
+        return Drive(port, value, now);
     case PortC:
         if (timer1_ && (timer1_->Control() & 0x08)) {
             value &= 0xFC; // RC0 and RC1 carry the T1 oscillator's crystal
         }
+        return Drive(port, value, now);
+    case PortD:
+        return psp_->Active() ? psp_->ReadPort(consume) : value;
+    case PortE:
+        return static_cast<std::uint8_t>(value & ~adc_->AnalogPins(PortE));
+    default:
+        return value;
+    }
+}
+
+std::uint8_t PeripheralSet::Drive(std::size_t port, std::uint8_t value, std::uint64_t now) {
+    const std::uint8_t tris = (*bus_.Tris)[port];
+    if (port == PortA && comparators_) {
+        const std::uint8_t driven = comparators_->DrivenPins() & ~tris;
+        value =
+            static_cast<std::uint8_t>((value & ~driven) | (comparators_->DrivenLevels() & driven));
+    }
+    if (port == PortC) {
         for (std::optional<Ccp>* ccp : {&ccp1_, &ccp2_}) {
             if (*ccp && (*ccp)->DrivesPin() && bus_.IsOutput((*ccp)->Pin())) {
                 value = Replace(value, (*ccp)->Pin().Bit, (*ccp)->OutputHigh(now));
@@ -308,14 +324,63 @@ std::uint8_t PeripheralSet::PortRead(std::size_t port, std::uint8_t value, std::
             value = Replace(value, Usart::TxPin.Bit, usart_->LineHigh(Usart::TxPin, now));
             value = Replace(value, Usart::RxPin.Bit, usart_->LineHigh(Usart::RxPin, now));
         }
-        return value;
-    case PortD:
-        return psp_->Active() ? psp_->ReadPort(consume) : value;
-    case PortE:
-        return static_cast<std::uint8_t>(value & ~adc_->AnalogPins(PortE));
-    default:
-        return value;
     }
+    return value;
+}
+
+std::uint8_t PeripheralSet::PinLevels(std::size_t port, std::uint64_t now) {
+    const std::uint8_t tris = (*bus_.Tris)[port];
+    const auto value =
+        static_cast<std::uint8_t>(((*bus_.Latch)[port] & ~tris) | ((*bus_.Pins)[port] & tris));
+    return Drive(port, value, now);
+}
+
+void PeripheralSet::WatchPins(const PortArray& masks, std::uint64_t now) {
+    Advance(now);
+    watched_ = masks;
+    watching_ = std::any_of(masks.begin(), masks.end(), [](std::uint8_t m) { return m != 0; });
+    if (ccp1_) {
+        ccp1_->WatchPin(watched_[PortC] & (1u << ccp1_->Pin().Bit));
+    }
+    if (ccp2_) {
+        ccp2_->WatchPin(watched_[PortC] & (1u << ccp2_->Pin().Bit));
+    }
+    if (usart_) {
+        usart_->WatchLines(watched_[PortC] & ((1u << Usart::TxPin.Bit) | (1u << Usart::RxPin.Bit)));
+    }
+    // The levels as of now, each high pin as a change from low.
+    pinChanges_.clear();
+    watchedLevels_.fill(0);
+    Changed(now);
+    NoteWatched(now, now);
+}
+
+void PeripheralSet::PinsTouched(std::uint64_t now, std::uint64_t from) {
+    if (watching_) {
+        Advance(now);
+        NoteWatched(now, from);
+    }
+}
+
+void PeripheralSet::NoteWatched(std::uint64_t now, std::uint64_t from) {
+    if (!watching_) {
+        return;
+    }
+    for (std::size_t port = 0; port < watched_.size(); ++port) {
+        if (watched_[port] == 0) {
+            continue;
+        }
+        const std::uint8_t levels = PinLevels(port, now) & watched_[port];
+        if (levels != watchedLevels_[port]) {
+            watchedLevels_[port] = levels;
+            pinChanges_.push_back({from, static_cast<std::uint8_t>(port), levels});
+        }
+    }
+}
+
+void PeripheralSet::TakePinChanges(std::vector<PinLevelChange>& out) {
+    out.insert(out.end(), pinChanges_.begin(), pinChanges_.end());
+    pinChanges_.clear();
 }
 
 void PeripheralSet::PortWritten(std::size_t port) {
@@ -358,6 +423,7 @@ void PeripheralSet::PinChanged(std::size_t port, int bit, bool high, std::uint64
         comparators_->Update(now);
     }
     Changed(now);
+    NoteWatched(now, now);
 }
 
 void PeripheralSet::SetVolts(std::size_t port, int bit, double volts, std::uint64_t now) {
@@ -367,6 +433,7 @@ void PeripheralSet::SetVolts(std::size_t port, int bit, double volts, std::uint6
         comparators_->Update(now);
     }
     Changed(now);
+    NoteWatched(now, now);
 }
 
 void PeripheralSet::SerialInput(SerialCharacter character, std::uint64_t at) {
@@ -463,6 +530,7 @@ void PeripheralSet::Advance(std::uint64_t now) {
             }
         });
         Changed(at);
+        NoteWatched(at, at);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "sim/peripherals/adc.h"
 #include "sim/peripherals/bus.h"
@@ -59,6 +60,22 @@ public:
     // TRISE bits 7-4 on parts with a parallel slave port (else 0).
     std::uint8_t TrisEStatus() const { return psp_ ? psp_->Status() : 0; }
     void WriteTrisE(std::uint8_t value);
+
+    // The pins whose levels are watched (a trace probe wired to them), by port. Every change
+    // of a watched pin's level is kept with its time, edges driven by a module included:
+    // those get deadlines of their own, and only while their pin is watched.
+    void WatchPins(const PortArray& masks, std::uint64_t now);
+    bool Watching() const { return watching_; }
+    // The latch, the direction or an outside level of a port changed in cycle now; the pins
+    // show it from cycle from on.
+    void PinsTouched(std::uint64_t now, std::uint64_t from);
+    struct PinLevelChange {
+        std::uint64_t At;
+        std::uint8_t Port;
+        std::uint8_t Levels; // the watched pins of the port from At on
+    };
+    // The changes since the last call, in time order.
+    void TakePinChanges(std::vector<PinLevelChange>& out);
 
     // Inputs from outside at now: a pin's new digital level (already in the core's pins),
     // and a pin's voltage.
@@ -111,6 +128,13 @@ private:
     void Changed(std::uint64_t now);
     void SpecialEvent(std::uint64_t at);
     void Timer1Edge(bool rising, std::uint64_t now);
+    // value with the pins the modules drive replaced by their levels at now.
+    std::uint8_t Drive(std::size_t port, std::uint8_t value, std::uint64_t now);
+    // The levels of the port's pins: the latch on outputs, the outside on inputs, the modules
+    // where they drive.
+    std::uint8_t PinLevels(std::size_t port, std::uint64_t now);
+    // Keeps a change of the watched pins' levels at now, dated from.
+    void NoteWatched(std::uint64_t now, std::uint64_t from);
 
     PeripheralBus bus_;
     std::optional<Timer1> timer1_;
@@ -126,6 +150,10 @@ private:
     std::uint16_t readOnlyFlags_ = 0;
     std::array<bool, 5> hooked_{};
     std::uint64_t due_ = NeverDue;
+    PortArray watched_{};
+    PortArray watchedLevels_{};
+    bool watching_ = false;
+    std::vector<PinLevelChange> pinChanges_;
 };
 
 } // namespace sim

@@ -231,15 +231,33 @@ void Usart::Wake(std::uint64_t now) {
     sleeping_ = false;
 }
 
-std::uint64_t Usart::Deadline() const {
+std::uint64_t Usart::NextAction() const {
     if (sleeping_) {
         return NeverDue;
     }
     return std::min({loadAt_, txEnd_, sampleAt_, NextRxStart()});
 }
 
+void Usart::Refresh(std::uint64_t now) {
+    edgeDue_ = NeverDue;
+    if (!watched_ || sleeping_) {
+        return;
+    }
+    const std::uint64_t bit = BitCycles();
+    const auto edge = [&](bool busy, std::uint64_t start, unsigned bits) {
+        if (busy && now >= start) {
+            const std::uint64_t next = (now - start) / bit + 1;
+            if (next <= bits) {
+                edgeDue_ = std::min(edgeDue_, start + next * bit);
+            }
+        }
+    };
+    edge(Transmitting() && shifting_, txStart_, shiftBits_);
+    edge(receivingFrame_, rxStart_, rxBits_);
+}
+
 void Usart::Advance(std::uint64_t now) {
-    for (std::uint64_t at = Deadline(); at <= now; at = Deadline()) {
+    for (std::uint64_t at = NextAction(); at <= now; at = NextAction()) {
         if (at == loadAt_) {
             Load(at);
         } else if (at == txEnd_) {

@@ -9,6 +9,7 @@
 // their registers hold what is written.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -59,10 +60,15 @@ public:
     void Sleep(std::uint64_t now);
     void Wake(std::uint64_t now);
 
-    std::uint64_t Deadline() const;
+    // With a line's pin watched, every bit boundary of a frame on it is a deadline.
+    void WatchLines(bool on) { watched_ = on; }
+
+    std::uint64_t Deadline() const { return std::min(NextAction(), edgeDue_); }
+    void Refresh(std::uint64_t now);
     void Advance(std::uint64_t now);
 
 private:
+    std::uint64_t NextAction() const;
     bool Asynchronous() const { return (rxStatus_ & 0x80) && !(txStatus_ & 0x10); }
     bool Transmitting() const { return Asynchronous() && (txStatus_ & 0x20); }
     bool Receiving() const { return Asynchronous() && (rxStatus_ & 0x10); }
@@ -116,6 +122,9 @@ private:
 
     bool sleeping_ = false;
     std::uint64_t sleptAt_ = 0;
+
+    bool watched_ = false;
+    std::uint64_t edgeDue_ = NeverDue;
 };
 
 } // namespace sim

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -135,6 +136,29 @@ TEST_F(EditorRules, LineColourPrecedence) {
     EXPECT_EQ(LineColourOf(ws, 7), LineColour::Normal);
     EXPECT_EQ(LineColourOf(ws, 8), LineColour::Normal);
     EXPECT_EQ(LineColourOf(ws, 0), LineColour::Normal);
+}
+
+// What the source view paints and marks: the breakpoint lines within the text, the coloured
+// lines with their colours, and the next coloured line from a painted line on.
+TEST_F(EditorRules, ColouredLinesAndTheNextOneToPaint) {
+    SetFlags({3, 8, 40});
+    ws.Target.ExecLine = 5;
+    ws.NeedsBringUp = false;
+    EXPECT_EQ(BreakpointLines(ws, 20), (std::vector<int>{3, 8})); // line 40 is past the text
+    EXPECT_EQ(ColouredLines(ws, 20), (std::map<int, LineColour>{{3, LineColour::Breakpoint},
+                                                                {5, LineColour::Halt},
+                                                                {8, LineColour::Breakpoint}}));
+    EXPECT_EQ(NextColouredLine(ws, 1, 20), 3);
+    EXPECT_EQ(NextColouredLine(ws, 4, 20), 5);
+    EXPECT_EQ(NextColouredLine(ws, 9, 20), -1);
+    ws.Target.ExecLine = static_cast<std::int32_t>(app::MaxSourceLines) + 10; // beyond the flags
+    EXPECT_EQ(NextColouredLine(ws, 9, ws.Target.ExecLine), 40);
+    EXPECT_EQ(NextColouredLine(ws, 41, ws.Target.ExecLine), ws.Target.ExecLine);
+    ws.NeedsBringUp = true; // no execution point until the next download
+    EXPECT_EQ(NextColouredLine(ws, 4, 7), -1);
+    ws.ActiveEditorView = app::EditorView::Listing;
+    EXPECT_EQ(NextColouredLine(ws, 1, 20), -1);
+    EXPECT_TRUE(ColouredLines(ws, 20).empty());
 }
 
 TEST_F(EditorRules, ToggleMarkerTwiceRemovesIt) {

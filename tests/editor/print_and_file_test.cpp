@@ -116,6 +116,19 @@ TEST(SourceFile, AFailedWriteKeepsTheSource) {
     EXPECT_EQ(testing::ReadFile(path), "old text\n");
 }
 
+TEST(SourceFile, ReadKeepsEveryByteAndNamesAFileItCannotRead) {
+    testing::TempDir dir;
+    const std::string bytes = std::string("  movlw 1\r\n\xe9t\xe9\n") + '\0' + "end";
+    const auto read = ReadSourceFile(dir.Write("a.asm", bytes));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read.Value, bytes);
+    for (const std::string& path : {dir.File("none.asm"), dir.Path().string()}) {
+        const auto failed = ReadSourceFile(path);
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(failed.Message, "Cannot read " + path);
+    }
+}
+
 TEST(SourceFile, LimitWarning) {
     EXPECT_FALSE(LimitWarning("A.ASM", std::string(132, 'x') + "\r\nshort\n", 100000, 132));
     EXPECT_TRUE(LimitWarning("A.ASM", std::string(133, 'x'), 100000, 132));

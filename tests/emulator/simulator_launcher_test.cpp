@@ -19,7 +19,7 @@ using namespace orb::emulator;
 namespace fs = std::filesystem;
 
 std::string Script(TempDir& dir, const std::string& name, const std::string& body) {
-    const std::string path = dir.Write(name, "#!/bin/sh\n" + body);
+    std::string path = dir.Write(name, "#!/bin/sh\n" + body);
     chmod(path.c_str(), 0755);
     return path;
 }

@@ -233,6 +233,7 @@ TEST_F(LoadHexFileTest, MalformedRecordsFailAndKeepWhatWasStored) {
         ":02000000010X00\n",   // data digit not hexadecimal
         ":00400E0001\n",       // configuration record without data
         ":02FFFE000A0000\n",   // device record "000A" is not decimal
+        // One line split in two literals. NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
         ":28000000000000000000000000000000000000000000000000000000000000000000000000000000000"
         "0000000000\n", // 40 bytes: the data runs past column 80
     };

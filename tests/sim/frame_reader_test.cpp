@@ -101,7 +101,8 @@ TEST(FrameReader, AFrameLeftUnfinishedIsDropped) {
 TEST(Options, ModelsFirmwarePodsAndDefaults) {
     OptionsParse parsed =
         ParseOptions({"--model", "halvard", "--firmware", "2.0", "--family-pod", "0",
-                      "--member-pod", "15", "--no-trace", "--freq", "20 MHz", "--probes", "A5"});
+                      "--member-pod", "15", "--no-trace", "--freq", "20 MHz", "--probes", "A5",
+                      "--probe", "3=RB0", "--probe=3=rc2", "--probe", "0=RA4"});
     ASSERT_TRUE(parsed.Ok) << parsed.Message;
     const EmulatorConfig& config = parsed.Options.Emulator;
     EXPECT_EQ(config.Model, ModelId::Halvard);
@@ -112,6 +113,13 @@ TEST(Options, ModelsFirmwarePodsAndDefaults) {
     EXPECT_FALSE(config.TraceHardware);
     EXPECT_DOUBLE_EQ(config.Timing.OscillatorHz, 20e6);
     EXPECT_EQ(config.Probes, 0xA5);
+    ASSERT_EQ(config.ProbeWires.size(), 2u); // probe 3 wired again takes the later pin
+    EXPECT_EQ(config.ProbeWires[0].Probe, 3);
+    EXPECT_EQ(config.ProbeWires[0].Port, 2);
+    EXPECT_EQ(config.ProbeWires[0].Bit, 2);
+    EXPECT_EQ(config.ProbeWires[1].Probe, 0);
+    EXPECT_EQ(config.ProbeWires[1].Port, 0);
+    EXPECT_EQ(config.ProbeWires[1].Bit, 4);
 
     parsed = ParseOptions({});
     ASSERT_TRUE(parsed.Ok);
@@ -146,6 +154,9 @@ TEST(Options, BadValuesNameTheOption) {
         {{"--short-reply", "10"}, "--short-reply"},
         {{"--no-reply", "300"}, "--no-reply"},
         {{"--link"}, "--link needs a value"},
+        {{"--probe", "8=RC2"}, "--probe wants"},
+        {{"--probe", "0RC2"}, "--probe wants"},
+        {{"--probe", "0=RX2"}, "--probe wants"},
         {{"--bogus", "1"}, "unknown option --bogus"},
         {{"--link", "a", "--tty", "b"}, "exclude each other"},
         {{"--stimulus", "/nonexistent/stim.txt"}, "cannot read stimulus file"},

@@ -1,12 +1,15 @@
 // The mid-range peripherals from MPASM programs built with gpasm: TMR1, TMR2, CCP capture,
 // compare and PWM, the USART, the A/D converter, the 62x comparators, SPI, the parallel slave
-// port and their interrupts and wake-ups. Expected values come from the data sheets' timing
-// (worked out in the comments, s being the cycle of the write that starts the timing); where
-// gpsim models the part the same way the run is compared with gpsim's as well.
+// port, their interrupts and wake-ups and trace probes wired to their pins. Expected values come
+// from the data sheets' timing (worked out in the comments, s being the cycle of the write that
+// starts the timing); where gpsim models the part the same way the run is compared with gpsim's as
+// well.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "orb/core/app/device_info.h"
 #include "sim/core.h"
@@ -299,7 +302,7 @@ done:
 
 class PeripheralProgram : public ::testing::TestWithParam<ProgramCase> {};
 
-TEST_P(PeripheralProgram, GivesTheDataSheetsTiming) {
+TEST_P(PeripheralProgram, Timing) {
     const ProgramCase& c = GetParam();
     const testing::TempDir dir;
     const DeviceCatalog catalog(TARNWICK_TEST_DATA_DIR);
@@ -835,6 +838,177 @@ done:
 
 // DEVICE.TBL can be edited: a part that lists some of a unit's registers gets the unit, and
 // every listed register can be read and written.
+// Trace probes wired to port pins: every trace record holds the pin's level in its cycle,
+// whether the program drives the pin (from the cycle after the write), the outside does (from
+// the cycle of the change) or a module does (PWM, the USART's TX line).
+
+// The level of probe bit in every trace record up to the current cycle.
+std::vector<bool> ProbeLevels(const Core& core, int bit) {
+    std::vector<bool> levels;
+    for (std::uint64_t cycle = 0; cycle < core.Cycles(); ++cycle) {
+        levels.push_back((core.TraceAt(cycle).Probes >> bit) & 1u);
+    }
+    return levels;
+}
+
+// what in text replaced by value as a decimal literal.
+std::string Replace(std::string text, const std::string& what, unsigned value) {
+    text.replace(text.find(what), what.size(), "." + std::to_string(value));
+    return text;
+}
+
+// CCP1 in PWM mode on RC2; the loop after it mixes one- and two-cycle instructions so that
+// edges fall inside two-cycle instructions too. T2CON is written in cycle 10.
+constexpr const char* PwmSource = R"(
+    org 0
+    bsf STATUS,RP0
+    bcf TRISC,2
+    movlw PERIOD
+    movwf PR2
+    bcf STATUS,RP0
+    movlw DUTY_HIGH
+    movwf CCPR1L
+    movlw CONTROL
+    movwf CCP1CON
+    movlw PRESCALE
+    movwf T2CON        ; cycle 10
+loop:
+    incf 0x20,f
+    btfsc 0x20,0
+    goto loop
+    nop
+    goto loop
+    end
+)";
+
+struct PwmCase {
+    const char* Name;
+    unsigned Pr2;
+    unsigned T2con; // TMR2 on with its prescale bits
+    unsigned Prescale;
+    unsigned Duty; // the 10-bit duty cycle, CCPR1L:DC1B
+};
+
+// Period = (PR2 + 1) * 4 * Tosc * prescale, (PR2 + 1) * prescale instruction cycles;
+// duty = DC * Tosc * prescale, DC * prescale / 4 cycles: the pin is high in the records of
+// the first ceil(DC * prescale / 4) cycles of each period, in all of them when that reaches
+// the period, in none for a duty cycle of 0.
+const PwmCase PwmCases[] = {
+    {"Prescale1HalfCycleDuty", 0x3F, 0x04, 1, 102}, // 64 cycles, 25.5 high
+    {"Prescale4", 0x0F, 0x05, 4, 42},               // 64 cycles, 42 high
+    {"Prescale16", 0x03, 0x06, 16, 7},              // 64 cycles, 28 high
+    {"DutyBeyondThePeriod", 0x0F, 0x04, 1, 0x3FF},  // 16 cycles, always high
+    {"ZeroDuty", 0x0F, 0x04, 1, 0},                 // always low
+};
+
+class PwmProbe : public ::testing::TestWithParam<PwmCase> {};
+
+TEST_P(PwmProbe, RecordsThePeriodAndDutyCycleOfTheCcpPin) {
+    const PwmCase& c = GetParam();
+    std::string source = Replace(PwmSource, "PERIOD", c.Pr2);
+    source = Replace(source, "DUTY_HIGH", c.Duty >> 2);
+    source = Replace(source, "CONTROL", 0x0C | (c.Duty & 3) << 4);
+    source = Replace(source, "PRESCALE", c.T2con);
+    Target program(source);
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    core.SetProbes(0xA5);
+    core.WireProbes({{0, 2, 2}}); // probe 0 on RC2
+    core.Run(1000);
+
+    const std::uint64_t period = (c.Pr2 + 1u) * c.Prescale;
+    const std::uint64_t high = std::min<std::uint64_t>((c.Duty * c.Prescale + 3) / 4, period);
+    // TMR2 switched on in cycle 10 resets after PR2 + 1 increments: the first period starts
+    // then; the pin is low before it.
+    const std::uint64_t first = 10 + period;
+    const std::vector<bool> levels = ProbeLevels(core, 0);
+    ASSERT_GT(levels.size(), first + 4 * period);
+    for (std::uint64_t cycle = 0; cycle < levels.size(); ++cycle) {
+        const bool expected = cycle >= first && (cycle - first) % period < high;
+        ASSERT_EQ(levels[cycle], expected) << "cycle " << cycle;
+    }
+    for (std::uint64_t cycle = 0; cycle < levels.size(); ++cycle) {
+        ASSERT_EQ(core.TraceAt(cycle).Probes & 0xFE, 0xA4) << "the other probes keep their input";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Probes, PwmProbe, ::testing::ValuesIn(PwmCases),
+                         [](const ::testing::TestParamInfo<PwmCase>& info) {
+                             return info.param.Name;
+                         });
+
+// A pin the program drives shows a write in cycle n from cycle n + 1; an input shows the
+// outside level from the cycle it changes in; a pin the part lacks reads low.
+TEST(PinProbe, FollowsTheLatchTheDirectionAndTheOutside) {
+    Target program(R"(
+    org 0
+    bsf STATUS,RP0     ; 0
+    bcf TRISB,1        ; 1: RB1 an output (latch low) from 2
+    bcf STATUS,RP0     ; 2
+    bsf PORTB,1        ; 3: high from 4
+    nop                ; 4
+    goto $+1           ; 5-6
+    bcf PORTB,1        ; 7: low from 8
+    bsf PORTB,1        ; 8: high from 9
+    goto $             ; 9-
+    end
+)");
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    core.SetPin(1, 1, true); // RB1 driven high from outside while it is an input
+    core.WireProbes({{1, 1, 1}, {2, 1, 5}, {3, 4, 7}});
+    core.Run(5);
+    ASSERT_EQ(core.Cycles(), 5u);
+    core.SetPin(1, 5, true);
+    core.Run(10);
+    core.SetPin(1, 5, false);
+    const std::uint64_t fell = core.Cycles();
+    core.Run(4);
+
+    const std::vector<bool> latch = ProbeLevels(core, 1);
+    const std::vector<bool> expected{true, true, false, false, true, true, true, true, false, true};
+    EXPECT_EQ(std::vector<bool>(latch.begin(), latch.begin() + 10), expected);
+    EXPECT_TRUE(latch.back());
+    const std::vector<bool> input = ProbeLevels(core, 2);
+    for (std::uint64_t cycle = 0; cycle < input.size(); ++cycle) {
+        EXPECT_EQ(input[cycle], cycle >= 5 && cycle < fell) << "cycle " << cycle;
+    }
+    const std::vector<bool> missing = ProbeLevels(core, 3);
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), true), 0);
+}
+
+// BRGH with SPBRG 0: a bit is 4 cycles. TXREG written in cycle w moves to the shift register
+// in w + 1, where the start bit begins; 55h then goes out LSB first, then the stop bit.
+TEST(PinProbe, RecordsEveryBitOfTheUsartsTransmitLine) {
+    Target program(R"(
+    org 0
+    bsf STATUS,RP0     ; 0
+    clrf SPBRG         ; 1
+    movlw 0x24         ; 2: TXEN, BRGH
+    movwf TXSTA        ; 3
+    bcf STATUS,RP0     ; 4
+    movlw 0x80         ; 5
+    movwf RCSTA        ; 6: SPEN
+    movlw 0x55         ; 7
+    movwf TXREG        ; 8
+    goto $             ; 9-
+    end
+)");
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    core.WireProbes({{6, 2, 6}});
+    core.Run(80);
+    const std::vector<bool> levels = ProbeLevels(core, 6);
+    const std::uint64_t start = 9;
+    const std::vector<bool> frame{false, true, false, true, false, true, false, true, false, true};
+    for (std::uint64_t cycle = 0; cycle < levels.size(); ++cycle) {
+        const std::uint64_t bit = cycle >= start ? (cycle - start) / 4 : frame.size();
+        // Before SPEN the pin is an input nobody drives; the idle line is high.
+        const bool expected = cycle < 7 ? false : bit < frame.size() ? frame[bit] : true;
+        ASSERT_EQ(levels[cycle], expected) << "cycle " << cycle;
+    }
+}
+
 TEST(PeripheralSet, APartialRegisterListGetsItsUnits) {
     orb::app::DeviceInfo info;
     info.ProgramTop = 0x7FF;

@@ -80,7 +80,7 @@ protected:
         };
     }
     // The tool writes this error file.
-    void ToolWrites(std::string errors) {
+    void ToolWrites(const std::string& errors) {
         runner.OnStart = [this, errors] { dir.Write("A.ERR", errors); };
     }
     std::vector<std::string> Statuses() const {

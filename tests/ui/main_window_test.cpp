@@ -246,13 +246,14 @@ private slots:
                                  "&Search...=Ctrl+F|Search &Again=F3|&Build=F4";
         QTest::newRow("Run") << "mRun"
                              << "&Run"
-                             << "&Go=F5|&Halt=F6|&Single Step=F8|Step &Over=F7|"
-                                "Show Execution &Point|&Reset=F10|&Animate=F9|&Set PC|"
-                                "&Toggle Breakpoint=F11|&Clear All Break Points=Ctrl+F9";
+                             << "&Go=F5|Run to C&ursor=F12|&Halt=F6|&Single Step=F8|"
+                                "Step &Over=F7|Show Execution &Point|&Reset=F10|&Animate=F9|"
+                                "&Set PC|Reset Stop&watch|&Toggle Breakpoint=F11|"
+                                "&Clear All Break Points=Ctrl+F9";
         QTest::newRow("View") << "mView"
                               << "&View"
                               << "&Edit|&List|E&rrors|&Code|&Special Registers|&File Registers|"
-                                 "EE&Prom|&Watch List|&Trace";
+                                 "EE&Prom|&Watch List|&Trace|&Breakpoints|S&ymbols in Code";
         QTest::newRow("Help") << "mHelp"
                               << "&Help"
                               << "&Contents...=F1|&Problems...|&Obtaining Technical Support|"
@@ -282,6 +283,49 @@ private slots:
         h.main->ApplyCommandStates();
         QTest::keyClick(h.main.get(), Qt::Key_F5);
         QCOMPARE(go.count(), 1);
+    }
+
+    // The menu table and the button table name the command each item runs: a speed button
+    // runs its menu item's command, an item or button whose command nobody handles does
+    // nothing.
+    void menuItemsAndButtonsRunTheirCommands() {
+        Recorded h;
+        std::vector<Command> ran;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(Command::Count); ++i) {
+            const auto c = static_cast<Command>(i);
+            if (c != Command::FileExit && c != Command::HelpAbout &&
+                c != Command::FileTarnwickSetup)
+                h.main->SetCommandHandler(c, [&ran, c] { ran.push_back(c); });
+        }
+        for (std::size_t i = 0; i < static_cast<std::size_t>(Command::Count); ++i)
+            h.ws->Commands[static_cast<Command>(i)] = {true, true, false};
+        h.main->ApplyCommandStates();
+        h.main->MenuAction(Command::RunGo)->trigger();
+        h.main->MenuAction(Command::EditUndo)->trigger();
+        QCOMPARE(ran, (std::vector<Command>{Command::RunGo, Command::EditUndo}));
+        const std::pair<Command, Command> buttons[] = {
+            {Command::ButtonOpen, Command::FileOpenProject},
+            {Command::ButtonSave, Command::FileSaveProject},
+            {Command::ButtonBuild, Command::EditBuild},
+            {Command::ButtonGo, Command::RunGo},
+            {Command::ButtonHalt, Command::RunHalt},
+            {Command::ButtonStep, Command::RunSingleStep},
+            {Command::ButtonStepOver, Command::RunStepOver},
+            {Command::ButtonAnimate, Command::RunAnimate},
+            {Command::ButtonSetPC, Command::RunSetPC},
+            {Command::ButtonReset, Command::RunReset},
+            {Command::ButtonAddWatch, Command::ButtonAddWatch},
+        };
+        for (const auto& [button, command] : buttons) {
+            ran.clear();
+            h.main->SpeedButton(button)->click();
+            QCOMPARE(ran, std::vector<Command>{command});
+        }
+        ran.clear();
+        h.main->SetCommandHandler(Command::RunGo, {});
+        h.main->MenuAction(Command::RunGo)->trigger(); // nothing handles it now
+        h.main->MenuAction(Command::HelpTechnicalSupport)->trigger();
+        QVERIFY(ran == std::vector<Command>{Command::HelpTechnicalSupport});
     }
 
     void speedButtonsAreSquareWithTheirHints() {

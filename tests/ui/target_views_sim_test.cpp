@@ -63,7 +63,7 @@ struct SimHarness {
 };
 
 // Types text into the hex entry of the next Register Modify dialog and presses Enter.
-void AnswerModify(orb::ui::TfRegisterEdit* dialog, QString text, QString* caption) {
+void AnswerModify(orb::ui::TfRegisterEdit* dialog, const QString& text, QString* caption) {
     QTimer::singleShot(0, [=] {
         if (!dialog->isVisible()) {
             AnswerModify(dialog, text, caption);

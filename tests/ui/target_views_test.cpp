@@ -67,7 +67,7 @@ std::vector<std::string> ListLines(QListWidget& list) {
 
 // Runs f once the next modal dialog is up and active; the dialog is closed afterwards if
 // f left it open (a failed check returns early), so that the test never hangs in it.
-void WhenModal(std::function<void(QWidget*)> f) {
+void WhenModal(const std::function<void(QWidget*)>& f) {
     QTimer::singleShot(0, [f] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) {

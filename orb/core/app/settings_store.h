@@ -19,6 +19,8 @@ namespace orb::app {
 
 inline constexpr int MissingInt = 6969;
 inline constexpr std::string_view MissingText = "HUH";
+// The code window shows operands by symbol (View > Symbols in Code); absent: off.
+inline constexpr std::string_view KeySymbolsInCode = "CODESYMBOLS";
 
 class SettingsStore {
 public:
@@ -70,6 +72,8 @@ struct Placement {
 // COM port number 1..4 -> its device path (COMDEVn, default /dev/ttyS0../dev/ttyS3);
 // empty for another number.
 std::string ComDevicePath(const SettingsStore& store, int comPort);
+// The device path COM n stands for when COMDEVn does not say: /dev/ttyS0 to /dev/ttyS3.
+std::string DefaultComDevicePath(int comPort);
 
 Placement ParsePlacement(std::string_view text);
 std::string FormatPlacement(int left, int top, int width, int height);
@@ -82,5 +86,12 @@ Placement KeepOnScreen(const Placement& window, const std::vector<Placement>& sc
 // As KeepOnScreen for a window that can be resized: one larger than its screen is first
 // made as large as the screen, so that all of it is in reach.
 Placement FitOnScreen(const Placement& window, const std::vector<Placement>& screens);
+// As FitOnScreen for a window that belongs to another at keepClear (the main window's
+// frame): where the window had to be brought onto its screen and would then cover
+// keepClear, it is fitted into the taller of the screen's bands below and above keepClear
+// instead, so that a layout saved on a larger screen never hides the main window's toolbar
+// or status line. A placement already wholly on a screen is kept as the user made it.
+Placement FitOnScreenClearOf(const Placement& window, const std::vector<Placement>& screens,
+                             const Placement& keepClear);
 
 } // namespace orb::app

@@ -77,6 +77,7 @@ bool StatusTracker::OnStatus(const StatusReport& report, app::Workspace& ws, UiP
         ShiftBreakpointFlags(ws, lastLineCount_, n, l, report.CaretLineEmpty);
         lastLineCount_ = n;
         ws.EditorLineCount = n;
+        ui.Repaint(View::Breakpoints); // its lines moved with the text
     }
     if (report.TextChanged) {
         ws.EditorCaption = EditingCaptionFor(ws.SourceFileName);
@@ -105,6 +106,40 @@ LineColour LineColourOf(const app::Workspace& ws, int line) {
     if (line == ws.Target.ExecLine && !ws.NeedsBringUp)
         return breakpoint ? LineColour::HaltOnBreakpoint : LineColour::Halt;
     return breakpoint ? LineColour::Breakpoint : LineColour::Normal;
+}
+
+std::vector<int> BreakpointLines(const app::Workspace& ws, int lineCount) {
+    std::vector<int> lines;
+    const int last = std::min(lineCount, LastFlagLine);
+    for (int line = 1; line <= last; ++line)
+        if (HasBreakpoint(ws, line))
+            lines.push_back(line);
+    return lines;
+}
+
+std::map<int, LineColour> ColouredLines(const app::Workspace& ws, int lineCount) {
+    std::map<int, LineColour> lines;
+    auto add = [&](int line) {
+        if (LineColour c = LineColourOf(ws, line); c != LineColour::Normal)
+            lines[line] = c;
+    };
+    for (int line : BreakpointLines(ws, lineCount))
+        add(line);
+    const std::int32_t exec = ws.Target.ExecLine;
+    if (exec >= 1 && exec <= lineCount)
+        add(exec);
+    return lines;
+}
+
+int NextColouredLine(const app::Workspace& ws, int from, int to) {
+    if (ws.ActiveEditorView != app::EditorView::Source)
+        return -1;
+    const int exec = ws.NeedsBringUp ? -1 : ws.Target.ExecLine;
+    const int flagEnd = std::min(to, LastFlagLine);
+    for (int line = from; line <= flagEnd; ++line)
+        if (HasBreakpoint(ws, line) || line == exec)
+            return line;
+    return exec > flagEnd && exec >= from && exec <= to ? exec : -1;
 }
 
 MarkerToggle ToggleMarker(int markerLine, int caretLine) {
@@ -142,7 +177,7 @@ void EditorHidden(app::Workspace& ws, UiPort& ui, const std::function<void()>& w
         ws.Commands[c].Enabled = false;
     ui.CommandsChanged();
     for (View v : {View::Code, View::ErrorList, View::SpecialRegisters, View::FileRegisters,
-                   View::Watch, View::Eeprom, View::Trace, View::GotoLabel})
+                   View::Watch, View::Eeprom, View::Trace, View::GotoLabel, View::Breakpoints})
         if (ui.IsShowing(v))
             ui.Hide(v);
     ui.SetStatus(ClosedStatusText, StatusColour::Normal);
@@ -152,7 +187,7 @@ void EditorActivated(app::Workspace& ws, UiPort& ui) {
     ws.PrintSource = ws.ActiveEditorView == app::EditorView::Source ? app::PrintChoice::Source
                                                                     : app::PrintChoice::Listing;
     ws.DebugFocus = app::DebugFocusView::Editor;
-    if (ws.Busy)
+    if (ws.Busy || ws.HoldStatus)
         return;
     if (ws.NeedsBringUp)
         ui.SetStatus(ReadyText, StatusColour::Normal);

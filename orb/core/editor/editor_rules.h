@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orb/core/app/workspace.h"
 #include "orb/core/ui_port.h"
@@ -18,6 +20,7 @@ inline constexpr std::string_view HintRowColumn = "Row:Column";
 inline constexpr std::string_view HintExecutionAddress = "Execution Address";
 inline constexpr std::string_view HintCycles = "Cycles:Time";
 inline constexpr std::string_view HintCycleTotal = "Total Cycles, click to 0";
+inline constexpr std::string_view HintStopwatch = "Stopwatch: Cycles:Time, click to 0";
 inline constexpr std::string_view ClosedStatusText = "Use File.New Project or File.Open Project...";
 inline constexpr std::string_view ReadyText = "Ready.";
 inline constexpr std::string_view PlacementKey = "EDIT";
@@ -98,6 +101,15 @@ inline constexpr Rgb BreakpointBackground{128, 0, 0};
 
 LineColour LineColourOf(const app::Workspace& ws, int line);
 bool HasBreakpoint(const app::Workspace& ws, int line);
+// The lines (1-based, of a text of lineCount lines) that hold a breakpoint, in order: the
+// breakpoint margin's marks.
+std::vector<int> BreakpointLines(const app::Workspace& ws, int lineCount);
+// The lines of a text of lineCount lines drawn in a colour of their own (breakpoints and
+// the execution point), with that colour.
+std::map<int, LineColour> ColouredLines(const app::Workspace& ws, int lineCount);
+// The first line from `from` to `to` (1-based) drawn in a colour of its own, or -1: the
+// source view's painter skips the lines in between.
+int NextColouredLine(const app::Workspace& ws, int from, int to);
 
 // Toggle Marker: with the marker on the caret's line it is removed, otherwise it is placed
 // there (leaving its previous place). markerLine is -1 while the marker is not set.
@@ -114,7 +126,8 @@ void EditorShown(app::Workspace& ws, UiPort& ui, bool loaded);
 // Hide steps: writeProjectFile, DisableRunCommands, the project items off, every other
 // view hidden, the closing status text. Placement is the window's.
 void EditorHidden(app::Workspace& ws, UiPort& ui, const std::function<void()>& writeProjectFile);
-// Activate: PrintSource, DebugFocus and (unless Busy) "Ready." or "Halted at XXXX.".
+// Activate: PrintSource, DebugFocus and (unless Busy, or a report is held on the status
+// line) "Ready." or "Halted at XXXX.".
 void EditorActivated(app::Workspace& ws, UiPort& ui);
 // Tab change: tab 0 shows the source view, any other the listing.
 void EditorTabChanged(app::Workspace& ws, int tab);

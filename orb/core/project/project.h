@@ -47,8 +47,9 @@ public:
     void CloseProject();
     void ProjectInfo();
 
-    // A file named on the command line: a COD, HEX or OBJ file opens as Open Other does,
-    // anything else as a project source as Open Project does, without the file dialog.
+    // A file named on the command line: a COD, HEX or OBJ file opens as Open Other does
+    // (the emulator looked for first), anything else as a project source as Open Project
+    // does, without the file dialog.
     bool OpenFromCommandLine(const std::string& path);
 
     // The project file of the current project from the current state (the views showing,
