@@ -24,6 +24,7 @@
 #include "orb/core/editor/print_format.h"
 #include "orb/core/editor/source_file.h"
 #include "orb/core/loaders/text_file.h"
+#include "orb/ui/goto_line_dialog.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/print.h"
 #include "orb/ui/qt_text.h"
@@ -46,6 +47,7 @@ constexpr int StyleCount = 4;
 // Scintilla markers: the four user markers, then the breakpoints shown in the margin (the
 // execution point is shown by its line colour alone).
 constexpr int BreakpointMarker = 4;
+constexpr int LineNumberMargin = 0;
 constexpr int MarkerMargin = 1;
 
 constexpr std::string_view CannotReadText = "Cannot read ";
@@ -105,6 +107,15 @@ QString FromViewBytes(const QsciScintilla& view, const std::string& bytes) {
 
 long Sci(const QsciScintilla& view, unsigned int message, unsigned long w = 0, long l = 0) {
     return const_cast<QsciScintilla&>(view).SendScintilla(message, w, l);
+}
+
+// The bytes of the view from position `from` to `to`.
+std::string_view ViewRange(const QsciScintilla& view, long from, long to) {
+    if (to <= from)
+        return {};
+    const auto* data = reinterpret_cast<const char*>(Sci(
+        view, QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
+    return data ? std::string_view(data, static_cast<std::size_t>(to - from)) : std::string_view();
 }
 
 // The text of a 0-based line, without its line end, as UTF-8.
@@ -245,6 +256,7 @@ TfEditor::TfEditor(const EditorContext& context, QWidget* parent)
     CreateContextMenu();
 
     searchDialog_ = new SearchDialog(this);
+    gotoLine_ = new TfGotoLine(this);
     connect(searchDialog_, &SearchDialog::FindNextClicked, this,
             [this] { search_.FindNext(searchDialog_->Values(), ctx_.Ws, ctx_.Ui, *this); });
     connect(searchDialog_, &SearchDialog::ReplaceClicked, this, [this](bool all) {
@@ -268,7 +280,7 @@ void TfEditor::CreateViews() {
     for (QsciScintilla* view : {editText_, listText_}) {
         view->setUtf8(true);
         view->setWrapMode(QsciScintilla::WrapNone);
-        view->setMarginWidth(0, 0);
+        view->setMarginWidth(LineNumberMargin, 0);
         view->setCaretLineVisible(false);
         view->setIndentationsUseTabs(true);
         view->setAutoIndent(false);
@@ -281,6 +293,7 @@ void TfEditor::CreateViews() {
     colours_ = new SourceColours(ctx_.Ws, editText_);
     editText_->setLexer(colours_);
 
+    editText_->setMarginType(LineNumberMargin, QsciScintilla::NumberMargin);
     // The margin shows the breakpoints, the execution point and the markers 0-3.
     editText_->setMarginType(MarkerMargin, QsciScintilla::SymbolMargin);
     editText_->setMarginWidth(MarkerMargin, 16);
@@ -293,8 +306,13 @@ void TfEditor::CreateViews() {
     editText_->setMarkerForegroundColor(ToColour(editor::BreakpointBackground), BreakpointMarker);
 
     connect(editText_, &QsciScintilla::cursorPositionChanged, this, &TfEditor::EditTextStatus);
-    connect(editText_, &QsciScintilla::textChanged, this, &TfEditor::EditTextStatus);
-    connect(editText_, &QsciScintillaBase::SCN_DOUBLECLICK, this, &TfEditor::EditTextDblClick);
+    // Each change first moves what is attached to the lines, then runs the status event.
+    connect(editText_, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int length, int linesAdded, int, int, int,
+                   int token,
+                   int) { EditTextModified(position, type, length, linesAdded, token); });
+    connect(editText_, &QsciScintillaBase::SCN_DOUBLECLICK, this,
+            [this](int position, int, int) { EditTextDblClick(position); });
     editText_->viewport()->installEventFilter(this);
     editText_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(editText_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -364,8 +382,11 @@ void TfEditor::InstallCommands(TfMain& main) {
         {Command::EditPaste, &TfEditor::mEditPasteClick},
         {Command::EditSearch, &TfEditor::mEditSearchClick},
         {Command::EditSearchAgain, &TfEditor::mEditSearchAgainClick},
+        {Command::EditReplace, &TfEditor::mEditReplaceClick},
+        {Command::EditGotoLine, &TfEditor::mEditGotoLineClick},
         {Command::ViewEdit, &TfEditor::mViewEditClick},
         {Command::ViewList, &TfEditor::mViewListClick},
+        {Command::ViewLineNumbers, &TfEditor::mViewLineNumbersClick},
         {Command::FilePrint, &TfEditor::mFilePrintClick},
     };
     for (const auto& [command, handler] : handlers)
@@ -375,7 +396,10 @@ void TfEditor::InstallCommands(TfMain& main) {
 // SourceEditor
 
 app::Result TfEditor::WriteSource(const std::string& path) {
-    return editor::WriteSourceFile(path, ViewBytes(*editText_));
+    app::Result written = editor::WriteSourceFile(path, ViewBytes(*editText_));
+    if (written)
+        lines_.TextSaved(ctx_.Ws);
+    return written;
 }
 
 int TfEditor::LineCount() const {
@@ -388,11 +412,16 @@ std::string TfEditor::LineText(int line) const {
 
 void TfEditor::GoToLine(int line, bool select, bool takeFocus) {
     const int l = std::clamp(line - 1, 0, std::max(0, editText_->lines() - 1));
-    if (select)
-        editText_->setSelection(l, 0, l, editText_->lineLength(l));
-    else
-        editText_->setCursorPosition(l, 0);
+    const long start =
+        Sci(*editText_, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(l));
+    // A selected line is selected up to column 80, never with its line end (the caret stays
+    // on the line); the caret is scrolled into view.
+    const long to = select ? Sci(*editText_, QsciScintillaBase::SCI_FINDCOLUMN,
+                                 static_cast<unsigned long>(l), editor::SelectedLineColumns)
+                           : start;
+    editText_->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(start), to);
     editText_->ensureLineVisible(l);
+    editText_->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
     if (takeFocus) {
         activateWindow();
         editText_->setFocus();
@@ -410,6 +439,9 @@ void TfEditor::ApplyFontAndTab() {
     listText_->setFont(font);
     editText_->setTabWidth(ctx_.Ws.Config.Tab);
     listText_->setTabWidth(ctx_.Ws.Config.Tab);
+    ctx_.Ws.Commands[Command::ViewLineNumbers].Checked = ctx_.Ws.Config.LineNumbers;
+    ctx_.Ui.CommandsChanged();
+    ApplyLineNumbers();
 }
 
 void TfEditor::RefreshTabs() {
@@ -437,6 +469,7 @@ void TfEditor::AfterBuild() {
 void TfEditor::Refresh() {
     setWindowTitle(ToQString(ctx_.Ws.EditorCaption));
     ShowPanels();
+    lines_.NoteHaltLine(ctx_.Ws, [this](int l) { return LineText(l); });
     // Only lines whose colour changed are styled again (a style change costs the view a
     // redraw); text that an edit moved is styled again by the view as it is drawn.
     std::map<int, LineColour> now = ColouredLines();
@@ -508,25 +541,17 @@ void TfEditor::SyncMarginMarkers() {
     for (int line = 1; line <= last; ++line)
         if (ctx_.Ws.LineBreakpoints[line] == 1)
             wanted.push_back(line - 1);
-    // Each marker change costs the view a walk over the text, so only the changes are made;
-    // after an edit moved the markers, they are all placed again.
-    if (marginMoved_) {
-        for (const auto& [line, handle] : marginMarkers_)
-            editText_->markerDeleteHandle(handle);
-        marginMarkers_.clear();
-        marginMoved_ = false;
-    }
-    for (auto it = marginMarkers_.begin(); it != marginMarkers_.end();) {
-        if (std::binary_search(wanted.begin(), wanted.end(), it->first)) {
-            ++it;
-            continue;
-        }
-        editText_->markerDeleteHandle(it->second);
-        it = marginMarkers_.erase(it);
-    }
+    // The view moves its markers with the text by rules of its own; they are placed again
+    // only where they differ from the breakpoint flags.
+    std::vector<int> shown;
+    for (int line = editText_->markerFindNext(0, 1 << BreakpointMarker); line >= 0;
+         line = editText_->markerFindNext(line + 1, 1 << BreakpointMarker))
+        shown.push_back(line);
+    if (shown == wanted)
+        return;
+    editText_->markerDeleteAll(BreakpointMarker);
     for (int line : wanted)
-        if (!marginMarkers_.count(line))
-            marginMarkers_[line] = editText_->markerAdd(line, BreakpointMarker);
+        editText_->markerAdd(line, BreakpointMarker);
 }
 
 // Events
@@ -541,22 +566,65 @@ void TfEditor::EditTextStatus() {
     report.Line = line + 1;
     report.Column = index + 1;
     report.LineCount = editText_->lines();
-    report.CaretLineEmpty = ViewLine(*editText_, line).empty();
     report.TextChanged = editText_->isModified();
-    const bool shifted = status_.OnStatus(report, ctx_.Ws, ctx_.Ui);
-    if (shifted) { // the view styles the moved lines again itself, by the moved flags
+    const bool lineCountChanged = status_.OnStatus(report, ctx_.Ws, ctx_.Ui);
+    if (lineCountChanged)
+        ApplyLineNumbers();
+    if (std::exchange(linesMoved_, false)) // the view styles the moved text again itself
         colouredLines_ = ColouredLines();
-        marginMoved_ = true;
-    }
     if (report.TextChanged)
         editText_->setModified(false);
-    if (shifted || report.TextChanged)
+    if (lineCountChanged || report.TextChanged)
         Refresh();
     else
         ShowPanels();
 }
 
-void TfEditor::EditTextDblClick() {
+void TfEditor::EditTextModified(int position, int type, int length, int linesAdded, int token) {
+    if (loading_)
+        return;
+    using editor::LineEdit;
+    const LineEdit::Origin origin =
+        (type & QsciScintillaBase::SC_PERFORMED_UNDO)   ? LineEdit::Origin::Undo
+        : (type & QsciScintillaBase::SC_PERFORMED_REDO) ? LineEdit::Origin::Redo
+                                                        : LineEdit::Origin::User;
+    if (type & QsciScintillaBase::SC_MOD_CONTAINER) {
+        lines_.UndoRecordReached(token, origin);
+        return;
+    }
+    const bool inserted = (type & QsciScintillaBase::SC_MOD_INSERTTEXT) != 0;
+    if (!inserted && !(type & QsciScintillaBase::SC_MOD_DELETETEXT))
+        return;
+    // The edit's line, and the text before and after it there, as they are now.
+    const long line = Sci(*editText_, QsciScintillaBase::SCI_LINEFROMPOSITION,
+                          static_cast<unsigned long>(position));
+    const long lineStart =
+        Sci(*editText_, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long tailFrom = inserted ? position + length : position;
+    const long tailLine = inserted ? line + linesAdded : line;
+    const long tailTo = Sci(*editText_, QsciScintillaBase::SCI_GETLINEENDPOSITION,
+                            static_cast<unsigned long>(tailLine));
+    LineEdit edit;
+    edit.What = inserted ? LineEdit::Kind::Insert : LineEdit::Kind::Delete;
+    edit.From = origin;
+    edit.Line = static_cast<int>(line) + 1;
+    edit.LineEnds = std::abs(linesAdded);
+    edit.HeadBlank = editor::IsBlank(ViewRange(*editText_, lineStart, position));
+    edit.TailBlank = editor::IsBlank(ViewRange(*editText_, tailFrom, tailTo));
+    const std::int32_t exec = ctx_.Ws.Target.ExecLine;
+    if (const auto undoToken = lines_.Apply(ctx_.Ws, edit, [this](int l) { return LineText(l); }))
+        editText_->SendScintilla(QsciScintillaBase::SCI_ADDUNDOACTION,
+                                 static_cast<unsigned long>(*undoToken),
+                                 static_cast<long>(QsciScintillaBase::UNDO_MAY_COALESCE));
+    if (linesAdded != 0 || exec != ctx_.Ws.Target.ExecLine)
+        linesMoved_ = true;
+    EditTextStatus();
+}
+
+void TfEditor::EditTextDblClick(int position) {
+    // The toggle's double click selects nothing: the word Scintilla selected is dropped.
+    editText_->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION,
+                             static_cast<unsigned long>(position));
     EditTextStatus();
     if (ctx_.Debug)
         ctx_.Debug->ToggleBreakpoint(debug::ToggleSender::Editor);
@@ -602,9 +670,8 @@ void TfEditor::showEvent(QShowEvent* event) {
         SetViewBytes(*editText_, {});
         loading_ = false;
     }
-    colouredLines_.clear(); // the loaded text carries no colours or markers yet
-    marginMarkers_.clear();
-    marginMoved_ = false;
+    colouredLines_.clear(); // the loaded text carries no colours yet
+    lines_.TextLoaded(ctx_.Ws);
     ApplyFontAndTab();
     editor::EditorShown(ctx_.Ws, ctx_.Ui, loaded);
     RefreshTabs();
@@ -658,6 +725,9 @@ void TfEditor::closeEvent(QCloseEvent* event) {
         return;
     }
     searchDialog_->hide();
+    // Text left unsaved is thrown away: the project file gets the breakpoints that agree
+    // with the source on disk.
+    lines_.TextDiscarded(ctx_.Ws);
     editor::EditorHidden(ctx_.Ws, ctx_.Ui, ctx_.WriteProjectFile);
     placement_.Store(*this);
     event->accept();
@@ -685,8 +755,8 @@ bool TfEditor::eventFilter(QObject* watched, QEvent* event) {
                                                       static_cast<long>(at.y()));
             const int line = static_cast<int>(
                 editText_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, pos));
-            editText_->setCursorPosition(line, 0);
-            EditTextDblClick();
+            EditTextDblClick(static_cast<int>(editText_->SendScintilla(
+                QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line))));
             return true;
         }
     }
@@ -745,6 +815,44 @@ void TfEditor::mEditPasteClick() {
 }
 
 void TfEditor::mEditSearchClick() {
+    OpenSearch(false);
+}
+
+void TfEditor::mEditReplaceClick() {
+    OpenSearch(true);
+}
+
+void TfEditor::mEditGotoLineClick() {
+    int line = 0;
+    int index = 0;
+    editText_->getCursorPosition(&line, &index);
+    if (const std::optional<int> target = gotoLine_->Ask(line + 1, LineCount()))
+        GoToLine(*target, false, true);
+}
+
+void TfEditor::mViewLineNumbersClick() {
+    bool& shown = ctx_.Ws.Config.LineNumbers;
+    shown = !shown;
+    if (app::Result written = ctx_.Settings.WriteText(app::KeyLineNumbers, shown ? "1" : "0");
+        !written)
+        Refuse(ctx_.Ui, written.Message);
+    ctx_.Ws.Commands[Command::ViewLineNumbers].Checked = shown;
+    ctx_.Ui.CommandsChanged();
+    ApplyLineNumbers();
+}
+
+void TfEditor::ApplyLineNumbers() {
+    const bool shown = ctx_.Ws.Config.LineNumbers;
+    // Room for the digits of the last line and one more, so that the margin does not
+    // widen at every tenfold.
+    const QString widest =
+        QString(QString::number(std::max(editText_->lines(), 1)).size() + 1, QLatin1Char('9'));
+    editText_->setMarginWidth(LineNumberMargin, shown ? widest : QString());
+    if (!shown)
+        editText_->setMarginWidth(LineNumberMargin, 0);
+}
+
+void TfEditor::OpenSearch(bool replace) {
     editor::Selection sel;
     const long start = Sci(*editText_, QsciScintillaBase::SCI_GETSELECTIONSTART);
     const long end = Sci(*editText_, QsciScintillaBase::SCI_GETSELECTIONEND);
@@ -765,9 +873,7 @@ void TfEditor::mEditSearchClick() {
                                                static_cast<std::size_t>(lineEnd - lineStart));
     if (auto text = editor::FindTextFromSelection(sel, lineBytes))
         searchDialog_->SetFindText(FromViewBytes(*editText_, *text));
-    searchDialog_->show();
-    searchDialog_->raise();
-    searchDialog_->activateWindow();
+    searchDialog_->Open(replace);
 }
 
 void TfEditor::mEditSearchAgainClick() {

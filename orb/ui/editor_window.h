@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "orb/core/editor/editor_rules.h"
+#include "orb/core/editor/line_tracking.h"
 #include "orb/core/editor/search.h"
 #include "orb/core/editor/source_editor.h"
 #include "orb/ui/window_placement.h"
@@ -36,6 +37,7 @@ namespace orb::ui {
 
 class SearchDialog;
 class SourceColours;
+class TfGotoLine;
 class TfMain;
 
 struct EditorContext {
@@ -91,8 +93,11 @@ public:
     void mEditPasteClick();
     void mEditSearchClick();
     void mEditSearchAgainClick();
+    void mEditReplaceClick();
+    void mEditGotoLineClick();
     void mViewEditClick();
     void mViewListClick();
+    void mViewLineNumbersClick();
     void mFilePrintClick();
 
     // The widgets, for the window tests.
@@ -124,12 +129,13 @@ private:
     QMenu* gotoMarkerMenu_ = nullptr;
     std::vector<QAction*> gotoMarkerItems_;
     SearchDialog* searchDialog_ = nullptr;
+    TfGotoLine* gotoLine_ = nullptr;
     editor::StatusTracker status_;
+    editor::LineTracker lines_;
     editor::SearchState search_;
     std::int32_t shownExecLine_ = -1;
     std::map<int, editor::LineColour> colouredLines_; // 0-based lines as last coloured
-    std::map<int, int> marginMarkers_; // 0-based line -> handle of its breakpoint marker
-    bool marginMoved_ = false;         // an edit moved the markers since they were placed
+    bool linesMoved_ = false; // an edit moved lines since the colours were noted
     bool loading_ = false;
     WindowPlacement placement_;
 
@@ -139,12 +145,18 @@ private:
 
     // Status event of the source view.
     void EditTextStatus();
-    void EditTextDblClick();
+    // Every change of the source view's text, as Scintilla reports it (SCN_MODIFIED).
+    void EditTextModified(int position, int type, int length, int linesAdded, int token);
+    void EditTextDblClick(int position);
     void EditTabsChange(int index);
     void CycleTotalClick();
     void ToggleMarker(int n);
     void GotoMarker(int n);
     void ShowPanels();
+    // Search... and Replace...: the find text from the selection, the dialog shown.
+    void OpenSearch(bool replace);
+    // The line number margin, shown by the LINENUMBERS setting, wide enough for the text.
+    void ApplyLineNumbers();
     // A clipboard operation on the source view, which then has the focus.
     void OnSourceView(void (QsciScintilla::*operation)());
     void SyncMarginMarkers();

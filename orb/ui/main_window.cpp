@@ -84,7 +84,8 @@ void TfMain::CreateMenus() {
          {
              {Command::FileNewProject, "mFileNew", "&New Project", "", &TfMain::mFileNewClick},
              {Command::FileOpenProject, "mFileOpen", "&Open Project", "", &TfMain::mFileOpenClick},
-             {Command::FileSaveProject, "mFileSave", "&Save Project", "", &TfMain::mFileSaveClick},
+             {Command::FileSaveProject, "mFileSave", "&Save Project", "Ctrl+S",
+              &TfMain::mFileSaveClick},
              {Command::FileSaveProjectAs, "mFileSaveAs", "Save Project &As...", "",
               &TfMain::mFileSaveAsClick},
              {Command::FileCloseProject, "mFileClose", "&Close Project", "",
@@ -108,7 +109,7 @@ void TfMain::CreateMenus() {
          "&Edit",
          {
              {Command::EditUndo, "mEditUndo", "&Undo", "Ctrl+Z", &TfMain::mEditUndoClick},
-             {Command::EditRedo, "mEditRedo", "&Redo", "", &TfMain::mEditRedoClick},
+             {Command::EditRedo, "mEditRedo", "&Redo", "Ctrl+Y", &TfMain::mEditRedoClick},
              separator,
              {Command::EditCut, "mEditCut", "Cu&t", "Ctrl+X", &TfMain::mEditCutClick},
              {Command::EditCopy, "mEditCopy", "&Copy", "Ctrl+C", &TfMain::mEditCopyClick},
@@ -118,6 +119,10 @@ void TfMain::CreateMenus() {
               &TfMain::mEditSearchClick},
              {Command::EditSearchAgain, "mEditSearchAgain", "Search &Again", "F3",
               &TfMain::mEditSearchAgainClick},
+             {Command::EditReplace, "mEditReplace", "R&eplace...", "Ctrl+H",
+              &TfMain::mEditReplaceClick},
+             {Command::EditGotoLine, "mEditGotoLine", "&Go to Line...", "Ctrl+G",
+              &TfMain::mEditGotoLineClick},
              separator,
              {Command::EditBuild, "mEditBuild", "&Build", "F4", &TfMain::mEditBuildClick},
          }},
@@ -147,6 +152,8 @@ void TfMain::CreateMenus() {
          {
              {Command::ViewEdit, "mViewEdit", "&Edit", "", &TfMain::mViewEditClick},
              {Command::ViewList, "mViewList", "&List", "", &TfMain::mViewListClick},
+             {Command::ViewLineNumbers, "mViewLineNumbers", "Line &Numbers", "",
+              &TfMain::mViewLineNumbersClick},
              {Command::ViewErrors, "mViewErrors", "E&rrors", "", &TfMain::mViewErrorsClick},
              separator,
              {Command::ViewCode, "mViewCode", "&Code", "", &TfMain::mViewCodeClick},
@@ -468,6 +475,12 @@ void TfMain::mEditSearchClick() {
 void TfMain::mEditSearchAgainClick() {
     RunHandler(Command::EditSearchAgain);
 }
+void TfMain::mEditReplaceClick() {
+    RunHandler(Command::EditReplace);
+}
+void TfMain::mEditGotoLineClick() {
+    RunHandler(Command::EditGotoLine);
+}
 void TfMain::mEditBuildClick() {
     RunHandler(Command::EditBuild);
 }
@@ -517,6 +530,9 @@ void TfMain::mViewEditClick() {
 }
 void TfMain::mViewListClick() {
     RunHandler(Command::ViewList);
+}
+void TfMain::mViewLineNumbersClick() {
+    RunHandler(Command::ViewLineNumbers);
 }
 void TfMain::mViewErrorsClick() {
     RunHandler(Command::ViewErrors);

@@ -104,6 +104,8 @@ private slots:
     void mEditPasteClick();
     void mEditSearchClick();
     void mEditSearchAgainClick();
+    void mEditReplaceClick();
+    void mEditGotoLineClick();
     void mEditBuildClick();
     // Run
     void mRunGoClick();
@@ -119,6 +121,7 @@ private slots:
     // View
     void mViewEditClick();
     void mViewListClick();
+    void mViewLineNumbersClick();
     void mViewErrorsClick();
     void mViewCodeClick();
     void mViewSpecialRegistersClick();

@@ -213,6 +213,7 @@ Result SettingsStore::LoadSettings(Settings& settings) const {
     settings.ExtBreak = boolKey("EXTBREAK", defaults.ExtBreak);
     settings.ExtBreakEdge = boolKey("EXTBREAKEDGE", defaults.ExtBreakEdge);
     settings.SymbolsInCode = boolKey("CODESYMBOLS", defaults.SymbolsInCode);
+    settings.LineNumbers = boolKey(KeyLineNumbers, defaults.LineNumbers);
     if (unreadable.empty())
         return Result::Success();
     // Short, to fit the status line: the file's name without its directory.

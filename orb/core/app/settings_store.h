@@ -13,6 +13,9 @@
 
 namespace orb::app {
 
+// ORB.INI: whether the editor's margin shows line numbers (View > Line Numbers).
+inline constexpr std::string_view KeyLineNumbers = "LINENUMBERS";
+
 inline constexpr int MissingInt = 6969;
 inline constexpr std::string_view MissingText = "HUH";
 

@@ -115,7 +115,8 @@ void Project::SetEnabled(std::initializer_list<Command> commands, bool enabled) 
 
 void Project::EnableEditItems(bool enabled) {
     SetEnabled({Command::EditUndo, Command::EditRedo, Command::EditCut, Command::EditCopy,
-                Command::EditPaste, Command::EditSearch, Command::EditSearchAgain},
+                Command::EditPaste, Command::EditSearch, Command::EditSearchAgain,
+                Command::EditReplace, Command::EditGotoLine},
                enabled);
 }
 
