@@ -3,6 +3,7 @@
 set -e
 cd "$(dirname "$0")"
 scripts/install-deps.sh
+scripts/check-layers.sh
 scripts/build.sh
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -44,6 +44,11 @@ public:
     void SetBusyCursor(bool) override {}
     void ProcessPendingEvents() override {}
     void CommandsChanged() override {}
+    void ShowExecutionPoint() override {}
+    bool WaitForEvents(int, std::chrono::milliseconds) override { return false; }
+    void SetGotoLabelCount(std::size_t) override {}
+    void Focus(View) override {}
+    FileDialogAnswer AskFileName(const FileDialogRequest&) override { return {}; }
     void ShowCommError(const CommErrorFields& f) override {
         std::fprintf(stderr, "communication error: command %d, received %d of %d\n", f.Command,
                      f.Received, f.Expected + 1);

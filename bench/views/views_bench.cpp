@@ -19,9 +19,9 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
-#include "orb/core/editor/source_editor.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/ui/code_window.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/program.h"
@@ -51,7 +51,7 @@ long ResidentKiB() {
 }
 
 // A source of one line per address, as the editor would give it.
-class LinesEditor : public editor::SourceEditor {
+class LinesEditor : public SourceEditor {
 public:
     app::Result WriteSource(const std::string&) override { return {}; }
     int LineCount() const override { return 8192; }

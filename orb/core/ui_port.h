@@ -9,10 +9,6 @@
 #include <string_view>
 #include <vector>
 
-namespace orb::editor {
-class SourceEditor;
-}
-
 namespace orb {
 
 // Colours of the status panel.
@@ -100,7 +96,7 @@ public:
     virtual void Repaint(View view) = 0;
     // After a stop and for Show Execution Point: the code window makes the row of
     // ProgramCounter its current row in the execution point colours and repaints.
-    virtual void ShowExecutionPoint() { Repaint(View::Code); }
+    virtual void ShowExecutionPoint() = 0;
 
     // The main window's caption (emulator identification extends it).
     virtual void SetCaption(std::string_view caption) = 0;
@@ -114,26 +110,17 @@ public:
     // has hung up, or timeout has passed, so that a long wait costs no processor time.
     // Returns false when it cannot block on these: it has then only processed the pending
     // events, and the caller sleeps between its looks.
-    virtual bool WaitForEvents(int descriptor, std::chrono::milliseconds timeout) {
-        (void)descriptor;
-        (void)timeout;
-        ProcessPendingEvents();
-        return false;
-    }
+    virtual bool WaitForEvents(int descriptor, std::chrono::milliseconds timeout) = 0;
     // The debug information was loaded again: the Goto Label list now has `count` items
     // (the labels of LabelTable up to its end mark) and repaints.
-    virtual void SetGotoLabelCount(std::size_t count) { (void)count; }
+    virtual void SetGotoLabelCount(std::size_t count) = 0;
     // Shows the communication error dialog modally with these fields; returns when closed.
-    virtual void ShowCommError(const CommErrorFields& fields) { (void)fields; }
-    // Gives a showing view the keyboard focus (the views take it in turn after a stop).
-    virtual void Focus(View view) { (void)view; }
-    // The source editor window, once it exists; null before (and in tests without one).
-    virtual editor::SourceEditor* Editor() { return nullptr; }
-    // Shows a modal open or save file dialog; cancelled where there is none.
-    virtual FileDialogAnswer AskFileName(const FileDialogRequest& request) {
-        (void)request;
-        return {};
-    }
+    virtual void ShowCommError(const CommErrorFields& fields) = 0;
+    // Gives a showing view the keyboard focus (the views take it in turn after a stop);
+    // nothing for a view that is not showing.
+    virtual void Focus(View view) = 0;
+    // Shows a modal open or save file dialog; an empty answer when cancelled.
+    virtual FileDialogAnswer AskFileName(const FileDialogRequest& request) = 0;
 };
 
 // A command refused: warning beep and the reason in the status line, in the error colour.

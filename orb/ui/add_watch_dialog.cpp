@@ -128,7 +128,7 @@ void TfAddWatch::keyPressEvent(QKeyEvent* event) {
 void TfAddWatch::AddSelected() {
     if (!views::AddWatchAllowed(ctx_.Ws))
         return;
-    const bool added = views::AddWatchFromEditor(ctx_.Ws, ctx_.Ui, radix_);
+    const bool added = views::AddWatchFromEditor(ctx_.Ws, ctx_.Ui, ctx_.Editors.Editor(), radix_);
     SetRadix(radix_);
     if (added)
         return;

@@ -14,7 +14,7 @@
 #include "orb/core/editor/editor_rules.h"
 #include "orb/core/editor/line_tracking.h"
 #include "orb/core/editor/search.h"
-#include "orb/core/editor/source_editor.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/ui/window_placement.h"
 
 class QLabel;
@@ -56,7 +56,7 @@ struct EditorContext {
     std::function<std::vector<std::string>()> TraceRows{};
 };
 
-class TfEditor : public QWidget, public editor::SourceEditor, private editor::TextSearcher {
+class TfEditor : public QWidget, public SourceEditor, private editor::TextSearcher {
     Q_OBJECT
 
 public:

@@ -8,6 +8,7 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/toolchain/assemble.h"
 #include "orb/core/toolchain/error_file.h"
 #include "orb/core/ui_port.h"
@@ -16,8 +17,9 @@
 
 namespace orb::ui {
 
-TfError::TfError(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui, QWidget* parent)
-    : QWidget(parent, Qt::Window), ws_(ws), ui_(ui),
+TfError::TfError(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
+                 SourceEditorPort& editors, QWidget* parent)
+    : QWidget(parent, Qt::Window), ws_(ws), ui_(ui), editors_(editors),
       placement_(settings, toolchain::ErrorListPlacementKey, WindowPlacement::Size::Client,
                  {80, 40}) {
     setObjectName(QStringLiteral("fError"));
@@ -58,14 +60,14 @@ void TfError::closeEvent(QCloseEvent* event) {
 bool TfError::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-        return toolchain::CancelBuild(ws_);
+        return app::CancelBuild(ws_);
     return QWidget::eventFilter(watched, event);
 }
 
 void TfError::ErrorListClick(QListWidgetItem* item) {
     if (!item)
         return;
-    toolchain::ShowErrorLine(ws_, ui_, item->text().toStdString());
+    toolchain::ShowErrorLine(ws_, ui_, editors_, item->text().toStdString());
 }
 
 } // namespace orb::ui

@@ -12,7 +12,8 @@ class QListWidgetItem;
 
 namespace orb {
 class UiPort;
-}
+class SourceEditorPort;
+} // namespace orb
 
 namespace orb::app {
 struct Workspace;
@@ -25,7 +26,8 @@ class TfError : public QWidget {
     Q_OBJECT
 
 public:
-    TfError(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui, QWidget* parent);
+    TfError(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui, SourceEditorPort& editors,
+            QWidget* parent);
 
     // Fills the list from the error file of the last build (caption, font, lines).
     void Reload();
@@ -43,6 +45,7 @@ private slots:
 private:
     app::Workspace& ws_;
     UiPort& ui_;
+    SourceEditorPort& editors_;
     QListWidget* list_ = nullptr;
     WindowPlacement placement_;
 };

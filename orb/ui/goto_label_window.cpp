@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "orb/core/app/workspace.h"
-#include "orb/core/editor/source_editor.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/views/goto_label_rows.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/qt_ui_port.h"
@@ -17,8 +17,9 @@ constexpr int LabelColumns = 32; // the longest label name
 } // namespace
 
 TfGotoLabel::TfGotoLabel(const app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
-                         QWidget* parent)
+                         SourceEditorPort& editors, QWidget* parent)
     : ListWindow(QStringLiteral("Goto Label"), {}, settings, parent), ws_(ws), ui_(ui),
+      editors_(editors),
       list_(new VirtualList(
           [this](int row) {
               return views::ListRow{views::GotoLabelRowText(ws_, row),
@@ -54,7 +55,7 @@ void TfGotoLabel::showEvent(QShowEvent* event) {
 
 void TfGotoLabel::LabelListClick(int row) {
     const std::optional<int> line = views::GotoLabelLine(ws_, row);
-    editor::SourceEditor* editor = ui_.Editor();
+    SourceEditor* editor = editors_.Editor();
     if (line && editor && ui_.IsShowing(View::Editor))
         editor->GoToLine(*line, false, true);
 }

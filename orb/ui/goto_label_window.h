@@ -8,7 +8,8 @@
 
 namespace orb {
 class UiPort;
-}
+class SourceEditorPort;
+} // namespace orb
 
 namespace orb::app {
 struct Workspace;
@@ -24,7 +25,7 @@ class TfGotoLabel : public ListWindow {
 
 public:
     TfGotoLabel(const app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
-                QWidget* parent);
+                SourceEditorPort& editors, QWidget* parent);
 
     VirtualList& LabelList() { return *list_; }
     // UiPort::SetGotoLabelCount: the labels after a debug information load.
@@ -38,6 +39,7 @@ protected:
 private:
     const app::Workspace& ws_;
     UiPort& ui_;
+    SourceEditorPort& editors_;
     VirtualList* list_;
 
     void LabelListClick(int row);

@@ -133,7 +133,7 @@ bool Program::CreateWindows(std::string_view programDir) {
                              [help] { help->ShowPage(QString::fromLatin1(TfHelp::ContentsPage)); });
     main_->SetCommandHandler(app::Command::HelpProblems,
                              [help] { help->ShowPage(QString::fromLatin1(TfHelp::ProblemsPage)); });
-    auto* errors = new TfError(*ws_, *settings_, ui_, main_.get());
+    auto* errors = new TfError(*ws_, *settings_, ui_, ui_, main_.get());
     ui_.RegisterView(View::ErrorList, errors, [errors] { errors->Reload(); });
     main_->SetCommandHandler(app::Command::EditBuild, [this] { builder_->Build(); });
     main_->SetCommandHandler(app::Command::ViewErrors, [this] { ui_.Show(View::ErrorList); });
@@ -162,12 +162,13 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     hooks.DeviceChanged = [this] { project_->DeviceChanged(); };
     debugger_ = std::make_unique<debug::Debugger>(*ws_, ui_, *settings_, clock_, *link_, *emulator_,
                                                   std::move(hooks));
-    project_ = std::make_unique<project::Project>(*ws_, ui_, *settings_, *debugger_, *emulator_);
+    project_ =
+        std::make_unique<project::Project>(*ws_, ui_, ui_, *settings_, *debugger_, *emulator_);
     toolchain::BuildSteps steps;
     steps.SaveProject = [this] { return project_->SaveProject(false); };
     steps.LoadFileOnly = [this] { return debugger_->LoadFileOnly(); };
     steps.ClearTrace = [this] { debugger_->ClearTrace(); };
-    builder_ = std::make_unique<toolchain::Builder>(*ws_, *settings_, ui_,
+    builder_ = std::make_unique<toolchain::Builder>(*ws_, *settings_, ui_, ui_,
                                                     toolchain::MakePosixProcessRunner(),
                                                     std::move(steps), app::ToolSearchPath());
     MainContext mainContext{*ws_, *settings_, ui_, emulator_.get(), debugger_.get()};
@@ -193,7 +194,7 @@ void InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPor
 
 void InstallTraceWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
                         debug::Debugger& debugger, TfMain& main) {
-    auto* trace = new TfTrace(ws, settings, ui, debugger, &main);
+    auto* trace = new TfTrace(ws, settings, ui, ui, debugger, &main);
     ui.RegisterView(View::Trace, trace, [trace] { trace->Repaint(); });
     main.SetCommandHandler(app::Command::ViewTrace, [&ws, &ui, &debugger] {
         if (ws.TraceAvailable && debugger.ReadyEmulator())
@@ -203,7 +204,7 @@ void InstallTraceWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPo
 
 void InstallGotoLabelWindow(const app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
                             TfMain& main) {
-    auto* labels = new TfGotoLabel(ws, settings, ui, &main);
+    auto* labels = new TfGotoLabel(ws, settings, ui, ui, &main);
     ui.RegisterView(View::GotoLabel, labels, [labels] { labels->Repaint(); });
     ui.SetGotoLabelCounter([labels](std::size_t count) { labels->SetLabelCount(count); });
 }
@@ -212,8 +213,8 @@ TfAddWatch& InstallTargetViews(app::Workspace& ws, app::SettingsStore& settings,
                                debug::Debugger& debugger, TfMain& main) {
     auto* edit = new TfRegisterEdit(ui, &main);
     const ViewContext context{
-        ws, settings, ui, debugger,
-        [edit](const debug::EditRequest& request) { return edit->Execute(request); }};
+        ws, settings, ui,
+        ui, debugger, [edit](const debug::EditRequest& request) { return edit->Execute(request); }};
     auto* addWatch = new TfAddWatch(context, &main);
     auto* watch = new TfWatch(context, *addWatch, &main);
     auto* special = new TfSpecialReg(context, &main);
@@ -246,7 +247,7 @@ TfAddWatch& InstallTargetViews(app::Workspace& ws, app::SettingsStore& settings,
 
 void InstallProjectCommands(app::Workspace& ws, QtUiPort& ui, app::SettingsStore& store,
                             project::Project& project, debug::Debugger& debugger, TfMain& main) {
-    auto* dialog = new TfConfig(ws, ui, store, project, debugger, &main);
+    auto* dialog = new TfConfig(ws, ui, ui, store, project, debugger, &main);
     ui.RegisterView(View::ProjectInfo, dialog);
     project.ShowProjectInfo = [dialog] { return dialog->exec() == QDialog::Accepted; };
     using app::Command;

@@ -150,6 +150,18 @@ void QtUiPort::Show(View view) {
     w->activateWindow();
 }
 
+void QtUiPort::Focus(View view) {
+    QWidget* w = Find(view);
+    if (!w || !w->isVisible())
+        return;
+    // Activating the window gives the keyboard to the widget that had it there last (the
+    // first one that takes it when none had); a window already active keeps its own.
+    w->raise();
+    w->activateWindow();
+    if (!w->focusWidget())
+        w->setFocus(Qt::OtherFocusReason);
+}
+
 void QtUiPort::Hide(View view) {
     // close() rather than hide(): the window runs its own close checks and stores its
     // placement on the way.

@@ -1,6 +1,7 @@
-// The Qt form of UiPort: the status line, beeps, message boxes, the windows by View, the
-// busy cursor, pending events and the mirroring of the command model onto the main
-// window. It works before the main window exists (message boxes only).
+// The Qt form of UiPort: the status line, beeps, message boxes, the windows by View and
+// their keyboard focus, the busy cursor, pending events and the mirroring of the command
+// model onto the main window. It works before the main window exists (message boxes only).
+// It is also the source editor port: the editor window, once made.
 #pragma once
 
 #include <QPointer>
@@ -8,13 +9,14 @@
 #include <functional>
 #include <map>
 
+#include "orb/core/source_editor_port.h"
 #include "orb/core/ui_port.h"
 
 namespace orb::ui {
 
 class TfMain;
 
-class QtUiPort : public UiPort {
+class QtUiPort : public UiPort, public SourceEditorPort {
 public:
     QtUiPort() = default;
     ~QtUiPort() override;
@@ -27,8 +29,8 @@ public:
     // without one the window is simply updated. A QDialog is shown modally by Show.
     void RegisterView(View view, QWidget* window, std::function<void()> repaint = {});
     // The source editor window (also registered as View::Editor).
-    void SetEditor(editor::SourceEditor* editor) { editor_ = editor; }
-    editor::SourceEditor* Editor() override { return editor_; }
+    void SetEditor(SourceEditor* editor) { editor_ = editor; }
+    SourceEditor* Editor() override { return editor_; }
     // What ShowExecutionPoint and SetGotoLabelCount reach: the code window and the Goto
     // Label list, once they exist.
     void SetExecutionPointView(std::function<void()> show) {
@@ -52,6 +54,7 @@ public:
     // Sleeps in the event dispatcher with the descriptor watched beside the window system.
     bool WaitForEvents(int descriptor, std::chrono::milliseconds timeout) override;
     void CommandsChanged() override;
+    void Focus(View view) override;
     // Shows the window registered as CommError (a TfCommError) with the fields.
     void ShowCommError(const CommErrorFields& fields) override;
     void ShowExecutionPoint() override;
@@ -68,7 +71,7 @@ private:
     QPointer<TfMain> main_;
     std::map<View, Window> windows_;
     bool busyCursor_ = false;
-    editor::SourceEditor* editor_ = nullptr;
+    SourceEditor* editor_ = nullptr;
     std::function<void()> showExecutionPoint_;
     std::function<void(std::size_t)> gotoLabelCount_;
 

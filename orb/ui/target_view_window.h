@@ -13,7 +13,8 @@
 
 namespace orb {
 class UiPort;
-}
+class SourceEditorPort;
+} // namespace orb
 
 namespace orb::app {
 struct Workspace;
@@ -31,6 +32,7 @@ struct ViewContext {
     app::Workspace& Ws;
     app::SettingsStore& Settings;
     UiPort& Ui;
+    SourceEditorPort& Editors;
     debug::Debugger& Debug;
     // The Register Modify dialog the edits open (debug::EditDialog).
     debug::EditDialog EditDialog{};

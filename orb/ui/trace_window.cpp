@@ -10,7 +10,7 @@
 
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
-#include "orb/core/editor/source_editor.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/views/trace_rows.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/qt_text.h"
@@ -33,13 +33,13 @@ constexpr int TraceRowColumns = 26 + static_cast<int>(views::MaxTraceSourceText)
 } // namespace
 
 TfTrace::TfTrace(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
-                 debug::Debugger& debugger, QWidget* parent)
+                 SourceEditorPort& editors, debug::Debugger& debugger, QWidget* parent)
     : ListWindow(QStringLiteral("Trace List"), PlacementKey, settings, parent), ws_(ws),
-      settings_(settings), ui_(ui), debugger_(debugger),
+      settings_(settings), ui_(ui), editors_(editors), debugger_(debugger),
       header_(new QHeaderView(Qt::Horizontal, this)),
       list_(new VirtualList(
           [this](int row) {
-              return views::ListRow{views::TraceRowText(ws_, ui_.Editor(), row),
+              return views::ListRow{views::TraceRowText(ws_, editors_.Editor(), row),
                                     row == list_->CurrentRow() ? views::ColourRole::Highlight
                                                                : views::ColourRole::Plain};
           },
@@ -131,7 +131,7 @@ void TfTrace::ShowTraceState() {
 
 void TfTrace::TraceListDblClick(int row) {
     const std::optional<int> line = views::TraceRowSourceLine(ws_, row);
-    editor::SourceEditor* editor = ui_.Editor();
+    SourceEditor* editor = editors_.Editor();
     if (line && editor)
         editor->GoToLine(*line, true, false);
 }

@@ -11,7 +11,8 @@ class QMenu;
 
 namespace orb {
 class UiPort;
-}
+class SourceEditorPort;
+} // namespace orb
 
 namespace orb::app {
 struct Workspace;
@@ -30,8 +31,8 @@ class TfTrace : public ListWindow {
     Q_OBJECT
 
 public:
-    TfTrace(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui, debug::Debugger& debugger,
-            QWidget* parent);
+    TfTrace(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui, SourceEditorPort& editors,
+            debug::Debugger& debugger, QWidget* parent);
 
     VirtualList& TraceList() { return *list_; }
     QHeaderView& Header() { return *header_; }
@@ -55,6 +56,7 @@ private:
     app::Workspace& ws_;
     app::SettingsStore& settings_;
     UiPort& ui_;
+    SourceEditorPort& editors_;
     debug::Debugger& debugger_;
     QHeaderView* header_;
     VirtualList* list_;

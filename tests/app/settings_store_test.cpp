@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -227,6 +228,18 @@ TEST(SettingsStoreWrite, ADanglingSymbolicLinkIsWrittenThroughToItsNewTarget) {
     ASSERT_TRUE(store.WriteText("TAB", "5"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("ORB.INI")));
     EXPECT_EQ(ReadFile(dir.File("sub/real.ini")), "[ORB]\nCOM=2\nTAB=5\n");
+}
+
+TEST(SettingsStoreWrite, ALinkToAnythingButARegularFileIsRefusedAndLeftAsItIs) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    std::filesystem::create_symlink("fifo", dir.File("ORB.INI"));
+    SettingsStore store(dir.File("ORB.INI"));
+    const Result written = store.WriteText("COM", "2");
+    EXPECT_FALSE(written.Ok);
+    EXPECT_NE(written.Message.find("not a regular file"), std::string::npos) << written.Message;
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.File("fifo")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("ORB.INI")));
 }
 
 TEST(SettingsStoreWrite, ByteOrderMarkAndEveryLinesEndingAreKept) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "orb/core/app/text.h"
 #include "orb/core/editor/editor_rules.h"
 #include "orb/core/loaders/debug_info.h"
 #include "orb/core/toolchain/assemble.h"
@@ -38,8 +39,8 @@ protected:
         steps.LoadFileOnly = [this] { return rig.parts.debugger->LoadFileOnly(); };
         steps.ClearTrace = [this] { rig.parts.debugger->ClearTrace(); };
         builder = std::make_unique<toolchain::Builder>(
-            ws, rig.parts.store, rig.parts.ui, toolchain::MakePosixProcessRunner(), steps,
-            std::filesystem::path(MPASM_PATH).parent_path().string());
+            ws, rig.parts.store, rig.parts.ui, rig.parts.ui, toolchain::MakePosixProcessRunner(),
+            steps, std::filesystem::path(MPASM_PATH).parent_path().string());
         rig.parts.debugger->Hooks().Build = [this] { return builder->Build(); };
     }
 
@@ -69,7 +70,7 @@ TEST_F(BuildEndToEnd, F5OnAChangedSourceBuildsFirstThenDownloadsAndRuns) {
     EXPECT_NE(running, statuses.end());
     const std::int32_t address = loaders::AddressOfLine(ws, AccumulateLine);
     ASSERT_GT(address, 0);
-    EXPECT_EQ(rig.parts.ui.LastStatus(), debug::AddressMessage("User breakpoint at ", address));
+    EXPECT_EQ(rig.parts.ui.LastStatus(), app::AddressMessage("User breakpoint at ", address));
     EXPECT_EQ(ws.Target.ExecLine, AccumulateLine);
     EXPECT_FALSE(ws.NeedsBuild);
     EXPECT_EQ(editor.AfterBuilds, 1);

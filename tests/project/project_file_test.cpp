@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "orb/core/app/settings_store.h"
+#include "tests/support/project_settings.h"
 #include "tests/support/temp_dir.h"
 
 namespace orb::project {
@@ -23,69 +24,50 @@ std::string Crlf(std::initializer_list<const char*> lines) {
     return text;
 }
 
-// A project whose settings all differ from the defaults.
-void FillSettings(app::Settings& s) {
-    s.Tab = 4;
-    s.Osc = 2;
-    s.Wdt = true;
-    s.Font = 12;
-    s.Reset = 1;
-    s.DeviceName = "F84";
-    s.Hints = false;
-    s.SourceType = 1;
-    s.ComPort = 2;
-    s.BaudIndex = 1;
-    s.ProductId = app::ProductXX;
-    s.Freq = "4 MHz";
-    s.TraceEn = true;
-    s.ExtBreak = true;
-    s.ExtBreakEdge = true;
-}
-
 TEST(ProjectFileFormat, EmptySectionsAndPackedPortInTheCurrentLayout) {
     auto ws = std::make_unique<app::Workspace>();
-    FillSettings(ws->Config);
+    orb::testing::FillProjectSettings(ws->Config);
     app::Workspace::ReopenFlags open;
     open.Code = true;
     open.Trace = true;
-    EXPECT_EQ(FormatProjectFile(*ws, open, 100), Crlf({"00XX",
-                                                       "STARTOFWINDOWSTATES",
-                                                       "1",
-                                                       "0",
-                                                       "0",
-                                                       "0",
-                                                       "0",
-                                                       "1",
-                                                       "0",
-                                                       "0",
-                                                       "0",
-                                                       "0",
-                                                       "0",
-                                                       "0",
-                                                       "ENDOFWINDOWSTATES",
-                                                       "STARTOFWATCHSYMBOLS",
-                                                       "ENDOFWATCHSYMBOLS",
-                                                       "STARTBREAKPOINTS",
-                                                       "ENDBREAKPOINTS",
-                                                       "STARTMISC",
-                                                       "4",
-                                                       "2",
-                                                       "1",
-                                                       "12",
-                                                       "1",
-                                                       "F84",
-                                                       "0",
-                                                       "1",
-                                                       "18",
-                                                       "85",
-                                                       "4 MHz",
-                                                       "1",
-                                                       "0",
-                                                       "1",
-                                                       "1",
-                                                       "0",
-                                                       "0",
-                                                       "ENDMISC"}));
+    EXPECT_EQ(FormatProjectFile(*ws, ws->Config, open, 100), Crlf({"00XX",
+                                                                   "STARTOFWINDOWSTATES",
+                                                                   "1",
+                                                                   "0",
+                                                                   "0",
+                                                                   "0",
+                                                                   "0",
+                                                                   "1",
+                                                                   "0",
+                                                                   "0",
+                                                                   "0",
+                                                                   "0",
+                                                                   "0",
+                                                                   "0",
+                                                                   "ENDOFWINDOWSTATES",
+                                                                   "STARTOFWATCHSYMBOLS",
+                                                                   "ENDOFWATCHSYMBOLS",
+                                                                   "STARTBREAKPOINTS",
+                                                                   "ENDBREAKPOINTS",
+                                                                   "STARTMISC",
+                                                                   "4",
+                                                                   "2",
+                                                                   "1",
+                                                                   "12",
+                                                                   "1",
+                                                                   "F84",
+                                                                   "0",
+                                                                   "1",
+                                                                   "18",
+                                                                   "85",
+                                                                   "4000000",
+                                                                   "1",
+                                                                   "0",
+                                                                   "1",
+                                                                   "1",
+                                                                   "0",
+                                                                   "0",
+                                                                   "ENDMISC"}));
 }
 
 TEST(ProjectFileFormat, BreakpointsOnlyWithinTheSourceAndWatchesToTheFirstEmptyName) {
@@ -95,12 +77,48 @@ TEST(ProjectFileFormat, BreakpointsOnlyWithinTheSourceAndWatchesToTheFirstEmptyN
     ws->LineBreakpoints[11] = 1; // beyond the 10-line source
     ws->WatchTable[0] = {"PORTB", 0xF0, 6, 1, 2, 1};
     ws->WatchTable[2] = {"LOST", 1, 2, 3, 4, 0}; // after the end mark
-    const std::string text = FormatProjectFile(*ws, {}, 10);
+    const std::string text = FormatProjectFile(*ws, ws->Config, {}, 10);
     EXPECT_NE(
         text.find(Crlf({"STARTOFWATCHSYMBOLS", "PORTB", "240", "6", "1", "2", "ENDOFWATCHSYMBOLS",
                         "STARTBREAKPOINTS", "3", "10", "ENDBREAKPOINTS"})),
         std::string::npos)
         << text;
+}
+
+// A name that would read back as another line or end the watch section is neither written
+// nor, hand-edited into the file, read: the entries around it, the breakpoints and the
+// settings after it stay where they are.
+TEST(ProjectFileFormat, WatchNamesThatCannotBeKeptAreNeitherWrittenNorRead) {
+    auto ws = std::make_unique<app::Workspace>();
+    orb::testing::FillProjectSettings(ws->Config);
+    ws->WatchTable[0] = {"A", 0xF0, 1, 0, 0, 1};
+    ws->WatchTable[1] = {"ENDOFWATCHSYMBOLS", 0xF0, 2, 0, 0, 1};
+    ws->WatchTable[2] = {"B\rENDOFWATCHSYMBOLS", 0xF0, 3, 0, 0, 1};
+    ws->WatchTable[3] = {"C", 0xF0, 4, 0, 0, 1};
+    ws->LineBreakpoints[5] = 1;
+    const std::string text = FormatProjectFile(*ws, ws->Config, {}, 10);
+    EXPECT_NE(text.find(Crlf({"STARTOFWATCHSYMBOLS", "A", "240", "1", "0", "0", "C", "240", "4",
+                              "0", "0", "ENDOFWATCHSYMBOLS"})),
+              std::string::npos)
+        << text;
+
+    // The same entries hand-edited in: a CR inside a name, a tab, a DEL.
+    std::string edited = text;
+    const std::string c = Crlf({"C", "240", "4", "0", "0"});
+    edited.replace(edited.find(c), c.size(),
+                   Crlf({"B\rENDOFWATCHSYMBOLS", "240", "3", "0", "0", "\tD", "240", "5", "0", "0",
+                         "E\x7F", "240", "6", "0", "0"}) +
+                       c);
+    auto back = std::make_unique<app::Workspace>();
+    std::istringstream in(edited);
+    ParseProjectFile(in, *back);
+    EXPECT_EQ(back->WatchTable[0].Name, "A");
+    EXPECT_EQ(back->WatchTable[1].Name, "C");
+    EXPECT_EQ(back->WatchTable[1].Value, 4);
+    EXPECT_TRUE(back->WatchTable[2].Name.empty());
+    EXPECT_EQ(back->LineBreakpoints[5], 1);
+    EXPECT_EQ(std::tie(back->Config.Tab, back->Config.Font, back->Config.DeviceName),
+              std::make_tuple(std::uint8_t{4}, std::uint8_t{12}, std::string("F84")));
 }
 
 struct ProjectDir {
@@ -112,13 +130,13 @@ struct ProjectDir {
 
 TEST(ProjectFileRoundTrip, WritingThenReadingKeepsEverySetting) {
     ProjectDir p;
-    FillSettings(p.ws->Config);
+    orb::testing::FillProjectSettings(p.ws->Config);
     p.ws->WatchTable[0] = {"COUNT", 4, 0x0C, 0, 0, 1};
     p.ws->WatchTable[1] = {"06.3", 0x69, 0x606, 7, 0xFFFF, 2};
     p.ws->LineBreakpoints[1] = 1;
     p.ws->LineBreakpoints[32768] = 1;
     app::Workspace::ReopenFlags open{true, false, true, false, true, true};
-    ASSERT_TRUE(WriteProjectFile(*p.ws, open, 40000));
+    ASSERT_TRUE(WriteProjectFile(*p.ws, p.ws->Config, open, 40000));
     EXPECT_TRUE(std::filesystem::exists(p.dir.File("blink.PRJ")));
 
     // ORB.INI holds other values: the project's own copy wins.
@@ -153,10 +171,10 @@ TEST(ProjectFileRoundTrip, WritingThenReadingKeepsEverySetting) {
 TEST(ProjectFileRoundTrip, NothingIsWrittenForUntitledOrOpenOther) {
     ProjectDir p;
     p.ws->SourceFileName = UntitledName;
-    EXPECT_TRUE(WriteProjectFile(*p.ws, {}, 1));
+    EXPECT_TRUE(WriteProjectFile(*p.ws, p.ws->Config, {}, 1));
     p.ws->SourceFileName = p.dir.File("prog.cod");
     p.ws->OtherFileKind = 1;
-    EXPECT_TRUE(WriteProjectFile(*p.ws, {}, 1));
+    EXPECT_TRUE(WriteProjectFile(*p.ws, p.ws->Config, {}, 1));
     EXPECT_TRUE(std::filesystem::is_empty(p.dir.Path()));
     EXPECT_EQ(ReadProjectFile(*p.ws, p.store), ProjectRead::Skipped);
 }
@@ -282,7 +300,7 @@ TEST(ProjectFileName, LowerCaseProjectFileUsedOnlyWhenItIsTheOneThere) {
 
 TEST(ProjectFileWrite, AFailedWriteLeavesThePreviousFileIntact) {
     ProjectDir p;
-    ASSERT_TRUE(WriteProjectFile(*p.ws, {}, 1));
+    ASSERT_TRUE(WriteProjectFile(*p.ws, p.ws->Config, {}, 1));
     const std::string before = ReadFile(p.dir.File("blink.PRJ"));
     for (int i = 0; i < 200; ++i)
         p.ws->WatchTable[i] = {"WATCHED_" + std::to_string(i), 4, 1, 2, 3, 1};
@@ -294,7 +312,7 @@ TEST(ProjectFileWrite, AFailedWriteLeavesThePreviousFileIntact) {
     rlimit small = saved;
     small.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const app::Result full = WriteProjectFile(*p.ws, {}, 1);
+    const app::Result full = WriteProjectFile(*p.ws, p.ws->Config, {}, 1);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
@@ -306,7 +324,7 @@ TEST(ProjectFileWrite, AFailedWriteLeavesThePreviousFileIntact) {
     // A directory that cannot hold the file (here: a regular file in its place).
     p.dir.Write("notadir", "");
     p.ws->SourceFileName = p.dir.File("notadir/x.asm");
-    EXPECT_FALSE(WriteProjectFile(*p.ws, {}, 1));
+    EXPECT_FALSE(WriteProjectFile(*p.ws, p.ws->Config, {}, 1));
 }
 
 } // namespace

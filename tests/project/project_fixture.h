@@ -9,10 +9,12 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
-#include "orb/core/editor/source_editor.h"
+#include "orb/core/editor/editor_rules.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
+#include "orb/core/project/project_info.h"
+#include "orb/core/source_editor_port.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/recording_serial_port.h"
 #include "tests/support/recording_ui_port.h"
@@ -20,7 +22,7 @@
 
 namespace orb::testing {
 
-class FakeEditor : public editor::SourceEditor {
+class FakeEditor : public SourceEditor {
 public:
     int Lines = 100;
     std::vector<std::string> Written; // each WriteSource path
@@ -40,6 +42,26 @@ public:
     void RefreshTabs() override { ++TabRefreshes; }
     void AfterBuild() override {}
 };
+
+// The Project Information choice that leaves everything as the dialog showed it; the
+// device comes, as the dialog takes it, only from a list it shows.
+inline project::ProjectInfoChoice UnchangedChoice(const project::ProjectInfoView& v) {
+    project::ProjectInfoChoice c;
+    c.Frequency = v.Frequency;
+    c.Font = std::to_string(v.FontItem + project::FirstFont);
+    c.Tab = std::to_string(v.TabItem + project::FirstTab);
+    c.OscItem = v.OscItem;
+    c.Watchdog = v.Watchdog;
+    c.Hints = v.Hints;
+    c.Trace = v.Trace;
+    c.ExtBreak = v.ExtBreak;
+    c.SourceType = v.SourceType;
+    c.ResetItem = v.ResetItem;
+    c.Options = v.Options;
+    if (v.DeviceShown && v.DeviceSelection >= 0)
+        c.Device = v.Devices[v.DeviceSelection];
+    return c;
+}
 
 struct ProjectParts {
     TempDir temp;
@@ -64,7 +86,7 @@ struct ProjectParts {
         hooks.DeviceChanged = [this] { project->DeviceChanged(); };
         debugger = std::make_unique<debug::Debugger>(*ws, ui, store, clock, *link, *emulator,
                                                      std::move(hooks));
-        project = std::make_unique<project::Project>(*ws, ui, store, *debugger, *emulator);
+        project = std::make_unique<project::Project>(*ws, ui, ui, store, *debugger, *emulator);
         ui.SourceEditorWindow = &editor;
     }
 
@@ -76,6 +98,21 @@ struct ProjectParts {
         ws->CoreFamily = 2;
         ws->EmulatorFound = true;
         ws->Device.ProgramTop = 1023;
+    }
+
+    // The editor window's own close steps, run when it is hidden as the window runs them:
+    // the save question (Cancel keeps it open), then its project file written and the views
+    // closed.
+    void EditorClosesAsTheWindowDoes() {
+        ui.OnHide = [this](View view) {
+            if (view != View::Editor)
+                return true;
+            if (!editor::EditorCloseQuery(
+                    *ws, ui, [this](bool saveAs) { return project->SaveProject(saveAs); }))
+                return false;
+            editor::EditorHidden(*ws, ui, [this] { project->WriteProjectFile(); });
+            return true;
+        };
     }
 
     // The next file dialog answers path with the filter index.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "orb/core/project/project_file.h"
 #include "tests/project/project_fixture.h"
@@ -13,26 +14,7 @@ namespace {
 using orb::testing::ProjectParts;
 
 struct InfoParts : ProjectParts {
-    ProjectInfoForm form{*ws, ui, store, *project, *debugger};
-
-    // The choice that leaves everything as the dialog showed it.
-    ProjectInfoChoice Unchanged(const ProjectInfoView& v) const {
-        ProjectInfoChoice c;
-        c.Frequency = v.Frequency;
-        c.Font = std::to_string(v.FontItem + FirstFont);
-        c.Tab = std::to_string(v.TabItem + FirstTab);
-        c.OscItem = v.OscItem;
-        c.Watchdog = v.Watchdog;
-        c.Hints = v.Hints;
-        c.Trace = v.Trace;
-        c.ExtBreak = v.ExtBreak;
-        c.SourceType = v.SourceType;
-        c.ResetItem = v.ResetItem;
-        c.Options = v.Options;
-        if (v.DeviceSelection >= 0)
-            c.Device = v.Devices[v.DeviceSelection];
-        return c;
-    }
+    ProjectInfoForm form{*ws, ui, ui, store, *project, *debugger};
 };
 
 TEST(ProjectInfoOpen, WithoutAnIdentifiedEmulatorTheDeviceListGivesWayToTheWarning) {
@@ -74,7 +56,7 @@ TEST(ProjectInfoAccept, DeviceStoredAndSelectedAgainWithAProjectFileRewritten) {
     p.ws->SourceFileName = p.temp.Write("x.asm", "");
     p.ws->NeedsBuild = false;
     p.ws->NeedsBringUp = false;
-    ProjectInfoChoice c = p.Unchanged(p.form.Open());
+    ProjectInfoChoice c = orb::testing::UnchangedChoice(p.form.Open());
     c.Device = "PIC16C71";
     c.Watchdog = true;
     p.form.Accept(c);
@@ -88,6 +70,43 @@ TEST(ProjectInfoAccept, DeviceStoredAndSelectedAgainWithAProjectFileRewritten) {
     EXPECT_EQ(again.Devices[again.DeviceSelection], "PIC16C71");
 }
 
+// One choice changed at a time, on a named project: what it obliges the next run to redo.
+TEST(ProjectInfoAccept, WhatTheEmulatorMustKnowBringsItUpBeforeTheNextRun) {
+    struct Case {
+        const char* Name;
+        std::uint8_t Model;
+        std::function<void(ProjectInfoChoice&)> Change;
+        bool Build;
+        bool BringUp;
+    } cases[] = {
+        {"oscillator", app::ProductXX, [](ProjectInfoChoice& c) { c.OscItem = 3; }, false, true},
+        {"watchdog", app::ProductXX, [](ProjectInfoChoice& c) { c.Watchdog = !c.Watchdog; }, false,
+         true},
+        {"Halvard frequency", app::ProductHalvard,
+         [](ProjectInfoChoice& c) { c.Frequency = "4000000"; }, false, true},
+        {"device", app::ProductXX, [](ProjectInfoChoice& c) { c.Device = "PIC16C71"; }, true,
+         false},
+        {"source type", app::ProductXX, [](ProjectInfoChoice& c) { c.SourceType = 3; }, true,
+         false},
+        {"reset", app::ProductXX, [](ProjectInfoChoice& c) { c.ResetItem = 1; }, false, false},
+        {"font", app::ProductXX, [](ProjectInfoChoice& c) { c.Font = "13"; }, false, false},
+        {"nothing", app::ProductXX, [](ProjectInfoChoice&) {}, false, false},
+    };
+    for (const Case& c : cases) {
+        InfoParts p;
+        p.Emulator();
+        p.ws->Config.ProductId = c.Model;
+        p.ws->SourceFileName = p.temp.Write("x.asm", "");
+        p.ws->NeedsBuild = false;
+        p.ws->NeedsBringUp = false;
+        ProjectInfoChoice choice = orb::testing::UnchangedChoice(p.form.Open());
+        c.Change(choice);
+        p.form.Accept(choice);
+        EXPECT_EQ(p.ws->NeedsBuild, c.Build) << c.Name;
+        EXPECT_EQ(p.ws->NeedsBringUp, c.BringUp) << c.Name;
+    }
+}
+
 TEST(ProjectInfoAccept, OnlyAChangedFontOrTabRedrawsTheViews) {
     auto viewRepaints = [](const orb::testing::RecordingUiPort& ui) {
         return std::count(ui.Repaints.begin(), ui.Repaints.end(), View::Watch);
@@ -95,11 +114,11 @@ TEST(ProjectInfoAccept, OnlyAChangedFontOrTabRedrawsTheViews) {
     InfoParts p;
     p.ws->NeedsBuild = false;
     p.ws->NeedsBringUp = false;
-    p.form.Accept(p.Unchanged(p.form.Open()));
+    p.form.Accept(orb::testing::UnchangedChoice(p.form.Open()));
     EXPECT_EQ(viewRepaints(p.ui), 0);
     EXPECT_FALSE(p.ws->NeedsBuild || p.ws->NeedsBringUp);
 
-    ProjectInfoChoice c = p.Unchanged(p.form.Open());
+    ProjectInfoChoice c = orb::testing::UnchangedChoice(p.form.Open());
     c.Tab = "4";
     p.form.Accept(c);
     EXPECT_EQ(viewRepaints(p.ui), 1);

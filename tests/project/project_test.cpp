@@ -1,9 +1,14 @@
 #include "orb/core/project/project.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "orb/core/project/project_file.h"
+#include "orb/core/project/project_info.h"
 #include "tests/project/project_fixture.h"
+#include "tests/support/project_settings.h"
 
 namespace orb::project {
 namespace {
@@ -134,7 +139,7 @@ TEST(ProjectOpen, SetsFilterAndFolderAndReadsTheProjectFile) {
     p.ws->Config.ComPort = 3;
     p.ws->LineBreakpoints[9] = 1;
     p.ws->SourceFileName = source;
-    ASSERT_TRUE(WriteProjectFile(*p.ws, {}, 100));
+    ASSERT_TRUE(WriteProjectFile(*p.ws, p.ws->Config, {}, 100));
     p.ws->Config.DeviceName = "54";
     p.ws->SourceFileName = UntitledName;
 
@@ -191,16 +196,48 @@ TEST(ProjectOpenOther, KindSourceTypeAndFilterByExtension) {
 
 TEST(ProjectOpenOther, RefusesWhatItCannotOpen) {
     ProjectParts p;
-    p.project->OpenORBFileOther(); // no emulator: no dialog at all
-    EXPECT_TRUE(p.ui.FileDialogs.empty());
+    // The emulator is looked for once a file is chosen; without one nothing opens.
+    p.Choose(p.temp.Write("prog.hex", ":00000001FF\n"), 2);
+    p.project->OpenORBFileOther();
+    EXPECT_EQ(p.ui.FileDialogs.size(), 1u);
     EXPECT_EQ(p.ui.LastStatus(), "Use File.Tarnwick Setup to select emulator.");
+    EXPECT_EQ(p.ws->OtherFileKind, 0);
 
     const std::string longName = p.temp.File(std::string(260, 'a') + ".asm");
     EXPECT_FALSE(p.project->OpenFromCommandLine(longName));
     EXPECT_NE(p.ui.LastStatus().find("longer than 255"), std::string::npos);
-    EXPECT_FALSE(p.project->OpenFromCommandLine(p.temp.File("absent.asm")));
-    EXPECT_NE(p.ui.LastStatus().find("file not found"), std::string::npos);
     EXPECT_EQ(p.ws->SourceFileName, UntitledName);
+}
+
+TEST(ProjectOpen, WhatIsNoRegularFileIsNamedForWhatItIs) {
+    struct Case {
+        const char* Name;
+        std::function<void(const std::string&)> Make;
+        const char* Problem;
+    } cases[] = {
+        {"absent", [](const std::string&) {}, ": file not found!"},
+        {"dangling link",
+         [](const std::string& path) { std::filesystem::create_symlink("gone", path); },
+         ": file not found!"},
+        {"directory", [](const std::string& path) { std::filesystem::create_directory(path); },
+         " is not a regular file!"},
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+         " is not a regular file!"},
+        {"link to /dev/zero",
+         [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         " is not a regular file!"},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"x.asm", "x.cod"}) {
+            ProjectParts p;
+            const std::string path = p.temp.File(name);
+            c.Make(path);
+            EXPECT_FALSE(p.project->OpenFromCommandLine(path)) << c.Name;
+            EXPECT_EQ(p.ui.LastStatus(), path + c.Problem) << c.Name;
+            EXPECT_EQ(p.ui.Statuses.back().Colour, StatusColour::Error);
+            EXPECT_EQ(p.ws->SourceFileName, UntitledName) << c.Name;
+        }
+    }
 }
 
 TEST(ProjectFileRead, ASimulatorRunKeepsItsEmulatorChoice) {
@@ -209,7 +246,7 @@ TEST(ProjectFileRead, ASimulatorRunKeepsItsEmulatorChoice) {
     p.ws->SourceFileName = source;
     p.ws->Config.ProductId = app::Product5X;
     p.ws->Config.ComPort = 4;
-    ASSERT_TRUE(WriteProjectFile(*p.ws, {}, 1));
+    ASSERT_TRUE(WriteProjectFile(*p.ws, p.ws->Config, {}, 1));
 
     p.ws->Config.ProductId = app::ProductXX;
     p.ws->Config.ComPort = 1;
@@ -222,6 +259,92 @@ TEST(ProjectFileRead, ASimulatorRunKeepsItsEmulatorChoice) {
     p.project->ReadProjectFile();
     EXPECT_EQ(p.ws->Config.ProductId, app::Product5X);
     EXPECT_EQ(p.ws->Config.ComPort, 4);
+}
+
+// A project file whose every setting differs from a fresh ORB.INI's, with a watch and a
+// breakpoint, beside its source; opened, then acted on, then closed. Nothing the user did
+// not choose may reach the project file: it is the same, byte for byte, afterwards.
+struct OwnValuesCase {
+    const char* Name;
+    bool SimulatorRun;                      // the run has its own model, port and speed
+    std::function<void(ProjectParts&)> Act; // with the project open
+    bool StaysOpen;                         // the action leaves the project open
+};
+
+void ProjectInfoUnchanged(ProjectParts& p, bool deviceListShown) {
+    p.ws->EmulatorFound = deviceListShown;
+    p.ws->CoreFamily = 2;
+    ProjectInfoForm form(*p.ws, p.ui, p.ui, p.store, *p.project, *p.debugger);
+    const ProjectInfoView v = form.Open();
+    ASSERT_EQ(v.DeviceShown, deviceListShown);
+    const ProjectInfoChoice c = orb::testing::UnchangedChoice(v);
+    EXPECT_EQ(c.Device, deviceListShown ? "PIC16CF84" : "");
+    form.Accept(c);
+}
+
+const OwnValuesCase OwnValuesCases[] = {
+    {"Open Other, dialog cancelled", false, [](ProjectParts& p) { p.project->OpenORBFileOther(); },
+     true},
+    {"Open Other of a HEX file", false,
+     [](ProjectParts& p) {
+         p.Choose(p.temp.Write("prog.hex", ":00000001FF\n"), 2);
+         p.project->OpenORBFileOther();
+     },
+     false},
+    {"Project Info OK, device list hidden", false,
+     [](ProjectParts& p) { ProjectInfoUnchanged(p, false); }, true},
+    {"Project Info OK, device list shown", false,
+     [](ProjectParts& p) { ProjectInfoUnchanged(p, true); }, true},
+    {"simulator run, saved", true,
+     [](ProjectParts& p) {
+         p.ws->Modified = true;
+         EXPECT_TRUE(p.project->SaveProject(false));
+     },
+     true},
+    {"simulator run, Project Info OK", true,
+     [](ProjectParts& p) { ProjectInfoUnchanged(p, false); }, true},
+};
+
+TEST(ProjectFileWrite, OnlyTheProjectsOwnValuesAreWritten) {
+    for (const OwnValuesCase& c : OwnValuesCases) {
+        ProjectParts p;
+        p.EditorClosesAsTheWindowDoes();
+        const std::string source = p.temp.Write("x.asm", "\tnop\n");
+        auto own = std::make_unique<app::Workspace>();
+        own->SourceFileName = source;
+        app::Settings& s = own->Config;
+        orb::testing::FillProjectSettings(s);
+        own->WatchTable[0] = {"COUNT", 0xF0, 0x0C, 0, 0, 0};
+        own->LineBreakpoints[7] = 1;
+        ASSERT_TRUE(WriteProjectFile(*own, s, {}, p.editor.Lines));
+        const std::string before = ReadFile(p.temp.File("x.PRJ"));
+
+        if (c.SimulatorRun) {
+            // As a run started before the project: ORB.INI's port, the run's model.
+            p.ws->Config.ProductId = app::ProductHalvard;
+            p.emulator->SetPersistProductId(false);
+        }
+        ASSERT_TRUE(p.project->OpenFromCommandLine(source)) << c.Name;
+        EXPECT_EQ(p.ws->Config.Tab, 4) << c.Name;
+        if (c.SimulatorRun) {
+            EXPECT_EQ(p.ws->Config.ProductId, app::ProductHalvard);
+            EXPECT_EQ(p.ws->Config.ComPort, 1);
+        }
+        const app::Settings opened = p.ws->Config;
+
+        c.Act(p);
+        EXPECT_EQ(ReadFile(p.temp.File("x.PRJ")), before) << c.Name;
+        EXPECT_EQ(p.ui.IsShowing(View::Editor), c.StaysOpen) << c.Name;
+        if (!c.StaysOpen)
+            continue;
+        EXPECT_EQ(p.ws->SourceFileName, source) << c.Name;
+        EXPECT_EQ(FormatProjectFile(*p.ws, p.ws->Config, {}, 1),
+                  FormatProjectFile(*p.ws, opened, {}, 1))
+            << c.Name << ": the settings in force changed";
+        p.project->CloseProject();
+        EXPECT_FALSE(p.ui.IsShowing(View::Editor)) << c.Name;
+        EXPECT_EQ(ReadFile(p.temp.File("x.PRJ")), before) << c.Name;
+    }
 }
 
 TEST(ProjectFileRead, ADeviceNamedByTheProgramFileGoesIntoTheProjectFile) {
@@ -242,6 +365,19 @@ TEST(ProjectClose, ClosesTheEditorAndTheProjectCommands) {
     EXPECT_FALSE(p.ui.IsShowing(View::Editor));
     EXPECT_FALSE(p.ws->Commands[Command::FileCloseProject].Enabled);
     EXPECT_FALSE(p.ws->Commands[Command::FileProjectInfo].Enabled);
+
+    // Cancel on the editor's save question: the project stays open with its commands.
+    p.EditorClosesAsTheWindowDoes();
+    p.ui.Showing = {View::Editor};
+    for (Command c : {Command::FileCloseProject, Command::FilePrint, Command::FileProjectInfo})
+        p.ws->Commands[c].Enabled = true;
+    p.ws->Modified = true;
+    p.ui.Answers.push_back(MessageAnswer::Cancel);
+    p.project->CloseProject();
+    EXPECT_TRUE(p.ui.IsShowing(View::Editor));
+    for (Command c : {Command::FileCloseProject, Command::FilePrint, Command::FileProjectInfo})
+        EXPECT_TRUE(p.ws->Commands[c].Enabled);
+    p.ui.OnHide = nullptr;
 
     // In Open Other mode the code window is the project.
     p.ui.Showing = {View::Code};

@@ -1,5 +1,6 @@
 // A UiPort for tests: records every call in order, answers message boxes from a queue
-// (Ok or Yes when the queue is empty) and keeps the showing state of each view.
+// (Ok or Yes when the queue is empty) and keeps the showing state of each view. It is
+// also the source editor port, giving SourceEditorWindow.
 #pragma once
 
 #include <deque>
@@ -8,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "orb/core/source_editor_port.h"
 #include "orb/core/ui_port.h"
 
 namespace orb::testing {
 
-class RecordingUiPort : public UiPort {
+class RecordingUiPort : public UiPort, public SourceEditorPort {
 public:
     struct Status {
         std::string Text;
@@ -40,9 +42,12 @@ public:
     std::vector<View> Focuses;                // each view given the focus, in order
     // Called from ProcessPendingEvents, so a test can act "while" the core waits.
     std::function<void()> OnPendingEvents;
-    editor::SourceEditor* SourceEditorWindow = nullptr; // what Editor() gives
-    std::vector<FileDialogRequest> FileDialogs;         // each file dialog shown
-    std::deque<FileDialogAnswer> FileAnswers;           // next answers (cancel when empty)
+    // Called when a showing view is to be hidden, as a window's own close steps run; false
+    // keeps it showing (its close question was answered with Cancel).
+    std::function<bool(View)> OnHide;
+    SourceEditor* SourceEditorWindow = nullptr; // what Editor() gives
+    std::vector<FileDialogRequest> FileDialogs; // each file dialog shown
+    std::deque<FileDialogAnswer> FileAnswers;   // next answers (cancel when empty)
 
     void SetStatus(std::string_view text, StatusColour colour) override {
         Statuses.push_back({std::string(text), colour});
@@ -62,7 +67,11 @@ public:
     }
     bool IsShowing(View view) const override { return Showing.count(view) != 0; }
     void Show(View view) override { Showing.insert(view); }
-    void Hide(View view) override { Showing.erase(view); }
+    void Hide(View view) override {
+        if (OnHide && IsShowing(view) && !OnHide(view))
+            return;
+        Showing.erase(view);
+    }
     void Repaint(View view) override { Repaints.push_back(view); }
     void SetCaption(std::string_view caption) override { Captions.emplace_back(caption); }
     void SetBusyCursor(bool busy) override { BusyCursor.push_back(busy); }
@@ -73,9 +82,17 @@ public:
     }
     void CommandsChanged() override { ++CommandChanges; }
     void Focus(View view) override { Focuses.push_back(view); }
+    // The code window's part of a stop is its repaint.
+    void ShowExecutionPoint() override { Repaint(View::Code); }
+    // No window system to block on: the pending events are processed and the caller
+    // sleeps between its looks.
+    bool WaitForEvents(int, std::chrono::milliseconds) override {
+        ProcessPendingEvents();
+        return false;
+    }
     void SetGotoLabelCount(std::size_t count) override { GotoLabelCounts.push_back(count); }
     void ShowCommError(const CommErrorFields& fields) override { CommErrors.push_back(fields); }
-    editor::SourceEditor* Editor() override { return SourceEditorWindow; }
+    SourceEditor* Editor() override { return SourceEditorWindow; }
     FileDialogAnswer AskFileName(const FileDialogRequest& request) override {
         FileDialogs.push_back(request);
         if (FileAnswers.empty())

@@ -60,7 +60,7 @@ private:
 
 class AssembleTest : public ::testing::Test {
 protected:
-    AssembleTest() : settings(dir.File("ORB.INI")), context(ws, settings, ui, runner) {
+    AssembleTest() : settings(dir.File("ORB.INI")), context(ws, settings, ui, ui, runner) {
         ws.ProgramDir = dir.Path().string() + "/";
         ws.SourceFileName = dir.File("A.ASM");
         ws.Config.SourceType = 1;
@@ -218,7 +218,7 @@ TEST_F(AssembleTest, HaltCancelsTheBuild) {
     bool haltOn = false;
     ui.OnPendingEvents = [&] {
         haltOn = ws.Commands[Command::RunHalt].Enabled && ws.Commands[Command::ButtonHalt].Enabled;
-        EXPECT_TRUE(CancelBuild(ws));
+        EXPECT_TRUE(app::CancelBuild(ws));
     };
     EXPECT_FALSE(Assemble(context));
     EXPECT_TRUE(haltOn);
@@ -233,7 +233,7 @@ TEST_F(AssembleTest, HaltCancelsTheBuild) {
     EXPECT_FALSE(ws.Commands[Command::RunHalt].Enabled);
     EXPECT_TRUE(ws.Commands[Command::RunGo].Enabled && ws.Commands[Command::EditBuild].Enabled);
     EXPECT_EQ(ui.BusyCursor.back(), false);
-    EXPECT_FALSE(CancelBuild(ws)); // no build: nothing to cancel
+    EXPECT_FALSE(app::CancelBuild(ws)); // no build: nothing to cancel
     EXPECT_FALSE(ws.StopRequested);
 
     // The main window closes during the wait (Exit): the tool is ended too.

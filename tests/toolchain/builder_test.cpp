@@ -30,7 +30,7 @@ TEST(Builder, RunsTheStepsItWasGivenAndNoBuildInsideAnother) {
     int saves = 0;
     BuildSteps steps;
     steps.SaveProject = [&] { return ++saves > 0; };
-    Builder builder(ws, settings, ui, MakePosixProcessRunner(), steps, "");
+    Builder builder(ws, settings, ui, ui, MakePosixProcessRunner(), steps, "");
     int nested = 0;
     ui.OnPendingEvents = [&] {
         if (nested++ == 0) {

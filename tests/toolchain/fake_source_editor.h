@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "orb/core/editor/source_editor.h"
+#include "orb/core/source_editor_port.h"
 
 namespace orb::testing {
 
-class FakeSourceEditor : public editor::SourceEditor {
+class FakeSourceEditor : public SourceEditor {
 public:
     app::Result WriteSource(const std::string&) override { return {}; }
     int LineCount() const override { return 0; }

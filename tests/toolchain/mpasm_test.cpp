@@ -122,7 +122,7 @@ TEST(MpasmOptions, AMissingIncludeIsOnTheDirectivesLine) {
 // Real builds with the mpasm command through Assemble and the POSIX process runner.
 class MpasmBuild : public ::testing::Test {
 protected:
-    MpasmBuild() : settings(dir.File("ORB.INI")), context(ws, settings, ui, *runner) {
+    MpasmBuild() : settings(dir.File("ORB.INI")), context(ws, settings, ui, ui, *runner) {
         ws.ProgramDir = dir.Path().string() + "/";
         ws.Config.SourceType = 1;
         ws.Device.ProgramTop = 0x3FF; // a PIC16F84: 14-bit core
@@ -286,7 +286,7 @@ TEST_F(MpasmBuild, ACancelledBuildLeavesNothingBesideTheSource) {
     setenv("GPASM", dir.File("slow-gpasm").c_str(), 1);
     ui.OnPendingEvents = [&] {
         if (testing::ReadFile(dir.File("gpasm.pid")).ends_with("\n"))
-            toolchain::CancelBuild(ws);
+            app::CancelBuild(ws);
     };
     const bool built = Build("A.ASM", CleanSource);
     unsetenv("GPASM");

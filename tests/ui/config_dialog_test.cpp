@@ -47,8 +47,9 @@ struct Harness {
             *ws, clock, store, std::make_unique<orb::testing::RecordingSerialPort>(&clock));
         emu = std::make_unique<orb::emulator::Emulator>(*link, *ws, ui, store);
         debugger = std::make_unique<orb::debug::Debugger>(*ws, ui, store, clock, *link, *emu);
-        project = std::make_unique<orb::project::Project>(*ws, ui, store, *debugger, *emu);
-        dialog = std::make_unique<orb::ui::TfConfig>(*ws, ui, store, *project, *debugger, nullptr);
+        project = std::make_unique<orb::project::Project>(*ws, ui, ui, store, *debugger, *emu);
+        dialog =
+            std::make_unique<orb::ui::TfConfig>(*ws, ui, ui, store, *project, *debugger, nullptr);
     }
     template <class T> T* Find(const char* name) const {
         return dialog->findChild<T*>(QString::fromLatin1(name));

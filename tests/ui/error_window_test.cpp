@@ -58,7 +58,7 @@ private slots:
     }
 
     void showsTheErrorFileAndMovesTheEditor() {
-        orb::ui::TfError window(ws, *settings, ui, nullptr);
+        orb::ui::TfError window(ws, *settings, ui, ui, nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), QStringLiteral("Error(s) in A.ASM"));
@@ -98,7 +98,7 @@ private slots:
 
     void keepsItsPlacementAndStaysOnScreen() {
         (void)settings->WriteText("ERROR", "120,140,400,150");
-        orb::ui::TfError window(ws, *settings, ui, nullptr);
+        orb::ui::TfError window(ws, *settings, ui, ui, nullptr);
         auto showAndClose = [&] {
             window.show();
             if (!QTest::qWaitForWindowExposed(&window))
@@ -121,11 +121,11 @@ private slots:
     // A tool that never ends: Esc in the list ends it and what it started.
     void escCancelsAHungBuild() {
         InstallTool("#!/bin/sh\nsleep 60 &\necho $! > child\nwait\n");
-        orb::ui::TfError window(ws, *settings, ui, nullptr);
+        orb::ui::TfError window(ws, *settings, ui, ui, nullptr);
         orb::toolchain::BuildSteps steps;
         steps.SaveProject = [] { return true; };
-        orb::toolchain::Builder builder(ws, *settings, ui, orb::toolchain::MakePosixProcessRunner(),
-                                        steps, "");
+        orb::toolchain::Builder builder(ws, *settings, ui, ui,
+                                        orb::toolchain::MakePosixProcessRunner(), steps, "");
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         bool pressed = false;
@@ -146,7 +146,7 @@ private slots:
 
     void aMissingFileGivesAnEmptyList() {
         std::remove(File("A.ERR").c_str());
-        orb::ui::TfError window(ws, *settings, ui, nullptr);
+        orb::ui::TfError window(ws, *settings, ui, ui, nullptr);
         window.Reload();
         QCOMPARE(window.List()->count(), 0);
     }

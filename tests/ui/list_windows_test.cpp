@@ -16,11 +16,11 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/open_program.h"
-#include "orb/core/editor/source_editor.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/ui/code_window.h"
 #include "orb/ui/goto_label_window.h"
 #include "orb/ui/main_window.h"
@@ -40,7 +40,7 @@ using orb::ui::TfTrace;
 using orb::ui::VirtualList;
 
 // The editor as the lists see it: numbered lines and a record of each caret move.
-class FakeEditor : public orb::editor::SourceEditor {
+class FakeEditor : public orb::SourceEditor {
 public:
     struct Move {
         int Line;
@@ -150,6 +150,31 @@ class ListWindowsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Show Execution Point hands the keyboard to the view DebugFocus names; a view that is
+    // not showing is left alone.
+    void showExecutionPointMovesTheFocus() {
+        Windows w;
+        w.ui.AttachMain(&w.main);
+        w.main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.main));
+        w.ui.Show(View::Code);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
+        w.editorWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.editorWindow));
+        w.ws->DebugFocus = 1;
+        w.debugger.mRunShowExecutionPointClick();
+        QTRY_COMPARE(QApplication::activeWindow(), &w.Code());
+        QVERIFY(w.Code().isAncestorOf(QApplication::focusWidget()));
+        w.ws->DebugFocus = 2;
+        w.debugger.mRunShowExecutionPointClick();
+        QTRY_COMPARE(QApplication::activeWindow(), &w.editorWindow);
+        w.ui.Focus(View::Main);
+        QTRY_COMPARE(QApplication::activeWindow(), &w.main);
+        w.ui.Focus(View::Trace); // not showing
+        QTest::qWait(50);
+        QCOMPARE(QApplication::activeWindow(), &w.main);
+    }
+
     void codeWindowShowsTheDeviceAndTheExecutionPoint() {
         Windows w;
         w.ws->Config.Font = 10;

@@ -33,35 +33,53 @@ TEST(RegisterEdit, FocusMoveRewritesFromTheActiveEntry) {
     EXPECT_EQ(edit.Text(EditEntry::Hex), "05");
     EXPECT_EQ(edit.Text(EditEntry::Binary), "00000101");
     EXPECT_EQ(edit.Text(EditEntry::Decimal), "5");
-    edit.SetText(EditEntry::Decimal, "");
-    edit.LeaveDecimal(); // empty counts as 0
-    EXPECT_EQ(edit.Text(EditEntry::Hex), "00");
-    // Beyond 16 bits the text stays for OK to refuse instead of wrapping to a small value.
-    edit.SetText(EditEntry::Decimal, "99999");
-    edit.LeaveDecimal();
-    EXPECT_EQ(edit.Text(EditEntry::Decimal), "99999");
-    EXPECT_EQ(edit.Text(EditEntry::Hex), "00");
+    // An empty text, and one beyond 16 bits, stays for OK to refuse instead of becoming 0
+    // or wrapping round to a small value.
+    for (const char* text : {"", "99999"}) {
+        edit.SetText(EditEntry::Decimal, text);
+        edit.LeaveDecimal();
+        EXPECT_EQ(edit.Text(EditEntry::Decimal), text);
+        EXPECT_EQ(edit.Text(EditEntry::Hex), "05");
+    }
 }
 
-TEST(RegisterEdit, OkChecksTheMaximum) {
+TEST(RegisterEdit, OkRefusesWhatDoesNotReadOrIsAboveTheMaximum) {
     struct Case {
         std::uint8_t Code;
-        const char* Decimal;
-        bool Accepted;
+        EditEntry Entry;
+        const char* Text;
+        int Value; // -1: refused
     } cases[] = {
-        {0xF1, "4096", false}, {0xF1, "4095", true},  {0xF0, "256", false},
-        {0xF3, "2", false},    {0xF4, "65535", true}, {0xF4, "99999", false},
+        {0xF1, EditEntry::Decimal, "4096", -1},
+        {0xF1, EditEntry::Decimal, "4095", 4095},
+        {0xF0, EditEntry::Decimal, "256", -1},
+        {0xF3, EditEntry::Decimal, "2", -1},
+        {0xF4, EditEntry::Decimal, "65535", 65535},
+        {0xF4, EditEntry::Decimal, "99999", -1},
+        // What the key filters and lengths keep out of the entries, set by other means,
+        // is refused rather than stored as 0.
+        {0xF0, EditEntry::Decimal, "", -1},
+        {0xF0, EditEntry::Decimal, "1x", -1},
+        {0xF0, EditEntry::Decimal, "0012", -1},
+        {0xF0, EditEntry::Hex, "", -1},
+        {0xF0, EditEntry::Hex, "G1", -1},
+        {0xF0, EditEntry::Hex, "001", -1},
+        {0xF0, EditEntry::Hex, "fE", 0xFE},
+        {0xF0, EditEntry::Binary, "12", -1},
+        {0xF0, EditEntry::Binary, "000000001", -1},
+        {0xF0, EditEntry::Binary, "101", 5},
     };
     for (const Case& c : cases) {
         testing::RecordingUiPort ui;
         RegisterEdit edit;
-        edit.Prepare(c.Code, "R", 0);
-        edit.Focus(EditEntry::Decimal);
-        edit.SetText(EditEntry::Decimal, c.Decimal);
-        EXPECT_EQ(edit.Accept(ui), c.Accepted) << c.Decimal;
-        EXPECT_EQ(edit.Confirmed(), c.Accepted);
-        if (c.Accepted) {
-            EXPECT_EQ(edit.Value(), std::stoul(c.Decimal));
+        edit.Prepare(c.Code, "R", 0x11);
+        edit.Focus(c.Entry);
+        edit.SetText(c.Entry, c.Text);
+        const bool accepted = c.Value >= 0;
+        EXPECT_EQ(edit.Accept(ui), accepted) << c.Text;
+        EXPECT_EQ(edit.Confirmed(), accepted);
+        if (accepted) {
+            EXPECT_EQ(edit.Value(), c.Value);
             EXPECT_TRUE(ui.Statuses.empty());
         } else {
             EXPECT_EQ(ui.LastStatus(), InvalidValueText);

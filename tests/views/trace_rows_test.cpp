@@ -7,7 +7,7 @@
 
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
-#include "orb/core/editor/source_editor.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/views/goto_label_rows.h"
 #include "tests/support/temp_dir.h"
 
@@ -15,7 +15,7 @@ namespace orb::views {
 namespace {
 
 // The editor's lines as the trace list and Goto Label read them.
-class FakeEditor : public editor::SourceEditor {
+class FakeEditor : public SourceEditor {
 public:
     std::map<int, std::string> Lines;
     app::Result WriteSource(const std::string&) override { return {}; }

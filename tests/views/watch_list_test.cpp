@@ -2,8 +2,8 @@
 // resolution of the list against the symbols.
 #include <gtest/gtest.h>
 
-#include "orb/core/editor/source_editor.h"
 #include "orb/core/loaders/debug_info.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/views/watch_list.h"
 #include "tests/support/recording_ui_port.h"
 
@@ -85,6 +85,24 @@ TEST_F(WatchTest, SymbolForms) {
     EXPECT_TRUE(Add(std::string(40, 'Q')));
     EXPECT_EQ(ws.WatchTable[3].Name, std::string(32, 'Q'));
     EXPECT_FALSE(Add(std::string(80, ' ') + "PORTB"));
+}
+
+// Names that would vanish or corrupt the project file are refused like a bad address.
+TEST_F(WatchTest, NamesTheProjectFileCannotKeepAreRefused) {
+    ws.SymbolTable[2] = {"ENDOFWATCHSYMBOLS", 0xF0, 0x0D, 0, 0, 0}; // a legal label
+    for (const char* text : {".3", "ENDOFWATCHSYMBOLS", "ENDOFWATCHSYMBOLS.1", "FOO\rBAR",
+                             "\rENDOFWATCHSYMBOLS", "A\x7F", "B\x01.2"}) {
+        ui.Beeps.clear();
+        EXPECT_FALSE(Add(text)) << text;
+        EXPECT_EQ(ui.LastStatus(), "Invalid symbol!") << text;
+        EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Error);
+        EXPECT_EQ(ui.Beeps, std::vector<BeepKind>{BeepKind::Warning});
+    }
+    EXPECT_EQ(WatchCount(ws), 0u);
+    // Near misses are names like any other.
+    EXPECT_TRUE(Add("ENDOFWATCHSYMBOLSX"));
+    EXPECT_TRUE(Add("endofwatchsymbols"));
+    EXPECT_EQ(WatchCount(ws), 2u);
 }
 
 TEST_F(WatchTest, FullListRefusesThe1024th) {
@@ -203,7 +221,7 @@ TEST_F(WatchTest, EditAddressOfEachKind) {
     EXPECT_EQ(WatchEditAddress(ws, 6), std::nullopt);
 }
 
-struct FakeEditor : editor::SourceEditor {
+struct FakeEditor : SourceEditor {
     std::string Selection;
     std::vector<int> Lines;
     app::Result WriteSource(const std::string&) override { return {}; }
@@ -222,19 +240,18 @@ struct FakeEditor : editor::SourceEditor {
 
 TEST_F(WatchTest, AddFromTheEditorSelection) {
     FakeEditor editor;
-    EXPECT_FALSE(AddWatchFromEditor(ws, ui, radix)); // no editor
-    ui.SourceEditorWindow = &editor;
+    EXPECT_FALSE(AddWatchFromEditor(ws, ui, nullptr, radix)); // no editor
     ws.EditorLine = 7;
     radix = WatchRadix::DecReg;
     editor.Selection = "PORTB";
-    EXPECT_TRUE(AddWatchFromEditor(ws, ui, radix));
+    EXPECT_TRUE(AddWatchFromEditor(ws, ui, &editor, radix));
     EXPECT_EQ(ws.WatchTable[0].Kind, KindDecimal);
     EXPECT_EQ(radix, WatchRadix::Default);
     EXPECT_EQ(editor.Lines, std::vector<int>{7});
     for (const std::string& refused :
          {std::string(), std::string("PORTB\nCOUNT"), std::string(51, 'A')}) {
         editor.Selection = refused;
-        EXPECT_FALSE(AddWatchFromEditor(ws, ui, radix));
+        EXPECT_FALSE(AddWatchFromEditor(ws, ui, &editor, radix));
     }
     EXPECT_EQ(WatchCount(ws), 1u);
 }

@@ -10,6 +10,11 @@ namespace orb::app {
 // True for a regular file (a symbolic link counts as what it names).
 bool IsRegularFile(const std::string& path);
 
+// Why path cannot be opened as a file, as the status line says it: "<path>: file not found!"
+// when nothing is there (or a link leads nowhere), "<path> is not a regular file!" for a
+// directory, device, FIFO or socket; empty for a regular file.
+std::string FileProblem(const std::string& path);
+
 // Opens `path` for reading when it is a regular file; false otherwise.
 bool OpenRegularFile(const std::string& path, std::ifstream& in, bool binary = false);
 

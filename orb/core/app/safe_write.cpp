@@ -58,6 +58,15 @@ Result WriteFileSafely(const std::string& path, std::string_view text) {
     namespace fs = std::filesystem;
     const fs::path target = LinkTarget(path);
     const fs::path dir = target.parent_path();
+    // The rename below would put a regular file in the place of whatever stands there: a
+    // device, a FIFO or a directory (or a link left over from a loop) is refused instead.
+    if (struct stat there{}; ::lstat(target.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+        std::error_code ec;
+        const std::string what = fs::is_symlink(path, ec)
+                                     ? "it links to " + target.string() + ", which"
+                                     : std::string("it");
+        return Result::Failure("Cannot write " + path + ": " + what + " is not a regular file");
+    }
 
     std::string tmp = target.string() + ".XXXXXX";
     int fd = ::mkstemp(tmp.data());

@@ -19,9 +19,10 @@ std::filesystem::path LinkTarget(const std::string& path);
 Result MakeParentDirectory(const std::filesystem::path& target);
 
 // Writes text to path as described above. A symbolic link is written through to its target,
-// which is created when the link dangles; the link stays. An existing
-// file keeps its permission bits, a new one gets 0644. The failure names the file and the
-// system's reason.
+// which is created when the link dangles; the link stays. Only a regular file is replaced:
+// anything else at path or at the link's end (a device, FIFO, directory) is refused and left
+// as it is. An existing file keeps its permission bits, a new one gets 0644. The failure
+// names the file and the system's reason.
 Result WriteFileSafely(const std::string& path, std::string_view text);
 
 } // namespace orb::app

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 
 namespace orb::app {
@@ -54,6 +55,12 @@ std::optional<std::int64_t> ParseDecimal(std::string_view text) {
 std::string EnvText(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
+}
+
+std::string AddressMessage(std::string_view prefix, std::int32_t address) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(address) & 0xFFFF);
+    return std::string(prefix) + digits + ".";
 }
 
 } // namespace orb::app

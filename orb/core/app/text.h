@@ -22,6 +22,9 @@ std::string Lower(std::string_view text);
 // when it does not fit in an int64.
 std::optional<std::int64_t> ParseDecimal(std::string_view text);
 
+// "Halted at 01A3."-style texts: the prefix, the address in four upper-case hex digits, ".".
+std::string AddressMessage(std::string_view prefix, std::int32_t address);
+
 // The value of the environment variable name; empty when it is not set.
 std::string EnvText(const char* name);
 

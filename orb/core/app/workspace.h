@@ -3,9 +3,11 @@
 // by reference; nothing in the core keeps state of its own outside it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orb/core/app/command_states.h"
@@ -42,6 +44,20 @@ struct SymbolRecord {
     std::uint8_t Flag = 0;
 };
 using WatchEntry = SymbolRecord;
+
+// The line that ends the watch section of a project file.
+inline constexpr std::string_view WatchSectionEnd = "ENDOFWATCHSYMBOLS";
+
+// Whether a watch entry may bear name: not empty (an empty name ends the table), without a
+// control character (the project file keeps a name on one line) and not the line that ends
+// the project file's watch section. No other name is added, read or written.
+inline bool IsWatchName(std::string_view name) {
+    return !name.empty() && name != WatchSectionEnd &&
+           std::none_of(name.begin(), name.end(), [](char c) {
+               const auto u = static_cast<unsigned char>(c);
+               return u < 0x20 || u == 0x7F;
+           });
+}
 
 struct LabelRecord {
     std::string Name; // up to 32 characters; empty ends the table
@@ -169,5 +185,13 @@ struct Workspace {
     std::uint8_t ActiveEditorView = 1; // 1 source view shown, 2 listing view shown
     std::uint8_t PrintSource = 1;      // what File > Print prints: 1 source, 2 listing, 3 trace
 };
+
+// Halt, and Esc in the error list: while a build waits for its tool, asks it to cancel
+// (true); false when no build runs.
+inline bool CancelBuild(Workspace& ws) {
+    if (ws.Building)
+        ws.StopRequested = true;
+    return ws.Building;
+}
 
 } // namespace orb::app

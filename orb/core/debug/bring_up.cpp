@@ -23,12 +23,6 @@ void Require(bool ok, std::string_view message) {
 }
 } // namespace
 
-std::string AddressMessage(std::string_view prefix, std::int32_t address) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(address) & 0xFFFF);
-    return std::string(prefix) + digits + ".";
-}
-
 Debugger::Debugger(app::Workspace& ws, UiPort& ui, app::SettingsStore& store, link::Clock& clock,
                    link::Link& link, emulator::Emulator& emulator, DebuggerHooks hooks)
     : ws_(ws), ui_(ui), store_(store), clock_(clock), link_(link), emulator_(emulator),

@@ -170,7 +170,4 @@ inline constexpr std::string_view TextTraceUnread = "Trace could not be read!";
 // A breakpoint toggle or Run to Cursor on a line that produced no code.
 inline constexpr std::string_view TextInvalidLine = "Invalid line!";
 
-// "Halted at 01A3."-style texts: the prefix, the address in four upper-case hex digits, ".".
-std::string AddressMessage(std::string_view prefix, std::int32_t address);
-
 } // namespace orb::debug

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "orb/core/app/device_table.h"
+#include "orb/core/app/regular_file.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/text.h"
 
@@ -26,9 +27,8 @@ bool OpenProgramFile(app::Workspace& ws, UiPort& ui, Debugger& debugger, const s
         Refuse(ui, path + ": not a COD, HEX or OBJ file!");
         return false;
     }
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        Refuse(ui, path + ": file not found!");
+    if (const std::string problem = app::FileProblem(path); !problem.empty()) {
+        Refuse(ui, problem);
         return false;
     }
     app::NewWorkSpace(ws);

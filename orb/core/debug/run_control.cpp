@@ -1,12 +1,12 @@
 // Run control: Go, Halt, Single Step, Step Over, Animate, Reset, Set PC and Show Execution
 // Point, with the stepping around breakpoints and the wait for the emulator's halt notice.
 #include "orb/core/app/command_groups.h"
+#include "orb/core/app/text.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/program_clock.h"
 #include "orb/core/debug/stepping.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/loaders/debug_info.h"
-#include "orb/core/toolchain/assemble.h"
 
 namespace orb::debug {
 
@@ -22,7 +22,7 @@ void Debugger::SetProgramCounter(std::int32_t address) {
 }
 
 void Debugger::StatusHaltedAt(std::int32_t address) {
-    ui_.SetStatus(AddressMessage("Halted at ", address), StatusColour::Normal);
+    ui_.SetStatus(app::AddressMessage("Halted at ", address), StatusColour::Normal);
 }
 
 void Debugger::StatusAfterRefresh(std::string_view text) {
@@ -211,10 +211,10 @@ void Debugger::GoAndReport(std::optional<std::uint16_t> cursor) {
     ui_.Beep(BeepKind::Information);
     const bool atCursor =
         !external && cursor && stop == *cursor && ws_.ProgramImage[*cursor].Breakpoint == 1;
-    const std::string message = AddressMessage(external   ? "External break at "
-                                               : atCursor ? "Cursor reached at "
-                                                          : "User breakpoint at ",
-                                               stop);
+    const std::string message = app::AddressMessage(external   ? "External break at "
+                                                    : atCursor ? "Cursor reached at "
+                                                               : "User breakpoint at ",
+                                                    stop);
     RefreshTargetState();
     StatusAfterRefresh(message);
     app::EnableRunCommands(ws_, ui_);
@@ -222,7 +222,7 @@ void Debugger::GoAndReport(std::optional<std::uint16_t> cursor) {
 }
 
 void Debugger::mRunHaltClick() {
-    if (toolchain::CancelBuild(ws_))
+    if (app::CancelBuild(ws_))
         return;
     if (ws_.Animating || ws_.SteppingOver) {
         ws_.StopRequested = true;
@@ -282,7 +282,7 @@ void Debugger::StepAndReport() {
         return;
     }
     RefreshTargetState();
-    StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
+    StatusAfterRefresh(app::AddressMessage("Halted at ", ws_.Target.ProgramCounter));
     ws_.Busy = false;
 }
 
@@ -363,14 +363,14 @@ void Debugger::mRunAnimateClick() {
         link_.DelayMs(AnimatePauseMs);
         RefreshTargetState();
         link_.DelayMs(AnimatePauseMs);
-        StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
+        StatusAfterRefresh(app::AddressMessage("Halted at ", ws_.Target.ProgramCounter));
         if (BreakpointAt(ws_.ProgramImage, ws_.Target.ProgramCounter))
             ws_.StopRequested = true;
         ui_.ProcessPendingEvents();
     }
     if (BreakpointAt(ws_.ProgramImage, ws_.Target.ProgramCounter)) {
         ui_.Beep(BeepKind::Information);
-        StatusAfterRefresh(AddressMessage("User breakpoint at ", ws_.Target.ProgramCounter));
+        StatusAfterRefresh(app::AddressMessage("User breakpoint at ", ws_.Target.ProgramCounter));
     }
     app::EnableRunCommands(ws_, ui_);
     ws_.Animating = false;
@@ -385,7 +385,7 @@ void Debugger::mRunResetClick() {
     ui_.SetStatus("Resetting...", StatusColour::Normal);
     ResetTarget();
     RefreshTargetState();
-    StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
+    StatusAfterRefresh(app::AddressMessage("Halted at ", ws_.Target.ProgramCounter));
 }
 
 void Debugger::mRunSetPCClick() {
@@ -404,7 +404,7 @@ void Debugger::mRunSetPCClick() {
     Send(emulator::cmdSetPC, 1, static_cast<std::uint16_t>(address));
     SetProgramCounter(address);
     RefreshTargetState();
-    StatusAfterRefresh(AddressMessage("Halted at ", address));
+    StatusAfterRefresh(app::AddressMessage("Halted at ", address));
 }
 
 void Debugger::mRunShowExecutionPointClick() {

@@ -2,6 +2,7 @@
 // registers, the data EEPROM, the cycle count and the execution-history trace.
 #include <algorithm>
 
+#include "orb/core/app/text.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/trace_ring.h"
 #include "orb/core/emulator/emulator.h"
@@ -227,7 +228,7 @@ void Debugger::TransferTrace() {
         AddToStopwatch(ws_, count);
     }
     ui_.Repaint(View::Editor);
-    StatusAfterRefresh(AddressMessage("Halted at ", ws_.Target.ProgramCounter));
+    StatusAfterRefresh(app::AddressMessage("Halted at ", ws_.Target.ProgramCounter));
     Send(emulator::cmdRestartTrace);
 }
 

@@ -6,7 +6,7 @@
 
 #include "orb/core/app/command_groups.h"
 #include "orb/core/app/save_changes.h"
-#include "orb/core/debug/debugger.h"
+#include "orb/core/app/text.h"
 #include "orb/core/loaders/debug_info.h"
 
 namespace orb::editor {
@@ -145,7 +145,7 @@ void EditorActivated(app::Workspace& ws, UiPort& ui) {
     if (ws.NeedsBringUp)
         ui.SetStatus(ReadyText, StatusColour::Normal);
     else
-        ui.SetStatus(debug::AddressMessage("Halted at ", ws.Target.ProgramCounter),
+        ui.SetStatus(app::AddressMessage("Halted at ", ws.Target.ProgramCounter),
                      StatusColour::Normal);
 }
 

@@ -4,15 +4,16 @@
 
 #include "orb/core/app/command_groups.h"
 #include "orb/core/app/device_table.h"
+#include "orb/core/app/regular_file.h"
 #include "orb/core/app/save_changes.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/text.h"
 #include "orb/core/debug/open_program.h"
-#include "orb/core/editor/source_editor.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/loaders/program_image.h"
 #include "orb/core/project/project_file.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/toolchain/assemble.h"
 
 namespace orb::project {
@@ -57,14 +58,15 @@ int SourceFilterIndex(const std::string& path) {
 
 } // namespace
 
-Project::Project(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
-                 debug::Debugger& debugger, emulator::Emulator& emulator)
-    : ws_(ws), ui_(ui), store_(store), debugger_(debugger), emulator_(emulator) {}
+Project::Project(app::Workspace& ws, UiPort& ui, SourceEditorPort& editors,
+                 app::SettingsStore& store, debug::Debugger& debugger, emulator::Emulator& emulator)
+    : ws_(ws), ui_(ui), editors_(editors), store_(store), debugger_(debugger), emulator_(emulator) {
+}
 
 void Project::DeviceChanged() {
     // A named project carries the device the program file named from now on; otherwise
     // there is no project file and the device is simply looked up.
-    if (ws_.OtherFileKind == 0 && ws_.SourceFileName != UntitledName) {
+    if (HasProjectFile(ws_)) {
         WriteProjectFile();
         ReadProjectFile();
         return;
@@ -74,13 +76,13 @@ void Project::DeviceChanged() {
 }
 
 template <typename Load> void Project::KeepingRunChoice(Load load) {
-    const app::Settings before = ws_.Config;
+    const LinkChoice run = LinkChoice::Of(ws_.Config);
     load();
     if (emulator_.PersistProductId())
         return;
-    ws_.Config.ProductId = before.ProductId;
-    ws_.Config.ComPort = before.ComPort;
-    ws_.Config.BaudIndex = before.BaudIndex;
+    // What was loaded is the project's own, which the project file keeps.
+    ownLink_ = LinkChoice::Of(ws_.Config);
+    run.ApplyTo(ws_.Config);
 }
 
 void Project::LoadSettings() {
@@ -198,9 +200,8 @@ void Project::OpenORBFile() {
 bool Project::OpenSource(const std::string& path) {
     if (!AcceptableName(path))
         return false;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        Refuse(ui_, path + ": file not found!");
+    if (const std::string problem = app::FileProblem(path); !problem.empty()) {
+        Refuse(ui_, problem);
         return false;
     }
     RememberChoice(path, SourceFilterIndex(path));
@@ -228,15 +229,19 @@ bool Project::OpenSource(const std::string& path) {
 }
 
 void Project::OpenORBFileOther() {
-    LoadSettings();
-    emulator_.LookForEmulator();
-    if (!ws_.EmulatorFound)
-        return;
+    // The file is chosen first: a cancelled dialog leaves the open project, its settings
+    // and the emulator as they were. Once one is chosen, the project closes (its file
+    // written with its own settings) before ORB.INI's settings, which a program file
+    // without a project runs on, are loaded and the emulator is looked for with them.
     if (!ConfirmSaveChanges())
         return;
-    CloseEditor();
     const FileDialogAnswer chosen = AskFile(OpenOtherFilters, false);
-    if (!chosen.Path.empty())
+    if (chosen.Path.empty())
+        return;
+    CloseEditor();
+    LoadSettings();
+    emulator_.LookForEmulator();
+    if (ws_.EmulatorFound)
         OpenOther(chosen.Path);
 }
 
@@ -244,8 +249,7 @@ bool Project::OpenOther(const std::string& path) {
     if (!AcceptableName(path))
         return false;
     if (const int kind = debug::OtherFileKindOf(path); kind != 0) {
-        std::error_code ec;
-        if (fs::is_regular_file(path, ec))
+        if (app::IsRegularFile(path))
             RememberChoice(path, kind);
     }
     const bool loaded = debug::OpenProgramFile(ws_, ui_, debugger_, path, ShowProjectInfo);
@@ -279,7 +283,7 @@ bool Project::SaveProject(bool saveAs) {
     ui_.SetStatus(TextSaving, StatusColour::Normal);
     if (!ws_.Modified && !saveAs)
         return true;
-    editor::SourceEditor* editor = ui_.Editor();
+    SourceEditor* editor = editors_.Editor();
     if (ws_.SourceFileName == UntitledName || saveAs) {
         const FileDialogAnswer chosen = AskFile(SaveAsFilters, true);
         if (chosen.Path.empty())
@@ -322,6 +326,9 @@ void Project::CloseProject() {
         return;
     }
     HideIfShowing(View::Editor);
+    // Cancel on the editor's save question keeps the project open, and its commands.
+    if (ui_.IsShowing(View::Editor))
+        return;
     SetEnabled({Command::FileCloseProject, Command::FilePrint, Command::FileProjectInfo}, false);
     ui_.CommandsChanged();
 }
@@ -344,9 +351,18 @@ bool Project::WriteProjectFile() {
         reopen.Eeprom || ui_.IsShowing(View::Eeprom),
         reopen.Trace || ui_.IsShowing(View::Trace),
     };
-    const editor::SourceEditor* editor = ui_.Editor();
+    const SourceEditor* editor = editors_.Editor();
     const int lines = editor ? editor->LineCount() : ws_.EditorLineCount;
-    const app::Result written = project::WriteProjectFile(ws_, open, lines);
+    app::Settings own = ws_.Config;
+    if (!emulator_.PersistProductId()) {
+        if (!ownLink_) {
+            app::Settings stored;
+            (void)store_.LoadSettings(stored);
+            ownLink_ = LinkChoice::Of(stored);
+        }
+        ownLink_->ApplyTo(own);
+    }
+    const app::Result written = project::WriteProjectFile(ws_, own, open, lines);
     if (!written)
         Refuse(ui_, written.Message);
     return written.Ok;
@@ -355,9 +371,12 @@ bool Project::WriteProjectFile() {
 void Project::ReadProjectFile() {
     ProjectRead read = ProjectRead::Skipped;
     KeepingRunChoice([&] { read = project::ReadProjectFile(ws_, store_); });
-    if (read != ProjectRead::Read)
-        return;
-    if (editor::SourceEditor* editor = ui_.Editor())
+    if (read == ProjectRead::Read)
+        ApplySettings();
+}
+
+void Project::ApplySettings() {
+    if (SourceEditor* editor = editors_.Editor())
         editor->ApplyFontAndTab();
     ui_.Repaint(View::Editor);
     if (const app::DeviceLoadResult device = app::LoadDeviceInfo(ws_, ui_); !device.Ok())

@@ -4,10 +4,13 @@
 // Open Other). One Project lives beside the debug engine; the windows call into it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "orb/core/debug/debugger.h"
+#include "orb/core/source_editor_port.h"
 
 namespace orb::app {
 class SettingsStore;
@@ -25,8 +28,8 @@ inline constexpr std::size_t MaxSourceNameLength = 255;
 
 class Project {
 public:
-    Project(app::Workspace& ws, UiPort& ui, app::SettingsStore& store, debug::Debugger& debugger,
-            emulator::Emulator& emulator);
+    Project(app::Workspace& ws, UiPort& ui, SourceEditorPort& editors, app::SettingsStore& store,
+            debug::Debugger& debugger, emulator::Emulator& emulator);
     Project(const Project&) = delete;
     Project& operator=(const Project&) = delete;
 
@@ -49,13 +52,16 @@ public:
     bool OpenFromCommandLine(const std::string& path);
 
     // The project file of the current project from the current state (the views showing,
-    // the editor's line count). A failure is reported in the status line; false then.
+    // the editor's line count) with the project's own settings: those in force, except that
+    // a simulator run's emulator model, port and speed are the run's and never the file's.
+    // A failure is reported in the status line; false then.
     bool WriteProjectFile();
     // Reads it back over ORB.INI's settings and applies it to the editor and the device.
+    // During a simulator run the run's emulator model, port and speed stay in force.
     void ReadProjectFile();
-    // LoadSettings from ORB.INI. During a run on the simulator the run's emulator model,
-    // port and speed stay in force.
-    void LoadSettings();
+    // The settings in force applied: the editor's font and tab width, the device looked up
+    // (a failure reported in the status line).
+    void ApplySettings();
 
     // The save-changes question when the source is modified; false on Cancel, and after Yes
     // when the source could not be saved.
@@ -68,6 +74,7 @@ public:
 private:
     app::Workspace& ws_;
     UiPort& ui_;
+    SourceEditorPort& editors_;
     app::SettingsStore& store_;
     debug::Debugger& debugger_;
     emulator::Emulator& emulator_;
@@ -86,6 +93,27 @@ private:
     void SetTabs(const std::string& path);
     void EnableEditItems(bool enabled);
     void SetEnabled(std::initializer_list<app::Command> commands, bool enabled);
+    // LoadSettings from ORB.INI, the simulator run's choice kept as ReadProjectFile keeps it.
+    void LoadSettings();
+
+    // The emulator model, port and speed, which a simulator run chooses for itself.
+    struct LinkChoice {
+        std::uint8_t ProductId = app::ProductNone;
+        std::uint8_t ComPort = 1;
+        std::uint8_t BaudIndex = 0;
+
+        static LinkChoice Of(const app::Settings& s) {
+            return {s.ProductId, s.ComPort, s.BaudIndex};
+        }
+        void ApplyTo(app::Settings& s) const {
+            s.ProductId = ProductId;
+            s.ComPort = ComPort;
+            s.BaudIndex = BaudIndex;
+        }
+    };
+    // The project's own choice while a run has its own: the last one loaded, until then
+    // ORB.INI's.
+    std::optional<LinkChoice> ownLink_;
     // Keeps the emulator choice of a simulator run over a reload of the settings.
     template <typename Load> void KeepingRunChoice(Load load);
 };

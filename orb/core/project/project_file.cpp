@@ -20,7 +20,7 @@ constexpr std::string_view LayoutMarker = "00XX";
 constexpr std::string_view StartWindows = "STARTOFWINDOWSTATES";
 constexpr std::string_view EndWindows = "ENDOFWINDOWSTATES";
 constexpr std::string_view StartWatches = "STARTOFWATCHSYMBOLS";
-constexpr std::string_view EndWatches = "ENDOFWATCHSYMBOLS";
+constexpr std::string_view EndWatches = app::WatchSectionEnd;
 constexpr std::string_view StartBreakpoints = "STARTBREAKPOINTS";
 constexpr std::string_view EndBreakpoints = "ENDBREAKPOINTS";
 constexpr std::string_view StartMisc = "STARTMISC";
@@ -46,13 +46,6 @@ public:
 private:
     std::string text_;
 };
-
-// A name that cannot break the line structure of the file.
-std::string_view NameOf(const app::WatchEntry& entry) {
-    std::string_view name = entry.Name;
-    name = name.substr(0, name.find_first_of("\r\n"));
-    return name.substr(0, NameLength);
-}
 
 class Reader {
 public:
@@ -134,7 +127,8 @@ bool ReadWatches(Reader& r, app::Workspace& ws) {
         field(entry.Word1, 0xFFFF);
         field(entry.Word2, 0xFFFF);
         entry.Flag = 0; // resolved against the symbols once the section is read
-        if (!entry.Name.empty() && count < WatchLimit)
+        // A hand-edited name that could not be written back as it is read is dropped.
+        if (app::IsWatchName(entry.Name) && count < WatchLimit)
             ws.WatchTable[count++] = std::move(entry);
         if (ended)
             break;
@@ -228,9 +222,8 @@ std::string ProjectFileName(const std::string& sourceFileName) {
     return loaders::SiblingFile(sourceFileName, ".PRJ");
 }
 
-std::string FormatProjectFile(const app::Workspace& ws, const app::Workspace::ReopenFlags& open,
-                              int lineCount) {
-    const app::Settings& s = ws.Config;
+std::string FormatProjectFile(const app::Workspace& ws, const app::Settings& s,
+                              const app::Workspace::ReopenFlags& open, int lineCount) {
     Writer w;
     w.Line(LayoutMarker);
     w.Line(StartWindows);
@@ -244,7 +237,10 @@ std::string FormatProjectFile(const app::Workspace& ws, const app::Workspace::Re
     w.Line(StartWatches);
     for (std::size_t i = 0; i < WatchLimit && !ws.WatchTable[i].Name.empty(); ++i) {
         const app::WatchEntry& e = ws.WatchTable[i];
-        w.Line(NameOf(e));
+        // A name that would read back as another line, or end the section, is not written.
+        if (!app::IsWatchName(e.Name))
+            continue;
+        w.Line(std::string_view(e.Name).substr(0, NameLength));
         w.Number(e.Kind);
         w.Number(e.Value);
         w.Number(e.Word1);
@@ -281,12 +277,16 @@ std::string FormatProjectFile(const app::Workspace& ws, const app::Workspace::Re
     return std::move(w).Text();
 }
 
-app::Result WriteProjectFile(const app::Workspace& ws, const app::Workspace::ReopenFlags& open,
-                             int lineCount) {
-    if (ws.OtherFileKind != 0 || ws.SourceFileName == UntitledName)
+bool HasProjectFile(const app::Workspace& ws) {
+    return ws.OtherFileKind == 0 && ws.SourceFileName != UntitledName;
+}
+
+app::Result WriteProjectFile(const app::Workspace& ws, const app::Settings& settings,
+                             const app::Workspace::ReopenFlags& open, int lineCount) {
+    if (!HasProjectFile(ws))
         return app::Result::Success();
     return app::WriteFileSafely(ProjectFileName(ws.SourceFileName),
-                                FormatProjectFile(ws, open, lineCount));
+                                FormatProjectFile(ws, settings, open, lineCount));
 }
 
 void ParseProjectFile(std::istream& in, app::Workspace& ws) {
@@ -308,7 +308,7 @@ ProjectRead ReadProjectFile(app::Workspace& ws, const app::SettingsStore& store)
     store.LoadSettings(ws.Config);
     const std::string path = ProjectFileName(ws.SourceFileName);
     std::error_code ec;
-    if (ws.SourceFileName == UntitledName || !std::filesystem::exists(path, ec))
+    if (!HasProjectFile(ws) || !std::filesystem::exists(path, ec))
         return ProjectRead::NoFile;
     std::ifstream in;
     if (app::OpenRegularFile(path, in, true))

@@ -33,15 +33,18 @@ std::string ProjectFileName(const std::string& sourceFileName);
 
 // The whole file text: the windows flagged in `open`, the watch entries up to the first
 // empty name (at most 1023), the breakpoints of source lines 1..lineCount (at most 32768)
-// and the settings in ws.Config.
-std::string FormatProjectFile(const app::Workspace& ws, const app::Workspace::ReopenFlags& open,
-                              int lineCount);
+// and `settings`, the project's own (ws.Config unless a run has choices of its own).
+std::string FormatProjectFile(const app::Workspace& ws, const app::Settings& settings,
+                              const app::Workspace::ReopenFlags& open, int lineCount);
+
+// Whether ws has a project file: a named project, not an Open Other file.
+bool HasProjectFile(const app::Workspace& ws);
 
 // Writes the project file of ws.SourceFileName. Nothing is written (and success returned)
-// for an Open Other file or an untitled project. A failure names the file; the previous
-// project file is then left as it was.
-app::Result WriteProjectFile(const app::Workspace& ws, const app::Workspace::ReopenFlags& open,
-                             int lineCount);
+// without one (see HasProjectFile). A failure names the file; the previous project file is
+// then left as it was.
+app::Result WriteProjectFile(const app::Workspace& ws, const app::Settings& settings,
+                             const app::Workspace::ReopenFlags& open, int lineCount);
 
 enum class ProjectRead {
     Skipped, // an Open Other file: nothing changed at all

@@ -2,9 +2,8 @@
 
 #include "orb/core/app/device_table.h"
 #include "orb/core/app/settings_store.h"
-#include "orb/core/editor/source_editor.h"
+#include "orb/core/app/text.h"
 #include "orb/core/project/project.h"
-#include "orb/core/project/project_file.h"
 #include "orb/core/toolchain/tool_command.h"
 
 namespace orb::project {
@@ -21,9 +20,10 @@ constexpr std::size_t DeviceNameLength = 20;
 
 } // namespace
 
-ProjectInfoForm::ProjectInfoForm(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
-                                 Project& project, debug::Debugger& debugger)
-    : ws_(ws), ui_(ui), store_(store), project_(project), debugger_(debugger) {}
+ProjectInfoForm::ProjectInfoForm(app::Workspace& ws, UiPort& ui, SourceEditorPort& editors,
+                                 app::SettingsStore& store, Project& project,
+                                 debug::Debugger& debugger)
+    : ws_(ws), ui_(ui), editors_(editors), store_(store), project_(project), debugger_(debugger) {}
 
 bool ProjectInfoForm::IsHalvard() const {
     return ws_.Config.ProductId == app::ProductHalvard;
@@ -69,7 +69,7 @@ ProjectInfoView ProjectInfoForm::Open() {
     if (!list.Result.Ok())
         v.TableMessage = list.Result.Message;
 
-    remembered_ = {s.DeviceName, s.Freq, s.SourceType, s.Wdt, s.Font, s.Tab};
+    remembered_ = {s.DeviceName, s.Freq, s.SourceType, s.Wdt, s.Osc, s.Font, s.Tab};
     return v;
 }
 
@@ -86,48 +86,57 @@ OptionsState ProjectInfoForm::ChooseSourceType(int type, const std::string& curr
 }
 
 void ProjectInfoForm::Accept(const ProjectInfoChoice& c) {
-    // Each value goes to ORB.INI at once; the first failure is reported.
+    // OK changes what the dialog shows and nothing else: each value goes into the settings
+    // in force and to ORB.INI at once (the first failure is reported). The keys the dialog
+    // does not show, and the device while its list is hidden, keep the project's values.
+    app::Settings& s = ws_.Config;
     app::Result failure;
     auto write = [&](const char* key, const std::string& value) {
         if (app::Result written = store_.WriteText(key, value); !written && failure.Ok)
             failure = std::move(written);
     };
-    auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
+    auto number = [&](const char* key, int value, int first, int last, std::uint8_t& target) {
+        if (value >= first && value <= last)
+            target = static_cast<std::uint8_t>(value);
+        write(key, std::to_string(target));
+    };
+    auto text = [](const std::string& digits) {
+        const auto value = app::ParseDecimal(digits);
+        return value && *value >= 0 && *value <= 255 ? static_cast<int>(*value) : -1;
+    };
+    auto flag = [&](const char* key, bool on, bool& target) {
+        target = on;
+        write(key, on ? "1" : "0");
+    };
 
-    if (IsHalvard())
-        write("FREQ", c.Frequency);
-    write("FONT", c.Font);
-    write("TAB", c.Tab);
-    write("OSC", std::to_string(c.OscItem));
-    write("WDT", flag(c.Watchdog));
-    write("HINTS", flag(c.Hints));
-    write("TRACEEN", flag(c.Trace));
-    write("EXTBREAK", flag(c.ExtBreak));
+    if (IsHalvard()) {
+        s.Freq = c.Frequency;
+        write("FREQ", s.Freq);
+    }
+    number("FONT", text(c.Font), FirstFont, LastFont, s.Font);
+    number("TAB", text(c.Tab), FirstTab, LastTab, s.Tab);
+    number("OSC", c.OscItem, 0, OscillatorCount - 1, s.Osc);
+    flag("WDT", c.Watchdog, s.Wdt);
+    flag("HINTS", c.Hints, s.Hints);
+    flag("TRACEEN", c.Trace, s.TraceEn);
+    flag("EXTBREAK", c.ExtBreak, s.ExtBreak);
     if (c.SourceType >= 0 && c.SourceType < SourceTypeCount)
-        write("LASTFILE", std::to_string(c.SourceType));
-    write("RESET", std::to_string(c.ResetItem));
+        number("LASTFILE", c.SourceType, 0, SourceTypeCount - 1, s.SourceType);
+    number("RESET", c.ResetItem, 0, 1, s.Reset);
     if (const char* key = toolchain::CompilerOptionsKey(c.SourceType))
         write(key, c.Options);
-    if (c.Device.size() > DevicePrefixLength)
-        write("DEVICE", c.Device.substr(DevicePrefixLength, DeviceNameLength));
-
-    project_.LoadSettings();
-    project_.WriteProjectFile();
-    project_.ReadProjectFile();
-    // Without a project file to read back (untitled, Open Other) the editor and the device
-    // description still follow the new values at once.
-    if (ws_.OtherFileKind != 0 || ws_.SourceFileName == UntitledName) {
-        if (editor::SourceEditor* editor = ui_.Editor())
-            editor->ApplyFontAndTab();
-        if (const app::DeviceLoadResult device = app::LoadDeviceInfo(ws_, ui_);
-            !device.Ok() && failure.Ok)
-            failure = app::Result::Failure(device.Message);
+    if (c.Device.size() > DevicePrefixLength) {
+        s.DeviceName = c.Device.substr(DevicePrefixLength, DeviceNameLength);
+        write("DEVICE", s.DeviceName);
     }
 
-    const app::Settings& s = ws_.Config;
+    project_.WriteProjectFile();
+    project_.ApplySettings();
+
     if (s.DeviceName != remembered_.Device || s.SourceType != remembered_.SourceType)
         ws_.NeedsBuild = true;
-    if (s.Wdt != remembered_.Wdt)
+    // The emulator is set up with the oscillator (the Halvard's frequency) and the watchdog.
+    if (s.Wdt != remembered_.Wdt || s.Osc != remembered_.Osc || s.Freq != remembered_.Freq)
         ws_.NeedsBringUp = true;
     if (s.Font != remembered_.Font || s.Tab != remembered_.Tab)
         for (View view : FontViews)

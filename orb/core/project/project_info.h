@@ -1,8 +1,8 @@
 // The rules of the Project Information dialog (TfConfig): what it shows when it opens, the
 // source-type buttons that act at once and keep each tool's options under its own key,
-// and OK's steps: ORB.INI written, the project file written and read back, what must be
-// redone before the next run flagged, font and tab changes handed to the views, and the
-// trace configuration sent to an emulator with trace hardware.
+// and OK's steps: the values shown put in force and written to ORB.INI (nothing else
+// changes), the project file written, what must be redone before the next run flagged, font and tab
+// changes handed to the views, and the trace configuration sent to an emulator with trace hardware.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "orb/core/debug/debugger.h"
+#include "orb/core/source_editor_port.h"
 
 namespace orb::project {
 
@@ -19,6 +20,7 @@ inline constexpr const char* TextTarnwickNotKnown = "Tarnwick Not Known!";
 inline constexpr const char* TextTraceNotAvailable = "Trace not available.";
 inline constexpr const char* KotaOptions = "/L"; // shown (disabled) for the KOTA assembler
 inline constexpr int SourceTypeCount = 4;        // KOTA, MPASM, MPC, CCS
+inline constexpr int OscillatorCount = 4;        // LP, XT, HS, RC
 inline constexpr int FirstTab = 3, LastTab = 9;
 inline constexpr int FirstFont = 8, LastFont = 14;
 
@@ -72,8 +74,8 @@ struct ProjectInfoChoice {
 
 class ProjectInfoForm {
 public:
-    ProjectInfoForm(app::Workspace& ws, UiPort& ui, app::SettingsStore& store, Project& project,
-                    debug::Debugger& debugger);
+    ProjectInfoForm(app::Workspace& ws, UiPort& ui, SourceEditorPort& editors,
+                    app::SettingsStore& store, Project& project, debug::Debugger& debugger);
 
     // Fills the dialog from the current settings and remembers what OK compares with.
     ProjectInfoView Open();
@@ -86,6 +88,7 @@ public:
 private:
     app::Workspace& ws_;
     UiPort& ui_;
+    SourceEditorPort& editors_;
     app::SettingsStore& store_;
     Project& project_;
     debug::Debugger& debugger_;
@@ -95,6 +98,7 @@ private:
         std::string Freq;
         int SourceType = 0;
         bool Wdt = false;
+        int Osc = 0;
         int Font = 0;
         int Tab = 0;
     } remembered_;

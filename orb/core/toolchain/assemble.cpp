@@ -6,8 +6,8 @@
 
 #include "orb/core/app/command_groups.h"
 #include "orb/core/app/workspace.h"
-#include "orb/core/editor/source_editor.h"
 #include "orb/core/loaders/debug_info.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/toolchain/error_file.h"
 #include "orb/core/toolchain/process_runner.h"
 #include "orb/core/toolchain/tool_command.h"
@@ -195,23 +195,18 @@ bool Assemble(AssembleContext& c) {
         if (c.Steps.ClearTrace)
             c.Steps.ClearTrace();
     }
-    if (editor::SourceEditor* editor = ui.Editor())
+    if (SourceEditor* editor = c.Editors.Editor())
         editor->AfterBuild();
     app::EnableRunCommands(ws, ui);
     ui.SetBusyCursor(false);
     return result;
 }
 
-bool CancelBuild(app::Workspace& ws) {
-    if (ws.Building)
-        ws.StopRequested = true;
-    return ws.Building;
-}
-
 Builder::Builder(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
-                 std::unique_ptr<ProcessRunner> runner, BuildSteps steps, std::string pathEnv)
-    : ws_(ws), settings_(settings), ui_(ui), runner_(std::move(runner)), steps_(std::move(steps)),
-      pathEnv_(std::move(pathEnv)) {}
+                 SourceEditorPort& editors, std::unique_ptr<ProcessRunner> runner, BuildSteps steps,
+                 std::string pathEnv)
+    : ws_(ws), settings_(settings), ui_(ui), editors_(editors), runner_(std::move(runner)),
+      steps_(std::move(steps)), pathEnv_(std::move(pathEnv)) {}
 
 Builder::~Builder() = default;
 
@@ -223,7 +218,7 @@ bool Builder::Build() {
         bool& building;
         ~Done() { building = false; }
     } done{building_};
-    AssembleContext context(ws_, settings_, ui_, *runner_);
+    AssembleContext context(ws_, settings_, ui_, editors_, *runner_);
     context.Steps = steps_;
     context.PathEnv = pathEnv_;
     return Assemble(context);

@@ -12,7 +12,8 @@
 
 namespace orb {
 class UiPort;
-}
+class SourceEditorPort;
+} // namespace orb
 
 namespace orb::app {
 struct Workspace;
@@ -51,12 +52,13 @@ struct BuildSteps {
 
 struct AssembleContext {
     AssembleContext(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
-                    ProcessRunner& runner)
-        : Ws(ws), Settings(settings), Ui(ui), Runner(runner) {}
+                    SourceEditorPort& editors, ProcessRunner& runner)
+        : Ws(ws), Settings(settings), Ui(ui), Editors(editors), Runner(runner) {}
 
     app::Workspace& Ws;
     app::SettingsStore& Settings;
     UiPort& Ui;
+    SourceEditorPort& Editors;
     ProcessRunner& Runner;
     BuildSteps Steps;
     // Where tools are looked for after ProgramDir (colon-separated, as $PATH).
@@ -73,17 +75,13 @@ struct AssembleContext {
 // have half written is used. Closing the main window ends the tool too.
 bool Assemble(AssembleContext& context);
 
-// Halt, and Esc in the error list: while a build runs, asks it to cancel (true); false
-// when none runs.
-bool CancelBuild(app::Workspace& ws);
-
 // The program's build: the process runner its tools run under and the guard that starts
 // no second build while one waits for its tool (the wait lets window events through, so
 // F4 can come again).
 class Builder {
 public:
     // pathEnv: where tools are looked for after ProgramDir (app::ToolSearchPath in ORB).
-    Builder(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
+    Builder(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui, SourceEditorPort& editors,
             std::unique_ptr<ProcessRunner> runner, BuildSteps steps, std::string pathEnv);
     ~Builder();
     Builder(const Builder&) = delete;
@@ -96,6 +94,7 @@ private:
     app::Workspace& ws_;
     app::SettingsStore& settings_;
     UiPort& ui_;
+    SourceEditorPort& editors_;
     std::unique_ptr<ProcessRunner> runner_;
     BuildSteps steps_;
     std::string pathEnv_;

@@ -7,8 +7,8 @@
 
 #include "orb/core/app/source_names.h"
 #include "orb/core/app/workspace.h"
-#include "orb/core/editor/source_editor.h"
 #include "orb/core/loaders/text_file.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/toolchain/tool_command.h"
 #include "orb/core/ui_port.h"
 
@@ -177,7 +177,8 @@ std::string OtherFileText(std::string_view file, int line) {
     return "In " + std::string(file) + ", line " + std::to_string(line) + " (not the source).";
 }
 
-void ShowErrorLine(const app::Workspace& ws, UiPort& ui, std::string_view line) {
+void ShowErrorLine(const app::Workspace& ws, UiPort& ui, SourceEditorPort& editors,
+                   std::string_view line) {
     const std::optional<ErrorPlace> place = ErrorLinePlace(ws.Config.SourceType, line);
     if (!place)
         return;
@@ -185,7 +186,7 @@ void ShowErrorLine(const app::Workspace& ws, UiPort& ui, std::string_view line) 
         ui.SetStatus(OtherFileText(place->File, place->Line), StatusColour::Normal);
         return;
     }
-    if (editor::SourceEditor* editor = ui.Editor())
+    if (SourceEditor* editor = editors.Editor())
         editor->GoToLine(place->Line, true, true);
 }
 

@@ -11,7 +11,8 @@
 
 namespace orb {
 class UiPort;
-}
+class SourceEditorPort;
+} // namespace orb
 
 namespace orb::app {
 struct Workspace;
@@ -69,7 +70,8 @@ bool IsSourceFile(const app::Workspace& ws, std::string_view file);
 // A click on an error line: the editor selects the line it names in the source; a line
 // about another file selects nothing and says on the status line which file and line it
 // is about; a line that names no place does nothing.
-void ShowErrorLine(const app::Workspace& ws, UiPort& ui, std::string_view line);
+void ShowErrorLine(const app::Workspace& ws, UiPort& ui, SourceEditorPort& editors,
+                   std::string_view line);
 
 // "In macros.inc, line 7 (not the source)."
 std::string OtherFileText(std::string_view file, int line);

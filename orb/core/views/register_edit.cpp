@@ -1,5 +1,6 @@
 #include "orb/core/views/register_edit.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "orb/core/app/device_table.h"
@@ -52,8 +53,11 @@ void RegisterEdit::Focus(EditEntry entry) {
     active_ = entry;
 }
 
-std::uint32_t RegisterEdit::ParseActive() const {
+std::optional<std::uint32_t> RegisterEdit::ParseActive() const {
     const std::string& text = Text(active_);
+    if (text.empty() || text.size() > static_cast<std::size_t>(MaxLength(active_)) ||
+        !std::all_of(text.begin(), text.end(), [this](char c) { return Accepts(active_, c); }))
+        return std::nullopt;
     switch (active_) {
     case EditEntry::Hex:
         return app::ParseHex(text).Value;
@@ -63,20 +67,17 @@ std::uint32_t RegisterEdit::ParseActive() const {
         // Five digits fit the entry but not always 16 bits: such a text stays above every
         // maximum rather than wrapping round to a small value.
         std::uint32_t value = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (ec == std::errc::result_out_of_range)
-            return UINT32_MAX;
-        return ec == std::errc() && end == text.data() + text.size() ? value : 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
     }
     }
-    return 0;
+    return std::nullopt;
 }
 
 void RegisterEdit::Rewrite() {
-    const std::uint32_t value = ParseActive();
-    // A decimal text beyond 16 bits stays as typed, so that OK refuses it.
-    if (value <= 0xFFFF)
-        WriteAll(static_cast<std::uint16_t>(value));
+    // A text that does not read, or reads beyond 16 bits, stays as typed for OK to refuse.
+    if (const auto value = ParseActive(); value && *value <= 0xFFFF)
+        WriteAll(static_cast<std::uint16_t>(*value));
 }
 
 void RegisterEdit::WriteAll(std::uint16_t value) {
@@ -86,12 +87,12 @@ void RegisterEdit::WriteAll(std::uint16_t value) {
 }
 
 bool RegisterEdit::Accept(UiPort& ui) {
-    const std::uint32_t value = ParseActive();
-    if (value > format_.Maximum) {
+    const auto value = ParseActive();
+    if (!value || *value > format_.Maximum) {
         Refuse(ui, InvalidValueText);
         return false;
     }
-    value_ = static_cast<std::uint16_t>(value);
+    value_ = static_cast<std::uint16_t>(*value);
     confirmed_ = true;
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,8 +44,10 @@ public:
     // The decimal entry lost the focus: the same rewrite.
     void LeaveDecimal() { Rewrite(); }
 
-    // OK: the active entry's value. Above the maximum it is refused (beep, "Invalid
-    // value!") and false returned, the dialog staying open; else it is stored, confirmed.
+    // OK: the active entry's value. An empty text, one longer than the entry takes or with
+    // a character it does not take, and a value above the maximum are refused (beep,
+    // "Invalid value!") and false returned, the dialog staying open; else it is stored,
+    // confirmed.
     bool Accept(UiPort& ui);
     // Cancel, Esc or any other close.
     void Cancel() { confirmed_ = false; }
@@ -54,8 +57,9 @@ public:
 
 private:
     static std::size_t Index(EditEntry e) { return static_cast<std::size_t>(e); }
-    // The active entry's text as a number; empty or unreadable counts as 0.
-    std::uint32_t ParseActive() const;
+    // The active entry's text as a number; nothing when it is empty, too long or holds a
+    // character the entry does not take.
+    std::optional<std::uint32_t> ParseActive() const;
     void Rewrite();
     void WriteAll(std::uint16_t value);
 

@@ -2,7 +2,7 @@
 
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
-#include "orb/core/editor/source_editor.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/views/binary_text.h"
 #include "orb/core/views/disassembler.h"
 
@@ -41,7 +41,7 @@ int TraceRowCount(const app::Workspace& ws) {
                                                                      : app::TraceCapacity);
 }
 
-std::string TraceRowText(const app::Workspace& ws, const editor::SourceEditor* editor, int row) {
+std::string TraceRowText(const app::Workspace& ws, const SourceEditor* editor, int row) {
     const app::TraceRecord& record = RecordOfRow(ws, row);
     std::string text = " " + Hex4(static_cast<unsigned>(row)) + " | ";
     if (record.AddressWord & NoInstructionBit)
@@ -65,8 +65,7 @@ std::optional<int> TraceRowSourceLine(const app::Workspace& ws, int row) {
     return line;
 }
 
-std::vector<std::string> TraceListLines(const app::Workspace& ws,
-                                        const editor::SourceEditor* editor) {
+std::vector<std::string> TraceListLines(const app::Workspace& ws, const SourceEditor* editor) {
     std::vector<std::string> lines;
     const int count = TraceRowCount(ws);
     lines.reserve(static_cast<std::size_t>(count));

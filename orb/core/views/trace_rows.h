@@ -10,7 +10,7 @@
 
 #include "orb/core/app/result.h"
 
-namespace orb::editor {
+namespace orb {
 class SourceEditor;
 }
 
@@ -27,12 +27,11 @@ inline constexpr std::size_t MaxTraceSourceText = 128;
 
 int TraceRowCount(const app::Workspace& ws);
 // The row's text; the source line text comes from editor (the disassembly without one).
-std::string TraceRowText(const app::Workspace& ws, const editor::SourceEditor* editor, int row);
+std::string TraceRowText(const app::Workspace& ws, const SourceEditor* editor, int row);
 // The source line a double click on the row selects, or nothing when its address has none.
 std::optional<int> TraceRowSourceLine(const app::Workspace& ws, int row);
 // Every row as the list shows it, one printed line each (File > Print of the trace list).
-std::vector<std::string> TraceListLines(const app::Workspace& ws,
-                                        const editor::SourceEditor* editor);
+std::vector<std::string> TraceListLines(const app::Workspace& ws, const SourceEditor* editor);
 
 // Activate: File > Print prints the trace list.
 void ActivateTraceList(app::Workspace& ws);

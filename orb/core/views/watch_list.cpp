@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "orb/core/app/device_table.h"
-#include "orb/core/editor/source_editor.h"
 #include "orb/core/loaders/debug_info.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/views/binary_text.h"
 
 namespace orb::views {
@@ -133,6 +133,12 @@ bool AddWatch(app::Workspace& ws, UiPort& ui, std::string_view text, WatchRadix&
         entry.Flag = FlagAddress;
     } else {
         split = SplitAtDot(text);
+        // ".3" names nothing, and a name the project file could not keep would be lost or
+        // would corrupt it.
+        if (!app::IsWatchName(split.Head.substr(0, MaxWatchName))) {
+            Refuse(ui, InvalidSymbolText);
+            return false;
+        }
         symbol = loaders::FindSymbol(ws, split.Head);
         if (symbol) {
             entry = *symbol;
@@ -184,8 +190,7 @@ bool AddWatchAllowed(const app::Workspace& ws) {
     return ws.EmulatorFound && !ws.Busy && !ws.Animating;
 }
 
-bool AddWatchFromEditor(app::Workspace& ws, UiPort& ui, WatchRadix& radix) {
-    editor::SourceEditor* editor = ui.Editor();
+bool AddWatchFromEditor(app::Workspace& ws, UiPort& ui, SourceEditor* editor, WatchRadix& radix) {
     if (!editor)
         return false;
     const std::string selected = editor->SelectedText();

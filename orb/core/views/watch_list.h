@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "orb/core/app/workspace.h"
+#include "orb/core/source_editor_port.h"
 #include "orb/core/ui_port.h"
 
 namespace orb::views {
@@ -21,6 +22,7 @@ inline constexpr std::string_view WatchHint = "INS to insert, DEL to delete, dou
 inline constexpr std::string_view WatchPlacementKey = "WATCH";
 inline constexpr std::string_view InvalidAddressText = "Invalid address!";
 inline constexpr std::string_view InvalidBitText = "Invalid bit!";
+inline constexpr std::string_view InvalidSymbolText = "Invalid symbol!";
 inline constexpr std::string_view BitTooHighText = "Bit > 7 !";
 inline constexpr std::string_view WatchListFullText = "Watch list full.";
 inline constexpr std::string_view ReadyText = "Ready.";
@@ -52,8 +54,9 @@ enum class WatchRadix { Default, HexReg, BinReg, DecReg, Value };
 std::size_t WatchCount(const app::Workspace& ws);
 
 // Parses a watch text ("!0C", "!06.3", "PORTB", "FLAGS.2") and appends one entry, with its
-// message on the status line; on success the watch window is shown and repainted and
-// radix goes back to Default. False when nothing was added.
+// message on the status line (a name that app::IsWatchName refuses is "Invalid symbol!"); on
+// success the watch window is shown and repainted and radix goes back to Default. False when
+// nothing was added.
 bool AddWatch(app::Workspace& ws, UiPort& ui, std::string_view text, WatchRadix& radix);
 
 // Whether the Add Watch button may act now: an emulator is found and nothing runs. Adding a
@@ -63,8 +66,9 @@ bool AddWatchAllowed(const app::Workspace& ws);
 
 // The Add Watch button with the editor's selection: a selection on one line of at most 50
 // characters is added and the editor's caret goes to column 1 of that line with the focus.
-// False when there is no such selection (the caller then shows the Add Watch dialog).
-bool AddWatchFromEditor(app::Workspace& ws, UiPort& ui, WatchRadix& radix);
+// False when there is no such selection or no editor (the caller then shows the Add Watch
+// dialog).
+bool AddWatchFromEditor(app::Workspace& ws, UiPort& ui, SourceEditor* editor, WatchRadix& radix);
 
 // Whether the program changed the value entry i shows at the last stop (a bit entry: its bit).
 bool WatchEntryChanged(const app::Workspace& ws, std::size_t i);

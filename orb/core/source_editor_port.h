@@ -1,14 +1,15 @@
-// The source editor as the rest of ORB sees it: the project commands write the source
-// through it, the build refreshes it, the error list, Goto Label and the trace list move
-// its caret or read its lines, and Add Watch takes its selection. The editor window
-// implements it; UiPort::Editor gives access to it.
+// The source editor as the rest of ORB sees it, a port of its own beside the UI port: the
+// project commands write the source through it, the build refreshes it, the error list,
+// Goto Label and the trace list move its caret or read its lines, and Add Watch takes its
+// selection. The editor window implements SourceEditor; SourceEditorPort finds it, since
+// the window is made after the core objects that use it.
 #pragma once
 
 #include <string>
 
 #include "orb/core/app/result.h"
 
-namespace orb::editor {
+namespace orb {
 
 class SourceEditor {
 public:
@@ -35,4 +36,12 @@ public:
     virtual void AfterBuild() = 0;
 };
 
-} // namespace orb::editor
+// Where the core finds the source editor.
+class SourceEditorPort {
+public:
+    virtual ~SourceEditorPort() = default;
+    // The source editor window, once it exists; null before (and in tests without one).
+    virtual SourceEditor* Editor() = 0;
+};
+
+} // namespace orb
