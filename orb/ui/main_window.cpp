@@ -19,9 +19,11 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/emulator/emulator.h"
+#include "orb/core/project/recent_projects.h"
 #include "orb/core/ui_port.h"
 #include "orb/ui/hint_filter.h"
 #include "orb/ui/icons.h"
+#include "orb/ui/qt_text.h"
 #include "orb/ui/status_line.h"
 
 namespace orb::ui {
@@ -68,7 +70,7 @@ void TfMain::CreateMenus() {
         const char* Name = "";
         const char* Caption = "";
         const char* Shortcut = "";
-        Slot OnClick = nullptr; // null: the item does nothing
+        Slot OnClick = nullptr; // null: the item runs the command's handler
     };
     struct Menu {
         Command Cmd;
@@ -101,6 +103,12 @@ void TfMain::CreateMenus() {
               &TfMain::mFilePConfigClick},
              {Command::FileResetTarnwick, "mFileResetEmulator", "&Reset Tarnwick", "",
               &TfMain::mFileResetEmulatorClick},
+             separator,
+             // Captioned with the recent projects' names (ApplyCommandStates).
+             {Command::FileRecent1, "mFileRecent1"},
+             {Command::FileRecent2, "mFileRecent2"},
+             {Command::FileRecent3, "mFileRecent3"},
+             {Command::FileRecent4, "mFileRecent4"},
              separator,
              {Command::FileExit, "mFileExit", "E&xit", "", &TfMain::mFileExitClick},
          }},
@@ -196,6 +204,9 @@ void TfMain::CreateMenus() {
             }
             if (item.OnClick)
                 connect(action, &QAction::triggered, this, item.OnClick);
+            else
+                connect(action, &QAction::triggered, this,
+                        [this, command = item.Cmd] { RunHandler(command); });
             actions_[Index(item.Cmd)] = action;
         }
     }
@@ -259,6 +270,10 @@ QWidget* TfMain::CreateStrip() {
 }
 
 void TfMain::ApplyCommandStates() {
+    for (std::size_t i = 0; i < project::RecentProjectCount; ++i)
+        if (i < ctx_.Ws.RecentProjects.size())
+            actions_[Index(Command::FileRecent1) + i]->setText(
+                ToQString(project::RecentProjectCaption(i, ctx_.Ws.RecentProjects[i])));
     for (std::size_t i = 0; i < CommandCount; ++i) {
         const app::CommandState& state = ctx_.Ws.Commands[static_cast<Command>(i)];
         auto apply = [&state](auto* item) {

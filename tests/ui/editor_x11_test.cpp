@@ -43,6 +43,7 @@
 #include "orb/ui/register_grid.h"
 #include "orb/ui/search_dialog.h"
 #include "orb/ui/simulator_run.h"
+#include "orb/ui/status_line.h"
 
 namespace {
 
@@ -421,7 +422,11 @@ private slots:
         QVERIFY(errors && QTest::qWaitForWindowExposed(errors));
         QListWidget* list = errors->List();
         QTRY_COMPARE(list->count(), 1);
-        Click(*list->viewport(), list->visualItemRect(list->item(0)).center());
+        errors->raise();
+        errors->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(errors));
+        const QRect row = list->visualItemRect(list->item(0));
+        Click(*list->viewport(), QPoint(row.left() + 20, row.center().y()));
         int fromLine = -1, fromIndex = -1, toLine = -1, toIndex = -1;
         QTRY_VERIFY((text.getSelection(&fromLine, &fromIndex, &toLine, &toIndex), fromLine == 11));
         QCOMPARE(toLine, 11);
@@ -430,7 +435,8 @@ private slots:
         const long first = text.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
         const long shown = text.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
         QVERIFY(11 >= first && 11 < first + shown);
-        QCOMPARE(s->Editor().Panel(0).text().section(QLatin1Char(':'), 0, 0), QStringLiteral("12"));
+        QTRY_COMPARE(s->Editor().Panel(0).text().section(QLatin1Char(':'), 0, 0),
+                     QStringLiteral("12"));
         s->Ws().Modified = false;
         QVERIFY(s->program.Main().close());
     }
@@ -490,7 +496,9 @@ private slots:
         // Ctrl+S saves the source.
         CHECKED(s->FocusText());
         text.setCursorPosition(0, 0);
-        Press(QStringLiteral("semicolon ctrl+s"));
+        Press(QStringLiteral("semicolon"));
+        QTRY_VERIFY(ws.Modified);
+        Press(QStringLiteral("ctrl+s"));
         QTRY_VERIFY(!ws.Modified);
         QFile asm_(s->source);
         QVERIFY(asm_.open(QIODevice::ReadOnly));

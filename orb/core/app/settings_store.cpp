@@ -291,6 +291,14 @@ Placement FitOnScreen(const Placement& window, const std::vector<Placement>& scr
     return KeepOnScreen(fitted, {screen});
 }
 
+Placement CentredOver(const Placement& dialog, const Placement& owner,
+                      const std::vector<Placement>& screens) {
+    const Placement centred{owner.Left + (owner.Width - dialog.Width) / 2,
+                            owner.Top + (owner.Height - dialog.Height) / 2, dialog.Width,
+                            dialog.Height};
+    return KeepOnScreen(centred, screens);
+}
+
 std::string FormatPlacement(int left, int top, int width, int height) {
     return std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(width) + "," +
            std::to_string(height);

@@ -71,5 +71,9 @@ Placement KeepOnScreen(const Placement& window, const std::vector<Placement>& sc
 // As KeepOnScreen for a window that can be resized: one larger than its screen is first
 // made as large as the screen, so that all of it is in reach.
 Placement FitOnScreen(const Placement& window, const std::vector<Placement>& screens);
+// A dialog of the given size centred over the window it serves (owner), moved onto a
+// screen where that would leave part of it off.
+Placement CentredOver(const Placement& dialog, const Placement& owner,
+                      const std::vector<Placement>& screens);
 
 } // namespace orb::app

@@ -184,6 +184,7 @@ struct Workspace {
     std::vector<std::string> EditorTabCaptions;
     std::uint8_t ActiveEditorView = 1; // 1 source view shown, 2 listing view shown
     std::uint8_t PrintSource = 1;      // what File > Print prints: 1 source, 2 listing, 3 trace
+    std::vector<std::string> RecentProjects; // File > 1-4: the last sources opened, latest first
 };
 
 // Halt, and Esc in the error list: while a build waits for its tool, asks it to cancel
