@@ -23,6 +23,7 @@
 #include "orb/core/debug/debugger.h"
 #include "orb/core/editor/print_format.h"
 #include "orb/core/editor/source_file.h"
+#include "orb/core/editor/source_styles.h"
 #include "orb/core/loaders/text_file.h"
 #include "orb/ui/goto_line_dialog.h"
 #include "orb/ui/main_window.h"
@@ -35,14 +36,9 @@ namespace orb::ui {
 
 using app::Command;
 using editor::LineColour;
+using editor::SyntaxClass;
 
 namespace {
-
-// Scintilla styles of the source view, one per line colour.
-constexpr int StyleOf(LineColour colour) {
-    return static_cast<int>(colour);
-}
-constexpr int StyleCount = 4;
 
 // Scintilla markers: the four user markers, then the breakpoints shown in the margin (the
 // execution point is shown by its line colour alone).
@@ -141,78 +137,105 @@ std::vector<std::string> ViewLines(const QsciScintilla& view) {
 
 } // namespace
 
-// Colours the source view's lines by the editor's rules, at paint time: Scintilla asks for
-// the styles of the text it is about to draw, and only breakpoint and halt lines differ
-// from the normal style, so a long stretch of plain lines is styled in one step.
+// Styles the source view by the editor's rules (orb/core/editor/source_styles.h): the MPASM
+// syntax classes, and the breakpoint and halt colours over whole lines. Scintilla asks for
+// the styles of the text it is about to draw; every line's styles depend on that line
+// alone, so any line can be styled again by itself (StyleLines).
 class SourceColours : public QsciLexerCustom {
 public:
     SourceColours(const app::Workspace& ws, QObject* parent) : QsciLexerCustom(parent), ws_(ws) {
         setDefaultColor(Qt::black);
         setDefaultPaper(Qt::white);
-        for (int style = 0; style < StyleCount; ++style) {
-            setColor(Qt::black, style);
+        for (int style = 0; style < editor::SourceStyleCount; ++style) {
             setPaper(Qt::white, style);
             setEolFill(false, style);
         }
+        for (auto c :
+             {SyntaxClass::Default, SyntaxClass::Mnemonic, SyntaxClass::Directive,
+              SyntaxClass::Label, SyntaxClass::Number, SyntaxClass::String, SyntaxClass::Comment})
+            setColor(ToColour(editor::LookOf(c).Text), editor::StyleOf(c));
         const std::pair<LineColour, editor::Rgb> backgrounds[] = {
             {LineColour::HaltOnBreakpoint, editor::HaltOnBreakpointBackground},
             {LineColour::Halt, editor::HaltBackground},
             {LineColour::Breakpoint, editor::BreakpointBackground},
         };
         for (const auto& [colour, rgb] : backgrounds) {
-            setColor(ToColour(editor::LineText), StyleOf(colour));
-            setPaper(ToColour(rgb), StyleOf(colour));
+            setColor(ToColour(editor::LineText), editor::StyleOf(colour));
+            setPaper(ToColour(rgb), editor::StyleOf(colour));
         }
     }
 
-    const char* language() const override { return "ORB source"; }
+    const char* language() const override { return "MPASM"; }
     QString description(int style) const override {
-        return style < StyleCount ? QStringLiteral("Line %1").arg(style) : QString();
+        return style < editor::SourceStyleCount ? QStringLiteral("Style %1").arg(style) : QString();
     }
+
+    // The view's font for every style, bold or italic where the syntax class says so.
+    void ApplyFont(const QFont& font) {
+        setFont(font, -1);
+        for (auto c : {SyntaxClass::Mnemonic, SyntaxClass::Comment}) {
+            QFont styled = font;
+            styled.setBold(editor::LookOf(c).Bold);
+            styled.setItalic(editor::LookOf(c).Italic);
+            setFont(styled, editor::StyleOf(c));
+        }
+    }
+
+    // The core family the text was last styled for: the mnemonics depend on it.
+    std::uint16_t Family() const { return family_; }
 
     void styleText(int start, int end) override {
         QsciScintilla* view = editor();
         if (!view)
             return;
-        const int firstLine =
+        family_ = ws_.Device.Family;
+        const int first =
             static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, start));
-        const int lastLine =
-            static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, end));
-        auto lineStart = [view](int line) {
-            return static_cast<int>(
-                view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
-        };
-        int position = lineStart(firstLine);
-        startStyling(position);
-        for (int line = firstLine; line <= lastLine;) {
-            const int coloured = NextColouredLine(line, lastLine);
-            if (coloured < 0)
-                break;
-            const int textStart = lineStart(coloured);
-            const int textEnd = static_cast<int>(
-                view->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, coloured));
-            setStyling(textStart - position, 0);
-            setStyling(textEnd - textStart, StyleOf(editor::LineColourOf(ws_, coloured + 1)));
-            position = textEnd;
-            line = coloured + 1;
+        const int last = static_cast<int>(
+            view->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, std::max(start, end - 1)));
+        StyleLines(first, last);
+    }
+
+    // Styles lines first to last (0-based) again, line ends included, in one step.
+    void StyleLines(int first, int last) {
+        QsciScintilla* view = editor();
+        const long from = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                              static_cast<unsigned long>(first));
+        const long to = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                            static_cast<unsigned long>(last + 1));
+        const long length =
+            (to < 0 ? view->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) : to) - from;
+        if (length <= 0)
+            return;
+        const std::string_view text = ViewRange(*view, from, from + length);
+        styles_.clear();
+        for (int line = first; line <= last; ++line) {
+            const long lineStart = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                                       static_cast<unsigned long>(line));
+            const long lineEnd = view->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION,
+                                                     static_cast<unsigned long>(line));
+            editor::AppendLineStyles(ws_, line + 1,
+                                     text.substr(static_cast<std::size_t>(lineStart - from),
+                                                 static_cast<std::size_t>(lineEnd - lineStart)),
+                                     styles_);
+            // The line end in the normal style: the colours stop at the last character.
+            styles_.append(static_cast<std::size_t>(NextLineStart(*view, line) - lineEnd), '\0');
         }
-        if (end > position)
-            setStyling(end - position, 0);
+        view->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(from),
+                            0L);
+        view->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<unsigned long>(length),
+                            styles_.data());
     }
 
 private:
     const app::Workspace& ws_;
+    std::uint16_t family_ = 0;
+    std::string styles_; // kept between calls: styling happens at every paint
 
-    // The first 0-based line from `from` to `to` that is not drawn normally, or -1.
-    int NextColouredLine(int from, int to) const {
-        if (ws_.ActiveEditorView != 1)
-            return -1;
-        const int exec = ws_.NeedsBringUp ? -1 : ws_.Target.ExecLine - 1;
-        const int flagEnd = std::min(to, static_cast<int>(app::MaxSourceLines) - 1);
-        for (int line = from; line <= flagEnd; ++line)
-            if (ws_.LineBreakpoints[line + 1] == 1 || line == exec)
-                return line;
-        return exec > flagEnd && exec >= from && exec <= to ? exec : -1;
+    static long NextLineStart(QsciScintilla& view, int line) {
+        const long next = view.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                             static_cast<unsigned long>(line + 1));
+        return next < 0 ? view.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) : next;
     }
 };
 
@@ -292,6 +315,7 @@ void TfEditor::CreateViews() {
     }
     colours_ = new SourceColours(ctx_.Ws, editText_);
     editText_->setLexer(colours_);
+    accessibility_ = std::make_unique<SourceViewAccessibility>();
 
     editText_->setMarginType(LineNumberMargin, QsciScintilla::NumberMargin);
     // The margin shows the breakpoints, the execution point and the markers 0-3.
@@ -435,7 +459,7 @@ std::string TfEditor::SelectedText() const {
 
 void TfEditor::ApplyFontAndTab() {
     const QFont font = ViewFont(ctx_.Ws.Config.Font);
-    colours_->setFont(font, -1);
+    colours_->ApplyFont(font);
     listText_->setFont(font);
     editText_->setTabWidth(ctx_.Ws.Config.Tab);
     listText_->setTabWidth(ctx_.Ws.Config.Tab);
@@ -472,6 +496,9 @@ void TfEditor::Refresh() {
     lines_.NoteHaltLine(ctx_.Ws, [this](int l) { return LineText(l); });
     // Only lines whose colour changed are styled again (a style change costs the view a
     // redraw); text that an edit moved is styled again by the view as it is drawn.
+    // The mnemonics depend on the device's core: a new one restyles the text as it is drawn.
+    if (colours_->Family() != ctx_.Ws.Device.Family)
+        editText_->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, 0UL, 0L);
     std::map<int, LineColour> now = ColouredLines();
     std::vector<int> changed;
     for (const auto& [line, colour] : colouredLines_) {
@@ -509,20 +536,12 @@ std::map<int, LineColour> TfEditor::ColouredLines() const {
 }
 
 void TfEditor::RestyleLines(const std::vector<int>& lines) {
-    // Styling moves the view's "styled up to" mark; it is put back afterwards, so that text
-    // below it that an edit changed is still styled as it is drawn.
+    // Styling moves the view's "styled up to" mark; it is put back afterwards, so that the
+    // text above it stays styled and the text below it is styled as it is drawn.
     const long endStyled = editText_->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
-    for (int line : lines) {
-        if (line < 0 || line >= editText_->lines())
-            continue;
-        const long start = editText_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
-                                                    static_cast<unsigned long>(line));
-        const long end = editText_->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION,
-                                                  static_cast<unsigned long>(line));
-        colours_->startStyling(static_cast<int>(start));
-        colours_->setStyling(static_cast<int>(end - start),
-                             StyleOf(editor::LineColourOf(ctx_.Ws, line + 1)));
-    }
+    for (int line : lines)
+        if (line >= 0 && line < editText_->lines())
+            colours_->StyleLines(line, line);
     editText_->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING,
                              static_cast<unsigned long>(endStyled), 0L);
 }
@@ -592,6 +611,10 @@ void TfEditor::EditTextModified(int position, int type, int length, int linesAdd
         lines_.UndoRecordReached(token, origin);
         return;
     }
+    if (type & (QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE)) {
+        endStyledBefore_ = editText_->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+        return;
+    }
     const bool inserted = (type & QsciScintillaBase::SC_MOD_INSERTTEXT) != 0;
     if (!inserted && !(type & QsciScintillaBase::SC_MOD_DELETETEXT))
         return;
@@ -618,7 +641,26 @@ void TfEditor::EditTextModified(int position, int type, int length, int linesAdd
                                  static_cast<long>(QsciScintillaBase::UNDO_MAY_COALESCE));
     if (linesAdded != 0 || exec != ctx_.Ws.Target.ExecLine)
         linesMoved_ = true;
+    RestyleEdit(position, inserted ? length : -length, static_cast<int>(tailLine));
     EditTextStatus();
+}
+
+void TfEditor::RestyleEdit(long position, long inserted, int lastLine) {
+    // The view takes its "styled up to" mark back to the edit; the text after the edit
+    // keeps its styles (they moved with it, and each line's depend on that line alone), so
+    // only the edit's lines are styled again and the mark goes back where it was.
+    const long before = endStyledBefore_;
+    if (before <= position)
+        return;
+    const long mark = inserted >= 0 ? before + inserted : std::max(position, before + inserted);
+    const int firstLine = static_cast<int>(Sci(*editText_, QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                               static_cast<unsigned long>(position)));
+    if (Sci(*editText_, QsciScintillaBase::SCI_POSITIONFROMLINE,
+            static_cast<unsigned long>(lastLine + 1)) > mark)
+        return; // the edit reaches past the styled text: the view styles it as it draws
+    colours_->StyleLines(firstLine, lastLine);
+    editText_->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(mark),
+                             0L);
 }
 
 void TfEditor::EditTextDblClick(int position) {

@@ -15,6 +15,7 @@
 #include "orb/core/editor/line_tracking.h"
 #include "orb/core/editor/search.h"
 #include "orb/core/source_editor_port.h"
+#include "orb/ui/source_view_accessibility.h"
 #include "orb/ui/window_placement.h"
 
 class QLabel;
@@ -135,9 +136,11 @@ private:
     editor::SearchState search_;
     std::int32_t shownExecLine_ = -1;
     std::map<int, editor::LineColour> colouredLines_; // 0-based lines as last coloured
-    bool linesMoved_ = false; // an edit moved lines since the colours were noted
+    bool linesMoved_ = false;  // an edit moved lines since the colours were noted
+    long endStyledBefore_ = 0; // the view's "styled up to" mark before the current edit
     bool loading_ = false;
     WindowPlacement placement_;
+    std::unique_ptr<SourceViewAccessibility> accessibility_;
 
     void CreateViews();
     void CreatePanels(QWidget* strip);
@@ -163,6 +166,9 @@ private:
     // The 0-based lines drawn in a colour of their own now.
     std::map<int, editor::LineColour> ColouredLines() const;
     void RestyleLines(const std::vector<int>& lines);
+    // After an edit at position (inserted: bytes added, negative when removed) whose text
+    // now ends on lastLine (0-based): its lines styled again, the rest left as styled.
+    void RestyleEdit(long position, long inserted, int lastLine);
 
     // Loads SourceFileName into the source view; false (reported) when it cannot be read.
     bool LoadSource();
