@@ -240,7 +240,8 @@ Outcome ReplaceFile(const std::string& path, std::string_view data) {
         umask(mask);
         mode &= ~mask;
     }
-    fchmod(fd, mode);
+    // Best effort on a file just made: at worst the new file keeps the owner-only mode.
+    (void)fchmod(fd, mode);
 
     Outcome written = WriteAll(fd, data);
     if (written.Ok && fsync(fd) != 0)
@@ -250,7 +251,7 @@ Outcome ReplaceFile(const std::string& path, std::string_view data) {
     if (written.Ok && rename(temp.c_str(), target.c_str()) != 0)
         written = Outcome::Failure(FileErrorMessage(errno));
     if (!written.Ok)
-        unlink(temp.c_str());
+        (void)unlink(temp.c_str()); // the failure above is what the caller reports
     return written;
 }
 

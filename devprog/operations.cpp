@@ -256,7 +256,9 @@ EraseCheck ErasedPercent(const Session& session) {
     }
     for (unsigned i = 0; i < n; ++i)
         ones += static_cast<unsigned>(__builtin_popcount(rb.Words[i] & chip.WordMask()));
-    int percent = static_cast<int>(((ones / 16) * 100) / ((n * bits) / 16));
+    // A part of less than two words has no word to check but the calibration word.
+    const unsigned all = (n * bits) / 16;
+    const int percent = all == 0 ? 100 : static_cast<int>(((ones / 16) * 100) / all);
     if (percent != 100)
         return {false, percent};
     const uint16_t idMask = chip.IdMask();

@@ -1,6 +1,7 @@
 #include "devprog/port_setup.h"
 
 #include <sys/stat.h>
+#include <utility>
 
 #include "devprog/ppdev_port.h"
 #include "devprog/simulated_chipwriter.h"
@@ -24,7 +25,8 @@ std::vector<std::string> PortEntries(const char* setting) {
 }
 
 PortOpener MakePortOpener(const Clock& clock, std::function<void(const std::string&)> report) {
-    return [&clock, report](const std::string& entry) -> std::unique_ptr<ParallelPort> {
+    return [&clock,
+            report = std::move(report)](const std::string& entry) -> std::unique_ptr<ParallelPort> {
         std::string error;
         if (entry.starts_with("sim:")) {
             auto sim = SimulatedChipwriter::Open(entry.substr(4), clock, error);

@@ -423,12 +423,13 @@ void SimulatedChipwriter::SaveIfStopped() {
 }
 
 void SimulatedChipwriter::Save() {
-    dirty_ = false;
-    if (path_.empty())
+    if (path_.empty()) {
+        dirty_ = false;
         return;
+    }
     // The file was written when the programmer was opened; a later failure (a full disk)
-    // keeps the part in memory for the rest of the run.
-    SaveChipFile(path_, chip_, fileSwitches_);
+    // keeps the part in memory, still to be saved: the next save point tries again.
+    dirty_ = !SaveChipFile(path_, chip_, fileSwitches_);
 }
 
 } // namespace devprog

@@ -7,10 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     orb::app::Workspace& ws = orb::fuzz::FreshWorkspace();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    try {
-        orb::loaders::ReadHexRecords(in, ws);
-    } catch (const orb::loaders::ErrorOut&) {
-        // a malformed field: the expected way out for most inputs
-    }
+    // A malformed field is the expected way out for most inputs: a failed result.
+    (void)orb::loaders::ReadHexRecords(in, ws);
     return 0;
 }

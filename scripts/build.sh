@@ -1,6 +1,26 @@
 #!/bin/sh
-# Configures and builds the whole tree into ./build (Release with debug info).
+# Configures a build tree with a preset of CMakePresets.json and builds it: every target, or
+# only the targets named.
+#   scripts/build.sh [--preset NAME] [TARGET...]
+# The preset is development (build/, RelWithDebInfo) unless named; BUILD_DIR overrides the
+# tree's folder; CMAKE_BUILD_PARALLEL_LEVEL sets the number of jobs (default: every core).
 set -e
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+. scripts/preset-common.sh
+preset=development
+if [ "${1:-}" = "--preset" ]; then
+    [ $# -ge 2 ] || { echo "usage: $0 [--preset NAME] [TARGET...]" >&2; exit 2; }
+    preset=$2
+    shift 2
+fi
+case "$preset" in
+development | ci) dir=build ;;
+*) dir=build-$preset ;;
+esac
+dir=${BUILD_DIR:-$dir}
+ConfigurePreset "$preset" "$dir"
+if [ $# -gt 0 ]; then
+    cmake --build "$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "$@"
+else
+    cmake --build "$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+fi

@@ -1,13 +1,13 @@
 #!/bin/sh
-# Builds the fuzz targets of the file readers with clang (libFuzzer, address and undefined
-# behaviour sanitizers) and runs each for a fixed number of executions.
+# Builds the fuzz targets of the file readers with the fuzzing preset (clang, libFuzzer, address
+# and undefined behaviour sanitizers) and runs each for a fixed number of executions.
 #   scripts/fuzz.sh --smoke             a short run of each target (part of the test suite)
 #   scripts/fuzz.sh --runs 1000000      a long run
-#   --build-dir DIR                     where to build and keep the corpus (default build-fuzz)
+#   --build-dir DIR                     where to build and keep the corpus (default build-fuzzing)
 # A crash stops the script with a non-zero status; its input is kept in DIR/crashes/.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-fuzz"
+build="$root/build-fuzzing"
 runs=""
 seed=""
 
@@ -29,8 +29,9 @@ case "$runs" in
 '' | *[!0-9]*) usage ;;
 esac
 
-cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cd "$root"
+. scripts/preset-common.sh
+ConfigurePreset fuzzing "$build"
 cmake --build "$build"
 
 # Seed corpora: real gpasm output for HEX and COD, hand-made KOTA files.
@@ -51,7 +52,7 @@ run() {
     maxLen=$2
     echo "fuzz_$target: $runs runs"
     # shellcheck disable=SC2086
-    "$build/fuzz_$target" -runs="$runs" -max_len="$maxLen" $seed \
+    "$build/fuzz/fuzz_$target" -runs="$runs" -max_len="$maxLen" $seed \
         -artifact_prefix="$build/crashes/$target-" -print_final_stats=1 \
         "$corpus/$target" 2>"$build/fuzz_$target.log" || {
         tail -n 40 "$build/fuzz_$target.log" >&2

@@ -12,8 +12,9 @@ xvfb xauth x11-utils xdotool openbox imagemagick
 dpkg-dev file
 libqscintilla2-qt6-dev poppler-utils
 libncurses-dev tmux
-nlohmann-json3-dev
-clang libclang-rt-14-dev clang-format
+nlohmann-json3-dev libedit-dev
+clang libclang-rt-14-dev clang-format clang-tidy
+lintian appstream desktop-file-utils man-db groff-base
 "
 
 missing=""

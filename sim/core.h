@@ -5,11 +5,15 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <vector>
 
 #include "sim/device_model.h"
 #include "sim/instruction_set.h"
+#include "sim/peripherals/peripheral_set.h"
 
 namespace sim {
 
@@ -21,11 +25,20 @@ struct CoreTiming {
     double OscillatorHz = 4'000'000.0;
     double WatchdogSeconds = 0.018; // nominal time-out without postscaler
     double EepromWriteSeconds = 0.010;
+    double Timer1CrystalHz = 32768.0; // the crystal on the T1 oscillator's pins
+    double Vdd = 5.0;                 // the supply: the A/D's default reference, a high pin
 };
 
 struct TraceEntry {
     std::uint16_t AddressWord = 0; // bits 0-13 address, bit 15 TraceNoInstruction
     std::uint8_t Probes = 0;
+};
+
+// A trace probe input wired to a port pin: the probe records the pin's level.
+struct ProbeWire {
+    std::uint8_t Probe = 0; // 0-7
+    std::uint8_t Port = 0;  // 0 = A ... 4 = E
+    std::uint8_t Bit = 0;
 };
 
 enum class StopReason { Budget, Breakpoint };
@@ -77,8 +90,19 @@ public:
     std::uint8_t PeekEeprom(std::uint16_t address) const;
     void PokeEeprom(std::uint16_t address, std::uint8_t value);
 
-    // Levels driven onto input pins from outside.
+    // Levels driven onto input pins from outside: a digital level, or a voltage (which an
+    // input buffer reads as high above VDD / 2).
     void SetPin(std::size_t port, int bit, bool high);
+    void SetAnalogPin(std::size_t port, int bit, double volts);
+
+    // The on-chip peripherals, for what reaches them from outside (serial bytes, SPI bytes,
+    // parallel port strobes) and what they hand out. Taking them for a change makes the core
+    // look at their deadlines again.
+    PeripheralSet& Peripherals() {
+        RequestEventCheck();
+        return peripherals_;
+    }
+    const PeripheralSet& Peripherals() const { return peripherals_; }
 
     void SetWatchdogEnabled(bool on);
     bool WatchdogEnabled() const { return watchdogOn_; }
@@ -90,24 +114,65 @@ public:
     std::uint64_t Now() const { return epoch_ + cycles_; }
     void RestartTrace();
     TraceEntry TraceAt(std::uint64_t cycle) const;
-    void SetProbes(std::uint8_t probes) { probeBits_ = static_cast<std::uint32_t>(probes) << 16; }
+    // The trace probes' levels from the current cycle on (the wired ones excepted).
+    void SetProbes(std::uint8_t probes);
+    // Probes that record a pin's level instead, exact to the cycle; a pin the device lacks
+    // reads low. Replaces the wires given before.
+    void WireProbes(const std::vector<ProbeWire>& wires);
 
     std::uint16_t StackEntry(std::size_t level) const { return stack_[level]; }
 
 private:
-    template <CoreKind K, bool Single> StopReason RunLoop();
-    // Stores a decoded word, keeping the address's breakpoint.
-    void Place(std::size_t address, DecodedInstruction decoded);
+    // tableOnly: only sets handlerTable_ to the loop's handlers by dispatch index.
+    template <CoreKind K, bool Single> StopReason RunLoop(bool tableOnly = false);
+    // A program word as the run loop executes it: the decoded fields, its register
+    // operand's route in each bank, its address (for the trace) and the code that runs it.
+    struct Slot {
+        const void* Code = nullptr; // the run loop's handler: plain, fused or breakpoint
+        // A register instruction's route by bank (STATUS's RP bits, or FSR's bits 5-6); k or
+        // the branch target in Operand[0] for the others.
+        std::array<std::uint16_t, 4> Operand{};
+        std::uint16_t Address = 0;
+        // Instructions from this one on that fall through in one cycle before the next
+        // branch or skip (0 for a branch or skip itself).
+        std::uint16_t Straight = 0;
+        std::uint8_t File = 0;
+        std::uint8_t Bit = 0;
+        std::uint8_t Plain = 0; // the instruction alone
+    };
+    Slot& SlotAt(std::size_t address) { return slots_[address + 1]; }
+    // Stores a decoded word with its register operand resolved for the device; Link then
+    // chooses the handlers of it and of the word before.
+    void Place(std::size_t address, const DecodedInstruction& decoded);
+    // Chooses the handler the address runs in a run: its breakpoint, a skip fused with the
+    // instruction after it, or the instruction alone.
+    void Link(std::size_t address);
+    // Straight of the address and of the run of instructions before it.
+    void Measure(std::size_t address);
+    void LinkAll();
+    // The probe levels recorded with the trace record of cycle.
+    std::uint8_t ProbesAt(std::uint64_t cycle) const;
+    // The probe levels from the outside and the wired pins, kept from cycle on (or from the
+    // latest change kept, when that is later).
+    void RecordProbes(std::uint64_t cycle);
+    // The watched pins' changes from the peripherals into the probe levels.
+    void TakePinChanges();
+    // The wires' pins watched on the current device.
+    void WatchWiredPins();
+    // A port's latch or direction changed in this cycle: the pin follows from the next.
+    void PortTouched();
 
     std::uint8_t ReadFile(std::uint16_t address);
+    // A port as a read sees it, peripherals included (consume: a read by the program).
+    std::uint8_t ReadPort(std::size_t port, bool consume);
     void WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow);
     std::uint16_t IndirectAddress() const;
     std::uint8_t PortValue(std::size_t port) const;
     void SetStatus(std::uint8_t value, std::uint8_t writable);
     void UpdateDirectBase();
     void ExtraCycle();
-    void Push(std::uint16_t value);
-    std::uint16_t Pop();
+    template <CoreKind K> void Push(std::uint16_t value);
+    template <CoreKind K> std::uint16_t Pop();
     void JumpPcl(std::uint8_t low);
 
     // Time-driven peripherals.
@@ -140,13 +205,22 @@ private:
     std::uint16_t pcMask_ = 0x1FF;
     std::uint16_t resetVector_ = 0;
 
-    std::array<DecodedInstruction, ProgramCapacity> program_{};
+    // Decoded words up to pcMask_ (address a in slot a + 1), then two slots that take the PC
+    // from the end of the memory to its start (a skip at the last address goes two past it).
+    // Slot 0 only gives the loop a valid place just before address 0.
+    std::array<Slot, ProgramCapacity + 3> slots_{};
+    const void* const* handlerTable_ = nullptr; // the run loop's handlers of the core kind
+    // A slot whose code the run loop replaced to stop where an event falls due.
+    Slot* trapSlot_ = nullptr;
+    const void* trapCode_ = nullptr;
     std::array<std::uint16_t, ProgramCapacity> words_{};
+    std::bitset<ProgramCapacity> breakpoints_;
 
     std::array<std::uint8_t, DataAddressCount> ram_{};
     // Per data address: the RAM index of a plain register, or a marker for STATUS and for
     // the registers that need ReadFile and WriteFile.
     std::array<std::uint16_t, DataAddressCount> fastRoute_{};
+    std::uint8_t fsrMask_ = 0xFF; // FSR bits that hold what is written
     std::uint8_t w_ = 0;
     std::uint8_t status_ = 0;
     std::uint8_t fsr_ = 0;
@@ -156,6 +230,7 @@ private:
     std::array<std::uint8_t, PortCount> latch_{};
     std::array<std::uint8_t, PortCount> tris_{};
     std::array<std::uint8_t, PortCount> pins_{};
+    PeripheralSet peripherals_{latch_, tris_, pins_};
     std::uint8_t portBSnapshot_ = 0; // RB7:RB4 as last read, for the change interrupt
     std::uint16_t directBase_ = 0;
     std::uint16_t pc_ = 0;
@@ -200,8 +275,23 @@ private:
     std::uint8_t eeWriteAddress_ = 0;
     std::uint8_t eeWriteData_ = 0;
 
-    std::array<std::uint32_t, TraceCapacity> trace_{};
-    std::uint32_t probeBits_ = 0;
+    // One record per cycle (address and TraceNoInstruction). The run loop writes up to
+    // TraceSlack records past the end before it folds them back to the start.
+    static constexpr std::size_t TraceSlack = 8;
+    std::array<std::uint16_t, TraceCapacity + TraceSlack> trace_{};
+    // The probe levels apart from the trace: changes in cycle order, the oldest dropped once
+    // a later one covers the whole trace memory.
+    struct ProbeChange {
+        std::uint64_t Cycle;
+        std::uint8_t Probes;
+    };
+    std::deque<ProbeChange> probeChanges_;
+    std::uint8_t probesBefore_ = 0; // levels before the first change kept
+    std::uint8_t probes_ = 0;
+    std::uint8_t outsideProbes_ = 0; // what --probes and the stimulus give
+    std::vector<ProbeWire> probeWires_;
+    std::array<std::uint8_t, PortCount> wiredPins_{}; // the watched pins' levels, by port
+    std::vector<PeripheralSet::PinLevelChange> pinChanges_;
 };
 
 } // namespace sim

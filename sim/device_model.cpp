@@ -6,6 +6,7 @@
 
 #include "orb/core/app/device_info.h"
 #include "sim/peripheral_features.h"
+#include "sim/peripherals/registers.h"
 
 namespace sim {
 
@@ -79,7 +80,6 @@ std::uint8_t KindMask(RegisterKind kind, std::uint8_t port, const DeviceModel& m
     case RegisterKind::Tris:
         return model.PortMask[port];
     case RegisterKind::Pclath:
-        return 0x1F;
     case RegisterKind::EeCon1:
         return 0x1F;
     case RegisterKind::Fsr:
@@ -237,7 +237,7 @@ DeviceModel ModelFromDeviceInfo(const std::string& name, const orb::app::DeviceI
             break;
         }
         if (reg.Name[0] == '+') {
-            continue;
+            break; // the entries after the marker are 16-bit views of the registers above
         }
         const std::string upper = Upper(reg.Name);
         if (core12 && reg.Address >= 0x80) {
@@ -255,7 +255,14 @@ DeviceModel ModelFromDeviceInfo(const std::string& name, const orb::app::DeviceI
         }
         const NamedKind* known = FindKnown(upper);
         if (known == nullptr) {
-            Place(model, reg.Address, RegisterKind::Ram);
+            const std::optional<PeripheralRegister> peripheral =
+                core12 ? std::nullopt : FindPeripheralRegister(upper);
+            if (peripheral) {
+                Place(model, reg.Address, RegisterKind::Peripheral,
+                      static_cast<std::uint8_t>(*peripheral));
+            } else {
+                Place(model, reg.Address, RegisterKind::Ram);
+            }
             continue;
         }
         RegisterKind kind = known->Kind;
@@ -276,7 +283,7 @@ DeviceModel ModelFromDeviceInfo(const std::string& name, const orb::app::DeviceI
         if (kind == RegisterKind::PeripheralFlags) {
             auto& pair = known->Port < 2 ? model.Pir : model.Pie;
             pair[known->Port & 1] = reg.Address;
-            Place(model, reg.Address, kind);
+            Place(model, reg.Address, kind, known->Port);
             continue;
         }
         Place(model, reg.Address, kind, known->Port);
@@ -284,6 +291,15 @@ DeviceModel ModelFromDeviceInfo(const std::string& name, const orb::app::DeviceI
 
     PlaceRam(model, info.RamStart, info.RamEnd);
     PlaceRam(model, info.Ram1Start, info.Ram1End);
+    if (!core12) {
+        bool adc = false;
+        for (const RegisterRoute& route : model.Routes) {
+            adc = adc || (route.Kind == RegisterKind::Peripheral &&
+                          route.Port == static_cast<std::uint8_t>(PeripheralRegister::AdCon0));
+        }
+        model.AdcInterrupt = adc && model.Pir[0] == 0;
+        model.ParallelSlavePort = HasParallelSlavePort(name);
+    }
     if (core12) {
         MirrorBanks12(model);
         return model;

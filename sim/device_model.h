@@ -33,6 +33,7 @@ enum class RegisterKind : std::uint8_t {
     EeCon1,
     EeCon2,
     PeripheralFlags, // PIR/PIE: read back what was written, and may request an interrupt
+    Peripheral,      // a register of an on-chip peripheral: Port holds its PeripheralRegister
 };
 
 struct RegisterRoute {
@@ -67,6 +68,9 @@ struct DeviceModel {
     bool BankedFile12 = false;      // FSR bits 5-6 select the bank of 0x10-0x1F (2 KB 12-bit parts)
     std::uint8_t FsrUnusedBits = 0; // bits of FSR that read as 1 (12-bit core)
     bool EepromInterrupt = false;   // INTCON bit 6 enables the EEPROM write interrupt
+    // INTCON bit 6 enables the A/D interrupt, whose flag is ADCON0 bit 1 (16C71 family).
+    bool AdcInterrupt = false;
+    bool ParallelSlavePort = false; // PORTD doubles as a parallel slave port (TRISE bits 7-4)
     // PIR1/PIR2 and PIE1/PIE2 addresses (0 = none): their flags request an interrupt when
     // INTCON bit 6 (PEIE) is set.
     std::array<std::uint16_t, 2> Pir{};

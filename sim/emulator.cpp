@@ -156,6 +156,7 @@ Emulator::Emulator(const EmulatorConfig& config, const DeviceCatalog& catalog)
     }
     UseDevice(powerUpDevice_);
     core_.ClearProgram();
+    core_.WireProbes(config.ProbeWires);
     core_.SetProbes(config.Probes);
 }
 

@@ -78,7 +78,8 @@ struct EmulatorConfig {
     bool TraceSuppressed = false;
     std::string Device; // power-up device (name after "PIC16C"); empty = the model's default
     std::uint8_t Probes = 0;
-    bool HoldReset = false; // the target's reset line is held: nothing executes
+    std::vector<ProbeWire> ProbeWires; // probes that record a pin's level
+    bool HoldReset = false;            // the target's reset line is held: nothing executes
     CoreTiming Timing;
 };
 

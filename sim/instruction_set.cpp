@@ -146,7 +146,6 @@ DecodedInstruction Decode(CoreKind core, std::uint16_t word) {
     }
     decoded.Plain =
         DispatchIndex(decoded.Operation, pattern->Operands == K::FileDest && decoded.Bit != 0);
-    decoded.Handler = decoded.Plain;
     return decoded;
 }
 

@@ -83,12 +83,10 @@ inline constexpr std::uint8_t BreakHandler = DispatchIndex(Op::Invalid, true) + 
 // A program word in the form the core executes: fields already extracted.
 struct DecodedInstruction {
     Op Operation = Op::Invalid;
-    std::uint8_t File = 0; // f
-    std::uint8_t Bit = 0;  // b, or d (1 = result to f)
-    bool Break = false;    // the emulator halts after executing this address
-    std::uint8_t Plain = DispatchIndex(Op::Invalid, false);   // dispatch index of the operation
-    std::uint8_t Handler = DispatchIndex(Op::Invalid, false); // Plain, or BreakHandler
-    std::uint16_t Literal = 0;                                // k or branch target
+    std::uint8_t File = 0;                                  // f
+    std::uint8_t Bit = 0;                                   // b, or d (1 = result to f)
+    std::uint8_t Plain = DispatchIndex(Op::Invalid, false); // dispatch index of the operation
+    std::uint16_t Literal = 0;                              // k or branch target
 };
 
 std::span<const InstructionPattern> InstructionTable(CoreKind core);

@@ -80,7 +80,7 @@ orb::app::Result MoveIntoPlace(const std::string& temporary, const std::string& 
         } else if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, link.c_str(),
                                RENAME_EXCHANGE) == 0) {
             if (IsSymlink(temporary)) {
-                ::unlink(temporary.c_str());
+                (void)::unlink(temporary.c_str()); // the old link, swapped out
                 return orb::app::Result::Success();
             }
             // The symlink was replaced by another file just before the swap: put it back.
@@ -113,7 +113,7 @@ orb::app::Result PlaceSymlink(const std::string& link, const std::string& target
     }
     orb::app::Result placed = MoveIntoPlace(temporary, link);
     if (!placed) {
-        ::unlink(temporary.c_str());
+        (void)::unlink(temporary.c_str()); // the failure is in placed
     }
     return placed;
 }

@@ -80,6 +80,9 @@ int main(int argc, char** argv) {
     }
     std::printf("tarnwick-sim: %s emulating %s on %s\n", ModelText(emulator.Model()),
                 emulator.Device().Name.c_str(), server.TtyPath().c_str());
+    if (!server.UsartPath().empty()) {
+        std::printf("tarnwick-sim: USART on %s\n", server.UsartPath().c_str());
+    }
     std::fflush(stdout);
     server.Serve(StopRequested);
     return 0;

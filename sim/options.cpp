@@ -102,8 +102,13 @@ std::string UsageText() {
            "  --device NAME             device at power-up, as in DEVICE.TBL (54, 84, ...)\n"
            "  --freq HZ                 target oscillator (default 4MHz)\n"
            "  --probes HEX              levels of the 8 trace probe inputs\n"
+           "  --probe N=PIN             trace probe N (0-7) records the level of PIN (RC2)\n"
            "  --ext-break-at CYCLE      external break when the target reaches CYCLE\n"
-           "  --stimulus FILE           scheduled probes, pins and breaks\n"
+           "  --stimulus FILE           scheduled probes, pins, voltages, serial and SPI bytes,\n"
+           "                            parallel port strobes and breaks\n"
+           "  --usart PATH              symlink PATH to a pseudo-terminal wired to the USART\n"
+           "  --vdd VOLTS               the target's supply (default 5)\n"
+           "  --t1osc HZ                the crystal on the T1 oscillator (default 32.768kHz)\n"
            "  --hold-reset              the target's reset line is held\n"
            "  --realtime                run at the oscillator's speed, not flat out\n"
            "  --line-rate BAUD          pace output like a serial line of BAUD\n"
@@ -117,7 +122,18 @@ std::string UsageText() {
            "  --stop-after BYTES        go silent after sending BYTES bytes\n";
 }
 
-OptionsParse ParseOptions(const std::vector<std::string>& args) {
+OptionsParse ParseOptions(const std::vector<std::string>& written) {
+    // "--option=value" is "--option value".
+    std::vector<std::string> args;
+    for (const std::string& arg : written) {
+        const std::size_t equals = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            args.push_back(arg.substr(0, equals));
+            args.push_back(arg.substr(equals + 1));
+        } else {
+            args.push_back(arg);
+        }
+    }
     OptionsParse result;
     ServerOptions& options = result.Options;
     std::optional<ModelId> model;
@@ -127,7 +143,10 @@ OptionsParse ParseOptions(const std::vector<std::string>& args) {
     bool traceSuppressed = false;
     bool holdReset = false;
     std::optional<double> freq;
+    std::optional<double> crystal;
+    std::optional<double> vdd;
     std::uint8_t probes = 0;
+    std::vector<ProbeWire> wires;
 
     auto fail = [&](const std::string& message) {
         result.Ok = false;
@@ -188,12 +207,37 @@ OptionsParse ParseOptions(const std::vector<std::string>& args) {
                 return fail("--freq wants a frequency from 1 kHz to 100 MHz, not " + text);
             }
             freq = hz;
+        } else if (option == "--t1osc") {
+            double hz = 0;
+            if (!ParseFrequency(text, hz)) {
+                return fail("--t1osc wants a frequency from 1 kHz to 100 MHz, not " + text);
+            }
+            crystal = hz;
+        } else if (option == "--vdd") {
+            double volts = 0;
+            if (!ParseVolts(text, volts) || volts < 2.0 || volts > 6.5) {
+                return fail("--vdd wants a supply from 2 to 6.5 volts, not " + text);
+            }
+            vdd = volts;
+        } else if (option == "--usart") {
+            options.UsartLinkPath = text;
         } else if (option == "--probes") {
             std::string hex = text.rfind("0x", 0) == 0 ? text : "0x" + text;
             if (!ParseNumber(hex, number) || number > 0xFF) {
                 return fail("--probes wants a hexadecimal byte, not " + text);
             }
             probes = static_cast<std::uint8_t>(number);
+        } else if (option == "--probe") {
+            const std::size_t equals = text.find('=');
+            ProbeWire wire;
+            if (equals != 1 || text[0] < '0' || text[0] > '7' ||
+                !ParsePinName(text.substr(2), wire.Port, wire.Bit)) {
+                return fail("--probe wants a probe 0-7 and a pin, as in 0=RC2, not " + text);
+            }
+            wire.Probe = static_cast<std::uint8_t>(text[0] - '0');
+            // A probe wired again takes the new pin.
+            std::erase_if(wires, [&](const ProbeWire& w) { return w.Probe == wire.Probe; });
+            wires.push_back(wire);
         } else if (option == "--ext-break-at") {
             if (!ParseNumber(text, number)) {
                 return fail("--ext-break-at wants a cycle number, not " + text);
@@ -240,6 +284,9 @@ OptionsParse ParseOptions(const std::vector<std::string>& args) {
     if (!options.LinkPath.empty() && !options.TtyPath.empty()) {
         return fail("--link and --tty exclude each other");
     }
+    if (!options.UsartLinkPath.empty() && options.UsartLinkPath == options.LinkPath) {
+        return fail("--usart and --link need two paths");
+    }
 
     options.Emulator = DefaultConfig(model.value_or(ModelId::XX));
     if (firmware) {
@@ -253,8 +300,15 @@ OptionsParse ParseOptions(const std::vector<std::string>& args) {
     options.Emulator.TraceSuppressed = traceSuppressed;
     options.Emulator.HoldReset = holdReset;
     options.Emulator.Probes = probes;
+    options.Emulator.ProbeWires = wires;
     if (freq) {
         options.Emulator.Timing.OscillatorHz = *freq;
+    }
+    if (crystal) {
+        options.Emulator.Timing.Timer1CrystalHz = *crystal;
+    }
+    if (vdd) {
+        options.Emulator.Timing.Vdd = *vdd;
     }
     std::stable_sort(
         options.Stimulus.begin(), options.Stimulus.end(),

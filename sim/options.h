@@ -28,8 +28,9 @@ struct Fault {
 
 struct ServerOptions {
     EmulatorConfig Emulator;
-    std::string LinkPath; // symlink to the new pseudo-terminal
-    std::string TtyPath;  // serve an existing tty instead of a pseudo-terminal
+    std::string LinkPath;      // symlink to the new pseudo-terminal
+    std::string TtyPath;       // serve an existing tty instead of a pseudo-terminal
+    std::string UsartLinkPath; // symlink to the pseudo-terminal of the target's USART
     std::string LogPath;
     unsigned LineRate = 0; // 0 = no pacing
     bool Realtime = false;

@@ -64,6 +64,15 @@ const PeripheralFeatures* FindPeripheralFeatures(std::string_view name) {
     return nullptr;
 }
 
+bool HasParallelSlavePort(std::string_view name) {
+    for (std::string_view part : {"64", "64A", "65", "65A", "74", "74A"}) {
+        if (orb::app::EqualsNoCase(part, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 PeripheralFeatures DefaultPeripheralFeatures(bool core12) {
     return {"", {core12 ? A4 : A5, 0xFF, 0, 0, 0}, 2, false, false};
 }

@@ -21,6 +21,9 @@ struct PeripheralFeatures {
 // in the table.
 const PeripheralFeatures* FindPeripheralFeatures(std::string_view name);
 
+// The 40-pin parts whose PORTD doubles as a parallel slave port.
+bool HasParallelSlavePort(std::string_view name);
+
 // Defaults for a device missing from the table: ports A and B, two banks.
 PeripheralFeatures DefaultPeripheralFeatures(bool core12);
 

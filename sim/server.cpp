@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace sim {
 
@@ -43,6 +45,39 @@ std::string SystemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
+// A new pseudo-terminal, raw: the master end and the slave's path, whose own descriptor stays
+// open so that the far end can close and reopen it.
+orb::app::Result OpenPseudoTerminal(int& master, int& slave, std::string& path) {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        return orb::app::Result::Failure(SystemError("cannot create a pseudo-terminal"));
+    }
+    const char* name = ::ptsname(master);
+    if (name == nullptr) {
+        return orb::app::Result::Failure(SystemError("cannot name the pseudo-terminal"));
+    }
+    path = name;
+    slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (slave < 0 || !MakeRaw(slave, B19200)) {
+        return orb::app::Result::Failure(SystemError("cannot set up " + path));
+    }
+    return orb::app::Result::Success();
+}
+
+// Removes link if it still points at target.
+void RemoveLink(const std::string& link, const std::string& target) {
+    std::error_code error;
+    if (!link.empty() && std::filesystem::read_symlink(link, error) == target) {
+        std::filesystem::remove(link, error);
+    }
+}
+
+void CloseIfOpen(int fd) {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 Server::Server(const ServerOptions& options, Emulator& emulator)
@@ -57,17 +92,10 @@ Server::Server(const ServerOptions& options, Emulator& emulator)
 }
 
 Server::~Server() {
-    if (!linkPath_.empty()) {
-        std::error_code error;
-        if (std::filesystem::read_symlink(linkPath_, error) == ttyPath_) {
-            std::filesystem::remove(linkPath_, error);
-        }
-    }
-    if (slaveFd_ >= 0) {
-        ::close(slaveFd_);
-    }
-    if (fd_ >= 0) {
-        ::close(fd_);
+    RemoveLink(linkPath_, ttyPath_);
+    RemoveLink(usartLink_, usartPath_);
+    for (int fd : {slaveFd_, fd_, usartSlaveFd_, usartFd_}) {
+        CloseIfOpen(fd);
     }
     if (log_ != nullptr) {
         std::fclose(log_);
@@ -75,6 +103,12 @@ Server::~Server() {
 }
 
 orb::app::Result Server::Open() {
+    if (!options_.UsartLinkPath.empty()) {
+        orb::app::Result usart = OpenUsart();
+        if (!usart) {
+            return usart;
+        }
+    }
     if (!options_.LogPath.empty()) {
         log_ = std::fopen(options_.LogPath.c_str(), "w");
         if (log_ == nullptr) {
@@ -93,20 +127,11 @@ orb::app::Result Server::Open() {
         ttyPath_ = options_.TtyPath;
         return orb::app::Result::Success();
     }
-    fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0 || ::grantpt(fd_) != 0 || ::unlockpt(fd_) != 0) {
-        return orb::app::Result::Failure(SystemError("cannot create a pseudo-terminal"));
+    orb::app::Result opened = OpenPseudoTerminal(fd_, slaveFd_, ttyPath_);
+    if (!opened) {
+        return opened;
     }
     isPty_ = true;
-    const char* slave = ::ptsname(fd_);
-    if (slave == nullptr) {
-        return orb::app::Result::Failure(SystemError("cannot name the pseudo-terminal"));
-    }
-    ttyPath_ = slave;
-    slaveFd_ = ::open(ttyPath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (slaveFd_ < 0 || !MakeRaw(slaveFd_, B19200)) {
-        return orb::app::Result::Failure(SystemError("cannot set up " + ttyPath_));
-    }
     if (!options_.LinkPath.empty()) {
         orb::app::Result linked = PlaceSymlink(options_.LinkPath, ttyPath_);
         if (!linked) {
@@ -115,6 +140,18 @@ orb::app::Result Server::Open() {
         linkPath_ = options_.LinkPath;
     }
     return orb::app::Result::Success();
+}
+
+orb::app::Result Server::OpenUsart() {
+    orb::app::Result opened = OpenPseudoTerminal(usartFd_, usartSlaveFd_, usartPath_);
+    if (!opened) {
+        return opened;
+    }
+    orb::app::Result linked = PlaceSymlink(options_.UsartLinkPath, usartPath_);
+    if (linked) {
+        usartLink_ = options_.UsartLinkPath;
+    }
+    return linked;
 }
 
 void Server::LogEvent(const HostEvent& event) {
@@ -248,7 +285,10 @@ void Server::ApplyLineSpeed() {
     if (tcgetattr(fd_, &tio) == 0) {
         cfsetispeed(&tio, B38400);
         cfsetospeed(&tio, B38400);
-        tcsetattr(fd_, TCSANOW, &tio);
+        // The host goes on at 38400 either way: a line left at 19200 would only garble.
+        if (tcsetattr(fd_, TCSANOW, &tio) != 0)
+            std::fprintf(stderr, "tarnwick-sim: cannot set the line to 38400 baud: %s\n",
+                         std::strerror(errno));
     }
     appliedRate_ = emulator_.LineRate();
 }
@@ -304,10 +344,25 @@ void Server::ApplyStimulus() {
         const StimulusEvent& event = options_.Stimulus[nextStimulus_++];
         switch (event.Type) {
         case StimulusEvent::Kind::Probes:
-            core.SetProbes(event.Value);
+            core.SetProbes(static_cast<std::uint8_t>(event.Value));
             break;
         case StimulusEvent::Kind::Pin:
             core.SetPin(event.Port, event.Bit, event.Value != 0);
+            break;
+        case StimulusEvent::Kind::Analog:
+            core.SetAnalogPin(event.Port, event.Bit, event.Volts);
+            break;
+        case StimulusEvent::Kind::Serial:
+            core.Peripherals().SerialInput({event.Value, event.FramingError}, core.Now());
+            break;
+        case StimulusEvent::Kind::Spi:
+            core.Peripherals().SpiInput(static_cast<std::uint8_t>(event.Value), core.Now());
+            break;
+        case StimulusEvent::Kind::ParallelWrite:
+            core.Peripherals().ParallelWrite(static_cast<std::uint8_t>(event.Value), core.Now());
+            break;
+        case StimulusEvent::Kind::ParallelRead:
+            core.Peripherals().ParallelRead(core.Now());
             break;
         case StimulusEvent::Kind::Break:
             reply_.clear();
@@ -315,6 +370,49 @@ void Server::ApplyStimulus() {
             Queue(reply_, 0);
             break;
         }
+    }
+}
+
+void Server::ExchangeSerial() {
+    if (usartFd_ < 0) {
+        return;
+    }
+    Core& core = emulator_.TargetCore();
+    // Characters from the terminal wait in the USART for its receiver; beyond the limit they
+    // stay in the pseudo-terminal.
+    std::array<std::uint8_t, 256> buffer{};
+    for (;;) {
+        const PeripheralSet& units = std::as_const(core).Peripherals();
+        const std::size_t waiting = units.SerialPort() ? units.SerialPort()->Waiting() : 0;
+        if (waiting >= Usart::InputLimit) {
+            break;
+        }
+        const ssize_t got =
+            ::read(usartFd_, buffer.data(), std::min(buffer.size(), Usart::InputLimit - waiting));
+        if (got <= 0) {
+            break;
+        }
+        for (ssize_t i = 0; i < got; ++i) {
+            core.Peripherals().SerialInput({buffer[static_cast<std::size_t>(i)], false},
+                                           core.Now());
+        }
+    }
+    sent_.clear();
+    core.Peripherals().TakeSerialOutput(sent_);
+    for (std::uint16_t character : sent_) {
+        usartOut_.push_back(static_cast<std::uint8_t>(character)); // a ninth bit has no byte
+    }
+    // A terminal that never reads must not make the queue grow without bound: keep the newest.
+    constexpr std::size_t Limit = 1 << 20;
+    if (usartOut_.size() > Limit) {
+        usartOut_.erase(usartOut_.begin(), usartOut_.end() - Limit);
+    }
+    while (!usartOut_.empty()) {
+        const ssize_t written = ::write(usartFd_, usartOut_.data(), usartOut_.size());
+        if (written <= 0) {
+            break; // full (or nobody there): later
+        }
+        usartOut_.erase(usartOut_.begin(), usartOut_.begin() + written);
     }
 }
 
@@ -365,10 +463,18 @@ void Server::Serve(const std::atomic<bool>& stop) {
                 events |= POLLOUT;
             }
         }
-        pollfd line{fd_, events, 0};
+        std::array<pollfd, 2> fds{pollfd{fd_, events, 0}, pollfd{usartFd_, 0, 0}};
+        const pollfd& line = fds[0];
+        if (usartFd_ >= 0) {
+            const PeripheralSet& units = std::as_const(emulator_).TargetCore().Peripherals();
+            const bool room =
+                units.SerialPort() && units.SerialPort()->Waiting() < Usart::InputLimit;
+            fds[1].events =
+                static_cast<short>((room ? POLLIN : 0) | (usartOut_.empty() ? 0 : POLLOUT));
+        }
         const timespec timeout{static_cast<time_t>(timeoutNs / 1'000'000'000),
                                static_cast<long>(timeoutNs % 1'000'000'000)};
-        const int ready = ::ppoll(&line, 1, &timeout, nullptr);
+        const int ready = ::ppoll(fds.data(), usartFd_ >= 0 ? 2 : 1, &timeout, nullptr);
         now = MonotonicNs();
         if (ready > 0 && (line.revents & POLLIN)) {
             ReadLine(now / 1'000'000);
@@ -382,6 +488,7 @@ void Server::Serve(const std::atomic<bool>& stop) {
             FlushOutput(MonotonicNs());
         }
         ApplyStimulus();
+        ExchangeSerial();
     }
 }
 

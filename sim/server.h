@@ -33,6 +33,8 @@ public:
     orb::app::Result Open();
     // The tty the host opens: the pseudo-terminal's slave, or the given tty.
     const std::string& TtyPath() const { return ttyPath_; }
+    // The pseudo-terminal of the target's USART (--usart), else empty.
+    const std::string& UsartPath() const { return usartPath_; }
 
     // Serves until stop is set (checked at least every 200 ms).
     void Serve(const std::atomic<bool>& stop);
@@ -45,6 +47,9 @@ private:
     void FlushOutput(std::uint64_t nowNs);
     void RunSlice(std::uint64_t nowNs);
     void ApplyStimulus();
+    orb::app::Result OpenUsart();
+    // Characters from the USART's terminal to the receiver, and the transmitter's out.
+    void ExchangeSerial();
     std::uint64_t ByteTimeNs() const;
     void ApplyLineSpeed();
 
@@ -67,6 +72,13 @@ private:
     std::array<unsigned, 256> occurrences_{};
     unsigned garbageSeed_ = 0x5A17;
     unsigned appliedRate_ = 19200;
+
+    int usartFd_ = -1;
+    int usartSlaveFd_ = -1;
+    std::string usartPath_;
+    std::string usartLink_; // created by Open, removed on destruction
+    std::vector<std::uint8_t> usartOut_;
+    std::vector<std::uint16_t> sent_;
 
     std::size_t nextStimulus_ = 0;
     bool wasRunning_ = false;

@@ -10,12 +10,23 @@
 namespace sim {
 
 struct StimulusEvent {
-    enum class Kind { Probes, Pin, Break };
+    enum class Kind {
+        Probes,
+        Pin,
+        Break,
+        Analog,        // a pin's voltage
+        Serial,        // a character for the USART's receiver
+        Spi,           // a byte from the SPI's other side
+        ParallelWrite, // the outside writes the parallel slave port
+        ParallelRead,  // the outside reads it
+    };
     std::uint64_t Cycle = 0;
     Kind Type = Kind::Break;
-    std::uint8_t Value = 0; // probe byte, or pin level 0/1
-    std::uint8_t Port = 0;  // 0 = A ... 4 = E
+    std::uint16_t Value = 0; // probe byte, pin level 0/1, or the byte (9 bits for Serial)
+    std::uint8_t Port = 0;   // 0 = A ... 4 = E
     std::uint8_t Bit = 0;
+    double Volts = 0;
+    bool FramingError = false; // Serial: the character's stop bit is low
 };
 
 struct StimulusParse {
@@ -24,13 +35,19 @@ struct StimulusParse {
     std::vector<StimulusEvent> Events;
 };
 
-// Lines "CYCLE probes HEX", "CYCLE pin RB0 1", "CYCLE break"; '#' starts a comment.
-// The events come back sorted by cycle (file order kept for equal cycles).
+// Lines "CYCLE probes HEX", "CYCLE pin RB0 1", "CYCLE analog RA0 2.5" (volts),
+// "CYCLE serial 48 69 1A5 55!" (characters in hexadecimal, nine bits at most, "!" for a
+// missing stop bit), "CYCLE spi A5 5A" (bytes in hexadecimal, eight cycles apart),
+// "CYCLE psp-write 42", "CYCLE psp-read" and "CYCLE break"; '#' starts a comment. The
+// events come back sorted by cycle (file order kept for equal cycles).
 StimulusParse ParseStimulus(const std::string& text, const std::string& fileName);
 StimulusParse LoadStimulusFile(const std::string& path);
 
 // Digits of base 10 or 16 (the latter after an optional 0x) filling the whole text.
 bool ParseUnsigned(const std::string& text, int base, std::uint64_t& value);
+
+// A voltage from 0 to 100 in decimal ("2.5").
+bool ParseVolts(const std::string& text, double& volts);
 
 // "RB0" -> port 1, bit 0; false when the text is no pin name.
 bool ParsePinName(const std::string& text, std::uint8_t& port, std::uint8_t& bit);

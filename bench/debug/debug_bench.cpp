@@ -75,7 +75,7 @@ struct Rig {
         ws->Config.Freq = "4 MHz";
         ws->Config.Reset = 1;
         ws->Config.TraceEn = true;
-        ws->OtherFileKind = 2;
+        ws->OtherFileKind = app::OtherFile::Hex;
         ws->Config.SourceType = 4;
         ws->SourceFileName = dir + "/loop.asm";
         ws->NeedsBuild = false;

@@ -1,10 +1,14 @@
 // Measures simulated instruction cycles per second of the 12-bit and the 14-bit core on a
-// counting loop with trace recording (always on in this core), and gpsim's speed on the
-// same program in the same run (best of three runs each). Prints one line per core and the
-// ratio.
+// counting loop and on a program that mixes table reads, indirect addressing, calls, skips
+// and the TMR1 interrupt, with trace recording (always on in this core), and gpsim's speed on
+// the same programs in the same run (best of five runs each, in processor time, so that
+// other work on the machine changes neither figure much). Prints one line per program with
+// the ratio, then the memory the core takes.
+#include <sys/resource.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -58,35 +62,124 @@ loop:
     goto start
     end
 )"},
+    // A firmware's busy part: a table read through PCL into a buffer, a pass over the buffer
+    // through FSR and INDF with carry and bit tests, and TMR1 on the instruction clock
+    // interrupting about every 512 cycles (its handler sets TMR1H back).
+    {"14-bit mixed", "p16c74", "74", R"(
+    include "p16c74.inc"
+    __config _WDT_OFF & _XT_OSC
+    cblock 0x20
+        count, idx, sum, carry, odd, ticks, wsave, ssave
+    endc
+buffer equ 0x40
+    org 0
+    goto start
+    org 4
+    movwf wsave
+    swapf STATUS,w
+    movwf ssave
+        bcf PIR1,TMR1IF
+    movlw 0xFE
+    movwf TMR1H
+    incf ticks,f
+    swapf ssave,w
+    movwf STATUS
+    swapf wsave,f
+    swapf wsave,w
+    retfie
+start:
+    bsf STATUS,RP0
+    bsf PIE1,TMR1IE
+    bcf STATUS,RP0
+    movlw 0xFE
+    movwf TMR1H
+    movlw 0x01          ; TMR1 on, instruction clock, prescaler 1:1
+    movwf T1CON
+    movlw 0xC0          ; GIE, PEIE
+    movwf INTCON
+main:
+    movlw buffer
+    movwf FSR
+    movlw 8
+    movwf count
+load:
+    movf idx,w
+    call table
+    movwf INDF
+    incf FSR,f
+    incf idx,f
+    decfsz count,f
+    goto load
+    movlw buffer
+    movwf FSR
+    movlw 8
+    movwf count
+sumup:
+    movf INDF,w
+    addwf sum,f
+    btfsc STATUS,C
+    incf carry,f
+    btfsc INDF,0
+    incf odd,f
+    incf FSR,f
+    decfsz count,f
+    goto sumup
+    goto main
+table:
+    andlw 7
+    addwf PCL,f
+    retlw 0x35
+    retlw 0x9A
+    retlw 0x12
+    retlw 0xF7
+    retlw 0x60
+    retlw 0x0B
+    retlw 0xC4
+    retlw 0x81
+    end
+)"},
 };
 
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
+// Processor time of this thread.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The process's resident memory in kB (VmRSS), 0 when it cannot be read.
-long ResidentKb() {
+// Processor time of the finished child processes.
+double ChildSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The process's peak resident memory in kB (VmHWM), 0 when it cannot be read.
+long PeakResidentKb() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
+        if (line.rfind("VmHWM:", 0) == 0) {
             return std::stol(line.substr(6));
         }
     }
     return 0;
 }
 
-// Wall time of gpsim running the program for cycles cycles.
+// Processor time of gpsim running the program for cycles cycles.
 double GpsimSeconds(const sim::testing::Assembled& program, const std::string& dir,
                     std::uint64_t cycles) {
     {
         std::ofstream script(dir + "/bench.stc");
         script << "break c " << cycles << "\nrun\nquit\n";
     }
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ChildSeconds();
     sim::testing::RunTool("gpsim",
                           {"-i", "-S", "disable", "-s", program.CodPath, "-c", "bench.stc"},
                           dir + "/bench.txt", dir);
-    return Seconds(std::chrono::steady_clock::now() - start);
+    return ChildSeconds() - start;
 }
 
 } // namespace
@@ -105,20 +198,15 @@ int main(int argc, char** argv) {
             continue;
         }
         const sim::testing::Assembled& program = prepared.Program;
-        // Best of three runs each, so that a busy machine disturbs both figures alike.
         double oursRate = 0;
         double theirRate = 0;
-        long rssBefore = 0;
-        long rssAfter = 0;
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < 5; ++run) {
             sim::Core core(prepared.Target->Model());
             sim::testing::LoadProgram(core, program);
             core.PowerOnReset();
-            rssBefore = ResidentKb();
-            const auto start = std::chrono::steady_clock::now();
+            const double start = ThreadSeconds();
             core.Run(cycles);
-            const double ours = Seconds(std::chrono::steady_clock::now() - start);
-            rssAfter = ResidentKb();
+            const double ours = ThreadSeconds() - start;
             oursRate = std::max(oursRate, static_cast<double>(core.Cycles()) / ours);
 
             // gpsim's start-up (loading the program) is measured apart and taken off.
@@ -130,10 +218,10 @@ int main(int argc, char** argv) {
             }
         }
         std::printf(
-            "%-12s  tarnwick-sim %6.1f M cycles/s   gpsim %6.1f M cycles/s   ratio %5.1fx   "
-            "memory %ld kB before the run, %ld kB after\n",
-            p.Name, oursRate / 1e6, theirRate / 1e6, theirRate > 0 ? oursRate / theirRate : 0.0,
-            rssBefore, rssAfter);
+            "%-13s  tarnwick-sim %7.1f M cycles/s   gpsim %6.1f M cycles/s   ratio %5.1fx\n",
+            p.Name, oursRate / 1e6, theirRate / 1e6, theirRate > 0 ? oursRate / theirRate : 0.0);
     }
+    std::printf("memory        one core %zu kB, the benchmark's peak resident memory %ld kB\n",
+                sizeof(sim::Core) / 1024, PeakResidentKb());
     return status;
 }

@@ -116,7 +116,7 @@ void TfAddWatch::CloseBtnClick() {
 
 void TfAddWatch::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
-    if (ctx_.Ws.OtherFileKind == 0 && ctx_.Ui.IsShowing(View::Editor))
+    if (ctx_.Ws.OtherFileKind == app::OtherFile::None && ctx_.Ui.IsShowing(View::Editor))
         ctx_.Ui.Show(View::Editor); // brings the editor forward with the focus
 }
 

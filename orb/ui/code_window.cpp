@@ -43,6 +43,11 @@ void TfCode::ShowExecutionPoint() {
     list_->SetCurrentRow(state_.CurrentRow());
 }
 
+int TfCode::LineWidth(int font) {
+    list_->setFont(ViewFont(font));
+    return list_->WidthForColumns(CodeRowColumns);
+}
+
 void TfCode::FormActivate() {
     views::ActivateCodeWindow(ws_);
 }

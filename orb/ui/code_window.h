@@ -35,6 +35,8 @@ public:
     void Repaint();
     // UiPort::ShowExecutionPoint: the row of ProgramCounter current and in view.
     void ShowExecutionPoint();
+    // The width of the list that shows the widest line at font size font.
+    int LineWidth(int font);
     // Window activation: the code window steers stepping and Set PC.
     void FormActivate();
 

@@ -48,10 +48,9 @@ void FillNumbers(QComboBox* box, int first, int last) {
 
 } // namespace
 
-TfConfig::TfConfig(app::Workspace& ws, UiPort& ui, SourceEditorPort& editors,
-                   app::SettingsStore& store, project::Project& project, debug::Debugger& debugger,
-                   QWidget* parent)
-    : QDialog(parent), form_(ws, ui, editors, store, project, debugger) {
+TfConfig::TfConfig(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
+                   project::Project& project, debug::Debugger& debugger, QWidget* parent)
+    : QDialog(parent), form_(ws, ui, store, project, debugger) {
     setObjectName(QStringLiteral("fConfig"));
     setWindowTitle(QStringLiteral("Project Information"));
     setModal(true);

@@ -29,8 +29,8 @@ class TfConfig : public QDialog {
     Q_OBJECT
 
 public:
-    TfConfig(app::Workspace& ws, UiPort& ui, SourceEditorPort& editors, app::SettingsStore& store,
-             project::Project& project, debug::Debugger& debugger, QWidget* parent);
+    TfConfig(app::Workspace& ws, UiPort& ui, app::SettingsStore& store, project::Project& project,
+             debug::Debugger& debugger, QWidget* parent);
 
     void accept() override;
 

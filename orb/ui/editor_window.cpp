@@ -46,21 +46,8 @@ constexpr int BreakpointMarker = 4;
 constexpr int LineNumberMargin = 0;
 constexpr int MarkerMargin = 1;
 
-constexpr std::string_view CannotReadText = "Cannot read ";
-
 QColor ToColour(editor::Rgb c) {
     return QColor(c.R, c.G, c.B);
-}
-
-// The whole file as stored; nothing when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    std::ifstream in;
-    if (!app::OpenRegularFile(path, in, true))
-        return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
 }
 
 bool IsUtf8(const std::string& bytes) {
@@ -89,8 +76,9 @@ void SetViewBytes(QsciScintilla& view, const std::string& bytes) {
 std::string ViewBytes(const QsciScintilla& view) {
     auto& v = const_cast<QsciScintilla&>(view);
     const auto length = static_cast<std::size_t>(v.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-    const auto* data =
-        reinterpret_cast<const char*>(v.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    // The editor component hands its text buffer out as a number.
+    const auto* data = reinterpret_cast<const char*>( // NOLINT(performance-no-int-to-ptr)
+        v.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     return std::string(data, length);
 }
 
@@ -453,7 +441,8 @@ void TfEditor::GoToLine(int line, bool select, bool takeFocus) {
 }
 
 std::string TfEditor::SelectedText() const {
-    const QsciScintilla* view = ctx_.Ws.ActiveEditorView == 1 ? editText_ : listText_;
+    const QsciScintilla* view =
+        ctx_.Ws.ActiveEditorView == app::EditorView::Source ? editText_ : listText_;
     return view->selectedText().toStdString();
 }
 
@@ -519,19 +508,10 @@ void TfEditor::Refresh() {
 }
 
 std::map<int, LineColour> TfEditor::ColouredLines() const {
+    // By the view's 0-based lines.
     std::map<int, LineColour> lines;
-    const int count = editText_->lines();
-    const int last = std::min(count, static_cast<int>(app::MaxSourceLines));
-    auto add = [&](int line) {
-        if (LineColour c = editor::LineColourOf(ctx_.Ws, line); c != LineColour::Normal)
-            lines[line - 1] = c;
-    };
-    for (int line = 1; line <= last; ++line)
-        if (ctx_.Ws.LineBreakpoints[line] == 1)
-            add(line);
-    const std::int32_t exec = ctx_.Ws.Target.ExecLine;
-    if (exec >= 1 && exec <= count)
-        add(exec);
+    for (const auto& [line, colour] : editor::ColouredLines(ctx_.Ws, editText_->lines()))
+        lines[line - 1] = colour;
     return lines;
 }
 
@@ -556,10 +536,8 @@ void TfEditor::ShowPanels() {
 
 void TfEditor::SyncMarginMarkers() {
     std::vector<int> wanted;
-    const int last = std::min(editText_->lines(), static_cast<int>(app::MaxSourceLines));
-    for (int line = 1; line <= last; ++line)
-        if (ctx_.Ws.LineBreakpoints[line] == 1)
-            wanted.push_back(line - 1);
+    for (int line : editor::BreakpointLines(ctx_.Ws, editText_->lines()))
+        wanted.push_back(line - 1);
     // The view moves its markers with the text by rules of its own; they are placed again
     // only where they differ from the breakpoint flags.
     std::vector<int> shown;
@@ -674,7 +652,8 @@ void TfEditor::EditTextDblClick(int position) {
 
 void TfEditor::EditTabsChange(int index) {
     editor::EditorTabChanged(ctx_.Ws, index < 0 ? 0 : index);
-    views_->setCurrentWidget(ctx_.Ws.ActiveEditorView == 1 ? editText_ : listText_);
+    views_->setCurrentWidget(ctx_.Ws.ActiveEditorView == app::EditorView::Source ? editText_
+                                                                                 : listText_);
     Refresh();
 }
 
@@ -725,17 +704,16 @@ void TfEditor::showEvent(QShowEvent* event) {
 
 bool TfEditor::LoadSource() {
     const std::string& path = ctx_.Ws.SourceFileName;
-    const std::optional<std::string> bytes = ReadWholeFile(path);
+    const app::ResultOf<std::string> bytes = editor::ReadSourceFile(path);
     loading_ = true;
-    SetViewBytes(*editText_, bytes.value_or(std::string()));
+    SetViewBytes(*editText_, bytes.Value.value_or(std::string()));
     loading_ = false;
     if (!bytes) {
         ctx_.Ui.Beep(BeepKind::Warning);
-        ctx_.Ui.MessageBox(std::string(CannotReadText) + path, {}, MessageIcon::Error,
-                           MessageButtons::Ok);
+        ctx_.Ui.MessageBox(bytes.Message, {}, MessageIcon::Error, MessageButtons::Ok);
         return false;
     }
-    if (auto warning = editor::LimitWarning(editor::FileNamePart(path), *bytes,
+    if (auto warning = editor::LimitWarning(editor::FileNamePart(path), *bytes.Value,
                                             editor::MaxEditorLines, editor::MaxSourceLineLength)) {
         ctx_.Ui.Beep(BeepKind::Warning);
         ctx_.Ui.MessageBox(*warning, {}, MessageIcon::Warning, MessageButtons::Ok);
@@ -745,10 +723,10 @@ bool TfEditor::LoadSource() {
 
 bool TfEditor::LoadListing() {
     const std::string path = loaders::SiblingFile(ctx_.Ws.SourceFileName, editor::ListingExtension);
-    const std::optional<std::string> bytes = ReadWholeFile(path);
-    SetViewBytes(*listText_, bytes.value_or(std::string()));
+    const app::ResultOf<std::string> bytes = editor::ReadSourceFile(path);
+    SetViewBytes(*listText_, bytes.Value.value_or(std::string()));
     if (!bytes) {
-        Refuse(ctx_.Ui, std::string(CannotReadText) + path);
+        Refuse(ctx_.Ui, bytes.Message);
         return false;
     }
     return true;
@@ -793,7 +771,7 @@ bool TfEditor::eventFilter(QObject* watched, QEvent* event) {
         if (at.x() < margin) {
             // A double click on the margin toggles the breakpoint of the line beside it.
             const long pos = editText_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,
-                                                      static_cast<unsigned long>(margin + 1),
+                                                      static_cast<unsigned long>(margin) + 1,
                                                       static_cast<long>(at.y()));
             const int line = static_cast<int>(
                 editText_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, pos));

@@ -19,7 +19,7 @@ namespace orb::ui {
 
 TfError::TfError(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui,
                  SourceEditorPort& editors, QWidget* parent)
-    : QWidget(parent, Qt::Window), ws_(ws), ui_(ui), editors_(editors),
+    : QWidget(parent, Qt::Tool), ws_(ws), ui_(ui), editors_(editors),
       placement_(settings, toolchain::ErrorListPlacementKey, WindowPlacement::Size::Client,
                  {80, 40}) {
     setObjectName(QStringLiteral("fError"));

@@ -93,7 +93,7 @@ void LoadFromCommandLine(orb::ui::Program& program, const CommandLine& line) {
         return;
     orb::debug::Debugger& debugger = program.Debug();
     const std::string path = line.Load.toStdString();
-    const bool programFile = orb::debug::OtherFileKindOf(path) != 0;
+    const bool programFile = orb::debug::OtherFileKindOf(path) != orb::app::OtherFile::None;
     if (programFile && !line.Device.isEmpty())
         program.Workspace().Config.DeviceName = line.Device.toStdString();
     if (!program.Project().OpenFromCommandLine(path) || !programFile)

@@ -58,19 +58,19 @@ TfMain::TfMain(const MainContext& context)
     new HintFilter(ctx_.Ws.Config.Hints, this);
     CreateMenus();
     setCentralWidget(CreateStrip());
+    BindOwnCommands();
     QApplication::instance()->installEventFilter(this);
     ApplyCommandStates();
     SnapToStrip();
 }
 
 void TfMain::CreateMenus() {
-    using Slot = void (TfMain::*)();
+    // Each item runs its command (Run); one that nothing handles does nothing.
     struct Item {
         Command Cmd = Command::Count; // Count: a separator
         const char* Name = "";
         const char* Caption = "";
         const char* Shortcut = "";
-        Slot OnClick = nullptr; // null: the item runs the command's handler
     };
     struct Menu {
         Command Cmd;
@@ -84,25 +84,18 @@ void TfMain::CreateMenus() {
          "mFile",
          "&File",
          {
-             {Command::FileNewProject, "mFileNew", "&New Project", "", &TfMain::mFileNewClick},
-             {Command::FileOpenProject, "mFileOpen", "&Open Project", "", &TfMain::mFileOpenClick},
-             {Command::FileSaveProject, "mFileSave", "&Save Project", "Ctrl+S",
-              &TfMain::mFileSaveClick},
-             {Command::FileSaveProjectAs, "mFileSaveAs", "Save Project &As...", "",
-              &TfMain::mFileSaveAsClick},
-             {Command::FileCloseProject, "mFileClose", "&Close Project", "",
-              &TfMain::mFileCloseClick},
+             {Command::FileNewProject, "mFileNew", "&New Project", ""},
+             {Command::FileOpenProject, "mFileOpen", "&Open Project", ""},
+             {Command::FileSaveProject, "mFileSave", "&Save Project", "Ctrl+S"},
+             {Command::FileSaveProjectAs, "mFileSaveAs", "Save Project &As...", ""},
+             {Command::FileCloseProject, "mFileClose", "&Close Project", ""},
              separator,
-             {Command::FileProjectInfo, "mFileInfo", "Project &Info...", "",
-              &TfMain::mFileInfoClick},
-             {Command::FileOpenOther, "mFileOpenOther", "Open Other...", "",
-              &TfMain::mFileOpenOtherClick},
-             {Command::FilePrint, "mFilePrint", "&Print", "", &TfMain::mFilePrintClick},
+             {Command::FileProjectInfo, "mFileInfo", "Project &Info...", ""},
+             {Command::FileOpenOther, "mFileOpenOther", "Open Other...", ""},
+             {Command::FilePrint, "mFilePrint", "&Print", ""},
              separator,
-             {Command::FileTarnwickSetup, "mFilePConfig", "&Tarnwick Setup...", "",
-              &TfMain::mFilePConfigClick},
-             {Command::FileResetTarnwick, "mFileResetEmulator", "&Reset Tarnwick", "",
-              &TfMain::mFileResetEmulatorClick},
+             {Command::FileTarnwickSetup, "mFilePConfig", "&Tarnwick Setup...", ""},
+             {Command::FileResetTarnwick, "mFileResetEmulator", "&Reset Tarnwick", ""},
              separator,
              // Captioned with the recent projects' names (ApplyCommandStates).
              {Command::FileRecent1, "mFileRecent1"},
@@ -110,79 +103,68 @@ void TfMain::CreateMenus() {
              {Command::FileRecent3, "mFileRecent3"},
              {Command::FileRecent4, "mFileRecent4"},
              separator,
-             {Command::FileExit, "mFileExit", "E&xit", "", &TfMain::mFileExitClick},
+             {Command::FileExit, "mFileExit", "E&xit", ""},
          }},
         {Command::EditMenu,
          "mEdit",
          "&Edit",
          {
-             {Command::EditUndo, "mEditUndo", "&Undo", "Ctrl+Z", &TfMain::mEditUndoClick},
-             {Command::EditRedo, "mEditRedo", "&Redo", "Ctrl+Y", &TfMain::mEditRedoClick},
+             {Command::EditUndo, "mEditUndo", "&Undo", "Ctrl+Z"},
+             {Command::EditRedo, "mEditRedo", "&Redo", "Ctrl+Y"},
              separator,
-             {Command::EditCut, "mEditCut", "Cu&t", "Ctrl+X", &TfMain::mEditCutClick},
-             {Command::EditCopy, "mEditCopy", "&Copy", "Ctrl+C", &TfMain::mEditCopyClick},
-             {Command::EditPaste, "mEditPaste", "&Paste", "Ctrl+V", &TfMain::mEditPasteClick},
+             {Command::EditCut, "mEditCut", "Cu&t", "Ctrl+X"},
+             {Command::EditCopy, "mEditCopy", "&Copy", "Ctrl+C"},
+             {Command::EditPaste, "mEditPaste", "&Paste", "Ctrl+V"},
              separator,
-             {Command::EditSearch, "mEditSearch", "&Search...", "Ctrl+F",
-              &TfMain::mEditSearchClick},
-             {Command::EditSearchAgain, "mEditSearchAgain", "Search &Again", "F3",
-              &TfMain::mEditSearchAgainClick},
-             {Command::EditReplace, "mEditReplace", "R&eplace...", "Ctrl+H",
-              &TfMain::mEditReplaceClick},
-             {Command::EditGotoLine, "mEditGotoLine", "&Go to Line...", "Ctrl+G",
-              &TfMain::mEditGotoLineClick},
+             {Command::EditSearch, "mEditSearch", "&Search...", "Ctrl+F"},
+             {Command::EditSearchAgain, "mEditSearchAgain", "Search &Again", "F3"},
+             {Command::EditReplace, "mEditReplace", "R&eplace...", "Ctrl+H"},
+             {Command::EditGotoLine, "mEditGotoLine", "&Go to Line...", "Ctrl+G"},
              separator,
-             {Command::EditBuild, "mEditBuild", "&Build", "F4", &TfMain::mEditBuildClick},
+             {Command::EditBuild, "mEditBuild", "&Build", "F4"},
          }},
         {Command::RunMenu,
          "mRun",
          "&Run",
          {
-             {Command::RunGo, "mRunGo", "&Go", "F5", &TfMain::mRunGoClick},
-             {Command::RunHalt, "mRunHalt", "&Halt", "F6", &TfMain::mRunHaltClick},
-             {Command::RunSingleStep, "mRunSingleStep", "&Single Step", "F8",
-              &TfMain::mRunSingleStepClick},
-             {Command::RunStepOver, "mRunStepOver", "Step &Over", "F7", &TfMain::mRunStepOverClick},
-             {Command::RunShowExecutionPoint, "mRunShowExecutionPoint", "Show Execution &Point", "",
-              &TfMain::mRunShowExecutionPointClick},
-             {Command::RunReset, "mRunReset", "&Reset", "F10", &TfMain::mRunResetClick},
-             {Command::RunAnimate, "mRunAnimate", "&Animate", "F9", &TfMain::mRunAnimateClick},
-             {Command::RunSetPC, "mRunSetPC", "&Set PC", "", &TfMain::mRunSetPCClick},
+             {Command::RunGo, "mRunGo", "&Go", "F5"},
+             {Command::RunHalt, "mRunHalt", "&Halt", "F6"},
+             {Command::RunSingleStep, "mRunSingleStep", "&Single Step", "F8"},
+             {Command::RunStepOver, "mRunStepOver", "Step &Over", "F7"},
+             {Command::RunShowExecutionPoint, "mRunShowExecutionPoint", "Show Execution &Point",
+              ""},
+             {Command::RunReset, "mRunReset", "&Reset", "F10"},
+             {Command::RunAnimate, "mRunAnimate", "&Animate", "F9"},
+             {Command::RunSetPC, "mRunSetPC", "&Set PC", ""},
              separator,
-             {Command::RunToggleBreakpoint, "mEditToggleBreakpoint1", "&Toggle Breakpoint", "F11",
-              &TfMain::mEditToggleBreakpoint1Click},
+             {Command::RunToggleBreakpoint, "mEditToggleBreakpoint1", "&Toggle Breakpoint", "F11"},
              {Command::RunClearAllBreakPoints, "mEditClearAllBreakPoints",
-              "&Clear All Break Points", "Ctrl+F9", &TfMain::mEditClearAllBreakPointsClick},
+              "&Clear All Break Points", "Ctrl+F9"},
          }},
         {Command::ViewMenu,
          "mView",
          "&View",
          {
-             {Command::ViewEdit, "mViewEdit", "&Edit", "", &TfMain::mViewEditClick},
-             {Command::ViewList, "mViewList", "&List", "", &TfMain::mViewListClick},
-             {Command::ViewLineNumbers, "mViewLineNumbers", "Line &Numbers", "",
-              &TfMain::mViewLineNumbersClick},
-             {Command::ViewErrors, "mViewErrors", "E&rrors", "", &TfMain::mViewErrorsClick},
+             {Command::ViewEdit, "mViewEdit", "&Edit", ""},
+             {Command::ViewList, "mViewList", "&List", ""},
+             {Command::ViewLineNumbers, "mViewLineNumbers", "Line &Numbers", ""},
+             {Command::ViewErrors, "mViewErrors", "E&rrors", ""},
              separator,
-             {Command::ViewCode, "mViewCode", "&Code", "", &TfMain::mViewCodeClick},
-             {Command::ViewSpecialRegisters, "mViewSpecialRegisters", "&Special Registers", "",
-              &TfMain::mViewSpecialRegistersClick},
-             {Command::ViewFileRegisters, "mViewFileRegisters", "&File Registers", "",
-              &TfMain::mViewFileRegistersClick},
-             {Command::ViewEeprom, "mViewEEProm", "EE&Prom", "", &TfMain::mViewEEPromClick},
-             {Command::ViewWatchList, "mViewWatch", "&Watch List", "", &TfMain::mViewWatchClick},
-             {Command::ViewTrace, "mViewTrace", "&Trace", "", &TfMain::mViewTraceClick},
+             {Command::ViewCode, "mViewCode", "&Code", ""},
+             {Command::ViewSpecialRegisters, "mViewSpecialRegisters", "&Special Registers", ""},
+             {Command::ViewFileRegisters, "mViewFileRegisters", "&File Registers", ""},
+             {Command::ViewEeprom, "mViewEEProm", "EE&Prom", ""},
+             {Command::ViewWatchList, "mViewWatch", "&Watch List", ""},
+             {Command::ViewTrace, "mViewTrace", "&Trace", ""},
          }},
         {Command::HelpMenu,
          "mHelp",
          "&Help",
          {
-             {Command::HelpContents, "mHelpContents", "&Contents...", "F1",
-              &TfMain::mHelpContentsClick},
-             {Command::HelpProblems, "mHelpProblems", "&Problems...", "",
-              &TfMain::mHelpProblemsClick},
+             {Command::HelpContents, "mHelpContents", "&Contents...", "F1"},
+             {Command::HelpProblems, "mHelpProblems", "&Problems...", ""},
              {Command::HelpTechnicalSupport, "mHelpSupport", "&Obtaining Technical Support"},
-             {Command::HelpAbout, "mHelpAbout", "&About ORB", "", &TfMain::mHelpAboutClick},
+             {Command::HelpAbout, "mHelpAbout", "&About ORB", ""},
          }},
     };
 
@@ -202,44 +184,37 @@ void TfMain::CreateMenus() {
                 // Like the menu itself, the keys work from every ORB window.
                 action->setShortcutContext(Qt::ApplicationShortcut);
             }
-            if (item.OnClick)
-                connect(action, &QAction::triggered, this, item.OnClick);
-            else
-                connect(action, &QAction::triggered, this,
-                        [this, command = item.Cmd] { RunHandler(command); });
+            connect(action, &QAction::triggered, this, [this, c = item.Cmd] { Run(c); });
             actions_[Index(item.Cmd)] = action;
         }
     }
 }
 
 QWidget* TfMain::CreateStrip() {
-    using Slot = void (TfMain::*)();
     struct Button {
-        Command Cmd;
+        Command Cmd; // its enabled and checked state
         const char* Name;
         const char* Hint;
         Glyph Picture;
-        Slot OnClick;
+        Command Runs;   // what a click runs: the menu item's command where there is one
         bool GapBefore; // starts a new group of buttons
     };
     const Button buttons[] = {
-        {Command::ButtonOpen, "bFileOpen", "Open source file", Glyph::Open, &TfMain::mFileOpenClick,
+        {Command::ButtonOpen, "bFileOpen", "Open source file", Glyph::Open,
+         Command::FileOpenProject, false},
+        {Command::ButtonSave, "bFileSave", "Save source file", Glyph::Save,
+         Command::FileSaveProject, false},
+        {Command::ButtonBuild, "bAssemble", "Build", Glyph::Build, Command::EditBuild, true},
+        {Command::ButtonGo, "bGo", "Go", Glyph::Go, Command::RunGo, true},
+        {Command::ButtonHalt, "bHalt", "Halt", Glyph::Halt, Command::RunHalt, false},
+        {Command::ButtonStep, "bStep", "Single step", Glyph::Step, Command::RunSingleStep, false},
+        {Command::ButtonStepOver, "bStepOver", "Step Over", Glyph::StepOver, Command::RunStepOver,
          false},
-        {Command::ButtonSave, "bFileSave", "Save source file", Glyph::Save, &TfMain::mFileSaveClick,
-         false},
-        {Command::ButtonBuild, "bAssemble", "Build", Glyph::Build, &TfMain::mEditBuildClick, true},
-        {Command::ButtonGo, "bGo", "Go", Glyph::Go, &TfMain::mRunGoClick, true},
-        {Command::ButtonHalt, "bHalt", "Halt", Glyph::Halt, &TfMain::mRunHaltClick, false},
-        {Command::ButtonStep, "bStep", "Single step", Glyph::Step, &TfMain::mRunSingleStepClick,
-         false},
-        {Command::ButtonStepOver, "bStepOver", "Step Over", Glyph::StepOver,
-         &TfMain::mRunStepOverClick, false},
-        {Command::ButtonAnimate, "bAnimate", "Animate", Glyph::Animate, &TfMain::mRunAnimateClick,
-         false},
-        {Command::ButtonSetPC, "bSetPC", "Set PC", Glyph::SetPC, &TfMain::mRunSetPCClick, false},
-        {Command::ButtonReset, "bReset", "Reset", Glyph::Reset, &TfMain::mRunResetClick, false},
+        {Command::ButtonAnimate, "bAnimate", "Animate", Glyph::Animate, Command::RunAnimate, false},
+        {Command::ButtonSetPC, "bSetPC", "Set PC", Glyph::SetPC, Command::RunSetPC, false},
+        {Command::ButtonReset, "bReset", "Reset", Glyph::Reset, Command::RunReset, false},
         {Command::ButtonAddWatch, "bAddWatch", "Add symbol to Watch List", Glyph::AddWatch,
-         &TfMain::bAddWatchClick, true},
+         Command::ButtonAddWatch, true},
     };
 
     auto* strip = new QWidget(this);
@@ -257,7 +232,7 @@ QWidget* TfMain::CreateStrip() {
         button->setIcon(GlyphIcon(b.Picture));
         button->setToolTip(QString::fromUtf8(b.Hint));
         button->setFocusPolicy(Qt::NoFocus);
-        connect(button, &QToolButton::clicked, this, b.OnClick);
+        connect(button, &QToolButton::clicked, this, [this, c = b.Runs] { Run(c); });
         buttons_[Index(b.Cmd)] = button;
         row->addWidget(button);
     }
@@ -416,46 +391,37 @@ void TfMain::SetCommandHandler(Command command, std::function<void()> handler) {
     handlers_[Index(command)] = std::move(handler);
 }
 
-void TfMain::RunHandler(Command command) {
+void TfMain::Run(Command command) {
     if (const std::function<void()>& handler = handlers_[Index(command)])
         handler();
 }
 
-// The windows that own a command install its handler; one without a handler does nothing.
-
-// File
-
-void TfMain::mFileNewClick() {
-    RunHandler(Command::FileNewProject);
-}
-void TfMain::mFileOpenClick() {
-    RunHandler(Command::FileOpenProject);
-}
-void TfMain::mFileSaveClick() {
-    RunHandler(Command::FileSaveProject);
-}
-void TfMain::mFileSaveAsClick() {
-    RunHandler(Command::FileSaveProjectAs);
-}
-void TfMain::mFileCloseClick() {
-    RunHandler(Command::FileCloseProject);
-}
-void TfMain::mFileInfoClick() {
-    RunHandler(Command::FileProjectInfo);
-}
-void TfMain::mFileOpenOtherClick() {
-    RunHandler(Command::FileOpenOther);
-}
-void TfMain::mFilePrintClick() {
-    RunHandler(Command::FilePrint);
-}
-void TfMain::mFilePConfigClick() {
-    ctx_.Ui.Show(View::EmulatorSetup);
-}
-
-void TfMain::mFileResetEmulatorClick() {
-    if (ctx_.Emulator)
-        ctx_.Emulator->ResetEmulator();
+void TfMain::BindOwnCommands() {
+    // The debug engine's commands, when there is one.
+    using DebugCommand = void (debug::Debugger::*)();
+    const std::pair<Command, DebugCommand> debugCommands[] = {
+        {Command::RunGo, &debug::Debugger::mRunGoClick},
+        {Command::RunHalt, &debug::Debugger::mRunHaltClick},
+        {Command::RunSingleStep, &debug::Debugger::mRunSingleStepClick},
+        {Command::RunStepOver, &debug::Debugger::mRunStepOverClick},
+        {Command::RunShowExecutionPoint, &debug::Debugger::mRunShowExecutionPointClick},
+        {Command::RunReset, &debug::Debugger::mRunResetClick},
+        {Command::RunAnimate, &debug::Debugger::mRunAnimateClick},
+        {Command::RunSetPC, &debug::Debugger::mRunSetPCClick},
+        {Command::RunToggleBreakpoint, &debug::Debugger::mEditToggleBreakpoint1Click},
+        {Command::RunClearAllBreakPoints, &debug::Debugger::mEditClearAllBreakPointsClick},
+    };
+    if (debug::Debugger* debugger = ctx_.Debug)
+        for (const auto& [command, member] : debugCommands)
+            SetCommandHandler(command, [debugger, m = member] { (debugger->*m)(); });
+    // The main window's own.
+    SetCommandHandler(Command::FileTarnwickSetup, [this] { ctx_.Ui.Show(View::EmulatorSetup); });
+    SetCommandHandler(Command::FileResetTarnwick, [this] {
+        if (ctx_.Emulator)
+            ctx_.Emulator->ResetEmulator();
+    });
+    SetCommandHandler(Command::FileExit, [this] { mFileExitClick(); });
+    SetCommandHandler(Command::HelpAbout, [this] { ctx_.Ui.Show(View::About); });
 }
 
 void TfMain::mFileExitClick() {
@@ -465,128 +431,6 @@ void TfMain::mFileExitClick() {
         ctx_.HaltEmulator)
         ctx_.HaltEmulator();
     close();
-}
-
-// Edit
-
-void TfMain::mEditUndoClick() {
-    RunHandler(Command::EditUndo);
-}
-void TfMain::mEditRedoClick() {
-    RunHandler(Command::EditRedo);
-}
-void TfMain::mEditCutClick() {
-    RunHandler(Command::EditCut);
-}
-void TfMain::mEditCopyClick() {
-    RunHandler(Command::EditCopy);
-}
-void TfMain::mEditPasteClick() {
-    RunHandler(Command::EditPaste);
-}
-void TfMain::mEditSearchClick() {
-    RunHandler(Command::EditSearch);
-}
-void TfMain::mEditSearchAgainClick() {
-    RunHandler(Command::EditSearchAgain);
-}
-void TfMain::mEditReplaceClick() {
-    RunHandler(Command::EditReplace);
-}
-void TfMain::mEditGotoLineClick() {
-    RunHandler(Command::EditGotoLine);
-}
-void TfMain::mEditBuildClick() {
-    RunHandler(Command::EditBuild);
-}
-
-// Run
-
-void TfMain::WithDebugger(void (debug::Debugger::*command)()) {
-    if (ctx_.Debug)
-        (ctx_.Debug->*command)();
-}
-
-void TfMain::mRunGoClick() {
-    WithDebugger(&debug::Debugger::mRunGoClick);
-}
-void TfMain::mRunHaltClick() {
-    WithDebugger(&debug::Debugger::mRunHaltClick);
-}
-void TfMain::mRunSingleStepClick() {
-    WithDebugger(&debug::Debugger::mRunSingleStepClick);
-}
-void TfMain::mRunStepOverClick() {
-    WithDebugger(&debug::Debugger::mRunStepOverClick);
-}
-void TfMain::mRunShowExecutionPointClick() {
-    WithDebugger(&debug::Debugger::mRunShowExecutionPointClick);
-}
-void TfMain::mRunResetClick() {
-    WithDebugger(&debug::Debugger::mRunResetClick);
-}
-void TfMain::mRunAnimateClick() {
-    WithDebugger(&debug::Debugger::mRunAnimateClick);
-}
-void TfMain::mRunSetPCClick() {
-    WithDebugger(&debug::Debugger::mRunSetPCClick);
-}
-void TfMain::mEditToggleBreakpoint1Click() {
-    WithDebugger(&debug::Debugger::mEditToggleBreakpoint1Click);
-}
-void TfMain::mEditClearAllBreakPointsClick() {
-    WithDebugger(&debug::Debugger::mEditClearAllBreakPointsClick);
-}
-
-// View
-
-void TfMain::mViewEditClick() {
-    RunHandler(Command::ViewEdit);
-}
-void TfMain::mViewListClick() {
-    RunHandler(Command::ViewList);
-}
-void TfMain::mViewLineNumbersClick() {
-    RunHandler(Command::ViewLineNumbers);
-}
-void TfMain::mViewErrorsClick() {
-    RunHandler(Command::ViewErrors);
-}
-void TfMain::mViewCodeClick() {
-    RunHandler(Command::ViewCode);
-}
-void TfMain::mViewSpecialRegistersClick() {
-    RunHandler(Command::ViewSpecialRegisters);
-}
-void TfMain::mViewFileRegistersClick() {
-    RunHandler(Command::ViewFileRegisters);
-}
-void TfMain::mViewEEPromClick() {
-    RunHandler(Command::ViewEeprom);
-}
-void TfMain::mViewWatchClick() {
-    RunHandler(Command::ViewWatchList);
-}
-void TfMain::mViewTraceClick() {
-    RunHandler(Command::ViewTrace);
-}
-
-// Help
-
-void TfMain::mHelpContentsClick() {
-    RunHandler(Command::HelpContents);
-}
-
-void TfMain::mHelpProblemsClick() {
-    RunHandler(Command::HelpProblems);
-}
-
-void TfMain::mHelpAboutClick() {
-    ctx_.Ui.Show(View::About);
-}
-
-void TfMain::bAddWatchClick() {
-    RunHandler(Command::ButtonAddWatch);
 }
 
 } // namespace orb::ui

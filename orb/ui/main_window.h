@@ -67,8 +67,8 @@ public:
     QAction* MenuAction(app::Command command) const;
     QToolButton* SpeedButton(app::Command command) const;
 
-    // Installs what a menu item or speed button does, for the commands whose slot is not
-    // the debug engine's; the window that owns the command installs it.
+    // Installs what a menu item or speed button does, for the commands that are not the
+    // debug engine's or the main window's own; the program installs them.
     void SetCommandHandler(app::Command command, std::function<void()> handler);
 
     // The main menu whose mnemonic is Alt + key (as in "&File"), or null.
@@ -83,66 +83,16 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private slots:
-    // File
-    void mFileNewClick();
-    void mFileOpenClick();
-    void mFileSaveClick();
-    void mFileSaveAsClick();
-    void mFileCloseClick();
-    void mFileInfoClick();
-    void mFileOpenOtherClick();
-    void mFilePrintClick();
-    void mFilePConfigClick();
-    void mFileResetEmulatorClick();
-    void mFileExitClick();
-    // Edit
-    void mEditUndoClick();
-    void mEditRedoClick();
-    void mEditCutClick();
-    void mEditCopyClick();
-    void mEditPasteClick();
-    void mEditSearchClick();
-    void mEditSearchAgainClick();
-    void mEditReplaceClick();
-    void mEditGotoLineClick();
-    void mEditBuildClick();
-    // Run
-    void mRunGoClick();
-    void mRunHaltClick();
-    void mRunSingleStepClick();
-    void mRunStepOverClick();
-    void mRunShowExecutionPointClick();
-    void mRunResetClick();
-    void mRunAnimateClick();
-    void mRunSetPCClick();
-    void mEditToggleBreakpoint1Click();
-    void mEditClearAllBreakPointsClick();
-    // View
-    void mViewEditClick();
-    void mViewListClick();
-    void mViewLineNumbersClick();
-    void mViewErrorsClick();
-    void mViewCodeClick();
-    void mViewSpecialRegistersClick();
-    void mViewFileRegistersClick();
-    void mViewEEPromClick();
-    void mViewWatchClick();
-    void mViewTraceClick();
-    // Help
-    void mHelpContentsClick();
-    void mHelpProblemsClick();
-    void mHelpAboutClick();
-    // Speed button without a menu item
-    void bAddWatchClick();
-
 private:
     static constexpr std::size_t CommandCount = static_cast<std::size_t>(app::Command::Count);
 
-    // Runs a command of the debug engine, when there is one.
-    void WithDebugger(void (debug::Debugger::*command)());
-    // Runs the installed handler of a command, when there is one.
-    void RunHandler(app::Command command);
+    // What a menu item or speed button does: the handler of its command, when there is one.
+    void Run(app::Command command);
+    // The debug engine's commands (from the context) and the main window's own: Tarnwick
+    // Setup, Reset Tarnwick, Exit and About.
+    void BindOwnCommands();
+    // File > Exit: the question whether to keep a running target running, then the close.
+    void mFileExitClick();
 
     MainContext ctx_;
     StatusLine* status_ = nullptr;

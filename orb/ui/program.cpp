@@ -10,6 +10,7 @@
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/core/editor/editor_rules.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
@@ -37,6 +38,7 @@
 #include "orb/ui/target_view_window.h"
 #include "orb/ui/trace_window.h"
 #include "orb/ui/watch_window.h"
+#include "orb/ui/window_layout.h"
 
 namespace orb::ui {
 
@@ -87,6 +89,9 @@ int Program::Start() {
         return FatalExitStatus;
     main_->show();
     app::ReportSettingsWrite(ui_, settingsWrite_);
+    // Once the window manager has framed the main window, before anything else opens.
+    if (firstLayout_)
+        AfterShown([this] { layout_->LayOutFirstRun(); });
     return 0;
 }
 
@@ -139,10 +144,11 @@ bool Program::CreateWindows(std::string_view programDir) {
     main_->SetCommandHandler(app::Command::EditBuild, [this] { builder_->Build(); });
     main_->SetCommandHandler(app::Command::ViewErrors, [this] { ui_.Show(View::ErrorList); });
     InstallTraceWindow(*ws_, *settings_, ui_, *debugger_, *main_);
-    InstallCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
+    TfCode& code = InstallCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
     InstallGotoLabelWindow(*ws_, *settings_, ui_, *main_);
     InstallProjectCommands(*ws_, ui_, *settings_, *project_, *debugger_, *main_);
     addWatch_ = &InstallTargetViews(*ws_, *settings_, ui_, *debugger_, *main_);
+    layout_ = new WindowLayout(*ws_, *settings_, ui_, *main_, code);
     return true;
 }
 
@@ -160,7 +166,7 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     emulator_ = std::make_unique<emulator::Emulator>(*link_, *ws_, ui_, *settings_);
     debug::DebuggerHooks hooks;
     hooks.Build = [this] { return builder_->Build(); };
-    hooks.DeviceChanged = [this] { project_->DeviceChanged(); };
+    hooks.DeviceChanged = [this] { return project_->DeviceChanged(); };
     debugger_ = std::make_unique<debug::Debugger>(*ws_, ui_, *settings_, clock_, *link_, *emulator_,
                                                   std::move(hooks));
     project_ =
@@ -177,13 +183,14 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     mainContext.HaltEmulator = [this] { emulator_->HaltEmulator(); };
     main_ = std::make_unique<TfMain>(mainContext);
     ui_.AttachMain(main_.get());
+    firstLayout_ = settings_->ReadText(editor::PlacementKey) == app::MissingText;
     settingsWrite_ = app::PrepareMainWindow(*ws_, *settings_, ui_);
     ui_.CommandsChanged();
     return true;
 }
 
-void InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
-                       debug::Debugger& debugger, TfMain& main) {
+TfCode& InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                          debug::Debugger& debugger, TfMain& main) {
     auto* code = new TfCode(ws, settings, ui, debugger, &main);
     ui.RegisterView(View::Code, code, [code] { code->Repaint(); });
     ui.SetExecutionPointView([code] { code->ShowExecutionPoint(); });
@@ -191,6 +198,7 @@ void InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPor
         if (debugger.ReadyEmulator())
             ui.Show(View::Code);
     });
+    return *code;
 }
 
 void InstallTraceWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
@@ -248,7 +256,7 @@ TfAddWatch& InstallTargetViews(app::Workspace& ws, app::SettingsStore& settings,
 
 void InstallProjectCommands(app::Workspace& ws, QtUiPort& ui, app::SettingsStore& store,
                             project::Project& project, debug::Debugger& debugger, TfMain& main) {
-    auto* dialog = new TfConfig(ws, ui, ui, store, project, debugger, &main);
+    auto* dialog = new TfConfig(ws, ui, store, project, debugger, &main);
     ui.RegisterView(View::ProjectInfo, dialog);
     project.ShowProjectInfo = [dialog] { return dialog->exec() == QDialog::Accepted; };
     using app::Command;

@@ -43,6 +43,8 @@ namespace orb::ui {
 
 class TfMain;
 class TfAddWatch;
+class TfCode;
+class WindowLayout;
 
 // The application's title, version and icon; called once, right after the QApplication.
 void InitialiseApplication();
@@ -53,8 +55,8 @@ void InitialiseApplication();
 int CheckDeviceTableAtStart(std::string_view programDir, UiPort& ui);
 
 // The code window (View::Code, the execution point) and View > Code.
-void InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
-                       debug::Debugger& debugger, TfMain& main);
+TfCode& InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                          debug::Debugger& debugger, TfMain& main);
 // The trace list (View::Trace) and View > Trace.
 void InstallTraceWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
                         debug::Debugger& debugger, TfMain& main);
@@ -111,6 +113,9 @@ private:
     std::unique_ptr<toolchain::Builder> builder_;
     std::unique_ptr<TfMain> main_;
     TfAddWatch* addWatch_ = nullptr; // owned by the main window
+    WindowLayout* layout_ = nullptr; // owned by the main window
+    // No window placement in ORB.INI yet: the windows are laid out for the screen.
+    bool firstLayout_ = false;
 
     // The windows in their creation order; false (reported) when the main window cannot
     // be made because ProgramDir cannot be entered.

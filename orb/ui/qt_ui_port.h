@@ -30,6 +30,8 @@ public:
     void RegisterView(View view, QWidget* window, std::function<void()> repaint = {});
     // The source editor window (also registered as View::Editor).
     void SetEditor(SourceEditor* editor) { editor_ = editor; }
+    // The window registered as view, or null.
+    QWidget* WindowOf(View view) const { return Find(view); }
     SourceEditor* Editor() override { return editor_; }
     // What ShowExecutionPoint and SetGotoLabelCount reach: the code window and the Goto
     // Label list, once they exist.

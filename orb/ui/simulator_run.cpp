@@ -23,6 +23,7 @@ constexpr PassedOption PassedOptions[] = {
     {"member-pod", "N", "Simulator: Halvard member POD 0-15 (15 = not installed)."},
     {"no-trace", nullptr, "Simulator: Halvard without trace hardware."},
     {"trace-suppressed", nullptr, "Simulator: Halvard reports trace suppressed."},
+    {"usart", "PATH", "Simulator: link PATH to a pseudo-terminal on the target's USART."},
 };
 
 const QString SimulatorOption = QStringLiteral("simulator");

@@ -9,7 +9,7 @@ namespace orb::ui {
 
 TargetViewWindow::TargetViewWindow(const ViewContext& context, std::string_view caption,
                                    std::string_view placementKey, bool& reopenFlag, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       ctx_(context), placement_(context.Settings, placementKey, WindowPlacement::Size::Client),
       reopenFlag_(reopenFlag) {

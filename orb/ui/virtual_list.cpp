@@ -167,7 +167,7 @@ void VirtualList::currentChanged(const QModelIndex& current, const QModelIndex& 
 
 ListWindow::ListWindow(const QString& caption, std::string_view placementKey,
                        app::SettingsStore& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       placement_(settings, placementKey, WindowPlacement::Size::Frame, {80, 40}) {

@@ -210,6 +210,33 @@ TEST(SettingsStoreWrite, ReplacesInPlaceAndNeverLetsAValueAddLines) {
     EXPECT_EQ(files, 1);
 }
 
+TEST(SettingsStoreWrite, WritesKeptInMemoryAreReadBackAndLeaveTheFileAsItWas) {
+    TempDir dir;
+    const std::string text = "[ORB]\r\nCOM=1\r\nTAB=9\r\n";
+    const std::string path = dir.Write("ORB.INI", text);
+    SettingsStore store(path);
+    store.KeepWritesInMemory();
+    ASSERT_TRUE(store.WriteText("com", "3"));
+    ASSERT_TRUE(store.WriteText("COM", "2"));
+    ASSERT_TRUE(store.WriteText("OSC", "1"));
+    ASSERT_TRUE(store.EnsureDefaults());
+    EXPECT_EQ(store.ReadInt("COM"), 2);
+    EXPECT_EQ(store.ReadInt("TAB"), 9);
+    Settings settings;
+    ASSERT_TRUE(store.LoadSettings(settings));
+    EXPECT_EQ(settings.ComPort, 2);
+    EXPECT_EQ(settings.Osc, 1);
+    EXPECT_EQ(ReadFile(path), text);
+
+    // A file that does not exist is not created either.
+    SettingsStore absent(dir.File("none/ORB.INI"));
+    absent.KeepWritesInMemory();
+    ASSERT_TRUE(absent.EnsureDefaults());
+    ASSERT_TRUE(absent.WriteText("DEVICE", "F84"));
+    EXPECT_EQ(absent.ReadText("DEVICE"), "F84");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("none")));
+}
+
 TEST(SettingsStoreWrite, WritesThroughASymbolicLink) {
     TempDir dir;
     const std::string real = dir.Write("real.ini", "[ORB]\nCOM=1\n");
@@ -315,7 +342,11 @@ TEST(SettingsStoreDamage, GarbageAndStrayKeysAreIgnoredButKept) {
     Settings s;
     s.ComPort = 4;
     s.DeviceName = "stale";
-    store.LoadSettings(s);
+    // An emulator choice that does not read is named; the others are quietly defaulted.
+    const Result loaded = store.LoadSettings(s);
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(loaded.Message.find("PRODID"), std::string::npos) << loaded.Message;
+    EXPECT_EQ(loaded.Message.find("TAB"), std::string::npos) << loaded.Message;
     EXPECT_EQ(s.ComPort, 1) << "absent: first-run default";
     EXPECT_EQ(s.Tab, 9) << "out of range: first-run default";
     EXPECT_EQ(s.Font, 10);
@@ -340,7 +371,7 @@ TEST(SettingsStoreDamage, AnUnreadableFileCountsAsAbsentAndAFailedWriteIsReporte
     SettingsStore store(dir.File("ORB.INI"));
     EXPECT_EQ(store.ReadInt("COM"), MissingInt);
     Settings s;
-    store.LoadSettings(s);
+    EXPECT_TRUE(store.LoadSettings(s));
     EXPECT_EQ(s.ComPort, 1);
 
     Result r = store.WriteText("COM", "2");
@@ -371,7 +402,7 @@ TEST(SettingsStoreLoad, ReadsEveryDrivingKey) {
                                              "PRODID=69\nFREQ=4 MHz\nTRACEEN=1\nHINTS=1\n"
                                              "EXTBREAK=1\nEXTBREAKEDGE=1\n"));
     Settings s;
-    store.LoadSettings(s);
+    EXPECT_TRUE(store.LoadSettings(s));
     EXPECT_EQ(s.ComPort, 3);
     EXPECT_EQ(s.BaudIndex, 1);
     EXPECT_EQ(s.Tab, 4);

@@ -128,7 +128,7 @@ TEST(NewWorkSpace, ClearsAllPerProjectState) {
     ws->Modified = ws->Busy = ws->Animating = ws->SteppingOver = true;
     ws->DiscountBreakCycle = true;
     ws->WindowReopenFlags.Code = ws->WindowReopenFlags.Trace = true;
-    ws->OtherFileKind = 2;
+    ws->OtherFileKind = app::OtherFile::Hex;
     ws->Target.TotalCycles = 99;
     ws->Trace.TraceCount = 5;
     ws->Trace.TraceHead = 3;
@@ -145,7 +145,7 @@ TEST(NewWorkSpace, ClearsAllPerProjectState) {
     EXPECT_FALSE(ws->Modified || ws->Busy || ws->Animating || ws->SteppingOver);
     EXPECT_FALSE(ws->DiscountBreakCycle);
     EXPECT_FALSE(ws->WindowReopenFlags.Code || ws->WindowReopenFlags.Trace);
-    EXPECT_EQ(ws->OtherFileKind, 0);
+    EXPECT_EQ(ws->OtherFileKind, app::OtherFile::None);
     EXPECT_EQ(ws->Target.TotalCycles, 0);
     EXPECT_EQ(ws->Trace.TraceCount, 0u);
     EXPECT_EQ(ws->Trace.TraceHead, 0);

@@ -259,7 +259,8 @@ TEST(BringUpSim, FailureKeepsBringUpPendingWithItsMessage) {
     SimRig rig("XX", "F84");
     // No program file at all.
     EXPECT_FALSE(rig.parts.debugger->ReadyEmulator());
-    EXPECT_EQ(rig.parts.ui.LastStatus(), "Error loading HEX file!");
+    EXPECT_EQ(rig.parts.ui.LastStatus(),
+              "Error loading HEX file! " + rig.parts.temp.File("prog.HEX") + ": file not found!");
     EXPECT_EQ(rig.parts.ui.Statuses.back().Colour, StatusColour::Error);
     EXPECT_TRUE(rig.parts.ws->NeedsBringUp);
     EXPECT_TRUE(rig.Log().empty());

@@ -147,14 +147,17 @@ TEST_F(SteppingFixture, StepCountFollowsTheLineBlock) {
     Line(5, 0x10, 0x13);
     Line(6, 0x14, 0x14);
     Line(7, 0x20, 0x20 + 149);
-    EXPECT_EQ(StepCount(*image, 0x10, 5, 2, 0x3FF), 4);
-    EXPECT_EQ(StepCount(*image, 0x12, 5, 2, 0x3FF), 2);
-    EXPECT_EQ(StepCount(*image, 0x10, 5, 1, 0x3FF), 1);  // address level
-    EXPECT_EQ(StepCount(*image, 0x10, -1, 2, 0x3FF), 1); // no line
-    EXPECT_EQ(StepCount(*image, 0x20, 7, 2, 0x3FF), 1);  // 150 words: too long
-    EXPECT_EQ(StepCount(*image, 0x10, 5, 2, 0x11), 2);   // not past ProgramTop
+    EXPECT_EQ(StepCount(*image, 0x10, 5, app::DebugFocusView::Editor, 0x3FF), 4);
+    EXPECT_EQ(StepCount(*image, 0x12, 5, app::DebugFocusView::Editor, 0x3FF), 2);
+    EXPECT_EQ(StepCount(*image, 0x10, 5, app::DebugFocusView::CodeWindow, 0x3FF),
+              1);                                                                  // address level
+    EXPECT_EQ(StepCount(*image, 0x10, -1, app::DebugFocusView::Editor, 0x3FF), 1); // no line
+    EXPECT_EQ(StepCount(*image, 0x20, 7, app::DebugFocusView::Editor, 0x3FF),
+              1); // 150 words: too long
+    EXPECT_EQ(StepCount(*image, 0x10, 5, app::DebugFocusView::Editor, 0x11),
+              2); // not past ProgramTop
     Line(8, 0x30, 0x30 + 99);
-    EXPECT_EQ(StepCount(*image, 0x30, 8, 2, 0x3FF), 100);
+    EXPECT_EQ(StepCount(*image, 0x30, 8, app::DebugFocusView::Editor, 0x3FF), 100);
 }
 
 TEST_F(SteppingFixture, StepOverNeedsRunForCallsAndInnerGotos14) {
@@ -181,11 +184,12 @@ TEST_F(SteppingFixture, StepOverNeedsRunForCallsAndInnerGotos12) {
 
 TEST_F(SteppingFixture, StepOverTargets) {
     Line(3, 0x05, 0x07);
-    EXPECT_EQ(StepOverTarget(*image, 0x05, 3, 2, 0x3FF), 0x08);
-    EXPECT_EQ(StepOverTarget(*image, 0x05, 3, 1, 0x3FF), 0x06);
+    EXPECT_EQ(StepOverTarget(*image, 0x05, 3, app::DebugFocusView::Editor, 0x3FF), 0x08);
+    EXPECT_EQ(StepOverTarget(*image, 0x05, 3, app::DebugFocusView::CodeWindow, 0x3FF), 0x06);
     Line(9, 0x3FE, 0x3FF);
-    EXPECT_EQ(StepOverTarget(*image, 0x3FE, 9, 2, 0x3FF), 0); // wraps past the top
-    EXPECT_EQ(StepOverTarget(*image, 0x3FF, 9, 1, 0x3FF), 0);
+    EXPECT_EQ(StepOverTarget(*image, 0x3FE, 9, app::DebugFocusView::Editor, 0x3FF),
+              0); // wraps past the top
+    EXPECT_EQ(StepOverTarget(*image, 0x3FF, 9, app::DebugFocusView::CodeWindow, 0x3FF), 0);
 }
 
 TEST(BreakpointAt, OutsideTheImageCountsAsClear) {

@@ -5,6 +5,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "orb/core/emulator/comm_error.h"
@@ -304,7 +305,7 @@ TEST_F(RunSim, SourceStepRunsTheLineButNotA150WordOne) {
 
     // With the code window steering, one instruction.
     ui.Showing.insert(View::Code);
-    ws.DebugFocus = 1;
+    ws.DebugFocus = app::DebugFocusView::CodeWindow;
     rig.Mark();
     debugger.mRunSingleStepClick();
     EXPECT_EQ(rig.Log("4 cmdStep").size(), 1u);
@@ -395,7 +396,7 @@ TEST_F(RunSim, SetPCInvalidAboveTopAndValid) {
     EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Error);
 
     ui.Showing.insert(View::Code);
-    ws.DebugFocus = 1;
+    ws.DebugFocus = app::DebugFocusView::CodeWindow;
     ws.SelectedCodeAddress = 0x400;
     rig.Mark();
     debugger.mRunSetPCClick();
@@ -412,12 +413,12 @@ TEST_F(RunSim, SetPCInvalidAboveTopAndValid) {
 TEST_F(RunSim, ShowExecutionPointFocusesTheSteeringView) {
     Program(CountingLoop());
     ui.Showing.insert(View::Code);
-    ws.DebugFocus = 1;
+    ws.DebugFocus = app::DebugFocusView::CodeWindow;
     ui.Repaints.clear();
     debugger.mRunShowExecutionPointClick();
     EXPECT_EQ(ui.Repaints, (std::vector<View>{View::Code, View::Editor}));
     EXPECT_EQ(ui.Focuses.back(), View::Code);
-    ws.DebugFocus = 2;
+    ws.DebugFocus = app::DebugFocusView::Editor;
     debugger.mRunShowExecutionPointClick();
     EXPECT_EQ(ui.Focuses.back(), View::Editor);
 }
@@ -473,22 +474,26 @@ TEST_F(RunSim, AHangUpWhileRunningIsACommunicationErrorAndResetRecovers) {
 }
 
 // The halt wait blocks on the line together with the window events (the window port's wait
-// is given the line's descriptor) instead of waking every few milliseconds to look.
+// is given the line's descriptor) instead of waking every few milliseconds to look. The
+// target runs until Halt is pressed in the third wait, so the waits happen however fast or
+// slow the machine is.
 TEST_F(RunSim, TheHaltWaitBlocksOnTheLine) {
-    Program(CountingLoop());
-    ToggleLine(17); // address 0x10
+    Program({Goto(0)});
     std::vector<int> descriptors;
     ui.Wait = [&](int descriptor, std::chrono::milliseconds limit) {
         descriptors.push_back(descriptor);
-        ui.ProcessPendingEvents();
         pollfd line{descriptor, POLLIN, 0};
-        (void)poll(&line, descriptor >= 0 ? 1 : 0, static_cast<int>(limit.count()));
+        (void)poll(&line, descriptor >= 0 ? 1 : 0,
+                   static_cast<int>(std::min(limit, std::chrono::milliseconds(50)).count()));
+        ui.ProcessPendingEvents();
         return true;
     };
+    HaltAfter(3);
     debugger.mRunGoClick();
-    EXPECT_EQ(ui.LastStatus(), "User breakpoint at 0010.");
-    ASSERT_FALSE(descriptors.empty());
-    EXPECT_GE(descriptors.front(), 0);
+    EXPECT_EQ(ui.LastStatus(), "Halted at 0000.");
+    ASSERT_EQ(descriptors.size(), 3u);
+    for (int descriptor : descriptors)
+        EXPECT_GE(descriptor, 0);
     for (link::Duration d : rig.parts.clock.Sleeps)
         EXPECT_NE(d, debug::Debugger::HaltPollInterval) << "slept between looks";
 }

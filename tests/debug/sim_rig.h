@@ -42,7 +42,7 @@ struct SimRig {
         EXPECT_TRUE(ws.EmulatorFound);
         ws.NeedsBuild = false;
         ws.NeedsBringUp = true;
-        ws.OtherFileKind = 2; // a HEX file without source
+        ws.OtherFileKind = app::OtherFile::Hex; // a HEX file without source
         ws.Config.SourceType = 4;
         ws.SourceFileName = parts.temp.File("prog.asm");
         Mark();

@@ -191,14 +191,15 @@ TEST(ReadyEmulator, RefusesWhileBusyAndBuildsAChangedSourceFirst) {
     EXPECT_EQ(builds, 2);
     EXPECT_FALSE(s.ws->NeedsBuild);
     EXPECT_TRUE(s.ws->NeedsBringUp);
-    EXPECT_EQ(s.ui.LastStatus(), "Error loading HEX file!");
+    // The loader's own words follow: which file, and why.
+    EXPECT_EQ(s.ui.LastStatus(), "Error loading HEX file! untitled.OBJ: file not found!");
 }
 
 TEST(OpenProgram, KindsByExtensionAndRefusals) {
-    EXPECT_EQ(debug::OtherFileKindOf("/p/sum.cod"), 1);
-    EXPECT_EQ(debug::OtherFileKindOf("/p/SUM.HEX"), 2);
-    EXPECT_EQ(debug::OtherFileKindOf("/p/sum.Obj"), 3);
-    EXPECT_EQ(debug::OtherFileKindOf("/p/sum.asm"), 0);
+    EXPECT_EQ(debug::OtherFileKindOf("/p/sum.cod"), app::OtherFile::Cod);
+    EXPECT_EQ(debug::OtherFileKindOf("/p/SUM.HEX"), app::OtherFile::Hex);
+    EXPECT_EQ(debug::OtherFileKindOf("/p/sum.Obj"), app::OtherFile::Obj);
+    EXPECT_EQ(debug::OtherFileKindOf("/p/sum.asm"), app::OtherFile::None);
     Scripted s(app::ProductXX, 2);
     EXPECT_FALSE(debug::OpenProgramFile(*s.ws, s.ui, *s.debugger, "/p/sum.asm"));
     EXPECT_EQ(s.ui.LastStatus(), "/p/sum.asm: not a COD, HEX or OBJ file!");
@@ -540,6 +541,21 @@ TEST(HalvardClock, AFailedStepStopsTheGo) {
         EXPECT_FALSE(s.ws->Commands[app::Command::RunGo].Enabled);
         EXPECT_TRUE(s.ws->Commands[app::Command::FileResetTarnwick].Enabled);
     }
+}
+
+// The program counter that cannot be read after a stop is not guessed from an older reply:
+// nothing is set on the target or shown as the execution point, and one report is made.
+TEST(RunControl, AProgramCounterThatCannotBeReadEndsTheRun) {
+    Scripted s(app::ProductXX, 2);
+    s.emu->ReplyCut[emulator::cmdReadPC] = 0;
+    s.ws->ReplyBuffer[7] = 0x34; // an older reply's word
+    s.ws->ReplyBuffer[8] = 0x01;
+    s.debugger->mRunGoClick();
+    EXPECT_EQ(s.emu->Commands(emulator::cmdReadPC).size(), 1u);
+    EXPECT_TRUE(s.emu->Commands(emulator::cmdSetPC).empty());
+    EXPECT_EQ(s.ws->Target.ProgramCounter, -1);
+    EXPECT_EQ(s.ui.CommErrors.size(), 1u);
+    EXPECT_EQ(s.ui.LastStatus(), "Communication Error!");
 }
 
 TEST(ExternalBreak, PulseKeepsBitOneWhileDisabled) {

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -314,7 +315,24 @@ TEST(HexFile, SaveWritesThroughLinksAndRefusesReadOnlyFiles) {
     }
 }
 
+// The process's address space now, in bytes (VmSize of /proc/self/status).
+rlim_t AddressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmSize:") {
+            rlim_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes << 10;
+        }
+        status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return 0;
+}
+
 // A file far larger than the memory the process may use is read through the file buffer.
+// The cap is 128 MB above the address space the process already holds, so that it means the
+// same with a sanitizer's shadow memory mapped.
 TEST(HexFile, AHugeFileIsReadInTheFileBuffer) {
     ScratchDir dir;
     const std::string path = dir.File("huge.hex");
@@ -327,8 +345,10 @@ TEST(HexFile, AHugeFileIsReadInTheFileBuffer) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        rlimit memory{128u << 20, 128u << 20};
-        setrlimit(RLIMIT_AS, &memory);
+        const rlim_t cap = AddressSpaceInUse() + (rlim_t{128} << 20);
+        const rlimit memory{cap, cap};
+        if (cap == (rlim_t{128} << 20) || setrlimit(RLIMIT_AS, &memory) != 0)
+            _exit(2);
         Session s;
         s.SetFileName(path);
         Outcome read = ReadHexFile(s);

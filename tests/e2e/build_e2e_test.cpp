@@ -24,7 +24,7 @@ class BuildEndToEnd : public ::testing::Test {
 protected:
     BuildEndToEnd() {
         app::Workspace& ws = *rig.parts.ws;
-        ws.OtherFileKind = 0;
+        ws.OtherFileKind = app::OtherFile::None;
         ws.Config.SourceType = 1;
         ws.SourceFileName = rig.parts.temp.File("counter84.asm");
         std::filesystem::copy_file(std::string(ORB_TEST_DATA_DIR) + "examples/counter84.asm",

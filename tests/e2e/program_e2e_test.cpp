@@ -61,7 +61,7 @@ TEST(ProgramEndToEnd, SumRunsToItsBreakpointAndReadsBack) {
         << parts.ui.LastStatus();
     EXPECT_EQ(parts.ui.LastStatus(), "Ready.");
     EXPECT_TRUE(parts.ui.IsShowing(View::Code));
-    EXPECT_EQ(ws.DebugFocus, 1);
+    EXPECT_EQ(ws.DebugFocus, app::DebugFocusView::CodeWindow);
     EXPECT_EQ(ws.Target.ProgramCounter, 0);
 
     const std::int32_t done = loaders::AddressOfLine(ws, DoneLine);
@@ -157,7 +157,7 @@ class SimulatorDeviceArgsTest : public ::testing::TestWithParam<DeviceArgsCase> 
 
 // A device of the other core would stop the simulator from starting, and the user's own
 // simulator arguments win.
-TEST_P(SimulatorDeviceArgsTest, PassOrbsDeviceOnlyWhereTheModelCanEmulateIt) {
+TEST_P(SimulatorDeviceArgsTest, PassDeviceTheModelEmulates) {
     app::Workspace ws;
     ws.ProgramDir = ORB_TEST_DATA_DIR;
     ws.Config.DeviceName = GetParam().Device;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -96,10 +97,28 @@ TEST_F(EditorRules, LineColourPrecedence) {
     EXPECT_EQ(LineColourOf(ws, 7), LineColour::Breakpoint);
 
     ws.NeedsBringUp = false;
-    ws.ActiveEditorView = 2; // the listing is shown: nothing is coloured
+    ws.ActiveEditorView = app::EditorView::Listing; // the listing is shown: nothing is coloured
     EXPECT_EQ(LineColourOf(ws, 7), LineColour::Normal);
     EXPECT_EQ(LineColourOf(ws, 8), LineColour::Normal);
     EXPECT_EQ(LineColourOf(ws, 0), LineColour::Normal);
+}
+
+// What the source view paints and marks: the breakpoint lines within the text, the coloured
+// lines with their colours.
+TEST_F(EditorRules, ColouredLinesAndBreakpointMarks) {
+    SetFlags({3, 8, 40});
+    ws.Target.ExecLine = 5;
+    ws.NeedsBringUp = false;
+    EXPECT_EQ(BreakpointLines(ws, 20), (std::vector<int>{3, 8})); // line 40 is past the text
+    EXPECT_EQ(ColouredLines(ws, 20), (std::map<int, LineColour>{{3, LineColour::Breakpoint},
+                                                                {5, LineColour::Halt},
+                                                                {8, LineColour::Breakpoint}}));
+    ws.Target.ExecLine = static_cast<std::int32_t>(app::MaxSourceLines) + 10; // beyond the flags
+    EXPECT_EQ(ColouredLines(ws, 40000).at(ws.Target.ExecLine), LineColour::Halt);
+    ws.NeedsBringUp = true; // no execution point until the next download
+    EXPECT_EQ(ColouredLines(ws, 40000).size(), 3u);
+    ws.ActiveEditorView = app::EditorView::Listing;
+    EXPECT_TRUE(ColouredLines(ws, 20).empty());
 }
 
 TEST_F(EditorRules, ToggleMarkerTwiceRemovesIt) {
@@ -134,11 +153,11 @@ TEST_F(EditorRules, CycleTotalClickStartsFromZero) {
 
 TEST_F(EditorRules, ShowSetsViewsCaptionAndCommands) {
     ws.SourceFileName = "/w/DEMO.ASM";
-    ws.ActiveEditorView = 2;
-    ws.PrintSource = 3;
+    ws.ActiveEditorView = app::EditorView::Listing;
+    ws.PrintSource = app::PrintChoice::Trace;
     EditorShown(ws, ui, true);
-    EXPECT_EQ(ws.ActiveEditorView, 1);
-    EXPECT_EQ(ws.PrintSource, 1);
+    EXPECT_EQ(ws.ActiveEditorView, app::EditorView::Source);
+    EXPECT_EQ(ws.PrintSource, app::PrintChoice::Source);
     EXPECT_FALSE(ws.Modified);
     EXPECT_EQ(ws.EditorCaption, "Editing DEMO.ASM");
     for (Command c : {Command::ViewMenu, Command::ViewEdit, Command::EditMenu,
@@ -165,13 +184,13 @@ TEST_F(EditorRules, HideWritesTheProjectAndClosesTheViews) {
 }
 
 TEST_F(EditorRules, ActivateAndTabChange) {
-    ws.ActiveEditorView = 2;
-    ws.DebugFocus = 1;
+    ws.ActiveEditorView = app::EditorView::Listing;
+    ws.DebugFocus = app::DebugFocusView::CodeWindow;
     ws.NeedsBringUp = false;
     ws.Target.ProgramCounter = 0x1A;
     EditorActivated(ws, ui);
-    EXPECT_EQ(ws.PrintSource, 2);
-    EXPECT_EQ(ws.DebugFocus, 2);
+    EXPECT_EQ(ws.PrintSource, app::PrintChoice::Listing);
+    EXPECT_EQ(ws.DebugFocus, app::DebugFocusView::Editor);
     EXPECT_EQ(ui.LastStatus(), "Halted at 001A.");
     ws.NeedsBringUp = true;
     EditorActivated(ws, ui);
@@ -181,11 +200,11 @@ TEST_F(EditorRules, ActivateAndTabChange) {
     EXPECT_EQ(ui.Statuses.size(), 2u);
 
     EditorTabChanged(ws, 0);
-    EXPECT_EQ(ws.ActiveEditorView, 1);
-    EXPECT_EQ(ws.PrintSource, 1);
+    EXPECT_EQ(ws.ActiveEditorView, app::EditorView::Source);
+    EXPECT_EQ(ws.PrintSource, app::PrintChoice::Source);
     EditorTabChanged(ws, 1);
-    EXPECT_EQ(ws.ActiveEditorView, 2);
-    EXPECT_EQ(ws.PrintSource, 2);
+    EXPECT_EQ(ws.ActiveEditorView, app::EditorView::Listing);
+    EXPECT_EQ(ws.PrintSource, app::PrintChoice::Listing);
 }
 
 TEST_F(EditorRules, CloseQuery) {

@@ -58,12 +58,12 @@ TEST_F(Print, LineFormat) {
 }
 
 TEST_F(Print, BySourceListingOrTrace) {
-    ws.PrintSource = 2;
+    ws.PrintSource = app::PrintChoice::Listing;
     PrintCommand(ws, ui, printer, sources);
     EXPECT_EQ(printer.Lines, std::vector<std::string>{"    1 listing"});
 
     printer.Lines.clear();
-    ws.PrintSource = 3; // no trace list: an empty job
+    ws.PrintSource = app::PrintChoice::Trace; // no trace list: an empty job
     PrintCommand(ws, ui, printer, sources);
     EXPECT_TRUE(printer.Lines.empty());
     EXPECT_EQ(ui.LastStatus(), "Done.");
@@ -114,6 +114,19 @@ TEST(SourceFile, AFailedWriteKeepsTheSource) {
     EXPECT_FALSE(result);
     EXPECT_NE(result.Message.find("DEMO"), std::string::npos);
     EXPECT_EQ(testing::ReadFile(path), "old text\n");
+}
+
+TEST(SourceFile, ReadKeepsEveryByteAndNamesAFileItCannotRead) {
+    testing::TempDir dir;
+    const std::string bytes = std::string("  movlw 1\r\n\xe9t\xe9\n") + '\0' + "end";
+    const auto read = ReadSourceFile(dir.Write("a.asm", bytes));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read.Value, bytes);
+    for (const std::string& path : {dir.File("none.asm"), dir.Path().string()}) {
+        const auto failed = ReadSourceFile(path);
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(failed.Message, "Cannot read " + path);
+    }
 }
 
 TEST(SourceFile, LimitWarning) {

@@ -73,7 +73,7 @@ TEST_F(Search, FindNextSearchesTheViewShownWithItsOptions) {
     state.FindNext({"LOOP", "", true, false, false}, ws, ui, views);
     state.FindNext({"LOOP", "", true, true, false}, ws, ui, views);
     state.FindNext({"LOOP", "", true, false, true}, ws, ui, views);
-    ws.ActiveEditorView = 2;
+    ws.ActiveEditorView = app::EditorView::Listing;
     state.FindNext({"LOOP", "", true, true, true}, ws, ui, views);
     ASSERT_EQ(views.Calls.size(), 4u);
     EXPECT_EQ(views.Calls[0].Options, 0);
@@ -90,7 +90,7 @@ TEST_F(Search, FindNextSearchesTheViewShownWithItsOptions) {
 }
 
 TEST_F(Search, ReplaceChangesTheSourceEvenWithTheListingShown) {
-    ws.ActiveEditorView = 2;
+    ws.ActiveEditorView = app::EditorView::Listing;
     state.Replace({"LOOP", "AGAIN", true, false, true}, false, ws, ui, views);
     state.Replace({"LOOP", "AGAIN", true, true, false}, true, ws, ui, views);
     ASSERT_EQ(views.Calls.size(), 2u);

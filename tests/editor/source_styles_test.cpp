@@ -29,7 +29,7 @@ TEST(SourceStyles, SyntaxClassesUnlessTheLineHasAColour) {
     ws->Target.ExecLine = 3;
     EXPECT_EQ(Styles(*ws, 3, line).front(), '0' + StyleOf(LineColour::HaltOnBreakpoint));
     // The listing shown: no line colours, the syntax classes stay.
-    ws->ActiveEditorView = 2;
+    ws->ActiveEditorView = app::EditorView::Listing;
     EXPECT_EQ(Styles(*ws, 3, line), "33330011110000666");
     EXPECT_EQ(Styles(*ws, 4, ""), "");
 }

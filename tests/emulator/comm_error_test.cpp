@@ -134,17 +134,18 @@ TEST_F(CommErrorTest, ResetTarnwickGivesRunCommandsBackWhenAProgramIsLoaded) {
     struct Case {
         const char* Name;
         bool Editor;
-        int OtherFileKind;
+        app::OtherFile OtherFileKind;
         bool NeedsBuild;
         bool RunCommands;
         bool BringUp; // the next run command downloads again
     };
     const Case cases[] = {
-        {"project in the editor", true, 0, false, true, true},
-        {"COD file without source", false, 1, false, true, true},
-        {"HEX file without source", false, 2, false, true, true},
-        {"nothing loaded", false, 0, false, false, false},
-        {"source to build first", true, 0, true, true, false}, // the build brings it up
+        {"project in the editor", true, app::OtherFile::None, false, true, true},
+        {"COD file without source", false, app::OtherFile::Cod, false, true, true},
+        {"HEX file without source", false, app::OtherFile::Hex, false, true, true},
+        {"nothing loaded", false, app::OtherFile::None, false, false, false},
+        {"source to build first", true, app::OtherFile::None, true, true,
+         false}, // the build brings it up
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

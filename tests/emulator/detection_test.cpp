@@ -225,7 +225,7 @@ TEST_F(DetectionTest, RunCommandsOnOnlyWithAProgramLoaded) {
     // Setup) still gives its run commands back.
     ui.Hide(View::Editor);
     app::DisableRunCommands(*ws);
-    ws->OtherFileKind = 2;
+    ws->OtherFileKind = app::OtherFile::Hex;
     ASSERT_TRUE(emu.IdentifyEmulator());
     EXPECT_TRUE(ws->Commands[Command::ButtonGo].Enabled);
     EXPECT_TRUE(ws->Commands[Command::RunStepOver].Enabled);

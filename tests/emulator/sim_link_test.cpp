@@ -157,11 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    9,
                    true}),
-    // The model, its switches and the port, e.g. HALVARD_family_pod_2_member_pod_7_no_trace_COM1.
+    // The model, its switches and the port, the PODs as F and M, e.g.
+    // HALVARD_F_2_M_7_no_trace_COM1.
     [](const ::testing::TestParamInfo<DetectCase>& info) {
         std::string name = info.param.Model;
         for (const std::string& arg : info.param.Args)
-            name += "_" + arg;
+            name += "_" + (arg == "--family-pod" ? "F" : arg == "--member-pod" ? "M" : arg);
         name += "_COM" + std::to_string(info.param.Com);
         std::string clean;
         for (char c : name) {

@@ -19,7 +19,7 @@ using namespace orb::emulator;
 namespace fs = std::filesystem;
 
 std::string Script(TempDir& dir, const std::string& name, const std::string& body) {
-    const std::string path = dir.Write(name, "#!/bin/sh\n" + body);
+    std::string path = dir.Write(name, "#!/bin/sh\n" + body);
     chmod(path.c_str(), 0755);
     return path;
 }
@@ -34,10 +34,15 @@ TEST(SimulatorLauncher, ModelNames) {
 TEST(SimulatorLauncher, StartsWithItsArgumentsWaitsForTheLinkAndEndsIt) {
     TempDir dir;
     const std::string argsFile = dir.File("args");
-    // Records its arguments one per line, makes the link, then waits to be ended.
+    const std::string groupFile = dir.File("group");
+    // Records its arguments one per line and its id beside its process group's, makes the
+    // link, then waits to be ended.
     const std::string program = Script(dir, "fake-sim",
                                        "for a in \"$@\"; do echo \"$a\" >> '" + argsFile +
                                            "'; done\n"
+                                           "echo $$ $(cut -d' ' -f5 /proc/$$/stat) > '" +
+                                           groupFile +
+                                           "'\n"
                                            "while [ \"$1\" != --link ]; do shift; done\n"
                                            "sleep 0.2; ln -s /dev/null \"$2\"\n"
                                            "exec sleep 30\n");
@@ -54,6 +59,11 @@ TEST(SimulatorLauncher, StartsWithItsArgumentsWaitsForTheLinkAndEndsIt) {
         args.push_back(line);
     EXPECT_EQ(args, (std::vector<std::string>{"--model", "XX", "--link", sim.LinkPath(),
                                               "--family-pod", "2; rm -rf /"}));
+    // It leads a process group of its own, out of reach of the terminal's Ctrl+C.
+    std::ifstream groupIn(groupFile);
+    int pid = 0, group = -1;
+    groupIn >> pid >> group;
+    EXPECT_EQ(pid, group);
 
     const fs::path linkDir = fs::path(sim.LinkPath()).parent_path();
     sim.Stop();

@@ -407,7 +407,7 @@ TEST_F(DebugInfoTest, LoadFileOnlyHalfSetsTheFlagsAndReportsFailure) {
     ws.NeedsBuild = true;
     ws.NeedsBringUp = false;
     EXPECT_FALSE(LoadFileOnlyDebugInfo(ws, ui));
-    EXPECT_EQ(ws.DebugFocus, 1);
+    EXPECT_EQ(ws.DebugFocus, app::DebugFocusView::CodeWindow);
     EXPECT_FALSE(ws.NeedsBuild);
     EXPECT_TRUE(ws.NeedsBringUp);
     EXPECT_EQ(ui.Beeps, std::vector<BeepKind>{BeepKind::Warning});

@@ -19,12 +19,13 @@ protected:
     LoadHexFileTest() : settings(dir.File("ORB.INI")) {
         ws.SourceFileName = dir.File("prog.asm");
         ws.Config.SourceType = 1; // MPASM
-        ws.OtherFileKind = 0;
+        ws.OtherFileKind = app::OtherFile::None;
     }
 
     bool Load(const std::string& hexText, const char* name = "prog.HEX") {
         dir.Write(name, hexText);
-        return LoadHexFile(ws, settings, ui);
+        loaded = LoadHexFile(ws, settings, ui);
+        return loaded.Ok;
     }
     std::string Setting(const char* key) const { return settings.ReadText(key); }
     bool ImageEmpty() const {
@@ -38,6 +39,7 @@ protected:
     app::SettingsStore settings;
     orb::testing::RecordingUiPort ui;
     app::Workspace ws;
+    app::Result loaded; // the last Load's
 };
 
 TEST_F(LoadHexFileTest, EndRecordOnlyLoadsNothingAndReportsMissingFuses) {
@@ -173,6 +175,7 @@ TEST_F(LoadHexFileTest, Inhx16IsRefusedWithTheFormatsOrbReads) {
         ws.Device.ProgramTop = c.ProgramTop;
         ui.Messages.clear();
         EXPECT_FALSE(Load(c.Text + ":00000001FF\n"));
+        EXPECT_EQ(loaded.Message, dir.File("prog.HEX") + ": " + std::string(ErrorNotInhx8m));
         ASSERT_EQ(ui.Messages.size(), 1u);
         EXPECT_NE(ui.Messages[0].Text.find("INHX8M"), std::string::npos) << ui.Messages[0].Text;
         EXPECT_NE(ui.Messages[0].Text.find("prog.HEX"), std::string::npos);
@@ -230,12 +233,14 @@ TEST_F(LoadHexFileTest, MalformedRecordsFailAndKeepWhatWasStored) {
         ":02000000010X00\n",   // data digit not hexadecimal
         ":00400E0001\n",       // configuration record without data
         ":02FFFE000A0000\n",   // device record "000A" is not decimal
+        // One line split in two literals. NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
         ":28000000000000000000000000000000000000000000000000000000000000000000000000000000000"
         "0000000000\n", // 40 bytes: the data runs past column 80
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);
         EXPECT_FALSE(Load(good + line + HexRecord(0x400E, {0xF9, 0x3F})));
+        EXPECT_EQ(loaded.Message, dir.File("prog.HEX") + ": Error in HEX file");
         EXPECT_EQ(ws.ProgramImage[0x20].Instruction, 0x0A0C);
         EXPECT_EQ(Setting("OSC"), app::MissingText);
     }
@@ -259,25 +264,39 @@ TEST_F(LoadHexFileTest, ReloadAfterFailureStartsFromAnEmptyImage) {
     EXPECT_EQ(ws.ProgramImage[0].Instruction, 0x0403);
 }
 
-TEST_F(LoadHexFileTest, MissingOrUnreadableFileFails) {
-    EXPECT_FALSE(LoadHexFile(ws, settings, ui));
+TEST_F(LoadHexFileTest, MissingOrUnreadableFileFailsNamingTheFile) {
+    EXPECT_EQ(LoadHexFile(ws, settings, ui).Message, dir.File("prog.HEX") + ": file not found!");
     std::filesystem::create_directory(dir.File("prog.HEX"));
-    EXPECT_FALSE(LoadHexFile(ws, settings, ui));
+    EXPECT_EQ(LoadHexFile(ws, settings, ui).Message,
+              dir.File("prog.HEX") + " is not a regular file!");
+}
+
+// The fuses are in force for the session even when ORB.INI cannot take them: the load
+// succeeds and the failed write is reported.
+TEST_F(LoadHexFileTest, ASettingThatCannotBeWrittenIsReportedAndTheLoadGoesOn) {
+    std::filesystem::create_directory(dir.File("ORB.INI"));
+    EXPECT_TRUE(Load(HexRecord(0x400E, {0xF9, 0x3F})));
+    EXPECT_EQ(ws.Config.Osc, 1);
+    ASSERT_FALSE(ui.Statuses.empty());
+    EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Error);
+    EXPECT_NE(ui.LastStatus().find("ORB.INI"), std::string::npos) << ui.LastStatus();
 }
 
 TEST_F(LoadHexFileTest, ProgramFileNameFollowsProjectKindAndFallsBackToLowerCase) {
     struct Case {
-        int OtherFileKind;
+        app::OtherFile OtherFileKind;
         std::uint8_t SourceType;
         const char* Extension;
-    } cases[] = {{0, 0, ".OBJ"}, {0, 1, ".HEX"}, {0, 2, ".HEX"}, {0, 3, ".HEX"},
-                 {1, 0, ".HEX"}, {2, 4, ".HEX"}, {3, 4, ".OBJ"}, {3, 1, ".OBJ"}};
+    } cases[] = {{app::OtherFile::None, 0, ".OBJ"}, {app::OtherFile::None, 1, ".HEX"},
+                 {app::OtherFile::None, 2, ".HEX"}, {app::OtherFile::None, 3, ".HEX"},
+                 {app::OtherFile::Cod, 0, ".HEX"},  {app::OtherFile::Hex, 4, ".HEX"},
+                 {app::OtherFile::Obj, 4, ".OBJ"},  {app::OtherFile::Obj, 1, ".OBJ"}};
     for (const Case& c : cases) {
         ws.OtherFileKind = c.OtherFileKind;
         ws.Config.SourceType = c.SourceType;
         EXPECT_EQ(ProgramFileName(ws), dir.File(std::string("prog") + c.Extension));
     }
-    ws.OtherFileKind = 0;
+    ws.OtherFileKind = app::OtherFile::None;
     ws.Config.SourceType = 1;
     ws.SourceFileName = dir.File("noext");
     EXPECT_EQ(ProgramFileName(ws), dir.File("noext.HEX"));
@@ -296,10 +315,12 @@ TEST(ReadHexRecords, LongLinesAreCutAtColumn80) {
     // 36 data bytes end in column 81: the record runs out of digits.
     std::string record = orb::testing::HexRecord(0, std::vector<std::uint8_t>(36, 0x11));
     std::istringstream in(record);
-    EXPECT_THROW(ReadHexRecords(in, ws), ErrorOut);
+    EXPECT_EQ(ReadHexRecords(in, ws).Message, ErrorInHexFile);
     // 34 bytes end in column 77; the checksum beyond column 80 is dropped unread.
     std::istringstream fits(orb::testing::HexRecord(0, std::vector<std::uint8_t>(34, 0x11)));
-    EXPECT_FALSE(ReadHexRecords(fits, ws).has_value());
+    const auto read = ReadHexRecords(fits, ws);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read.Value->has_value());
     EXPECT_EQ(ws.ProgramImage[16].Instruction, 0x1111);
 }
 

@@ -173,7 +173,7 @@ TEST(ProjectFileRoundTrip, NothingIsWrittenForUntitledOrOpenOther) {
     p.ws->SourceFileName = UntitledName;
     EXPECT_TRUE(WriteProjectFile(*p.ws, p.ws->Config, {}, 1));
     p.ws->SourceFileName = p.dir.File("prog.cod");
-    p.ws->OtherFileKind = 1;
+    p.ws->OtherFileKind = app::OtherFile::Cod;
     EXPECT_TRUE(WriteProjectFile(*p.ws, p.ws->Config, {}, 1));
     EXPECT_TRUE(std::filesystem::is_empty(p.dir.Path()));
     EXPECT_EQ(ReadProjectFile(*p.ws, p.store), ProjectRead::Skipped);

@@ -77,13 +77,13 @@ struct ProjectParts {
 
     ProjectParts() {
         ws->ProgramDir = ORB_TEST_DATA_DIR;
-        store.EnsureDefaults();
-        store.LoadSettings(ws->Config);
+        EXPECT_TRUE(store.EnsureDefaults());
+        EXPECT_TRUE(store.LoadSettings(ws->Config));
         link = std::make_unique<link::Link>(*ws, clock, store,
                                             std::make_unique<RecordingSerialPort>(&clock));
         emulator = std::make_unique<emulator::Emulator>(*link, *ws, ui, store);
         debug::DebuggerHooks hooks;
-        hooks.DeviceChanged = [this] { project->DeviceChanged(); };
+        hooks.DeviceChanged = [this] { return project->DeviceChanged(); };
         debugger = std::make_unique<debug::Debugger>(*ws, ui, store, clock, *link, *emulator,
                                                      std::move(hooks));
         project = std::make_unique<project::Project>(*ws, ui, ui, store, *debugger, *emulator);
@@ -92,7 +92,7 @@ struct ProjectParts {
 
     // An identified XX emulator (PRODID stored, as identification does) with the PIC16F84.
     void Emulator() {
-        store.WriteText("PRODID", std::to_string(app::ProductXX));
+        EXPECT_TRUE(store.WriteText("PRODID", std::to_string(app::ProductXX)));
         ws->Config.ProductId = app::ProductXX;
         ws->Config.DeviceName = "F84";
         ws->CoreFamily = 2;

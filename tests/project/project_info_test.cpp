@@ -14,7 +14,7 @@ namespace {
 using orb::testing::ProjectParts;
 
 struct InfoParts : ProjectParts {
-    ProjectInfoForm form{*ws, ui, ui, store, *project, *debugger};
+    ProjectInfoForm form{*ws, ui, store, *project, *debugger};
 };
 
 TEST(ProjectInfoOpen, WithoutAnIdentifiedEmulatorTheDeviceListGivesWayToTheWarning) {

@@ -181,16 +181,19 @@ TEST(ProjectOpen, WithoutDeviceDataTheProjectOpensAndSaysSo) {
 TEST(ProjectOpenOther, KindSourceTypeAndFilterByExtension) {
     struct Case {
         const char* Name;
-        int Kind;
+        app::OtherFile Kind;
         int SourceType;
+        int FilterIndex;
     };
-    for (const Case& c : {Case{"prog.cod", 1, 1}, Case{"PROG.HEX", 2, 4}, Case{"prog.Obj", 3, 4}}) {
+    for (const Case& c :
+         {Case{"prog.cod", app::OtherFile::Cod, 1, 1}, Case{"PROG.HEX", app::OtherFile::Hex, 4, 2},
+          Case{"prog.Obj", app::OtherFile::Obj, 4, 3}}) {
         ProjectParts p;
         const std::string path = p.temp.Write(c.Name, "not a program");
         p.project->OpenFromCommandLine(path);
         EXPECT_EQ(p.ws->OtherFileKind, c.Kind) << c.Name;
         EXPECT_EQ(p.ws->Config.SourceType, c.SourceType) << c.Name;
-        EXPECT_EQ(p.store.ReadInt("FINDEX"), c.Kind) << c.Name;
+        EXPECT_EQ(p.store.ReadInt("FINDEX"), c.FilterIndex) << c.Name;
         EXPECT_EQ(p.ws->SourceFileName, path);
         EXPECT_FALSE(p.ws->Commands[Command::FileSaveProjectAs].Enabled);
     }
@@ -203,7 +206,7 @@ TEST(ProjectOpenOther, RefusesWhatItCannotOpen) {
     p.project->OpenORBFileOther();
     EXPECT_EQ(p.ui.FileDialogs.size(), 1u);
     EXPECT_EQ(p.ui.LastStatus(), "Use File.Tarnwick Setup to select emulator.");
-    EXPECT_EQ(p.ws->OtherFileKind, 0);
+    EXPECT_EQ(p.ws->OtherFileKind, app::OtherFile::None);
 
     const std::string longName = p.temp.File(std::string(260, 'a') + ".asm");
     EXPECT_FALSE(p.project->OpenFromCommandLine(longName));
@@ -276,7 +279,7 @@ struct OwnValuesCase {
 void ProjectInfoUnchanged(ProjectParts& p, bool deviceListShown) {
     p.ws->EmulatorFound = deviceListShown;
     p.ws->CoreFamily = 2;
-    ProjectInfoForm form(*p.ws, p.ui, p.ui, p.store, *p.project, *p.debugger);
+    ProjectInfoForm form(*p.ws, p.ui, p.store, *p.project, *p.debugger);
     const ProjectInfoView v = form.Open();
     ASSERT_EQ(v.DeviceShown, deviceListShown);
     const ProjectInfoChoice c = orb::testing::UnchangedChoice(v);
@@ -353,7 +356,7 @@ TEST(ProjectFileRead, ADeviceNamedByTheProgramFileGoesIntoTheProjectFile) {
     ProjectParts p;
     p.ws->SourceFileName = p.temp.Write("x.asm", "");
     p.ws->Config.DeviceName = "71";
-    p.debugger->Hooks().DeviceChanged();
+    EXPECT_TRUE(p.debugger->Hooks().DeviceChanged());
     EXPECT_NE(ReadFile(p.temp.File("x.PRJ")).find("\r\n71\r\n"), std::string::npos);
     EXPECT_EQ(p.ws->Config.DeviceName, "71");
     EXPECT_EQ(p.ws->Device.ProgramTop, 1023);
@@ -383,7 +386,7 @@ TEST(ProjectClose, ClosesTheEditorAndTheProjectCommands) {
 
     // In Open Other mode the code window is the project.
     p.ui.Showing = {View::Code};
-    p.ws->OtherFileKind = 2;
+    p.ws->OtherFileKind = app::OtherFile::Hex;
     p.project->CloseProject();
     EXPECT_FALSE(p.ui.IsShowing(View::Code));
 }

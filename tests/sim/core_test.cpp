@@ -295,7 +295,7 @@ constexpr std::uint16_t SetGie = 0x178B;  // bsf INTCON,GIE
 constexpr std::uint16_t Goto18 = 0x2818;
 
 const InterruptEntryCase InterruptEntries[] = {
-    {"FlagSetInCycle0ThenOneCycleInstruction",
+    {"FlagInCycle0Then1CycleOp",
      0xA0,
      0x10,
      false,
@@ -303,7 +303,7 @@ const InterruptEntryCase InterruptEntries[] = {
      4,
      0x12,
      0x14},
-    {"FlagSetInCycle0ThenTwoCycleInstruction",
+    {"FlagInCycle0Then2CycleOp",
      0xA0,
      0x10,
      false,
@@ -311,7 +311,7 @@ const InterruptEntryCase InterruptEntries[] = {
      4,
      0x18,
      0x14},
-    {"GieSetInCycle0WithTheFlagWaiting",
+    {"GieSetInCycle0FlagWaiting",
      0x24,
      0x10,
      false,
@@ -320,13 +320,13 @@ const InterruptEntryCase InterruptEntries[] = {
      0x12,
      0x14},
     {"Tmr0OverflowInCycle0", 0xA0, 0xFF, false, {{0x10, 0x0000}, {0x11, 0x0000}}, 4, 0x12, 3},
-    {"Tmr0OverflowInATwoCycleInstruction", 0xA0, 0xFF, false, {{0x10, Goto18}}, 4, 0x18, 3},
+    {"Tmr0OverflowIn2CycleOp", 0xA0, 0xFF, false, {{0x10, Goto18}}, 4, 0x18, 3},
     {"Rb0EdgeBeforeCycle0", 0x90, 0x10, true, {{0x10, 0x0000}}, 3, 0x11, 0x13},
 };
 
 class InterruptEntryTest : public ::testing::TestWithParam<InterruptEntryCase> {};
 
-TEST_P(InterruptEntryTest, VectorStartsThreeCyclesAfterTheRequestCycle) {
+TEST_P(InterruptEntryTest, VectorThreeCyclesLater) {
     const InterruptEntryCase& c = GetParam();
     const DeviceCatalog catalog(TARNWICK_TEST_DATA_DIR);
     std::optional<DeviceModel> model = catalog.Load("84");
@@ -432,8 +432,8 @@ TEST(Eeprom, ReadAndTheUnlockedWriteWithItsInterruptFlag) {
         0x3055, 0x0089, 0x30AA, 0x0089, 0x1488, // the sequence, then WR
         0x2811,                                 // goto $
     };
-    for (std::uint16_t a = 0; a < std::size(program); ++a) {
-        core.WriteProgram(a, program[a]);
+    for (std::size_t a = 0; a < std::size(program); ++a) {
+        core.WriteProgram(static_cast<std::uint16_t>(a), program[a]);
     }
     core.Run(18);
     EXPECT_EQ(core.PeekFile(0x20), 0x3C);

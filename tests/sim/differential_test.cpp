@@ -1,5 +1,5 @@
 // Programs assembled with gpasm run on this core and on gpsim; the cycle count to the end
-// label, W and the registers must agree.
+// label, W and the registers must agree, one instruction at a time and in one run.
 #include <gtest/gtest.h>
 
 #include "sim/core.h"
@@ -33,6 +33,7 @@ std::vector<std::uint16_t> Join(std::vector<std::uint16_t> a, const std::vector<
 const std::vector<std::uint16_t> Regs12 = Join({0x01, 0x03, 0x04}, Range(0x07, 0x1F));
 const std::vector<std::uint16_t> Regs14 =
     Join({0x01, 0x03, 0x04, 0x0A, 0x0B, 0x81}, Range(0x0C, 0x4F));
+const std::vector<std::uint16_t> Regs74 = Join({0x03, 0x04, 0x0A}, Join(Range(0x20, 0x3F), {0xA0}));
 
 const DifferentialCase Cases[] = {
     {"Arithmetic12", "p16c54", "54", Regs12, R"(
@@ -184,6 +185,90 @@ tbl:
     retlw 0xA3
     end
 )"},
+
+    // Skips before the one-cycle instructions and GOTOs the run loop
+    // fuses with them, on STATUS's flags after sums, differences and
+    // rotations, on RAM bits, INDF and a banked register.
+    {"FusedSkips14", "p16c74", "74", Regs74, R"(
+    include "p16c74.inc"
+    __config _WDT_OFF & _XT_OSC
+    cblock 0x20
+        ra, rb, rc, rd, re, rf, rg, rh, cnt
+    endc
+    org 0
+    movlw 0x3C
+    movwf ra
+    movlw 0xC5
+    addwf ra,w        ; 0x101: C and DC
+    btfsc STATUS,C
+    incf rb,f
+    btfss STATUS,DC
+    decf rb,f
+    btfsc STATUS,Z
+    movlw 0x11
+    movwf rc
+    movlw 0x0F
+    sublw 0x0E        ; borrow: no C, no DC
+    btfss STATUS,C
+    comf rc,f
+    btfsc STATUS,C
+    swapf rc,f
+    btfss STATUS,DC
+    addlw 0x09
+    movwf rd
+    rrf ra,f          ; C in at bit 7
+    btfsc ra,7
+    rlf rd,f
+    btfss ra,0
+    bsf re,3
+    btfsc ra,0
+    bcf re,3
+    btfsc ra,1
+    iorwf re,f
+    btfss ra,1
+    xorwf re,f
+    movf STATUS,w
+    movwf 0x30
+    movlw 0x0A
+    movwf cnt
+count:
+    incf rf,f
+    decfsz cnt,f
+    goto count
+    movlw 0xFE
+    movwf rg
+    movlw 3
+    movwf cnt
+pairs:
+    incfsz rg,f
+    addwf rh,f
+    decfsz cnt,w
+    movwf rh
+    btfss rh,0
+    subwf rh,f
+    decfsz cnt,f
+    goto pairs
+    bsf STATUS,RP0
+    movlw 0x77
+    movwf 0xA0
+    bcf STATUS,RP0
+    movlw 0xA0
+    movwf FSR
+    movf INDF,w
+    movwf 0x31
+    btfsc INDF,0
+    xorlw 0xFF
+    movwf 0x32
+    incf FSR,f
+    decf FSR,f
+    btfss INDF,3
+    clrf 0x33
+    movf STATUS,w
+    movwf 0x34
+done:
+    goto done
+    end
+)"},
 };
 
 class DifferentialTest : public ::testing::TestWithParam<DifferentialCase> {};
@@ -203,12 +288,24 @@ TEST_P(DifferentialTest, AgreesWithGpsim) {
 
     const testing::GpsimRun reference = testing::RunOnGpsim(prepared.Program, dir.Path().string());
     ASSERT_TRUE(reference.Ok) << reference.Message;
-    EXPECT_EQ(core.Cycles(), reference.Cycles);
-    EXPECT_EQ(core.W(), reference.W);
-    for (std::uint16_t address : c.Compared) {
-        const auto found = reference.Registers.find(address);
-        ASSERT_NE(found, reference.Registers.end()) << "gpsim shows no register " << address;
-        EXPECT_EQ(core.PeekFile(address), found->second) << "register 0x" << std::hex << address;
+
+    // In one run the core stops at the first instruction boundary after gpsim's count of
+    // cycles: the end label, if it ran the same cycles.
+    Core run(core.Model());
+    testing::LoadProgram(run, prepared.Program);
+    run.PowerOnReset();
+    run.Run(reference.Cycles);
+    EXPECT_EQ(run.Pc(), *prepared.Done);
+    for (const Core* result : {&core, &run}) {
+        const char* how = result == &core ? "stepped" : "in one run";
+        EXPECT_EQ(result->Cycles(), reference.Cycles) << how;
+        EXPECT_EQ(result->W(), reference.W) << how;
+        for (std::uint16_t address : c.Compared) {
+            const auto found = reference.Registers.find(address);
+            ASSERT_NE(found, reference.Registers.end()) << "gpsim shows no register " << address;
+            EXPECT_EQ(result->PeekFile(address), found->second)
+                << how << ", register 0x" << std::hex << address;
+        }
     }
 }
 

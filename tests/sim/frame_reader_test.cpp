@@ -101,7 +101,8 @@ TEST(FrameReader, AFrameLeftUnfinishedIsDropped) {
 TEST(Options, ModelsFirmwarePodsAndDefaults) {
     OptionsParse parsed =
         ParseOptions({"--model", "halvard", "--firmware", "2.0", "--family-pod", "0",
-                      "--member-pod", "15", "--no-trace", "--freq", "20 MHz", "--probes", "A5"});
+                      "--member-pod", "15", "--no-trace", "--freq", "20 MHz", "--probes", "A5",
+                      "--probe", "3=RB0", "--probe=3=rc2", "--probe", "0=RA4"});
     ASSERT_TRUE(parsed.Ok) << parsed.Message;
     const EmulatorConfig& config = parsed.Options.Emulator;
     EXPECT_EQ(config.Model, ModelId::Halvard);
@@ -112,6 +113,13 @@ TEST(Options, ModelsFirmwarePodsAndDefaults) {
     EXPECT_FALSE(config.TraceHardware);
     EXPECT_DOUBLE_EQ(config.Timing.OscillatorHz, 20e6);
     EXPECT_EQ(config.Probes, 0xA5);
+    ASSERT_EQ(config.ProbeWires.size(), 2u); // probe 3 wired again takes the later pin
+    EXPECT_EQ(config.ProbeWires[0].Probe, 3);
+    EXPECT_EQ(config.ProbeWires[0].Port, 2);
+    EXPECT_EQ(config.ProbeWires[0].Bit, 2);
+    EXPECT_EQ(config.ProbeWires[1].Probe, 0);
+    EXPECT_EQ(config.ProbeWires[1].Port, 0);
+    EXPECT_EQ(config.ProbeWires[1].Bit, 4);
 
     parsed = ParseOptions({});
     ASSERT_TRUE(parsed.Ok);
@@ -146,6 +154,9 @@ TEST(Options, BadValuesNameTheOption) {
         {{"--short-reply", "10"}, "--short-reply"},
         {{"--no-reply", "300"}, "--no-reply"},
         {{"--link"}, "--link needs a value"},
+        {{"--probe", "8=RC2"}, "--probe wants"},
+        {{"--probe", "0RC2"}, "--probe wants"},
+        {{"--probe", "0=RX2"}, "--probe wants"},
         {{"--bogus", "1"}, "unknown option --bogus"},
         {{"--link", "a", "--tty", "b"}, "exclude each other"},
         {{"--stimulus", "/nonexistent/stim.txt"}, "cannot read stimulus file"},
@@ -174,6 +185,32 @@ TEST(Stimulus, EventsSortedWithLineNumbersOnErrors) {
     EXPECT_EQ(parsed.Message.rfind("s.txt line 2:", 0), 0u) << parsed.Message;
     parsed = ParseStimulus("soon break\n", "s.txt");
     EXPECT_NE(parsed.Message.find("not a cycle number"), std::string::npos);
+}
+
+TEST(Stimulus, VoltsSerialAndSpiBytesAndParallelStrobes) {
+    StimulusParse parsed = ParseStimulus(
+        "50 analog RA1 2.75\n60 serial 41 1A5 55!\n70 spi A5 5A\n80 psp-write 42\n90 psp-read\n",
+        "s.txt");
+    ASSERT_TRUE(parsed.Ok) << parsed.Message;
+    ASSERT_EQ(parsed.Events.size(), 8u);
+    EXPECT_EQ(parsed.Events[0].Type, StimulusEvent::Kind::Analog);
+    EXPECT_EQ(parsed.Events[0].Bit, 1);
+    EXPECT_DOUBLE_EQ(parsed.Events[0].Volts, 2.75);
+    // Characters queue at the line's cycle; SPI bytes follow each other eight cycles apart.
+    const std::pair<std::uint64_t, std::uint16_t> bytes[] = {
+        {60, 0x41}, {60, 0x1A5}, {60, 0x55}, {70, 0xA5}, {78, 0x5A}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(parsed.Events[1 + i].Cycle, bytes[i].first) << i;
+        EXPECT_EQ(parsed.Events[1 + i].Value, bytes[i].second) << i;
+        EXPECT_EQ(parsed.Events[1 + i].FramingError, i == 2) << i;
+    }
+    EXPECT_EQ(parsed.Events[6].Type, StimulusEvent::Kind::ParallelWrite);
+    EXPECT_EQ(parsed.Events[7].Type, StimulusEvent::Kind::ParallelRead);
+
+    for (const char* bad : {"1 analog RA0 -1\n", "1 serial 200\n", "1 spi 1FF\n",
+                            "1 analog RA0 high\n", "1 psp-write\n"}) {
+        EXPECT_FALSE(ParseStimulus(bad, "s.txt").Ok) << bad;
+    }
 }
 
 } // namespace

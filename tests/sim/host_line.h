@@ -19,7 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // "<<" id command length parameters checksum ">>".
 inline Bytes RequestFrame(std::uint8_t id, std::uint8_t command,
-                          std::vector<std::uint16_t> params = {}) {
+                          const std::vector<std::uint16_t>& params = {}) {
     Bytes frame{0x3C, 0x3C, id, command, static_cast<std::uint8_t>(1 + 2 * params.size()), 0};
     for (std::uint16_t p : params) {
         frame.push_back(static_cast<std::uint8_t>(p));
@@ -73,10 +73,10 @@ public:
         fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (fd_ >= 0) {
             termios tio{};
-            ::tcgetattr(fd_, &tio);
+            (void)::tcgetattr(fd_, &tio);
             ::cfmakeraw(&tio);
-            ::cfsetspeed(&tio, B19200);
-            ::tcsetattr(fd_, TCSANOW, &tio);
+            (void)::cfsetspeed(&tio, B19200);
+            (void)::tcsetattr(fd_, TCSANOW, &tio);
         }
     }
     ~HostLine() {

@@ -50,7 +50,7 @@ const LinkCase LinkCases[] = {
 
 class PlaceSymlinkTest : public ::testing::TestWithParam<LinkCase> {};
 
-TEST_P(PlaceSymlinkTest, LinksOnlyOverNothingOrASymlinkAndLeavesNoTemporaryName) {
+TEST_P(PlaceSymlinkTest, LinksOverNothingOrASymlinkOnly) {
     const orb::testing::TempDir dir;
     const std::string link = dir.File("tty");
     GetParam().Prepare(dir, link);

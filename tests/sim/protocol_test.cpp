@@ -384,9 +384,9 @@ TEST(Protocol, ServesAGivenTty) {
     ASSERT_EQ(::unlockpt(master), 0);
     const std::string slave = ::ptsname(master);
     termios tio{};
-    ::tcgetattr(master, &tio);
+    ASSERT_EQ(::tcgetattr(master, &tio), 0);
     ::cfmakeraw(&tio);
-    ::tcsetattr(master, TCSANOW, &tio);
+    ASSERT_EQ(::tcsetattr(master, TCSANOW, &tio), 0);
     SimProcess sim({"--model", "5X", "--tty", slave});
     ASSERT_TRUE(sim.Ready()) << sim.Error();
     const Bytes frame = testing::RequestFrame(Id5X, 10);

@@ -32,7 +32,7 @@ public:
     std::string File(std::string_view name) const { return (path_ / name).string(); }
     // Writes `contents` to `name` (binary, as given) and returns its full path.
     std::string Write(std::string_view name, std::string_view contents) const {
-        const std::string path = File(name);
+        std::string path = File(name);
         std::ofstream out(path, std::ios::binary);
         out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
         return path;

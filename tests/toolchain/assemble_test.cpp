@@ -80,7 +80,7 @@ protected:
         };
     }
     // The tool writes this error file.
-    void ToolWrites(std::string errors) {
+    void ToolWrites(const std::string& errors) {
         runner.OnStart = [this, errors] { dir.Write("A.ERR", errors); };
     }
     std::vector<std::string> Statuses() const {
@@ -132,7 +132,7 @@ TEST_F(AssembleTest, RefusalsChangeNothingButWhatTheySay) {
 }
 
 TEST_F(AssembleTest, OpenOtherReloadsTheFileAndBuildsNothing) {
-    ws.OtherFileKind = 1;
+    ws.OtherFileKind = app::OtherFile::Cod;
     EXPECT_TRUE(Assemble(context));
     EXPECT_EQ(fileOnlyLoads, 1);
     EXPECT_EQ(runner.Starts, 0);

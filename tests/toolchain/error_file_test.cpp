@@ -26,7 +26,7 @@ protected:
 TEST_F(ErrorFile, CodesByTheLinesAndTheSourceType) {
     struct Case {
         int SourceType;
-        const char* Text;
+        std::string Text;
         int Code;
     };
     const Case cases[] = {
@@ -40,7 +40,7 @@ TEST_F(ErrorFile, CodesByTheLinesAndTheSourceType) {
         {2, "message: 0 errors\r\n", 2},
         {3, "a warning\n", 1},
         // Only the first 128 characters of a line are tested.
-        {1, std::string(128, ' ').append("ERROR\n").c_str(), 0},
+        {1, std::string(128, ' ').append("ERROR\n"), 0},
     };
     for (const Case& c : cases) {
         dir.Write("A.ERR", c.Text);

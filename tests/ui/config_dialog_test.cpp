@@ -40,16 +40,15 @@ struct Harness {
 
     explicit Harness(std::uint8_t productId = orb::app::ProductNone) {
         ws->ProgramDir = qgetenv("ORB_HOME").toStdString() + "/";
-        store.EnsureDefaults();
-        store.WriteText("PRODID", std::to_string(productId));
-        store.LoadSettings(ws->Config);
+        QVERIFY(store.EnsureDefaults().Ok);
+        QVERIFY(store.WriteText("PRODID", std::to_string(productId)).Ok);
+        QVERIFY(store.LoadSettings(ws->Config).Ok);
         link = std::make_unique<orb::link::Link>(
             *ws, clock, store, std::make_unique<orb::testing::RecordingSerialPort>(&clock));
         emu = std::make_unique<orb::emulator::Emulator>(*link, *ws, ui, store);
         debugger = std::make_unique<orb::debug::Debugger>(*ws, ui, store, clock, *link, *emu);
         project = std::make_unique<orb::project::Project>(*ws, ui, ui, store, *debugger, *emu);
-        dialog =
-            std::make_unique<orb::ui::TfConfig>(*ws, ui, ui, store, *project, *debugger, nullptr);
+        dialog = std::make_unique<orb::ui::TfConfig>(*ws, ui, store, *project, *debugger, nullptr);
     }
     template <class T> T* Find(const char* name) const {
         return dialog->findChild<T*>(QString::fromLatin1(name));

@@ -50,8 +50,8 @@ struct Harness {
     int projectFileWrites = 0; // each WriteProjectFile the editor asked for
 
     explicit Harness(const std::string& source = DemoSource, const char* name = "DEMO.ASM") {
-        settings.EnsureDefaults();
-        settings.LoadSettings(ws->Config);
+        QVERIFY(settings.EnsureDefaults().Ok);
+        QVERIFY(settings.LoadSettings(ws->Config).Ok);
         ws->SourceFileName = dir.Write(name, source);
         orb::ui::EditorContext context{*ws, settings, ui};
         context.WriteProjectFile = [this] { ++projectFileWrites; };
@@ -241,7 +241,7 @@ private slots:
         h.editor->mViewListClick();
         QCOMPARE(h.editor->EditTabs().count(), 2);
         QCOMPARE(h.editor->EditTabs().tabText(1), QStringLiteral("DEMO.LST"));
-        QCOMPARE(int(h.ws->ActiveEditorView), 2);
+        QVERIFY(h.ws->ActiveEditorView == orb::app::EditorView::Listing);
 
         auto* find = h.editor->Search().findChild<QLineEdit*>(QStringLiteral("FindText"));
         auto* replace = h.editor->Search().findChild<QLineEdit*>(QStringLiteral("ReplaceText"));
@@ -262,7 +262,7 @@ private slots:
         // Unchecking View > List brings the source view back.
         h.editor->mViewListClick();
         QCOMPARE(h.editor->EditTabs().count(), 1);
-        QCOMPARE(int(h.ws->ActiveEditorView), 1);
+        QVERIFY(h.ws->ActiveEditorView == orb::app::EditorView::Source);
     }
 
     void searchTakesAOneLineSelection() {

@@ -45,7 +45,7 @@ class ErrorWindowTest : public QObject {
 private slots:
     void init() {
         settings = std::make_unique<orb::app::SettingsStore>(File("ORB.INI"));
-        settings->EnsureDefaults();
+        QVERIFY(settings->EnsureDefaults().Ok);
         ws.SourceFileName = File("A.ASM");
         ws.Config.SourceType = 1;
         ws.Config.Font = 12;

@@ -161,11 +161,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
         w.editorWindow.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.editorWindow));
-        w.ws->DebugFocus = 1;
+        w.ws->DebugFocus = orb::app::DebugFocusView::CodeWindow;
         w.debugger.mRunShowExecutionPointClick();
         QTRY_COMPARE(QApplication::activeWindow(), &w.Code());
         QVERIFY(w.Code().isAncestorOf(QApplication::focusWidget()));
-        w.ws->DebugFocus = 2;
+        w.ws->DebugFocus = orb::app::DebugFocusView::Editor;
         w.debugger.mRunShowExecutionPointClick();
         QTRY_COMPARE(QApplication::activeWindow(), &w.editorWindow);
         w.ui.Focus(View::Main);
@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(w.ws->SelectedCodeAddress, 5);
         QCOMPARE(w.ws->LineBreakpoints[9], 1);
         w.Code().FormActivate();
-        QCOMPARE(w.ws->DebugFocus, 1);
+        QCOMPARE(w.ws->DebugFocus, orb::app::DebugFocusView::CodeWindow);
     }
 
     void codeWindowPlacementSurvivesHideAndShow() {
@@ -227,18 +227,20 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
         w.Code().move(60, 70);
         w.Code().resize(150, 200);
-        QCoreApplication::processEvents();
+        // Under a window manager the move and the frame arrive later, each in its own time.
+        QTRY_COMPARE_WITH_TIMEOUT(w.Code().frameGeometry().topLeft(), QPoint(60, 70), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Code().size(), QSize(150, 200), 20000);
         const QRect before = w.Code().frameGeometry();
         w.ws->WindowReopenFlags.Code = true;
         w.ui.Hide(View::Code);
         QVERIFY(!w.ui.IsShowing(View::Code));
-        QCOMPARE(w.ws->DebugFocus, 2);
+        QCOMPARE(w.ws->DebugFocus, orb::app::DebugFocusView::Editor);
         QVERIFY(!w.ws->WindowReopenFlags.Code);
         const orb::app::Placement stored = orb::app::ParsePlacement(w.store.ReadText("CODE"));
         QCOMPARE(QRect(stored.Left, stored.Top, stored.Width, stored.Height), before);
         w.ui.Show(View::Code);
         QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
-        QCOMPARE(w.Code().frameGeometry(), before);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Code().frameGeometry(), before, 20000);
     }
 
     void codeWindowComesBackOntoTheScreen() {
@@ -287,7 +289,7 @@ private slots:
         QCOMPARE(w.editor.Moves, (std::vector<FakeEditor::Move>{{4, true, false}}));
 
         t.FormActivate();
-        QCOMPARE(w.ws->PrintSource, 3);
+        QCOMPARE(w.ws->PrintSource, orb::app::PrintChoice::Trace);
         t.ClearBuffer().trigger();
         QCOMPARE(list.RowCount(), 0);
         QCOMPARE(w.ws->Target.TotalCycles, 0);
@@ -318,7 +320,10 @@ private slots:
         // The main window is up, as in ORB: the first showing knows the frame from it.
         w.main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w.main));
-        QTRY_VERIFY(w.main.frameGeometry() != w.main.geometry()); // the frame is known
+        QTRY_VERIFY_WITH_TIMEOUT(w.main.frameGeometry() != w.main.geometry(), 20000);
+        // The frame's offset from the client area, the same for every window of this window
+        // manager; Qt may report none for the trace list itself while its frame comes late.
+        const QPoint frameOffset = w.main.geometry().topLeft() - w.main.frameGeometry().topLeft();
         w.ws->TraceSuppressed = true;
         w.ui.Show(View::Trace);
         QVERIFY(!w.ui.IsShowing(View::Trace));
@@ -326,7 +331,8 @@ private slots:
         w.ws->WindowReopenFlags.Trace = true;
         w.ui.Show(View::Trace);
         QVERIFY(QTest::qWaitForWindowExposed(&w.Trace()));
-        QCOMPARE(w.Trace().frameGeometry().topLeft(), QPoint(33, 44));
+        QTRY_COMPARE_WITH_TIMEOUT(w.Trace().geometry().topLeft(), QPoint(33, 44) + frameOffset,
+                                  20000);
         w.ui.Hide(View::Trace);
         QVERIFY(!w.ws->WindowReopenFlags.Trace);
     }

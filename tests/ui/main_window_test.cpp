@@ -48,8 +48,8 @@ template <class Port> struct Harness {
     std::function<void()> Halt;
 
     Harness() {
-        settings.EnsureDefaults();
-        settings.LoadSettings(ws->Config);
+        QVERIFY(settings.EnsureDefaults().Ok);
+        QVERIFY(settings.LoadSettings(ws->Config).Ok);
         main = std::make_unique<TfMain>(orb::ui::MainContext{*ws, settings, ui, nullptr, nullptr,
                                                              [this] { return Save && Save(); },
                                                              [this] {
@@ -284,6 +284,49 @@ private slots:
         h.main->ApplyCommandStates();
         QTest::keyClick(h.main.get(), Qt::Key_F5);
         QCOMPARE(go.count(), 1);
+    }
+
+    // The menu table and the button table name the command each item runs: a speed button
+    // runs its menu item's command, an item or button whose command nobody handles does
+    // nothing.
+    void menuItemsAndButtonsRunTheirCommands() {
+        Recorded h;
+        std::vector<Command> ran;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(Command::Count); ++i) {
+            const auto c = static_cast<Command>(i);
+            if (c != Command::FileExit && c != Command::HelpAbout &&
+                c != Command::FileTarnwickSetup)
+                h.main->SetCommandHandler(c, [&ran, c] { ran.push_back(c); });
+        }
+        for (std::size_t i = 0; i < static_cast<std::size_t>(Command::Count); ++i)
+            h.ws->Commands[static_cast<Command>(i)] = {true, true, false};
+        h.main->ApplyCommandStates();
+        h.main->MenuAction(Command::RunGo)->trigger();
+        h.main->MenuAction(Command::EditUndo)->trigger();
+        QCOMPARE(ran, (std::vector<Command>{Command::RunGo, Command::EditUndo}));
+        const std::pair<Command, Command> buttons[] = {
+            {Command::ButtonOpen, Command::FileOpenProject},
+            {Command::ButtonSave, Command::FileSaveProject},
+            {Command::ButtonBuild, Command::EditBuild},
+            {Command::ButtonGo, Command::RunGo},
+            {Command::ButtonHalt, Command::RunHalt},
+            {Command::ButtonStep, Command::RunSingleStep},
+            {Command::ButtonStepOver, Command::RunStepOver},
+            {Command::ButtonAnimate, Command::RunAnimate},
+            {Command::ButtonSetPC, Command::RunSetPC},
+            {Command::ButtonReset, Command::RunReset},
+            {Command::ButtonAddWatch, Command::ButtonAddWatch},
+        };
+        for (const auto& [button, command] : buttons) {
+            ran.clear();
+            h.main->SpeedButton(button)->click();
+            QCOMPARE(ran, std::vector<Command>{command});
+        }
+        ran.clear();
+        h.main->SetCommandHandler(Command::RunGo, {});
+        h.main->MenuAction(Command::RunGo)->trigger(); // nothing handles it now
+        h.main->MenuAction(Command::HelpTechnicalSupport)->trigger();
+        QVERIFY(ran == std::vector<Command>{Command::HelpTechnicalSupport});
     }
 
     void speedButtonsAreSquareWithTheirHints() {

@@ -2,6 +2,7 @@
 // that brings up the main window over ORB_HOME's table and a fresh ORB.INI.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -174,6 +175,18 @@ private slots:
         QVERIFY(exposed);
         QCOMPARE(status, QStringLiteral("Status: Use File.New Project or File.Open Project..."));
         QVERIFY(main.close());
+    }
+
+    // The simulator's own settings reach it as they are: the USART's terminal by name or
+    // through --sim-arg.
+    void simulatorOptionsPassTheUsartThrough() {
+        QCommandLineParser parser;
+        orb::ui::AddSimulatorOptions(parser);
+        QVERIFY(parser.parse(
+            {"orb", "--simulator", "XX", "--usart", "/tmp/target", "--sim-arg=--vdd=3.3"}));
+        const orb::ui::SimulatorOptions options = orb::ui::ReadSimulatorOptions(parser);
+        QCOMPARE(options.Model, std::string("XX"));
+        QCOMPARE(options.Args, (std::vector<std::string>{"--usart", "/tmp/target", "--vdd=3.3"}));
     }
 
     // orb --simulator XX: the simulated emulator is found on COM1 at start.

@@ -43,8 +43,8 @@ struct SimHarness {
     std::unique_ptr<orb::ui::TfMain> main;
 
     SimHarness() {
-        settings.EnsureDefaults();
-        settings.LoadSettings(ws->Config);
+        QVERIFY(settings.EnsureDefaults().Ok);
+        QVERIFY(settings.LoadSettings(ws->Config).Ok);
         main = std::make_unique<orb::ui::TfMain>(orb::ui::MainContext{*ws, settings, ui});
         ui.AttachMain(main.get());
         orb::ui::InstallTargetViews(*ws, settings, ui, debugger, *main);
@@ -63,7 +63,7 @@ struct SimHarness {
 };
 
 // Types text into the hex entry of the next Register Modify dialog and presses Enter.
-void AnswerModify(orb::ui::TfRegisterEdit* dialog, QString text, QString* caption) {
+void AnswerModify(orb::ui::TfRegisterEdit* dialog, const QString& text, QString* caption) {
     QTimer::singleShot(0, [=] {
         if (!dialog->isVisible()) {
             AnswerModify(dialog, text, caption);

@@ -47,8 +47,8 @@ struct Harness {
     std::unique_ptr<orb::ui::TfMain> main;
 
     Harness() {
-        settings.EnsureDefaults();
-        settings.LoadSettings(ws->Config);
+        QVERIFY(settings.EnsureDefaults().Ok);
+        QVERIFY(settings.LoadSettings(ws->Config).Ok);
         main = std::make_unique<orb::ui::TfMain>(orb::ui::MainContext{*ws, settings, ui});
         ui.AttachMain(main.get());
         orb::ui::InstallTargetViews(*ws, settings, ui, debugger, *main);
@@ -67,7 +67,7 @@ std::vector<std::string> ListLines(QListWidget& list) {
 
 // Runs f once the next modal dialog is up and active; the dialog is closed afterwards if
 // f left it open (a failed check returns early), so that the test never hangs in it.
-void WhenModal(std::function<void(QWidget*)> f) {
+void WhenModal(const std::function<void(QWidget*)>& f) {
     QTimer::singleShot(0, [f] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) {

@@ -124,12 +124,12 @@ TEST_F(CodeRows, ClicksOutsideTheRowsAreIgnored) {
 TEST_F(CodeRows, ActivateAndHideSetTheDebugFocus) {
     testing::RecordingUiPort ui;
     ActivateCodeWindow(ws);
-    EXPECT_EQ(ws.DebugFocus, 1);
+    EXPECT_EQ(ws.DebugFocus, app::DebugFocusView::CodeWindow);
     ws.WindowReopenFlags.Code = true;
     ws.Commands[Command::FilePrint].Enabled = true;
     ui.Showing = {View::Watch, View::Eeprom};
     HideCodeWindow(ws, ui);
-    EXPECT_EQ(ws.DebugFocus, 2);
+    EXPECT_EQ(ws.DebugFocus, app::DebugFocusView::Editor);
     EXPECT_FALSE(ws.WindowReopenFlags.Code);
     EXPECT_TRUE(ws.Commands[Command::FilePrint].Enabled) << "a project keeps its commands";
     EXPECT_EQ(ui.Showing, (std::set<View>{View::Watch, View::Eeprom}));
@@ -137,7 +137,7 @@ TEST_F(CodeRows, ActivateAndHideSetTheDebugFocus) {
 
 TEST_F(CodeRows, HidingEndsTheViewsOfAnOpenOtherProgram) {
     testing::RecordingUiPort ui;
-    ws.OtherFileKind = 1;
+    ws.OtherFileKind = app::OtherFile::Cod;
     for (Command c :
          {Command::FileSaveProject, Command::FileSaveProjectAs, Command::FileCloseProject,
           Command::FilePrint, Command::FileProjectInfo, Command::ViewEdit, Command::ButtonSave,
@@ -153,7 +153,7 @@ TEST_F(CodeRows, HidingEndsTheViewsOfAnOpenOtherProgram) {
     EXPECT_TRUE(ws.Commands[Command::FileOpenProject].Enabled);
     EXPECT_EQ(ui.CommandChanges, 1);
     EXPECT_EQ(ui.Showing, (std::set<View>{View::Eeprom, View::Trace}));
-    EXPECT_EQ(ws.DebugFocus, 2);
+    EXPECT_EQ(ws.DebugFocus, app::DebugFocusView::Editor);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/source_editor_port.h"
+#include "orb/core/views/disassembler.h"
 #include "orb/core/views/goto_label_rows.h"
 #include "tests/support/temp_dir.h"
 
@@ -105,6 +106,25 @@ TEST_F(TraceRows, DoubleClickLineOnlyWhereTheAddressHasOne) {
     EXPECT_EQ(TraceRowSourceLine(ws, 3), std::nullopt);
 }
 
+// The trace's 14 address bits reach past the image's last word (2001): such an address is
+// shown as one without code or source line, and nothing past the image is read.
+TEST_F(TraceRows, AddressesPastTheImageHaveNoCodeAndNoLine) {
+    ws.ProgramImage[0x2001].Instruction = 0x0C07;
+    ws.ProgramImage[0x2001].SourceLine = 7;
+    editor.Lines[7] = "\tMOVLW 7";
+    editor.Lines[0] = "line 0";
+    Record(0x2001);
+    Record(0x2002, 0x01);
+    Record(0x3FFF);
+    const std::string noCode = "[" + DisassembleWord(ws.CoreFamily, app::NoInstruction) + "]";
+    EXPECT_EQ(TraceRowText(ws, &editor, 0), " 0000 | 2001 | 00000000 | \tMOVLW 7");
+    EXPECT_EQ(TraceRowText(ws, &editor, 1), " 0001 | 2002 | 00000001 | " + noCode);
+    EXPECT_EQ(TraceRowText(ws, &editor, 2), " 0002 | 3FFF | 00000000 | " + noCode);
+    EXPECT_EQ(TraceRowSourceLine(ws, 0), 7);
+    EXPECT_EQ(TraceRowSourceLine(ws, 1), std::nullopt);
+    EXPECT_EQ(TraceRowSourceLine(ws, 2), std::nullopt);
+}
+
 TEST_F(TraceRows, SwitchUsedTwiceReturnsToItsFirstState) {
     testing::TempDir dir;
     app::SettingsStore store(dir.File("ORB.INI"));
@@ -123,7 +143,7 @@ TEST_F(TraceRows, ActivateAndHide) {
     ws.WindowReopenFlags.Trace = true;
     ActivateTraceList(ws);
     HideTraceList(ws);
-    EXPECT_EQ(ws.PrintSource, 3);
+    EXPECT_EQ(ws.PrintSource, app::PrintChoice::Trace);
     EXPECT_FALSE(ws.WindowReopenFlags.Trace);
 }
 

@@ -170,6 +170,29 @@ TEST_F(WatchTest, LineFormats) {
     }
 }
 
+TEST_F(WatchTest, ValuesAndCellsBehindTheLines) {
+    auto& r = ws.Target.FileRegisters;
+    r[0x03] = 0x20;
+    r[0x0C] = 0x34;
+    r[0x0D] = 0x12;
+    ws.CoreFamily = 2;
+    EXPECT_EQ(WatchValue(ws, {"W", 0xF4, 0x0C, 0, 0, 1}), 0x1234u);
+    EXPECT_EQ(WatchValue(ws, {"RP0", 0xF3, 0x03 | 5 << 7, 0, 0, 1}), 1u);
+    EXPECT_EQ(WatchValue(ws, {"K", 0xF7, 0xBEEF, 0, 0, 1}), 0xBEEFu);
+    EXPECT_EQ(WatchValue(ws, {"X", 0xF0, 600, 0, 0, 2}), std::nullopt);
+
+    app::WatchEntry bit{"COUNT", 0xF6, 0x0C, 0, 0, 1};
+    MakeBitWatch(bit, 4);
+    EXPECT_EQ(bit.Kind, KindBitOfRegister);
+    EXPECT_EQ(WatchValue(ws, bit), 1u); // 34h has bit 4 set
+    const auto cell = WatchCellOf(ws, bit);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->Address, 0x0C);
+    EXPECT_EQ(cell->Bit, 4);
+    EXPECT_TRUE(WatchCellOf(ws, {"W", 0x03, 0x0C, 0, 0, 1})->Word);
+    EXPECT_EQ(WatchCellOf(ws, {"K", 0xF7, 0x0C, 0, 0, 1}), std::nullopt);
+}
+
 TEST_F(WatchTest, LinesThatCannotBeBuiltBecomeNotKnown) {
     ws.Target.FileRegisters[0x0C] = 0x10;
     ws.Target.FileRegisters[0x0D] = 0x100; // a high byte above FF

@@ -82,7 +82,7 @@ Result WriteFileSafely(const std::string& path, std::string_view text) {
         err = errno;
     }
     if (!ok) {
-        ::unlink(tmp.c_str());
+        (void)::unlink(tmp.c_str()); // the write's failure is the one to report
         return Result::Failure("Cannot write " + target.string() + ": " + std::strerror(err));
     }
     // Make the rename itself durable.

@@ -120,19 +120,32 @@ std::string SettingsStore::DefaultIniPath() {
     return config + "/orb/ORB.INI";
 }
 
+IniFile SettingsStore::Current() const {
+    IniFile ini = IniFile::Load(path_);
+    for (const auto& [key, value] : memoryWrites_)
+        ini.Set(Section, key, value);
+    return ini;
+}
+
 int SettingsStore::ReadInt(std::string_view key) const {
-    return IntOf(IniFile::Load(path_), key);
+    return IntOf(Current(), key);
 }
 
 std::string SettingsStore::ReadText(std::string_view key) const {
-    return TextOf(IniFile::Load(path_), key, ReadTextLimit);
+    return TextOf(Current(), key, ReadTextLimit);
 }
 
 std::string SettingsStore::ReadLongText(std::string_view key) const {
-    return TextOf(IniFile::Load(path_), key, StoredTextLimit);
+    return TextOf(Current(), key, StoredTextLimit);
 }
 
 Result SettingsStore::WriteText(std::string_view key, std::string_view value) {
+    if (inMemory_) {
+        std::erase_if(memoryWrites_,
+                      [&](const auto& kept) { return EqualsNoCase(kept.first, key); });
+        memoryWrites_.emplace_back(key, value.substr(0, StoredTextLimit));
+        return Result::Success();
+    }
     return IniFile::Update(path_, [&](IniFile& ini) {
         ini.Set(Section, key, value.substr(0, StoredTextLimit));
         return true;
@@ -140,6 +153,8 @@ Result SettingsStore::WriteText(std::string_view key, std::string_view value) {
 }
 
 Result SettingsStore::EnsureDefaults() {
+    if (inMemory_)
+        return Result::Success();
     // All steps work on one copy of the file, written once at the end.
     return IniFile::Update(path_, [](IniFile& ini) {
         bool changed = false;
@@ -171,7 +186,7 @@ Result SettingsStore::EnsureDefaults() {
 }
 
 Result SettingsStore::LoadSettings(Settings& settings) const {
-    IniFile ini = IniFile::Load(path_);
+    IniFile ini = Current();
     const Settings defaults;
     auto byteKey = [&](std::string_view key, int low, int high, std::uint8_t fallback) {
         int value = IntOf(ini, key);

@@ -1,13 +1,17 @@
 // ORB.INI access: single keys of section "ORB", the first-run defaults and the loading of
 // the in-memory settings. Every write goes to the file at once (temporary file + rename,
 // so a crash never leaves it truncated), re-reading it under a lock first, so that only the
-// key written changes even when another ORB shares the file.
+// key written changes even when another ORB shares the file. A store that keeps its writes
+// (KeepWritesInMemory) reads the file as it is with its own writes over it, and never
+// changes the file.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "orb/core/app/ini_file.h"
 #include "orb/core/app/result.h"
 #include "orb/core/app/settings.h"
 
@@ -30,6 +34,11 @@ public:
 
     const std::string& Path() const { return path_; }
 
+    // From now on WriteText changes only what this store reads back, and EnsureDefaults
+    // writes nothing (absent keys read as their defaults all the same): orb-cli reads ORB.INI
+    // like ORB but leaves it as it found it.
+    void KeepWritesInMemory() { inMemory_ = true; }
+
     // Keys compare without regard to case. An unreadable file counts as empty.
     int ReadInt(std::string_view key) const; // MissingInt when absent or not a 16-bit number
     std::string ReadText(std::string_view key) const;     // at most 80 characters; MissingText
@@ -46,7 +55,12 @@ public:
     Result LoadSettings(Settings& settings) const;
 
 private:
+    // The file as read now, with the writes kept in memory over it.
+    IniFile Current() const;
+
     std::string path_;
+    bool inMemory_ = false;
+    std::vector<std::pair<std::string, std::string>> memoryWrites_; // key, value
 };
 
 struct Placement {

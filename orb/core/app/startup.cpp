@@ -164,7 +164,7 @@ void NewWorkSpace(Workspace& ws) {
     ws.SteppingOver = false;
     ws.DiscountBreakCycle = false;
     ws.WindowReopenFlags = {};
-    ws.OtherFileKind = 0;
+    ws.OtherFileKind = OtherFile::None;
     ws.Target.TotalCycles = 0;
     ws.Trace.TraceHead = 0;
     ws.Trace.TraceCount = 0;

@@ -94,6 +94,16 @@ struct StopChanges {
     std::array<bool, EepromCapacity> EepromReadBefore{};
 };
 
+// Which window Show Execution Point and the end of a stop hand the keyboard to.
+enum class DebugFocusView { CodeWindow, Editor };
+// How the program in the workspace was opened: as a project (its source), or with File >
+// Open Other as a COD, HEX or OBJ file without its source.
+enum class OtherFile { None = 0, Cod = 1, Hex = 2, Obj = 3 };
+// The view the editor window shows.
+enum class EditorView : std::uint8_t { Source, Listing };
+// What File > Print prints.
+enum class PrintChoice : std::uint8_t { Source, Listing, Trace };
+
 struct Workspace {
     // Program and debug information
     std::array<ProgramWord, ProgramImageSize> ProgramImage{};
@@ -144,7 +154,7 @@ struct Workspace {
     bool NeedsBuild = true;
     bool NeedsBringUp = true;
     bool ResetRequested = false;
-    int DebugFocus = 2; // 1 = code window, 2 = editor
+    DebugFocusView DebugFocus = DebugFocusView::Editor;
     std::int32_t SelectedCodeAddress = 0;
 
     // Debugging state kept for the editor and the views
@@ -180,10 +190,10 @@ struct Workspace {
     // Project
     bool Modified = false;
     std::string SourceFileName = std::string(UntitledName);
-    int OtherFileKind = 0; // 0 project, 1 COD, 2 HEX, 3 OBJ
+    OtherFile OtherFileKind = OtherFile::None;
     std::vector<std::string> EditorTabCaptions;
-    std::uint8_t ActiveEditorView = 1; // 1 source view shown, 2 listing view shown
-    std::uint8_t PrintSource = 1;      // what File > Print prints: 1 source, 2 listing, 3 trace
+    EditorView ActiveEditorView = EditorView::Source;
+    PrintChoice PrintSource = PrintChoice::Source;
     std::vector<std::string> RecentProjects; // File > 1-4: the last sources opened, latest first
 };
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 
 #include "orb/core/app/command_groups.h"
 #include "orb/core/app/device_table.h"
@@ -16,10 +17,22 @@ namespace orb::debug {
 namespace {
 constexpr const char* TextBondoutOscillator = "Bondout not responding! Check oscllator.";
 constexpr const char* TextResetLineHeld = "Reset line held or Osc not running!";
+constexpr std::string_view TextErrorLoadingHex = "Error loading HEX file!";
+
+// A bring-up step that failed; what() is the status text. Raised and caught here only:
+// ReadyEmulator reports it and returns false.
+class BringUpError : public std::runtime_error {
+public:
+    explicit BringUpError(std::string_view message) : std::runtime_error(std::string(message)) {}
+};
 
 void Require(bool ok, std::string_view message) {
     if (!ok)
-        throw loaders::ErrorOut(message);
+        throw BringUpError(message);
+}
+
+void Require(const app::Result& done) {
+    Require(done.Ok, done.Message);
 }
 } // namespace
 
@@ -64,7 +77,7 @@ bool Debugger::ReadyEmulator() {
     ui_.SetBusyCursor(true);
     try {
         BringUp();
-    } catch (const loaders::ErrorOut& error) {
+    } catch (const BringUpError& error) {
         Refuse(ui_, error.what());
         ui_.SetBusyCursor(false);
         return false;
@@ -85,10 +98,11 @@ bool Debugger::ReadyEmulator() {
 void Debugger::BringUp() {
     ui_.SetStatus("Loading HEX file...", StatusColour::Normal);
     const std::string deviceBefore = ws_.Config.DeviceName;
-    Require(loaders::LoadHexFile(ws_, store_, ui_), "Error loading HEX file!");
+    if (const app::Result loaded = loaders::LoadHexFile(ws_, store_, ui_); !loaded)
+        throw BringUpError(std::string(TextErrorLoadingHex) + " " + loaded.Message);
     if (ws_.Config.DeviceName != deviceBefore) {
         if (hooks_.DeviceChanged) {
-            hooks_.DeviceChanged();
+            Require(hooks_.DeviceChanged());
         } else {
             const app::DeviceLoadResult lookup = app::LoadDeviceInfo(ws_, ui_);
             Require(lookup.Ok(), lookup.Message);

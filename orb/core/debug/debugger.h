@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "orb/core/app/result.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/link/clock.h"
 #include "orb/core/link/link.h"
@@ -38,8 +39,9 @@ struct DebuggerHooks {
     // needs building cannot be brought up.
     std::function<bool()> Build;
     // Loading the program file changed the DEVICE setting: write the project file and read
-    // it back. Without it the device is looked up again in DEVICE.TBL.
-    std::function<void()> DeviceChanged;
+    // it back; a failure (the device not found) stops the bring-up with its message.
+    // Without it the device is looked up again in DEVICE.TBL.
+    std::function<app::Result()> DeviceChanged;
     // Random register values for the reset; without it a seeded generator is used.
     std::function<std::uint8_t()> RandomByte;
 };
@@ -135,7 +137,8 @@ private:
     // Runs the instruction under a breakpoint with its real word; the new PC, or nothing.
     std::optional<std::int32_t> StepOffBreakpoint();
     void WaitForHalt();
-    std::uint16_t ReadPC();
+    // The program counter, or nothing when the transaction failed (and was reported).
+    std::optional<std::uint16_t> ReadPC();
     // ProgramCounter := address (-1 above ProgramTop) and ExecLine := its line.
     void SetProgramCounter(std::int32_t address);
     void StepAndReport();
@@ -145,7 +148,7 @@ private:
     // Leaves a run that a failed transaction ended, without a second report.
     void EndFailedRun();
     // DebugFocus, forced to the editor when the code window is not showing.
-    int EffectiveFocus();
+    app::DebugFocusView EffectiveFocus();
     void RepaintBreakpointViews();
     void StatusHaltedAt(std::int32_t address);
     // The message of a stop, shown after the refresh that read the target back; a trace

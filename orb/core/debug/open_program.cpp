@@ -9,21 +9,21 @@
 
 namespace orb::debug {
 
-int OtherFileKindOf(const std::string& path) {
+app::OtherFile OtherFileKindOf(const std::string& path) {
     const std::string ext = std::filesystem::path(path).extension().string();
     if (app::EqualsNoCase(ext, ".COD"))
-        return 1;
+        return app::OtherFile::Cod;
     if (app::EqualsNoCase(ext, ".HEX"))
-        return 2;
+        return app::OtherFile::Hex;
     if (app::EqualsNoCase(ext, ".OBJ"))
-        return 3;
-    return 0;
+        return app::OtherFile::Obj;
+    return app::OtherFile::None;
 }
 
 bool OpenProgramFile(app::Workspace& ws, UiPort& ui, Debugger& debugger, const std::string& path,
                      const std::function<bool()>& chooseDevice) {
-    const int kind = OtherFileKindOf(path);
-    if (kind == 0) {
+    const app::OtherFile kind = OtherFileKindOf(path);
+    if (kind == app::OtherFile::None) {
         Refuse(ui, path + ": not a COD, HEX or OBJ file!");
         return false;
     }
@@ -33,8 +33,9 @@ bool OpenProgramFile(app::Workspace& ws, UiPort& ui, Debugger& debugger, const s
     }
     app::NewWorkSpace(ws);
     ws.OtherFileKind = kind;
-    ws.Config.SourceType =
-        kind == 1 ? 1 : 4; // a COD file comes from MPASM; the others have no source
+    ws.Config.SourceType = kind == app::OtherFile::Cod
+                               ? 1
+                               : 4; // a COD file comes from MPASM; the others have no source
     ui.SetStatus(TextLoading, StatusColour::Normal);
     if (ws.Config.DeviceName.empty()) {
         if (!chooseDevice) {

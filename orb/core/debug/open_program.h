@@ -14,8 +14,8 @@ inline constexpr const char* TextLoading = "Loading...";
 inline constexpr const char* TextEnterDeviceData = "Enter device data.";
 inline constexpr const char* TextMustChooseDevice = "You must choose device data to continue!";
 
-// 1 COD, 2 HEX, 3 OBJ by the file's extension (any case); 0 for anything else.
-int OtherFileKindOf(const std::string& path);
+// COD, HEX or OBJ by the file's extension (any case); None for anything else.
+app::OtherFile OtherFileKindOf(const std::string& path);
 
 // False, with the reason in the status line, when the file is of no known kind, does not
 // exist, no device is chosen, or the load failed. When DEVICE is empty, chooseDevice (the

@@ -32,9 +32,9 @@ void Debugger::StatusAfterRefresh(std::string_view text) {
         ui_.SetStatus(text, StatusColour::Normal);
 }
 
-int Debugger::EffectiveFocus() {
+app::DebugFocusView Debugger::EffectiveFocus() {
     if (!ui_.IsShowing(View::Code))
-        ws_.DebugFocus = 2;
+        ws_.DebugFocus = app::DebugFocusView::Editor;
     return ws_.DebugFocus;
 }
 
@@ -46,8 +46,9 @@ void Debugger::EndFailedRun() {
         app::EnableRunCommands(ws_, ui_);
 }
 
-std::uint16_t Debugger::ReadPC() {
-    Send(emulator::cmdReadPC, 0, 0, 0, DataReply);
+std::optional<std::uint16_t> Debugger::ReadPC() {
+    if (!Send(emulator::cmdReadPC, 0, 0, 0, DataReply))
+        return std::nullopt;
     return ReplyWord(7);
 }
 
@@ -191,14 +192,19 @@ void Debugger::GoAndReport(std::optional<std::uint16_t> cursor) {
         WaitForHalt();
         if (ws_.StopRequested || !ws_.EmulatorFound)
             return;
-        stop = ReadPC();
-        if (ws_.TraceAvailable && !BreakpointAt(ws_.ProgramImage, stop - 1)) {
+        // A read that failed has been reported and lost the emulator: the run ends there.
+        std::optional<std::uint16_t> pc = ReadPC();
+        if (!pc)
+            return;
+        if (ws_.TraceAvailable && !BreakpointAt(ws_.ProgramImage, *pc - 1)) {
             Send(emulator::cmdBreakControl, 1, BreakControlArm);
             Send(emulator::cmdBreakControl, 1, BreakControlArm);
             Send(emulator::cmdReadStatus, 0, 0, 0, DataReply);
             external = (ws_.ReplyBuffer[7] & 0x04) != 0;
-            stop = ReadPC();
+            if (pc = ReadPC(); !pc)
+                return;
         }
+        stop = *pc;
         // On a breakpoint the emulator reports the address after it.
         if (!external)
             stop -= 1;
@@ -253,7 +259,7 @@ void Debugger::mRunHaltClick() {
 
 bool Debugger::SingleStep() {
     ui_.SetStatus("Stepping...", StatusColour::Normal);
-    const int focus = EffectiveFocus();
+    const app::DebugFocusView focus = EffectiveFocus();
     const std::uint16_t top = ws_.Device.ProgramTop;
     const std::int32_t blockStart = ws_.Target.ProgramCounter;
     const std::int32_t blockEnd =
@@ -327,9 +333,10 @@ void Debugger::mRunStepOverClick() {
         Send(emulator::cmdHalt);
         link_.DelayMs(100);
     }
-    std::int32_t stop = ReadPC();
-    if (!ws_.EmulatorFound)
+    const std::optional<std::uint16_t> halted = ReadPC();
+    if (!halted)
         return; // the read failed and lost the emulator; the report says so
+    std::int32_t stop = *halted;
     if (!userHalted)
         stop -= 1;
     Send(emulator::cmdSetPC, 1, static_cast<std::uint16_t>(stop));
@@ -391,7 +398,7 @@ void Debugger::mRunResetClick() {
 void Debugger::mRunSetPCClick() {
     if (!ReadyEmulator())
         return;
-    const std::int32_t address = EffectiveFocus() == 1
+    const std::int32_t address = EffectiveFocus() == app::DebugFocusView::CodeWindow
                                      ? ws_.SelectedCodeAddress
                                      : loaders::AddressOfLine(ws_, ws_.EditorLine);
     if (address < 0) {
@@ -411,7 +418,7 @@ void Debugger::mRunShowExecutionPointClick() {
     if (ui_.IsShowing(View::Code))
         ui_.ShowExecutionPoint();
     ui_.Repaint(View::Editor);
-    ui_.Focus(ws_.DebugFocus == 2 ? View::Editor : View::Code);
+    ui_.Focus(ws_.DebugFocus == app::DebugFocusView::Editor ? View::Editor : View::Code);
 }
 
 } // namespace orb::debug

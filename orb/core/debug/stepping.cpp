@@ -22,9 +22,9 @@ std::int32_t LineBlockEnd(const Image& image, std::int32_t pc, std::int32_t line
     return a;
 }
 
-int StepCount(const Image& image, std::int32_t pc, std::int32_t execLine, int debugFocus,
-              std::uint16_t programTop) {
-    if (debugFocus == 1 || execLine == -1 || pc < 0)
+int StepCount(const Image& image, std::int32_t pc, std::int32_t execLine,
+              app::DebugFocusView debugFocus, std::uint16_t programTop) {
+    if (debugFocus == app::DebugFocusView::CodeWindow || execLine == -1 || pc < 0)
         return 1;
     const int length = LineBlockEnd(image, pc, execLine, programTop) - pc;
     return length < 1 || length > LongestSourceStep ? 1 : length;
@@ -56,9 +56,10 @@ bool StepOverNeedsRun(const Image& image, std::int32_t pc, std::int32_t execLine
 }
 
 std::uint16_t StepOverTarget(const Image& image, std::int32_t pc, std::int32_t execLine,
-                             int debugFocus, std::uint16_t programTop) {
-    const std::int32_t target =
-        debugFocus == 1 ? pc + 1 : LineBlockEnd(image, pc, execLine, programTop);
+                             app::DebugFocusView debugFocus, std::uint16_t programTop) {
+    const std::int32_t target = debugFocus == app::DebugFocusView::CodeWindow
+                                    ? pc + 1
+                                    : LineBlockEnd(image, pc, execLine, programTop);
     return target > programTop ? 0 : static_cast<std::uint16_t>(target);
 }
 

@@ -22,8 +22,8 @@ std::int32_t LineBlockEnd(const Image& image, std::int32_t pc, std::int32_t line
 
 // Number of instructions one Single Step may execute: 1 at address level or without a line,
 // else the length of the line's block, or 1 when the block is longer than 100 words.
-int StepCount(const Image& image, std::int32_t pc, std::int32_t execLine, int debugFocus,
-              std::uint16_t programTop);
+int StepCount(const Image& image, std::int32_t pc, std::int32_t execLine,
+              app::DebugFocusView debugFocus, std::uint16_t programTop);
 
 // Whether the line's block from pc holds a CALL, or a GOTO back into the block, so that
 // Step Over has to run the target to a temporary breakpoint rather than step.
@@ -33,6 +33,6 @@ bool StepOverNeedsRun(const Image& image, std::int32_t pc, std::int32_t execLine
 // Where Step Over plants its temporary breakpoint: after the line's block (editor focus) or
 // after the current address (code window focus); past the top it wraps to 0.
 std::uint16_t StepOverTarget(const Image& image, std::int32_t pc, std::int32_t execLine,
-                             int debugFocus, std::uint16_t programTop);
+                             app::DebugFocusView debugFocus, std::uint16_t programTop);
 
 } // namespace orb::debug

@@ -74,12 +74,35 @@ bool HasBreakpoint(const app::Workspace& ws, int line) {
 }
 
 LineColour LineColourOf(const app::Workspace& ws, int line) {
-    if (ws.ActiveEditorView != 1)
+    if (ws.ActiveEditorView != app::EditorView::Source)
         return LineColour::Normal;
     const bool breakpoint = HasBreakpoint(ws, line);
     if (line == ws.Target.ExecLine && !ws.NeedsBringUp)
         return breakpoint ? LineColour::HaltOnBreakpoint : LineColour::Halt;
     return breakpoint ? LineColour::Breakpoint : LineColour::Normal;
+}
+
+std::vector<int> BreakpointLines(const app::Workspace& ws, int lineCount) {
+    std::vector<int> lines;
+    const int last = std::min(lineCount, LastFlagLine);
+    for (int line = 1; line <= last; ++line)
+        if (HasBreakpoint(ws, line))
+            lines.push_back(line);
+    return lines;
+}
+
+std::map<int, LineColour> ColouredLines(const app::Workspace& ws, int lineCount) {
+    std::map<int, LineColour> lines;
+    auto add = [&](int line) {
+        if (LineColour c = LineColourOf(ws, line); c != LineColour::Normal)
+            lines[line] = c;
+    };
+    for (int line : BreakpointLines(ws, lineCount))
+        add(line);
+    const std::int32_t exec = ws.Target.ExecLine;
+    if (exec >= 1 && exec <= lineCount)
+        add(exec);
+    return lines;
 }
 
 MarkerToggle ToggleMarker(int markerLine, int caretLine) {
@@ -106,11 +129,11 @@ void ResetCycleTotal(app::Workspace& ws) {
 }
 
 void EditorShown(app::Workspace& ws, UiPort& ui, bool loaded) {
-    ws.ActiveEditorView = 1;
-    ws.PrintSource = 1;
+    ws.ActiveEditorView = app::EditorView::Source;
+    ws.PrintSource = app::PrintChoice::Source;
     app::EnableProjectCommands(ws);
-    for (Command c : {Command::ViewMenu, Command::ViewEdit, Command::EditMenu, Command::ButtonBuild,
-                      Command::FileSaveProject})
+    for (Command c : {Command::ViewMenu, Command::ViewEdit, Command::ViewLineNumbers,
+                      Command::EditMenu, Command::ButtonBuild, Command::FileSaveProject})
         ws.Commands[c].Enabled = true;
     ws.Modified = !loaded;
     if (!loaded)
@@ -125,9 +148,9 @@ void EditorHidden(app::Workspace& ws, UiPort& ui, const std::function<void()>& w
     if (writeProjectFile)
         writeProjectFile();
     app::DisableRunCommands(ws);
-    for (Command c :
-         {Command::FileSaveProject, Command::FileSaveProjectAs, Command::FileCloseProject,
-          Command::FilePrint, Command::FileProjectInfo, Command::ButtonSave, Command::ViewEdit})
+    for (Command c : {Command::FileSaveProject, Command::FileSaveProjectAs,
+                      Command::FileCloseProject, Command::FilePrint, Command::FileProjectInfo,
+                      Command::ButtonSave, Command::ViewEdit, Command::ViewLineNumbers})
         ws.Commands[c].Enabled = false;
     ui.CommandsChanged();
     for (View v : {View::Code, View::ErrorList, View::SpecialRegisters, View::FileRegisters,
@@ -138,8 +161,9 @@ void EditorHidden(app::Workspace& ws, UiPort& ui, const std::function<void()>& w
 }
 
 void EditorActivated(app::Workspace& ws, UiPort& ui) {
-    ws.PrintSource = ws.ActiveEditorView;
-    ws.DebugFocus = 2;
+    ws.PrintSource = ws.ActiveEditorView == app::EditorView::Source ? app::PrintChoice::Source
+                                                                    : app::PrintChoice::Listing;
+    ws.DebugFocus = app::DebugFocusView::Editor;
     if (ws.Busy)
         return;
     if (ws.NeedsBringUp)
@@ -150,9 +174,9 @@ void EditorActivated(app::Workspace& ws, UiPort& ui) {
 }
 
 void EditorTabChanged(app::Workspace& ws, int tab) {
-    const std::uint8_t view = tab == 0 ? 1 : 2;
-    ws.ActiveEditorView = view;
-    ws.PrintSource = view;
+    const bool source = tab == 0;
+    ws.ActiveEditorView = source ? app::EditorView::Source : app::EditorView::Listing;
+    ws.PrintSource = source ? app::PrintChoice::Source : app::PrintChoice::Listing;
 }
 
 bool EditorCloseQuery(app::Workspace& ws, UiPort& ui,

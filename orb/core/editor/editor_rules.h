@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orb/core/app/workspace.h"
 #include "orb/core/ui_port.h"
@@ -92,6 +94,12 @@ inline constexpr Rgb BreakpointBackground{128, 0, 0};
 
 LineColour LineColourOf(const app::Workspace& ws, int line);
 bool HasBreakpoint(const app::Workspace& ws, int line);
+// The lines (1-based, of a text of lineCount lines) that hold a breakpoint, in order: the
+// breakpoint margin's marks.
+std::vector<int> BreakpointLines(const app::Workspace& ws, int lineCount);
+// The lines of a text of lineCount lines drawn in a colour of their own (breakpoints and
+// the execution point), with that colour.
+std::map<int, LineColour> ColouredLines(const app::Workspace& ws, int lineCount);
 
 // Toggle Marker: with the marker on the caret's line it is removed, otherwise it is placed
 // there (leaving its previous place). markerLine is -1 while the marker is not set.

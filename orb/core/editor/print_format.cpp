@@ -30,12 +30,13 @@ void PrintCommand(const app::Workspace& ws, UiPort& ui, LinePrinter& printer,
     auto fetch = [](const std::function<std::vector<std::string>()>& lines) {
         return lines ? lines() : std::vector<std::string>{};
     };
-    if (ws.PrintSource == 3) {
+    if (ws.PrintSource == app::PrintChoice::Trace) {
         for (const std::string& row : fetch(sources.TraceRows))
             printer.WriteLine(CutToCharacters(row, MaxPrintedTextLength));
     } else {
         const std::vector<std::string> lines =
-            fetch(ws.PrintSource == 2 ? sources.ListingLines : sources.SourceLines);
+            fetch(ws.PrintSource == app::PrintChoice::Listing ? sources.ListingLines
+                                                              : sources.SourceLines);
         for (std::size_t i = 0; i < lines.size(); ++i)
             printer.WriteLine(PrintLine(static_cast<int>(i + 1), lines[i]));
     }

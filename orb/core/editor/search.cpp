@@ -53,7 +53,8 @@ void SearchState::Begin(SearchKind kind, const DialogValues& dialog, app::Worksp
 void SearchState::FindNext(const DialogValues& dialog, app::Workspace& ws, UiPort& ui,
                            TextSearcher& views) {
     Begin(SearchKind::Find, dialog, ws, ui);
-    const SearchView view = ws.ActiveEditorView == 1 ? SearchView::Source : SearchView::Listing;
+    const SearchView view =
+        ws.ActiveEditorView == app::EditorView::Source ? SearchView::Source : SearchView::Listing;
     if (!views.Find(view, SearchText, SearchOptions))
         NotFound(ui, SearchNotFoundText, SearchText);
 }

@@ -10,6 +10,16 @@
 
 namespace orb::editor {
 
+app::ResultOf<std::string> ReadSourceFile(const std::string& path) {
+    std::ifstream in;
+    if (!app::OpenRegularFile(path, in, true))
+        return app::ResultOf<std::string>::Failure(std::string(CannotReadText) + path);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        return app::ResultOf<std::string>::Failure(std::string(CannotReadText) + path);
+    return app::ResultOf<std::string>::Success(std::move(bytes));
+}
+
 std::string BackupFileName(const std::string& path) {
     return loaders::SiblingFile(path, ".BAK");
 }
@@ -20,11 +30,13 @@ app::Result WriteSourceFile(const std::string& path, std::string_view text) {
     if (std::filesystem::exists(path, ec) && backup != path) {
         std::ifstream in;
         if (!app::OpenRegularFile(path, in, true))
-            return app::Result::Failure("Cannot read " + path + " to keep it as " + backup);
+            return app::Result::Failure(std::string(CannotReadText) + path + " to keep it as " +
+                                        backup);
         const std::string previous{std::istreambuf_iterator<char>(in),
                                    std::istreambuf_iterator<char>()};
         if (in.bad())
-            return app::Result::Failure("Cannot read " + path + " to keep it as " + backup);
+            return app::Result::Failure(std::string(CannotReadText) + path + " to keep it as " +
+                                        backup);
         if (app::Result kept = app::WriteFileSafely(backup, previous); !kept)
             return kept;
     }

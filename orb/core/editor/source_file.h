@@ -1,6 +1,7 @@
 // Saving and opening the source file: the write that keeps the previous file with the
-// extension "BAK" and replaces the source only once the new text is complete, and the
-// check of a file against the editor's limits (such a file is kept whole, with a warning).
+// extension "BAK" and replaces the source only once the new text is complete, the whole-file
+// read of the source or its listing, and the check of a file against the editor's limits
+// (such a file is kept whole, with a warning).
 #pragma once
 
 #include <optional>
@@ -10,6 +11,12 @@
 #include "orb/core/app/result.h"
 
 namespace orb::editor {
+
+inline constexpr std::string_view CannotReadText = "Cannot read ";
+
+// The whole file as stored, every byte; fails with CannotReadText and the path when it
+// cannot be read (missing, not a regular file, a read error).
+app::ResultOf<std::string> ReadSourceFile(const std::string& path);
 
 // The backup name of path: its extension replaced by ".BAK".
 std::string BackupFileName(const std::string& path);

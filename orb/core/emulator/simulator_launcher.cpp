@@ -81,6 +81,9 @@ app::Result SimulatorProcess::Start(const std::string& program, std::string_view
     // The simulator ends with ORB, however ORB ends.
     app::SpawnOptions options;
     options.EndWithParent = true;
+    // Not in the starter's process group: a Ctrl+C at the starter's terminal is the
+    // starter's to handle (orb-cli halts the target with it), not the simulator's end.
+    options.NewProcessGroup = true;
     int error = 0;
     const int pid = app::SpawnProcess(program, args, options, error);
     if (pid < 0) {

@@ -145,7 +145,7 @@ bool LoadDebugInfo(app::Workspace& ws, UiPort& ui) {
 }
 
 bool LoadFileOnlyDebugInfo(app::Workspace& ws, UiPort& ui) {
-    ws.DebugFocus = 1;
+    ws.DebugFocus = app::DebugFocusView::CodeWindow;
     ws.NeedsBuild = false;
     ws.NeedsBringUp = true;
     if (!LoadDebugInfo(ws, ui)) {

@@ -2,13 +2,23 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 #include "orb/core/app/device_table.h"
+#include "orb/core/app/regular_file.h"
+#include "orb/core/app/settings_report.h"
 #include "orb/core/loaders/text_file.h"
 
 namespace orb::loaders {
 
 namespace {
+
+// A field or record that does not read; what() is the message. Raised inside the reader
+// only: ReadHexRecords turns it into its result.
+class HexError : public std::runtime_error {
+public:
+    explicit HexError(std::string_view message) : std::runtime_error(std::string(message)) {}
+};
 
 constexpr std::size_t MaxHexLine = 80;
 constexpr unsigned LastDataWord12 = 0x0FFC;   // below the 12-bit configuration word
@@ -33,17 +43,17 @@ Core CoreOf(const app::DeviceInfo& device) {
 // end of the line has run out of digits and is malformed like any other bad field.
 std::uint16_t HexField(std::string_view line, std::size_t column, std::size_t width) {
     if (line.size() < column - 1 + width)
-        throw ErrorOut(ErrorInHexFile);
+        throw HexError(ErrorInHexFile);
     const app::HexValue v = app::ParseHex(line.substr(column - 1, width));
     if (v.Error)
-        throw ErrorOut(ErrorInHexFile);
+        throw HexError(ErrorInHexFile);
     return v.Value;
 }
 
 // Data byte `index` (from 0) of a record whose byte count is `count`.
 std::uint8_t DataByte(std::string_view line, unsigned count, unsigned index) {
     if (index >= count)
-        throw ErrorOut(ErrorInHexFile);
+        throw HexError(ErrorInHexFile);
     return static_cast<std::uint8_t>(HexField(line, 10 + 2 * index, 2));
 }
 
@@ -54,20 +64,13 @@ std::string DeviceNameOf(std::uint8_t first, std::uint8_t second) {
     unsigned value = 0;
     for (const char* p = digits; *p != '\0'; ++p) {
         if (*p < '0' || *p > '9')
-            throw ErrorOut(ErrorInHexFile);
+            throw HexError(ErrorInHexFile);
         value = value * 10 + static_cast<unsigned>(*p - '0');
     }
     return std::to_string(value);
 }
 
-} // namespace
-
-std::string ProgramFileName(const app::Workspace& ws) {
-    const bool obj = ws.OtherFileKind == 3 || (ws.OtherFileKind == 0 && ws.Config.SourceType == 0);
-    return SiblingFile(ws.SourceFileName, obj ? ".OBJ" : ".HEX");
-}
-
-std::optional<std::uint8_t> ReadHexRecords(std::istream& in, app::Workspace& ws) {
+std::optional<std::uint8_t> ReadRecords(std::istream& in, app::Workspace& ws) {
     const Core core = CoreOf(ws.Device);
     // 0x0FFD-0x0FFF are program memory on the 4K-word parts of the 14-bit core.
     const unsigned lastDataWord = core == Core::Bits14 ? LastDataWord14 : LastDataWord12;
@@ -80,11 +83,11 @@ std::optional<std::uint8_t> ReadHexRecords(std::istream& in, app::Workspace& ws)
         const unsigned byteAddress = HexField(line, 4, 4);
         // Words start at even byte addresses; an odd one is a word address (INHX16).
         if (byteAddress % 2 != 0)
-            throw HexFormatError(ErrorNotInhx8m);
+            throw HexError(ErrorNotInhx8m);
         const unsigned word = byteAddress / 2u;
         if (word <= lastDataWord) {
             if (count % 2 != 0)
-                throw ErrorOut(ErrorInHexFile);
+                throw HexError(ErrorInHexFile);
             for (unsigned i = 0; i < count / 2; ++i) {
                 const unsigned low = DataByte(line, count, 2 * i);
                 const unsigned high = DataByte(line, count, 2 * i + 1);
@@ -92,7 +95,7 @@ std::optional<std::uint8_t> ReadHexRecords(std::istream& in, app::Workspace& ws)
                 // Wider than the core's instructions: high byte first, as INHX16 has it.
                 if ((core == Core::Bits12 && value > WordMask12) ||
                     (core == Core::Bits14 && value > WordMask14))
-                    throw HexFormatError(ErrorNotInhx8m);
+                    throw HexError(ErrorNotInhx8m);
                 ws.ProgramImage.at(word + i).Instruction = static_cast<std::uint16_t>(value);
             }
         } else if ((word == ConfigWord12 && core != Core::Bits14) ||
@@ -106,34 +109,52 @@ std::optional<std::uint8_t> ReadHexRecords(std::istream& in, app::Workspace& ws)
     return config;
 }
 
-bool LoadHexFile(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui) {
+} // namespace
+
+std::string ProgramFileName(const app::Workspace& ws) {
+    const bool obj = ws.OtherFileKind == app::OtherFile::Obj ||
+                     (ws.OtherFileKind == app::OtherFile::None && ws.Config.SourceType == 0);
+    return SiblingFile(ws.SourceFileName, obj ? ".OBJ" : ".HEX");
+}
+
+app::ResultOf<std::optional<std::uint8_t>> ReadHexRecords(std::istream& in, app::Workspace& ws) {
+    try {
+        return app::ResultOf<std::optional<std::uint8_t>>::Success(ReadRecords(in, ws));
+    } catch (const HexError& error) {
+        return app::ResultOf<std::optional<std::uint8_t>>::Failure(error.what());
+    }
+}
+
+app::Result LoadHexFile(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui) {
     for (app::ProgramWord& entry : ws.ProgramImage) {
         entry.Instruction = app::NoInstruction;
         entry.Breakpoint = 0;
     }
+    const std::string path = ProgramFileName(ws);
     std::ifstream in;
-    if (!OpenRegularFile(ProgramFileName(ws), in))
-        return false;
-    std::optional<std::uint8_t> config;
-    try {
-        config = ReadHexRecords(in, ws);
-    } catch (const HexFormatError& error) {
-        // The caller's "Error loading HEX file!" does not say what to do about it.
-        ui.Beep(BeepKind::Warning);
-        ui.MessageBox(ProgramFileName(ws) + ": " + error.what(), {}, MessageIcon::Error,
-                      MessageButtons::Ok);
-        return false;
-    } catch (const ErrorOut&) {
-        return false;
+    if (!OpenRegularFile(path, in)) {
+        const std::string problem = app::FileProblem(path);
+        return app::Result::Failure(problem.empty() ? path + ": cannot be read!" : problem);
+    }
+    const auto read = ReadHexRecords(in, ws);
+    if (!read) {
+        if (read.Message == ErrorNotInhx8m) {
+            // The status line cannot hold what to do about it.
+            ui.Beep(BeepKind::Warning);
+            ui.MessageBox(path + ": " + read.Message, {}, MessageIcon::Error, MessageButtons::Ok);
+        }
+        return app::Result::Failure(path + ": " + read.Message);
     }
     if (in.bad())
-        return false;
+        return app::Result::Failure(path + ": cannot be read!");
+    const std::optional<std::uint8_t> config = *read.Value;
     if (!config) {
         ui.SetStatus(FuseSettingsNotFound, StatusColour::Normal);
-        return true;
+        return app::Result::Success();
     }
+    app::Result written;
     if (ws.Config.SourceType == 0)
-        settings.WriteText("DEVICE", ws.Config.DeviceName);
+        written = settings.WriteText("DEVICE", ws.Config.DeviceName);
     if (ws.Device.WatchdogOption == app::WatchdogAtBit3) {
         // Oscillator in bits 0-2 (LP, XT, HS, then four RC choices), watchdog in bit 3.
         ws.Config.Osc = static_cast<std::uint8_t>(std::min(*config & 7, 3));
@@ -142,9 +163,11 @@ bool LoadHexFile(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui) {
         ws.Config.Osc = *config & 3;
         ws.Config.Wdt = (*config >> 2 & 1) != 0;
     }
-    settings.WriteText("OSC", std::to_string(ws.Config.Osc));
-    settings.WriteText("WDT", ws.Config.Wdt ? "1" : "0");
-    return true;
+    written = app::FirstFailure(written, settings.WriteText("OSC", std::to_string(ws.Config.Osc)));
+    written = app::FirstFailure(written, settings.WriteText("WDT", ws.Config.Wdt ? "1" : "0"));
+    // The values are in force for this session either way.
+    app::ReportSettingsWrite(ui, written);
+    return app::Result::Success();
 }
 
 } // namespace orb::loaders

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <istream>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -23,20 +22,6 @@ inline constexpr std::string_view ErrorNotInhx8m =
     "this HEX file holds words at word addresses or high byte first (INHX16). ORB reads "
     "INHX8M and INHX32 files: build with one of those formats.";
 
-// The error raised by loading and bring-up steps; what() is the user-facing message.
-// LoadHexFile catches its own; bring-up (ReadyEmulator) catches the rest.
-class ErrorOut : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-    explicit ErrorOut(std::string_view message) : std::runtime_error(std::string(message)) {}
-};
-
-// A HEX file in a format that ORB does not read (ErrorNotInhx8m); LoadHexFile shows it.
-class HexFormatError : public ErrorOut {
-public:
-    using ErrorOut::ErrorOut;
-};
-
 // The program file for the current project or Open Other file: the source name with ".OBJ"
 // (KOTA project, or an OBJ opened directly) or ".HEX". When that file does not exist but
 // the same name with the lower-case extension does, the lower-case one is returned.
@@ -47,9 +32,9 @@ std::string ProgramFileName(const app::Workspace& ws);
 // device loaded, its core decides the places: program words up to 0x0FFC and the
 // configuration at 0x0FFF for the 12-bit core, program words up to 0x1FFF and the
 // configuration at 0x2007 for the 14-bit core (without a device both configuration places
-// count). Throws ErrorOut(ErrorInHexFile) on a malformed field and HexFormatError on the
+// count). Fails with ErrorInHexFile on a malformed field and with ErrorNotInhx8m on the
 // signs of INHX16 (an odd address, a word wider than the core); what was stored stays.
-std::optional<std::uint8_t> ReadHexRecords(std::istream& in, app::Workspace& ws);
+app::ResultOf<std::optional<std::uint8_t>> ReadHexRecords(std::istream& in, app::Workspace& ws);
 
 // Empties the image (Instruction and Breakpoint; SourceLine is kept), loads ProgramFileName
 // and applies the configuration byte: Config.Osc / Config.Wdt and the settings "OSC", "WDT"
@@ -57,8 +42,9 @@ std::optional<std::uint8_t> ReadHexRecords(std::istream& in, app::Workspace& ws)
 // in bits 0-1 and watchdog in bit 2, or, for a device whose WatchdogOption is
 // WatchdogAtBit3, oscillator in bits 0-2 and watchdog in bit 3. A file in INHX16 format is
 // refused with an error box naming the formats ORB reads. Without a configuration byte the status
-// line shows FuseSettingsNotFound and the settings stay. False when the file cannot be read or is
-// malformed (the caller shows its own message).
-bool LoadHexFile(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui);
+// line shows FuseSettingsNotFound and the settings stay; a setting that cannot be written is
+// reported and the load goes on. Fails, naming the file and why, when the file cannot be read
+// or is malformed (the caller adds its own words).
+app::Result LoadHexFile(app::Workspace& ws, app::SettingsStore& settings, UiPort& ui);
 
 } // namespace orb::loaders

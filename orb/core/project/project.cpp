@@ -6,6 +6,7 @@
 #include "orb/core/app/device_table.h"
 #include "orb/core/app/regular_file.h"
 #include "orb/core/app/save_changes.h"
+#include "orb/core/app/settings_report.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/startup.h"
 #include "orb/core/app/text.h"
@@ -64,16 +65,17 @@ Project::Project(app::Workspace& ws, UiPort& ui, SourceEditorPort& editors,
     : ws_(ws), ui_(ui), editors_(editors), store_(store), debugger_(debugger), emulator_(emulator) {
 }
 
-void Project::DeviceChanged() {
+app::Result Project::DeviceChanged() {
     // A named project carries the device the program file named from now on; otherwise
     // there is no project file and the device is simply looked up.
     if (HasProjectFile(ws_)) {
         WriteProjectFile();
         ReadProjectFile();
-        return;
+        return app::Result::Success();
     }
     if (const app::DeviceLoadResult device = app::LoadDeviceInfo(ws_, ui_); !device.Ok())
-        throw loaders::ErrorOut(device.Message);
+        return app::Result::Failure(device.Message);
+    return app::Result::Success();
 }
 
 template <typename Load> void Project::KeepingRunChoice(Load load) {
@@ -87,7 +89,9 @@ template <typename Load> void Project::KeepingRunChoice(Load load) {
 }
 
 void Project::LoadSettings() {
-    KeepingRunChoice([this] { store_.LoadSettings(ws_.Config); });
+    app::Result loaded;
+    KeepingRunChoice([&] { loaded = store_.LoadSettings(ws_.Config); });
+    app::ReportSettingsWrite(ui_, loaded);
 }
 
 bool Project::AcceptableName(const std::string& path) {
@@ -163,7 +167,7 @@ void Project::NewORBFile() {
         Refuse(ui_, TextNoEmulatorForNew);
         return;
     }
-    if (ws_.OtherFileKind != 0)
+    if (ws_.OtherFileKind != app::OtherFile::None)
         HideIfShowing(View::Code);
     SetEnabled({Command::FileCloseProject, Command::FilePrint, Command::EditMenu}, true);
     ws_.EditorTabCaptions = {std::string(UntitledName)};
@@ -195,7 +199,7 @@ void Project::OpenProjectFrom(const std::function<std::string()>& choose) {
     HideIfShowing(View::ErrorList);
     if (!ConfirmSaveChanges())
         return;
-    if (ws_.OtherFileKind != 0)
+    if (ws_.OtherFileKind != app::OtherFile::None)
         HideIfShowing(View::Code);
     if (const std::string path = choose(); !path.empty())
         OpenSource(path);
@@ -280,12 +284,13 @@ void Project::OpenORBFileOther() {
 bool Project::OpenOther(const std::string& path) {
     if (!AcceptableName(path))
         return false;
-    if (const int kind = debug::OtherFileKindOf(path); kind != 0) {
+    if (const app::OtherFile kind = debug::OtherFileKindOf(path); kind != app::OtherFile::None) {
         if (app::IsRegularFile(path))
-            RememberChoice(path, kind);
+            // The Open Other dialog lists COD, HEX and OBJ files as its filters 1 to 3.
+            RememberChoice(path, static_cast<int>(kind));
     }
     const bool loaded = debug::OpenProgramFile(ws_, ui_, debugger_, path, ShowProjectInfo);
-    if (ws_.OtherFileKind != 0) {
+    if (ws_.OtherFileKind != app::OtherFile::None) {
         SetEnabled({Command::FileCloseProject}, true);
         SetEnabled({Command::FileSaveProject, Command::ButtonSave, Command::FileSaveProjectAs,
                     Command::FilePrint},
@@ -308,7 +313,8 @@ bool Project::OpenOther(const std::string& path) {
 }
 
 bool Project::OpenFromCommandLine(const std::string& path) {
-    return debug::OtherFileKindOf(path) != 0 ? OpenOther(path) : OpenSource(path);
+    return debug::OtherFileKindOf(path) != app::OtherFile::None ? OpenOther(path)
+                                                                : OpenSource(path);
 }
 
 bool Project::SaveProject(bool saveAs) {
@@ -320,7 +326,8 @@ bool Project::SaveProject(bool saveAs) {
         const FileDialogAnswer chosen = AskFile(SaveAsFilters, true);
         if (chosen.Path.empty())
             return false;
-        store_.WriteText(KeyFilterIndex, std::to_string(chosen.FilterIndex));
+        app::ReportSettingsWrite(
+            ui_, store_.WriteText(KeyFilterIndex, std::to_string(chosen.FilterIndex)));
         if (!AcceptableName(chosen.Path))
             return false;
         ws_.SourceFileName = chosen.Path;
@@ -354,7 +361,7 @@ void Project::SaveProjectAs() {
 }
 
 void Project::CloseProject() {
-    if (ws_.OtherFileKind != 0) {
+    if (ws_.OtherFileKind != app::OtherFile::None) {
         HideIfShowing(View::Code);
         return;
     }

@@ -76,7 +76,7 @@ public:
 
     // The debug engine's DeviceChanged step: loading the program file changed the DEVICE
     // setting.
-    void DeviceChanged();
+    app::Result DeviceChanged();
 
 private:
     // Open Project's steps around the choice of the source: the error list closed, the

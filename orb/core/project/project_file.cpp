@@ -278,7 +278,7 @@ std::string FormatProjectFile(const app::Workspace& ws, const app::Settings& s,
 }
 
 bool HasProjectFile(const app::Workspace& ws) {
-    return ws.OtherFileKind == 0 && ws.SourceFileName != UntitledName;
+    return ws.OtherFileKind == app::OtherFile::None && ws.SourceFileName != UntitledName;
 }
 
 app::Result WriteProjectFile(const app::Workspace& ws, const app::Settings& settings,
@@ -303,9 +303,11 @@ void ParseProjectFile(std::istream& in, app::Workspace& ws) {
 }
 
 ProjectRead ReadProjectFile(app::Workspace& ws, const app::SettingsStore& store) {
-    if (ws.OtherFileKind != 0)
+    if (ws.OtherFileKind != app::OtherFile::None)
         return ProjectRead::Skipped;
-    store.LoadSettings(ws.Config);
+    // An unreadable COM, BAUD or PRODID was named when the settings were loaded for the
+    // project (Project::LoadSettings) or at start-up; its default stays in force.
+    (void)store.LoadSettings(ws.Config);
     const std::string path = ProjectFileName(ws.SourceFileName);
     std::error_code ec;
     if (!HasProjectFile(ws) || !std::filesystem::exists(path, ec))

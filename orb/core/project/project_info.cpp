@@ -20,10 +20,9 @@ constexpr std::size_t DeviceNameLength = 20;
 
 } // namespace
 
-ProjectInfoForm::ProjectInfoForm(app::Workspace& ws, UiPort& ui, SourceEditorPort& editors,
-                                 app::SettingsStore& store, Project& project,
-                                 debug::Debugger& debugger)
-    : ws_(ws), ui_(ui), editors_(editors), store_(store), project_(project), debugger_(debugger) {}
+ProjectInfoForm::ProjectInfoForm(app::Workspace& ws, UiPort& ui, app::SettingsStore& store,
+                                 Project& project, debug::Debugger& debugger)
+    : ws_(ws), ui_(ui), store_(store), project_(project), debugger_(debugger) {}
 
 bool ProjectInfoForm::IsHalvard() const {
     return ws_.Config.ProductId == app::ProductHalvard;

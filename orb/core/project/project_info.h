@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "orb/core/debug/debugger.h"
-#include "orb/core/source_editor_port.h"
 
 namespace orb::project {
 
@@ -74,8 +73,8 @@ struct ProjectInfoChoice {
 
 class ProjectInfoForm {
 public:
-    ProjectInfoForm(app::Workspace& ws, UiPort& ui, SourceEditorPort& editors,
-                    app::SettingsStore& store, Project& project, debug::Debugger& debugger);
+    ProjectInfoForm(app::Workspace& ws, UiPort& ui, app::SettingsStore& store, Project& project,
+                    debug::Debugger& debugger);
 
     // Fills the dialog from the current settings and remembers what OK compares with.
     ProjectInfoView Open();
@@ -88,7 +87,6 @@ public:
 private:
     app::Workspace& ws_;
     UiPort& ui_;
-    SourceEditorPort& editors_;
     app::SettingsStore& store_;
     Project& project_;
     debug::Debugger& debugger_;

@@ -103,7 +103,7 @@ bool Assemble(AssembleContext& c) {
     UiPort& ui = c.Ui;
     if (ws.Busy)
         return false;
-    if (ws.OtherFileKind != 0)
+    if (ws.OtherFileKind != app::OtherFile::None)
         return c.Steps.LoadFileOnly && c.Steps.LoadFileOnly();
     if (ws.Device.ProgramTop == 0) {
         Refuse(ui, ChooseDeviceText);

@@ -96,11 +96,11 @@ void CodeList::SetCurrentRow(int row) {
 }
 
 void ActivateCodeWindow(app::Workspace& ws) {
-    ws.DebugFocus = 1;
+    ws.DebugFocus = app::DebugFocusView::CodeWindow;
 }
 
 void HideCodeWindow(app::Workspace& ws, UiPort& ui) {
-    if (ws.OtherFileKind != 0) {
+    if (ws.OtherFileKind != app::OtherFile::None) {
         app::DisableRunCommands(ws);
         using app::Command;
         for (Command c :
@@ -112,7 +112,7 @@ void HideCodeWindow(app::Workspace& ws, UiPort& ui) {
             if (ui.IsShowing(view))
                 ui.Hide(view);
     }
-    ws.DebugFocus = 2;
+    ws.DebugFocus = app::DebugFocusView::Editor;
     ws.WindowReopenFlags.Code = false;
 }
 

@@ -19,6 +19,13 @@ const app::TraceRecord& RecordOfRow(const app::Workspace& ws, int row) {
     return ws.Trace.Records[index];
 }
 
+// The image's word at a traced address. The trace carries 14 address bits, more than the
+// image holds: an address past its end has no code and no source line.
+const app::ProgramWord& WordAt(const app::Workspace& ws, unsigned address) {
+    static const app::ProgramWord outsideTheImage{};
+    return address < app::ProgramImageSize ? ws.ProgramImage[address] : outsideTheImage;
+}
+
 std::string Hex4(unsigned value) {
     return HexText(value & 0xFFFF, 4);
 }
@@ -48,7 +55,7 @@ std::string TraceRowText(const app::Workspace& ws, const SourceEditor* editor, i
         return text + "---- |";
     const unsigned address = record.AddressWord & TraceAddressMask;
     text += Hex4(address) + " | " + WordToBin(record.Probes, 8) + " | ";
-    const app::ProgramWord& word = ws.ProgramImage[address];
+    const app::ProgramWord& word = WordAt(ws, address);
     // Without an editor there is no source text to show: the disassembly stands in.
     if (word.SourceLine != -1 && editor)
         return text + CutText(editor->LineText(word.SourceLine), MaxTraceSourceText);
@@ -59,7 +66,7 @@ std::optional<int> TraceRowSourceLine(const app::Workspace& ws, int row) {
     if (row < 0 || row >= TraceRowCount(ws))
         return std::nullopt;
     const unsigned address = RecordOfRow(ws, row).AddressWord & TraceAddressMask;
-    const std::int32_t line = ws.ProgramImage[address].SourceLine;
+    const std::int32_t line = WordAt(ws, address).SourceLine;
     if (line == -1)
         return std::nullopt;
     return line;
@@ -79,7 +86,7 @@ std::string_view TraceSwitchCaption(const app::Workspace& ws) {
 }
 
 void ActivateTraceList(app::Workspace& ws) {
-    ws.PrintSource = 3;
+    ws.PrintSource = app::PrintChoice::Trace;
 }
 
 void HideTraceList(app::Workspace& ws) {

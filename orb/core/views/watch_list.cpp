@@ -48,54 +48,74 @@ std::uint8_t RadixKind(WatchRadix radix, std::uint8_t kind) {
 
 using RegisterFile = std::array<std::uint16_t, app::FileRegisterCount>;
 
-// The text of an entry's value in a register file, or nothing when it cannot be built.
-std::optional<std::string> ValueText(const RegisterFile& regs, std::uint8_t coreFamily,
-                                     const app::WatchEntry& entry) {
+std::optional<WatchCell> CellOf(std::uint8_t coreFamily, const app::WatchEntry& entry) {
+    const unsigned v = entry.Value;
+    switch (entry.Kind) {
+    case KindValue:
+        return std::nullopt;
+    case KindBitOfRegister:
+        return WatchCell{static_cast<std::uint16_t>(v % 512),
+                         static_cast<int>((v >> BitShift) % 8)};
+    case KindBitSymbol:
+        if (coreFamily == 2)
+            return WatchCell{static_cast<std::uint16_t>(v % 128), static_cast<int>((v / 128) % 8)};
+        return WatchCell{static_cast<std::uint16_t>(v % 32), static_cast<int>((v / 32) % 8)};
+    case 0xF4:
+    case 0x03:
+        return WatchCell{entry.Value, -1, true};
+    default:
+        return WatchCell{entry.Value};
+    }
+}
+
+// The number an entry shows, read from regs.
+std::optional<unsigned> ValueOf(const RegisterFile& regs, std::uint8_t coreFamily,
+                                const app::WatchEntry& entry) {
+    const std::optional<WatchCell> cell = CellOf(coreFamily, entry);
+    if (!cell)
+        return entry.Value;
     const auto reg = [&](unsigned a) -> std::optional<unsigned> {
         if (a >= regs.size())
             return std::nullopt;
         return regs[a];
     };
-    const auto bit = [&](unsigned a, unsigned b) -> std::optional<std::string> {
-        const auto r = reg(a);
-        if (!r)
+    const auto low = reg(cell->Address);
+    if (!low)
+        return std::nullopt;
+    if (cell->Word) {
+        const auto high = reg(cell->Address + 1u);
+        if (!high || *high > 0xFF)
             return std::nullopt;
-        return std::string(1, (*r >> b) & 1 ? '1' : '0') + "b";
-    };
-    const unsigned v = entry.Value;
+        return *high * 256 + *low;
+    }
+    if (cell->Bit >= 0)
+        return (*low >> cell->Bit) & 1;
+    return *low;
+}
+
+// The text of an entry's value in a register file, or nothing when it cannot be built.
+std::optional<std::string> ValueText(const RegisterFile& regs, std::uint8_t coreFamily,
+                                     const app::WatchEntry& entry) {
+    const std::optional<unsigned> value = ValueOf(regs, coreFamily, entry);
+    if (!value)
+        return std::nullopt;
+    const unsigned v = *value;
     switch (entry.Kind) {
     case KindDecimal:
-        if (const auto r = reg(v))
-            return std::to_string(*r);
-        return std::nullopt;
+        return std::to_string(v);
     case 0xF1:
-        if (const auto r = reg(v))
-            return HexText(*r, 3) + "h";
-        return std::nullopt;
+        return HexText(v, 3) + "h";
     case 0xF4:
-    case 0x03: {
-        const auto low = reg(v);
-        const auto high = reg(v + 1);
-        if (!low || !high || *high > 0xFF)
-            return std::nullopt;
-        return HexText(*high * 256 + *low, 4) + "h";
-    }
-    case KindBinary:
-        if (const auto r = reg(v))
-            return WordToBin(static_cast<std::uint16_t>(*r), 8) + "b";
-        return std::nullopt;
-    case KindBitOfRegister:
-        return bit(v % 512, (v / 512) % 8);
-    case KindBitSymbol:
-        if (coreFamily == 2)
-            return bit(v % 128, (v / 128) % 8);
-        return bit(v % 32, (v / 32) % 8);
+    case 0x03:
     case KindValue:
         return HexText(v, 4) + "h";
+    case KindBinary:
+        return WordToBin(static_cast<std::uint16_t>(v), 8) + "b";
+    case KindBitOfRegister:
+    case KindBitSymbol:
+        return std::string(1, v ? '1' : '0') + "b";
     default: // F0, 02, 01, F6 and every other kind
-        if (const auto r = reg(v))
-            return HexText(*r, 2) + "h";
-        return std::nullopt;
+        return HexText(v, 2) + "h";
     }
 }
 
@@ -106,6 +126,19 @@ std::size_t WatchCount(const app::Workspace& ws) {
     while (n < MaxWatchEntries && !ws.WatchTable[n].Name.empty())
         ++n;
     return n;
+}
+
+std::optional<WatchCell> WatchCellOf(const app::Workspace& ws, const app::WatchEntry& entry) {
+    return CellOf(ws.CoreFamily, entry);
+}
+
+std::optional<unsigned> WatchValue(const app::Workspace& ws, const app::WatchEntry& entry) {
+    return ValueOf(ws.Target.FileRegisters, ws.CoreFamily, entry);
+}
+
+void MakeBitWatch(app::WatchEntry& entry, unsigned bit) {
+    entry.Kind = KindBitOfRegister;
+    entry.Value = static_cast<std::uint16_t>(entry.Value | bit << BitShift);
 }
 
 bool AddWatch(app::Workspace& ws, UiPort& ui, std::string_view text, WatchRadix& radix) {
@@ -169,8 +202,7 @@ bool AddWatch(app::Workspace& ws, UiPort& ui, std::string_view text, WatchRadix&
         }
         if (symbol)
             entry.Name += "." + std::string(*split.Bit);
-        entry.Kind = KindBitOfRegister;
-        entry.Value = static_cast<std::uint16_t>(entry.Value | bit.Value << BitShift);
+        MakeBitWatch(entry, bit.Value);
     }
     entry.Name = entry.Name.substr(0, MaxWatchName);
     entry.Kind = RadixKind(radix, entry.Kind);
@@ -261,16 +293,12 @@ std::optional<std::uint16_t> WatchEditAddress(const app::Workspace& ws, std::siz
     if (i >= WatchCount(ws))
         return std::nullopt;
     const app::WatchEntry& entry = ws.WatchTable[i];
-    if (entry.Flag == FlagNotKnown || entry.Kind == KindValue)
+    if (entry.Flag == FlagNotKnown)
         return std::nullopt;
-    unsigned address = entry.Value;
-    if (entry.Kind == KindBitOfRegister)
-        address = entry.Value % 512;
-    else if (entry.Kind == KindBitSymbol)
-        address = ws.CoreFamily == 2 ? entry.Value % 128 : entry.Value % 32;
-    if (address >= app::FileRegisterCount)
+    const std::optional<WatchCell> cell = WatchCellOf(ws, entry);
+    if (!cell || cell->Address >= app::FileRegisterCount)
         return std::nullopt;
-    return static_cast<std::uint16_t>(address);
+    return cell->Address;
 }
 
 bool WatchEntryChanged(const app::Workspace& ws, std::size_t i) {

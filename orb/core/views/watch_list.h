@@ -53,6 +53,23 @@ enum class WatchRadix { Default, HexReg, BinReg, DecReg, Value };
 // Entries in use (up to the first empty name).
 std::size_t WatchCount(const app::Workspace& ws);
 
+// Where an entry's value lives in the register file: one register, two registers read as
+// one word (kinds F4 and 03, low byte first), or one bit of a register (kinds 69 and F3).
+struct WatchCell {
+    std::uint16_t Address = 0;
+    int Bit = -1;      // 0..7 for a bit watch, -1 for the whole register
+    bool Word = false; // Address and Address + 1
+};
+// The cell of an entry; nothing for a value watch (kind F7), which shows its Value itself.
+std::optional<WatchCell> WatchCellOf(const app::Workspace& ws, const app::WatchEntry& entry);
+// The number an entry shows, read from FileRegisters as its kind says (the Value itself
+// for kind F7); nothing when the cell lies outside the array or a word's high byte is
+// above FF. The line of the entry is this number in the kind's notation.
+std::optional<unsigned> WatchValue(const app::Workspace& ws, const app::WatchEntry& entry);
+// Makes entry watch bit `bit` (0..7) of its register, as a ".BIT" after a name or address
+// does: kind 69 with the bit number in bits 9 to 11 of Value. The name is left as it is.
+void MakeBitWatch(app::WatchEntry& entry, unsigned bit);
+
 // Parses a watch text ("!0C", "!06.3", "PORTB", "FLAGS.2") and appends one entry, with its
 // message on the status line (a name that app::IsWatchName refuses is "Invalid symbol!"); on
 // success the watch window is shown and repainted and radix goes back to Default. False when

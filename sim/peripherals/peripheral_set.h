@@ -1,0 +1,159 @@
+// The on-chip peripherals of one device, wired together as on the chip: TMR1 is the time
+// base of capture and compare, TMR2 that of PWM and of the SPI master's slowest clock, a
+// compare's special event trigger resets TMR1 and starts the A/D converter. The core reaches
+// them through their registers, the PIR flags, the port reads they change and the pins driven
+// from outside; they tell it the earliest time one of them next needs to act (Deadline), and
+// do nothing in between, so a program that uses none pays nothing for them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "sim/peripherals/adc.h"
+#include "sim/peripherals/bus.h"
+#include "sim/peripherals/ccp.h"
+#include "sim/peripherals/comparator.h"
+#include "sim/peripherals/psp.h"
+#include "sim/peripherals/registers.h"
+#include "sim/peripherals/ssp.h"
+#include "sim/peripherals/timer1.h"
+#include "sim/peripherals/timer2.h"
+#include "sim/peripherals/usart.h"
+
+namespace sim {
+
+struct DeviceModel;
+struct CoreTiming;
+
+class PeripheralSet {
+public:
+    using PortArray = std::array<std::uint8_t, 5>;
+    PeripheralSet(const PortArray& latch, const PortArray& tris, const PortArray& pins);
+    PeripheralSet(const PeripheralSet&) = delete;
+    PeripheralSet& operator=(const PeripheralSet&) = delete;
+
+    // The units the device's registers name.
+    void Configure(const DeviceModel& model, const CoreTiming& timing, std::uint64_t now);
+    void Reset(bool powerOn, std::uint64_t now);
+
+    // Register access in cycle now; consume: a read by the program (RCREG, SSPBUF and CMCON
+    // reads have side effects), not by the host.
+    std::uint8_t Read(PeripheralRegister reg, std::uint64_t now, bool consume);
+    void Write(PeripheralRegister reg, std::uint8_t value, std::uint64_t now);
+    // PIR1 (0) and PIR2 (1). TXIF and RCIF follow the USART and cannot be written.
+    std::uint8_t Pir(std::size_t index, std::uint64_t now);
+    // The flags as they stand, without looking at what fell due.
+    std::uint8_t Flags(std::size_t index) const {
+        return static_cast<std::uint8_t>(bus_.Flags >> (8 * index));
+    }
+    void WritePir(std::size_t index, std::uint8_t value, std::uint64_t now);
+    // The 16C71 family's A/D flag (ADCON0 bit 1), enabled by INTCON bit 6.
+    bool AdcFlag() const { return bus_.Flags & FlagAd; }
+
+    // Ports whose reads or writes a peripheral changes.
+    bool Hooks(std::size_t port) const { return hooked_[port]; }
+    // value is the port as the latch and the pins give it.
+    std::uint8_t PortRead(std::size_t port, std::uint8_t value, std::uint64_t now, bool consume);
+    void PortWritten(std::size_t port);
+    // TRISE bits 7-4 on parts with a parallel slave port (else 0).
+    std::uint8_t TrisEStatus() const { return psp_ ? psp_->Status() : 0; }
+    void WriteTrisE(std::uint8_t value);
+
+    // The pins whose levels are watched (a trace probe wired to them), by port. Every change
+    // of a watched pin's level is kept with its time, edges driven by a module included:
+    // those get deadlines of their own, and only while their pin is watched.
+    void WatchPins(const PortArray& masks, std::uint64_t now);
+    bool Watching() const { return watching_; }
+    // The latch, the direction or an outside level of a port changed in cycle now; the pins
+    // show it from cycle from on.
+    void PinsTouched(std::uint64_t now, std::uint64_t from);
+    struct PinLevelChange {
+        std::uint64_t At;
+        std::uint8_t Port;
+        std::uint8_t Levels; // the watched pins of the port from At on
+    };
+    // The changes since the last call, in time order.
+    void TakePinChanges(std::vector<PinLevelChange>& out);
+
+    // Inputs from outside at now: a pin's new digital level (already in the core's pins),
+    // and a pin's voltage.
+    void PinChanged(std::size_t port, int bit, bool high, std::uint64_t now);
+    void SetVolts(std::size_t port, int bit, double volts, std::uint64_t now);
+    double Vdd() const { return bus_.Vdd; }
+
+    const Usart* SerialPort() const { return usart_ ? &*usart_ : nullptr; }
+    const Ssp* SynchronousPort() const { return ssp_ ? &*ssp_ : nullptr; }
+    // What the outside sends at at: a character to the USART's receiver, a byte to the SSP
+    // (the slave's answer, or a transfer of the outside master), a write or a read strobe of
+    // the parallel slave port. Parts without the unit ignore it.
+    void SerialInput(SerialCharacter character, std::uint64_t at);
+    void SpiInput(std::uint8_t value, std::uint64_t at);
+    void ParallelWrite(std::uint8_t value, std::uint64_t at);
+    void ParallelRead(std::uint64_t at);
+    // What the USART and the SSP sent since the last call, oldest first.
+    void TakeSerialOutput(std::vector<std::uint16_t>& out);
+    void TakeSpiOutput(std::vector<std::uint8_t>& out);
+
+    void Sleep(std::uint64_t now);
+    void Wake(std::uint64_t now);
+
+    // The earliest time a unit needs to act; Advance acts on everything due by now, in
+    // order of time.
+    std::uint64_t Deadline() const { return due_; }
+    void Advance(std::uint64_t now);
+    // The earliest time a flag rose since the last call (NeverDue: none).
+    std::uint64_t TakeFlagRise();
+
+private:
+    // Calls f with every unit the part has, timers before the modules they clock.
+    template <typename F> void ForEachUnit(F&& f) {
+        const auto call = [&](auto& unit) {
+            if (unit) {
+                f(*unit);
+            }
+        };
+        call(timer1_);
+        call(timer2_);
+        call(ccp1_);
+        call(ccp2_);
+        call(usart_);
+        call(adc_);
+        call(comparators_);
+        call(ssp_);
+        call(psp_);
+    }
+    // After a change: the compare deadlines follow TMR1 and CCPRx, the set's follows all.
+    void Changed(std::uint64_t now);
+    void SpecialEvent(std::uint64_t at);
+    void Timer1Edge(bool rising, std::uint64_t now);
+    // value with the pins the modules drive replaced by their levels at now.
+    std::uint8_t Drive(std::size_t port, std::uint8_t value, std::uint64_t now);
+    // The levels of the port's pins: the latch on outputs, the outside on inputs, the modules
+    // where they drive.
+    std::uint8_t PinLevels(std::size_t port, std::uint64_t now);
+    // Keeps a change of the watched pins' levels at now, dated from.
+    void NoteWatched(std::uint64_t now, std::uint64_t from);
+
+    PeripheralBus bus_;
+    std::optional<Timer1> timer1_;
+    std::optional<Timer2> timer2_;
+    std::optional<Ccp> ccp1_;
+    std::optional<Ccp> ccp2_;
+    std::optional<Usart> usart_;
+    std::optional<AdConverter> adc_;
+    std::optional<Comparators> comparators_;
+    std::optional<Ssp> ssp_;
+    std::optional<ParallelSlavePort> psp_;
+    Ccp* adcTrigger_ = nullptr; // the CCP whose special event starts a conversion
+    std::uint16_t readOnlyFlags_ = 0;
+    std::array<bool, 5> hooked_{};
+    std::uint64_t due_ = NeverDue;
+    PortArray watched_{};
+    PortArray watchedLevels_{};
+    bool watching_ = false;
+    std::vector<PinLevelChange> pinChanges_;
+};
+
+} // namespace sim

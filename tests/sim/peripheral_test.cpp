@@ -1,0 +1,1036 @@
+// The mid-range peripherals from MPASM programs built with gpasm: TMR1, TMR2, CCP capture,
+// compare and PWM, the USART, the A/D converter, the 62x comparators, SPI, the parallel slave
+// port, their interrupts and wake-ups and trace probes wired to their pins. Expected values come
+// from the data sheets' timing (worked out in the comments, s being the cycle of the write that
+// starts the timing); where gpsim models the part the same way the run is compared with gpsim's as
+// well.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "orb/core/app/device_info.h"
+#include "sim/core.h"
+#include "sim/device_catalog.h"
+#include "tests/sim/pic_tools.h"
+
+namespace sim {
+namespace {
+
+constexpr const char* Header74 = R"(
+    include "p16c74.inc"
+    __config _WDT_OFF & _XT_OSC & _CP_OFF
+    errorlevel -302
+)";
+
+// PIR1 and PIE1 of the 16C74 and the 62x.
+constexpr std::uint16_t Pir1 = 0x0C;
+constexpr std::uint16_t Pir2 = 0x0D;
+constexpr std::uint16_t PortC = 0x07;
+
+struct ProgramCase {
+    const char* Name;
+    const char* Processor; // gpasm's name
+    const char* Device;    // DEVICE.TBL name
+    std::map<std::uint16_t, std::uint8_t> Expected;
+    bool Gpsim; // gpsim models this the same way: its run must agree too
+    const char* Source;
+};
+
+const ProgramCase Programs[] = {
+    // T1CON written in cycle s counts from that cycle; 1:2 prescale: 16 increments from
+    // FFF0h take 32 cycles, TMR1IF is seen from s + 32. The poll reads PIR1 in cycles
+    // s + 3 + 4k: the ninth pass (s + 35) sees it; TMR1L is read in s + 37: 18 increments.
+    {"Timer1PrescaledOverflow", "p16c74", "74", {{0x20, 9}, {0x21, 0x02}, {0x22, 0x00}}, true, R"(
+    org 0
+    movlw 0xFF
+    movwf TMR1H
+    movlw 0xF0
+    movwf TMR1L
+    movlw 0x11         ; 1:2, internal clock, on
+    movwf T1CON        ; s
+    clrf 0x20
+wait:
+    incf 0x20,f
+    btfss PIR1,TMR1IF
+    goto wait
+    movf TMR1L,w
+    movwf 0x21
+    movf TMR1H,w
+    movwf 0x22
+done:
+    goto done
+    end
+)"},
+    // FFFCh rolls over at s + 4 (TMR1IF rose at the end of cycle s + 3); the vector's first
+    // instruction runs three cycles later, in s + 7, and reads TMR1L = 3. gpsim enters the
+    // vector a cycle sooner than the data sheets' latency of three cycles (it reads 2).
+    {"Timer1InterruptLatency", "p16c74", "74", {{0x20, 0x03}, {0x21, 0x01}}, false, R"(
+    org 0
+    goto main
+    org 4
+    movf TMR1L,w
+    movwf 0x20
+    movf PIR1,w
+    andlw 0x01
+    movwf 0x21
+done:
+    goto done
+main:
+    bsf STATUS,RP0
+    bsf PIE1,TMR1IE
+    bcf STATUS,RP0
+    movlw 0xFF
+    movwf TMR1H
+    movlw 0xFC
+    movwf TMR1L
+    movlw 0xC0         ; GIE, PEIE
+    movwf INTCON
+    movlw 0x01
+    movwf T1CON        ; s
+    nop
+    nop
+    nop
+    nop
+    nop
+    nop
+    nop
+    nop
+    goto main
+    end
+)"},
+    // 1:4 prescale from s: TMR2 = k in s + 4k; PR2 = 9 makes a period of 10 increments
+    // (40 cycles) and the 1:3 postscaler raises TMR2IF at s + 120. The 31st pass of the
+    // poll reads PIR1 in s + 123; TMR2 read in s + 125 has counted one increment since
+    // the reset in s + 120. gpsim raises TMR2IF three cycles after the reset, which the
+    // data sheets' timing diagrams do not show (flag and reset share the match's increment).
+    {"Timer2PeriodAndPostscaler", "p16c74", "74", {{0x20, 31}, {0x21, 1}}, false, R"(
+    org 0
+    bsf STATUS,RP0
+    movlw 9
+    movwf PR2
+    bcf STATUS,RP0
+    movlw 0x15         ; postscale 1:3, on, prescale 1:4
+    movwf T2CON        ; s
+    clrf 0x20
+wait:
+    incf 0x20,f
+    btfss PIR1,TMR2IF
+    goto wait
+    movf TMR2,w
+    movwf 0x21
+done:
+    goto done
+    end
+)"},
+    // CCP2's special event trigger: TMR1 reaches CCPR2 = 99 in s + 99, CCP2IF rises and an
+    // A/D conversion starts; TMR1 is cleared by its next increment (0 in s + 100). At
+    // Fosc/8 the conversion takes ceil((0.5 + 9.5 * 8) / 4) = 20 cycles: ADIF in s + 119,
+    // seen by the 30th pass of the poll; TMR1L read in s + 121 is 21. gpsim's conversions
+    // take longer than the data sheets' 9.5 TAD (see the next case).
+    {"SpecialEventTriggerStartsAConversion",
+     "p16c74",
+     "74",
+     {{0x20, 30}, {0x21, 21}, {0x22, 0x01}},
+     false,
+     R"(
+    org 0
+    movlw 0x41         ; Fosc/8, channel 0, on
+    movwf ADCON0
+    clrf CCPR2H
+    movlw .99
+    movwf CCPR2L
+    movlw 0x0B         ; compare, special event trigger
+    movwf CCP2CON
+    clrf TMR1H
+    clrf TMR1L
+    movlw 0x01
+    movwf T1CON        ; s
+    clrf 0x20
+wait:
+    incf 0x20,f
+    btfss PIR1,ADIF
+    goto wait
+    movf TMR1L,w
+    movwf 0x21
+    movf PIR2,w
+    movwf 0x22
+done:
+    goto done
+    end
+)"},
+    // CCP2's software interrupt through PIR2 and PIE2: TMR1 reaches CCPR2 = 20h in s + 32
+    // (CCP2IF rose at the end of cycle s + 31), the vector runs in s + 35 and reads TMR1L =
+    // 23h. As with TMR1, gpsim enters the vector a cycle sooner than the data sheets say.
+    {"Ccp2InterruptThroughPie2", "p16c74", "74", {{0x20, 0x23}, {0x21, 0x01}}, false, R"(
+    org 0
+    goto main
+    org 4
+    movf TMR1L,w
+    movwf 0x20
+    movf PIR2,w
+    movwf 0x21
+done:
+    goto done
+main:
+    bsf STATUS,RP0
+    bsf PIE2,CCP2IE
+    bcf STATUS,RP0
+    clrf CCPR2H
+    movlw 0x20
+    movwf CCPR2L
+    movlw 0x0A         ; compare, interrupt only
+    movwf CCP2CON
+    movlw 0xC0         ; GIE, PEIE
+    movwf INTCON
+    clrf TMR1H
+    clrf TMR1L
+    movlw 0x01
+    movwf T1CON        ; s
+    fill 0, 0x40
+    goto main
+    end
+)"},
+    // Compare, set the pin on match: TMR1 counts from s and reaches CCPR1 = 20h in s + 32;
+    // CCP1IF is seen by the ninth pass of the poll (s + 35) and RC2, an output, is high.
+    // TMR1L read in s + 37 is 25h.
+    {"CompareSetsThePinOnMatch",
+     "p16c74",
+     "74",
+     {{0x20, 9}, {0x21, 0x04}, {0x22, 0x25}},
+     true,
+     R"(
+    org 0
+    bsf STATUS,RP0
+    bcf TRISC,2
+    bcf STATUS,RP0
+    clrf CCPR1H
+    movlw 0x20
+    movwf CCPR1L
+    movlw 0x08         ; compare, set output on match
+    movwf CCP1CON
+    clrf TMR1H
+    clrf TMR1L
+    movlw 0x01
+    movwf T1CON        ; s
+    clrf 0x20
+wait:
+    incf 0x20,f
+    btfss PIR1,CCP1IF
+    goto wait
+    movf TMR1L,w
+    movwf 0x22
+    movf PORTC,w
+    andlw 0x04
+    movwf 0x21
+done:
+    goto done
+    end
+)"},
+    // GO set in cycle g: the conversion ends ceil((0.5 + 9.5 TAD) / 4) cycles after g + 1
+    // and GO/DONE reads clear from then on: Fosc/2 5 cycles (clear in g + 6, the second pass
+    // of the poll, which reads ADCON0 in g + 3 + 4k), Fosc/32 77 (g + 78: the 20th pass),
+    // RC 4 us TAD at 4 MHz 39 plus the cycle the RC clock waits (g + 41: the 11th pass).
+    // gpsim ends the Fosc/32 conversion a pass later and takes 51 passes on the RC clock.
+    {"ConversionTimeFromTheClockSelect",
+     "p16c74",
+     "74",
+     {{0x20, 2}, {0x21, 20}, {0x22, 11}},
+     false,
+     R"(
+    org 0
+    movlw 0x01         ; Fosc/2
+    movwf ADCON0
+    bsf ADCON0,GO      ; g
+    clrf 0x20
+w1: incf 0x20,f
+    btfsc ADCON0,GO
+    goto w1
+    movlw 0x81         ; Fosc/32
+    movwf ADCON0
+    bsf ADCON0,GO
+    clrf 0x21
+w2: incf 0x21,f
+    btfsc ADCON0,GO
+    goto w2
+    movlw 0xC1         ; RC
+    movwf ADCON0
+    bsf ADCON0,GO
+    clrf 0x22
+w3: incf 0x22,f
+    btfsc ADCON0,GO
+    goto w3
+done:
+    goto done
+    end
+)"},
+    // 19200 baud at 4 MHz: BRGH, SPBRG 12, a bit of 4 * 13 = 52 cycles. TXREG written in s
+    // reaches the shift register in s + 1; ten bits later, in s + 521, TRMT sets. The poll
+    // reads TXSTA in s + 4 + 4k: the 131st pass. TXIF was set again from s + 1 on. gpsim
+    // sets TRMT about a fifth of a bit before the stop bit ends (the 128th pass); the data
+    // sheets' transmission diagram has it rise with the end of the stop bit.
+    {"UsartTransmitTakesTenBitTimes", "p16c74", "74", {{0xA0, 131}, {0xA1, 0x10}}, false, R"(
+    org 0
+    bsf STATUS,RP0
+    movlw .12
+    movwf SPBRG
+    movlw 0x24         ; TXEN, BRGH
+    movwf TXSTA
+    bcf STATUS,RP0
+    movlw 0x80         ; SPEN
+    movwf RCSTA
+    movlw 'U'
+    movwf TXREG        ; s
+    bsf STATUS,RP0
+    clrf 0x20
+wait:
+    incf 0x20,f
+    btfss TXSTA,TRMT
+    goto wait
+    bcf STATUS,RP0
+    movf PIR1,w
+    andlw 0x10
+    bsf STATUS,RP0
+    movwf 0x21
+done:
+    goto done
+    end
+)"},
+};
+
+class PeripheralProgram : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(PeripheralProgram, Timing) {
+    const ProgramCase& c = GetParam();
+    const testing::TempDir dir;
+    const DeviceCatalog catalog(TARNWICK_TEST_DATA_DIR);
+    testing::Prepared prepared =
+        testing::Prepare(std::string(Header74) + c.Source, c.Processor, c.Device, catalog, dir);
+    ASSERT_TRUE(prepared.Target) << prepared.Error;
+    ASSERT_TRUE(prepared.Done);
+    Core& core = *prepared.Target;
+    for (int i = 0; i < 1'000'000 && core.Pc() != *prepared.Done; ++i) {
+        core.Step();
+    }
+    ASSERT_EQ(core.Pc(), *prepared.Done);
+    for (const auto& [address, value] : c.Expected) {
+        EXPECT_EQ(core.PeekFile(address), value) << "register 0x" << std::hex << address;
+    }
+    if (!c.Gpsim) {
+        return;
+    }
+    const testing::GpsimRun reference = testing::RunOnGpsim(prepared.Program, dir.Path().string());
+    ASSERT_TRUE(reference.Ok) << reference.Message;
+    EXPECT_EQ(core.Cycles(), reference.Cycles);
+    for (const auto& [address, value] : c.Expected) {
+        EXPECT_EQ(reference.Registers.at(address), value)
+            << "gpsim's register 0x" << std::hex << address;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Peripherals, PeripheralProgram, ::testing::ValuesIn(Programs),
+                         [](const ::testing::TestParamInfo<ProgramCase>& info) {
+                             return info.param.Name;
+                         });
+
+// A program for a 16C74 (or the device given) ready to step, with its "goto $".
+struct Target {
+    testing::TempDir Dir;
+    DeviceCatalog Catalog{TARNWICK_TEST_DATA_DIR};
+    testing::Prepared Prepared;
+    Core& core() { return *Prepared.Target; }
+    explicit Target(const std::string& body, const char* processor = "p16c74",
+                    const char* device = "74") {
+        std::string header = Header74;
+        if (std::string(processor) != "p16c74") {
+            header = std::string("\n    include \"") + processor +
+                     ".inc\"\n    __config _WDT_OFF & _XT_OSC & _CP_OFF\n    errorlevel -302\n";
+        }
+        Prepared = testing::Prepare(header + body, processor, device, Catalog, Dir);
+    }
+};
+
+// Steps until done says so (at most limit instructions; a sleeping core runs on in slices of
+// 100 cycles); false when it never did.
+bool StepUntil(Core& core, const std::function<bool()>& done, int limit = 100'000) {
+    for (int i = 0; i < limit; ++i) {
+        if (done()) {
+            return true;
+        }
+        if (core.Sleeping()) {
+            core.Run(100);
+        } else {
+            core.Step();
+        }
+    }
+    return done();
+}
+
+// Steps a NOP sled to cycle at.
+void StepTo(Core& core, std::uint64_t at) {
+    while (core.Now() < at) {
+        core.Step();
+    }
+}
+
+TEST(Capture, StoresTmr1OnTheChosenEdgesOfTheCcpPin) {
+    Target target(R"(
+    org 0
+    movlw 0x05         ; capture every rising edge
+    movwf CCP1CON
+    movlw 0x01
+    movwf T1CON        ; s
+    fill 0, 0x300
+    end
+)");
+    ASSERT_TRUE(target.Prepared.Target) << target.Prepared.Error;
+    Core& core = target.core();
+    ASSERT_TRUE(StepUntil(core, [&] { return core.PeekFile(0x10) == 0x01; }));
+    const std::uint64_t s = core.Now() - 1;
+    StepTo(core, s + 100);
+    core.SetPin(2, 2, true); // TMR1 has counted 100 cycles
+    EXPECT_EQ(core.PeekFile(0x15) | core.PeekFile(0x16) << 8, 100);
+    EXPECT_EQ(core.PeekFile(Pir1) & 0x04, 0x04);
+    // Every fourth rising edge: the third leaves CCPR1 alone, the fourth captures.
+    core.PokeFile(Pir1, 0);
+    core.PokeFile(0x17, 0x06);
+    for (int edge = 1; edge <= 4; ++edge) {
+        StepTo(core, s + 200 + 10 * edge);
+        core.SetPin(2, 2, false);
+        core.SetPin(2, 2, true);
+        EXPECT_EQ(core.PeekFile(Pir1) & 0x04, edge == 4 ? 0x04 : 0) << "edge " << edge;
+    }
+    EXPECT_EQ(core.PeekFile(0x15), 240);
+    // Every falling edge.
+    core.PokeFile(0x17, 0x04);
+    StepTo(core, s + 250);
+    core.SetPin(2, 2, false);
+    EXPECT_EQ(core.PeekFile(0x15), 250);
+}
+
+TEST(Timer1, CountsT1ckiRisingEdgesAfterAFallingOne) {
+    Target target(R"(
+    org 0
+    movlw 0xFF
+    movwf TMR1H
+    movlw 0xFD
+    movwf TMR1L
+    movlw 0x03         ; external clock, synchronised, on
+    movwf T1CON
+    fill 0, 0x100
+    end
+)");
+    ASSERT_TRUE(target.Prepared.Target) << target.Prepared.Error;
+    Core& core = target.core();
+    ASSERT_TRUE(StepUntil(core, [&] { return core.PeekFile(0x10) == 0x03; }));
+    StepTo(core, 100); // the instruction clock does not count
+    EXPECT_EQ(core.PeekFile(0x0E), 0xFD);
+    core.SetPin(2, 0, true); // no falling edge seen since the counter was enabled
+    EXPECT_EQ(core.PeekFile(0x0E), 0xFD);
+    for (std::uint8_t expected : {0xFE, 0xFF, 0x00}) {
+        core.SetPin(2, 0, false);
+        core.SetPin(2, 0, true);
+        EXPECT_EQ(core.PeekFile(0x0E), expected);
+    }
+    EXPECT_EQ(core.PeekFile(Pir1) & 0x01, 0x01);
+}
+
+// Asleep the instruction clock stops: an unsynchronised external clock still counts and its
+// overflow wakes the part; a synchronised one does not count.
+TEST(Timer1, AsynchronousCounterWakesFromSleep) {
+    for (const bool async : {true, false}) {
+        Target target(std::string(R"(
+    org 0
+    bsf STATUS,RP0
+    bsf PIE1,TMR1IE
+    bcf STATUS,RP0
+    movlw 0xFF
+    movwf TMR1H
+    movwf TMR1L
+    bsf INTCON,PEIE
+    movlw )") + (async ? "0x07" : "0x03") +
+                      R"(
+    movwf T1CON
+    sleep
+    movf TMR1L,w
+    movwf 0x20
+done:
+    goto done
+    end
+)");
+        ASSERT_TRUE(target.Prepared.Target) << target.Prepared.Error;
+        Core& core = target.core();
+        ASSERT_TRUE(StepUntil(core, [&] { return core.Sleeping(); }));
+        core.SetPin(2, 0, true);
+        core.SetPin(2, 0, false);
+        core.SetPin(2, 0, true);
+        core.Run(1000);
+        EXPECT_EQ(core.Sleeping(), !async) << "async " << async;
+        if (async) {
+            ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == *target.Prepared.Done; }));
+            EXPECT_EQ(core.PeekFile(0x20), 0x00);
+        }
+    }
+}
+
+// With T1OSCEN the counter runs on the 32.768 kHz crystal: 8000h counts to the overflow in a
+// second, 1,000,000 instruction cycles at 4 MHz (to within a crystal period).
+TEST(Timer1, OscillatorOverflowsOnceASecondFromHalfway) {
+    Target target(R"(
+    org 0
+    movlw 0x80
+    movwf TMR1H
+    clrf TMR1L
+    movlw 0x0F         ; oscillator, not synchronised, external clock, on
+    movwf T1CON        ; s
+wait:
+    btfss PIR1,TMR1IF
+    goto wait
+done:
+    goto done
+    end
+)");
+    ASSERT_TRUE(target.Prepared.Target) << target.Prepared.Error;
+    Core& core = target.core();
+    ASSERT_TRUE(StepUntil(core, [&] { return core.PeekFile(0x10) == 0x0F; }));
+    const std::uint64_t s = core.Now() - 1;
+    core.SetBreakpoint(*target.Prepared.Done, true);
+    EXPECT_EQ(core.Run(3'000'000), StopReason::Breakpoint);
+    // The poll takes three cycles, the skip and the GOTO four more.
+    const double elapsed = static_cast<double>(core.Now() - s);
+    EXPECT_NEAR(elapsed, 1'000'000.0 + 5, 31.0);
+}
+
+// PR2 0Fh: a 16-cycle period; duty 0000001010b = 10 oscillator periods, so RC2 reads high in
+// the first three cycles of each period (4 * 2 < 10 <= 4 * 3). A new CCPR1L waits for the
+// next period start, when CCPR1H takes it.
+TEST(Pwm, DutyCycleOfEachPeriodLatchedAtItsStart) {
+    Target target(R"(
+    org 0
+    bsf STATUS,RP0
+    bcf TRISC,2
+    movlw 0x0F
+    movwf PR2
+    bcf STATUS,RP0
+    movlw 0x02
+    movwf CCPR1L
+    movlw 0x2C         ; PWM, DC1B = 10
+    movwf CCP1CON
+    movlw 0x04
+    movwf T2CON        ; s
+    fill 0, 0x200
+    end
+)");
+    ASSERT_TRUE(target.Prepared.Target) << target.Prepared.Error;
+    Core& core = target.core();
+    ASSERT_TRUE(StepUntil(core, [&] { return core.PeekFile(0x12) == 0x04; }));
+    const std::uint64_t s = core.Now() - 1;
+    auto highCycles = [&](std::uint64_t from, std::uint64_t count = 16) {
+        std::vector<std::uint64_t> high;
+        for (std::uint64_t at = from; at < from + count; ++at) {
+            StepTo(core, at);
+            if (core.PeekFile(PortC) & 0x04) {
+                high.push_back(at - from);
+            }
+        }
+        return high;
+    };
+    EXPECT_EQ(core.PeekFile(PortC) & 0x04, 0); // low until the first period starts
+    EXPECT_EQ(highCycles(s + 16), (std::vector<std::uint64_t>{0, 1, 2}));
+    StepTo(core, s + 36);
+    core.PokeFile(0x15, 0x08); // duty 0000100010b = 34: nine cycles from the next period
+    EXPECT_EQ(core.PeekFile(0x16), 0x02);
+    EXPECT_EQ(highCycles(s + 36, 12).size(), 0u); // the rest of this period stays low
+    StepTo(core, s + 48);
+    EXPECT_EQ(core.PeekFile(0x16), 0x08);
+    EXPECT_EQ(highCycles(s + 48).size(), 9u);
+}
+
+constexpr const char* Receiver = R"(
+    org 0
+    bsf STATUS,RP0
+    movlw .12          ; 19200 baud at 4 MHz with BRGH: a bit is 52 cycles
+    movwf SPBRG
+    movlw 0x04
+    movwf TXSTA
+    bcf STATUS,RP0
+    movlw RECEIVE      ; SPEN, CREN (and RX9)
+    movwf RCSTA
+    fill 0, 0x800
+    end
+)";
+
+std::string ReceiverFor(const char* rcsta) {
+    std::string source = Receiver;
+    source.replace(source.find("RECEIVE"), 7, rcsta);
+    return source;
+}
+
+// A character that starts in cycle r is in RCREG once its stop bit is sampled, in the middle
+// of the tenth bit: r + 9.5 * 52 = r + 494. The FIFO holds two; the third is lost with OERR,
+// which only clearing CREN clears.
+TEST(UsartReceive, StopBitSampleTwoDeepFifoAndOverrun) {
+    Target target(ReceiverFor("0x90"));
+    ASSERT_TRUE(target.Prepared.Target) << target.Prepared.Error;
+    Core& core = target.core();
+    ASSERT_TRUE(StepUntil(core, [&] { return core.PeekFile(0x18) == 0x90; }));
+    const std::uint64_t r = core.Now();
+    for (std::uint16_t c : {'A', 'B', 'C'}) {
+        core.Peripherals().SerialInput({c, false}, r);
+    }
+    ASSERT_TRUE(StepUntil(core, [&] { return (core.PeekFile(Pir1) & 0x20) != 0; }));
+    EXPECT_EQ(core.Now(), r + 494);
+    EXPECT_EQ(core.PeekFile(0x1A), 'A');
+    StepTo(core, r + 2 * 520 + 494);
+    EXPECT_EQ(core.PeekFile(0x18) & 0x02, 0x02); // OERR
+    EXPECT_EQ(core.PeekFile(0x1A), 'A');
+    core.PokeFile(0x18, 0x80); // CREN cleared
+    EXPECT_EQ(core.PeekFile(0x18) & 0x02, 0);
+    EXPECT_EQ(core.PeekFile(Pir1) & 0x20, 0x20); // 'A' and 'B' still to be read
+}
+
+// Nine bits take eleven bit times (the sample in r + 10.5 * 52); RX9D and FERR describe the
+// character RCREG gives next.
+TEST(UsartReceive, NinthBitAndFramingError) {
+    Target target(ReceiverFor("0xD0"));
+    ASSERT_TRUE(target.Prepared.Target) << target.Prepared.Error;
+    Core& core = target.core();
+    ASSERT_TRUE(StepUntil(core, [&] { return core.PeekFile(0x18) == 0xD0; }));
+    const std::uint64_t r = core.Now();
+    core.Peripherals().SerialInput({0x1A5, true}, r);
+    ASSERT_TRUE(StepUntil(core, [&] { return (core.PeekFile(Pir1) & 0x20) != 0; }));
+    EXPECT_EQ(core.Now(), r + 546);
+    EXPECT_EQ(core.PeekFile(0x1A), 0xA5);
+    EXPECT_EQ(core.PeekFile(0x18) & 0x05, 0x05); // FERR, RX9D
+}
+
+// An echo program: the bytes come back, each leaving when the one before has gone.
+TEST(UsartTransmit, EchoedBytesAreHandedOutAtTheirStopBits) {
+    Target target(R"(
+    org 0
+    bsf STATUS,RP0
+    movlw .12
+    movwf SPBRG
+    movlw 0x24         ; TXEN, BRGH
+    movwf TXSTA
+    bcf STATUS,RP0
+    movlw 0x90
+    movwf RCSTA
+loop:
+    btfss PIR1,RCIF
+    goto loop
+    movf RCREG,w
+    movwf TXREG
+    goto loop
+    end
+)");
+    ASSERT_TRUE(target.Prepared.Target) << target.Prepared.Error;
+    Core& core = target.core();
+    ASSERT_TRUE(StepUntil(core, [&] { return core.PeekFile(0x18) == 0x90; }));
+    const std::uint64_t r = core.Now();
+    for (std::uint16_t c : {'h', 'i', '!'}) {
+        core.Peripherals().SerialInput({c, false}, r);
+    }
+    core.Run(3 * 520 + 1000);
+    std::vector<std::uint16_t> sent;
+    core.Peripherals().TakeSerialOutput(sent);
+    EXPECT_EQ(sent, (std::vector<std::uint16_t>{'h', 'i', '!'}));
+}
+
+// Mode 100 (two independent comparators: RA0 against RA3, RA1 against RA2) and mode 010 (RA0
+// and RA1 against the reference: low range VDD * 6 / 24 = 1.25 V, high range VDD / 4 +
+// VDD * 6 / 32 = 2.1875 V). The comparator inputs read 0 through PORTA.
+TEST(Comparators, OutputsFollowTheInputsAndTheReference) {
+    Target target(R"(
+    org 0
+    movlw 0x04
+    movwf CMCON
+done:
+    goto done
+    end
+)",
+                  "p16c620", "620");
+    ASSERT_TRUE(target.Prepared.Target) << target.Prepared.Error;
+    Core& core = target.core();
+    const std::uint16_t cmcon = 0x1F;
+    const std::uint16_t vrcon = 0x9F;
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == *target.Prepared.Done; }));
+    core.SetAnalogPin(0, 3, 2.0);
+    core.SetAnalogPin(0, 0, 1.0);
+    EXPECT_EQ(core.PeekFile(cmcon) & 0xC0, 0x40);
+    EXPECT_EQ(core.PeekFile(Pir1) & 0x40, 0x40); // CMIF
+    EXPECT_EQ(core.PeekFile(0x05) & 0x0F, 0);    // RA3 is 2 V, yet reads 0
+    core.SetAnalogPin(0, 2, 3.0);                // RA2 above RA1 (0 V): C2OUT
+    EXPECT_EQ(core.PeekFile(cmcon) & 0xC0, 0xC0);
+
+    core.PokeFile(cmcon, 0x02);
+    core.PokeFile(vrcon, 0xA6); // VREN, low range, VR = 6: 1.25 V
+    core.SetAnalogPin(0, 1, 1.5);
+    EXPECT_EQ(core.PeekFile(cmcon) & 0xC0, 0x40); // RA0 1.0 V below, RA1 1.5 V above
+    core.PokeFile(vrcon, 0x86);                   // high range: 2.1875 V
+    EXPECT_EQ(core.PeekFile(cmcon) & 0xC0, 0xC0);
+    core.SetAnalogPin(0, 0, 2.3);
+    EXPECT_EQ(core.PeekFile(cmcon) & 0xC0, 0x80);
+}
+
+TEST(Comparators, ChangeWakesFromSleep) {
+    Target target(R"(
+    org 0
+    bsf STATUS,RP0
+    bsf PIE1,CMIE
+    bcf STATUS,RP0
+    bsf INTCON,PEIE
+    movlw 0x04
+    movwf CMCON
+    movf CMCON,w
+    bcf PIR1,CMIF
+    sleep
+    movf CMCON,w
+    movwf 0x20
+done:
+    goto done
+    end
+)",
+                  "p16c620", "620");
+    ASSERT_TRUE(target.Prepared.Target) << target.Prepared.Error;
+    Core& core = target.core();
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Sleeping(); }));
+    core.Run(1000);
+    EXPECT_TRUE(core.Sleeping());
+    core.SetAnalogPin(0, 3, 4.0); // C1: RA3 above RA0
+    core.Run(1000);
+    EXPECT_FALSE(core.Sleeping());
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == *target.Prepared.Done; }));
+    EXPECT_EQ(core.PeekFile(0x20), 0x44);
+}
+
+// SPI master at Fosc/4: eight bits in eight cycles after the write's, so BF and SSPIF rise in
+// s + 9 and SSPBUF holds the other side's byte; a write during the transfer is a collision.
+TEST(Spi, MasterTransferTimeCollisionAndSlaveOverflow) {
+    Target target(R"(
+    org 0
+    movlw 0x20         ; SSPEN, master, Fosc/4
+    movwf SSPCON
+    movlw 0xA5
+    movwf SSPBUF       ; s
+    movlw 0x11
+    movwf SSPBUF       ; s + 2: collides
+    fill 0, 0x40
+    end
+)");
+    ASSERT_TRUE(target.Prepared.Target) << target.Prepared.Error;
+    Core& core = target.core();
+    core.Peripherals().SpiInput(0x3C, 0);
+    ASSERT_TRUE(StepUntil(core, [&] { return core.PeekFile(0x13) == 0xA5; }));
+    const std::uint64_t s = core.Now() - 1;
+    ASSERT_TRUE(StepUntil(core, [&] { return (core.PeekFile(Pir1) & 0x08) != 0; }));
+    EXPECT_EQ(core.Now(), s + 9);
+    EXPECT_EQ(core.PeekFile(0x94) & 0x01, 0x01); // BF
+    EXPECT_EQ(core.PeekFile(0x13), 0x3C);
+    EXPECT_EQ(core.PeekFile(0x14) & 0x80, 0x80); // WCOL
+    std::vector<std::uint8_t> sent;
+    core.Peripherals().TakeSpiOutput(sent);
+    EXPECT_EQ(sent, std::vector<std::uint8_t>{0xA5});
+
+    core.PokeFile(0x14, 0x25);                                             // slave without /SS
+    core.Peripherals().Read(PeripheralRegister::SspBuf, core.Now(), true); // BF clear
+    core.Peripherals().SpiInput(0x5A, core.Now());
+    EXPECT_EQ(core.PeekFile(0x13), 0x5A);
+    core.Peripherals().SpiInput(0x77, core.Now());
+    EXPECT_EQ(core.PeekFile(0x13), 0x5A);
+    EXPECT_EQ(core.PeekFile(0x14) & 0x40, 0x40); // SSPOV
+}
+
+TEST(ParallelSlavePort, OutsideWritesAndReadsWithTheirFlags) {
+    Target target(R"(
+    org 0
+    bsf STATUS,RP0
+    movlw 0x06         ; port A and E digital
+    movwf ADCON1
+    movlw 0x17         ; PSPMODE, RE0-RE2 inputs
+    movwf TRISE
+wait:
+    btfss TRISE,IBF
+    goto wait
+    bcf STATUS,RP0
+    movf PORTD,w
+    movwf 0x20
+    movwf PORTD
+done:
+    goto done
+    end
+)");
+    ASSERT_TRUE(target.Prepared.Target) << target.Prepared.Error;
+    Core& core = target.core();
+    const std::uint16_t trise = 0x89;
+    core.Run(100);
+    core.Peripherals().ParallelWrite(0x42, core.Now());
+    EXPECT_EQ(core.PeekFile(Pir1) & 0x80, 0x80);
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == *target.Prepared.Done; }));
+    EXPECT_EQ(core.PeekFile(0x20), 0x42);
+    EXPECT_EQ(core.PeekFile(trise) & 0xF0, 0x50); // IBF clear, OBF set, PSPMODE
+    core.PokeFile(Pir1, 0);
+    core.Peripherals().ParallelRead(core.Now());
+    EXPECT_EQ(core.PeekFile(trise) & 0x40, 0);
+    EXPECT_EQ(core.PeekFile(Pir1) & 0x80, 0x80);
+    core.Peripherals().ParallelWrite(1, core.Now());
+    core.Peripherals().ParallelWrite(2, core.Now());
+    EXPECT_EQ(core.PeekFile(trise) & 0x20, 0x20); // IBOV
+}
+
+// The 16C71 keeps ADIF in ADCON0 and enables it with INTCON bit 6. On the RC clock the
+// conversion goes on asleep and wakes the part: 2.5 V of 5 V is 128. With RA3 the
+// reference (ADCON1 = 1) at 4 V, 2.5 V is 160; a pin driven high converts as VDD (FFh).
+TEST(AdConverter, RcConversionWakesA16c71AndTheReferencePin) {
+    Target target(R"(
+    org 0
+    movlw 0xC1         ; RC clock, channel 0, on
+    movwf ADCON0
+    bsf INTCON,ADIE
+    bsf ADCON0,GO
+    sleep
+    movf ADRES,w
+    movwf 0x20
+    movf ADCON0,w
+    movwf 0x21
+    bsf STATUS,RP0
+    movlw 0x01
+    movwf ADCON1
+    bcf STATUS,RP0
+    bsf ADCON0,GO
+wait:
+    btfsc ADCON0,GO
+    goto wait
+    movf ADRES,w
+    movwf 0x22
+    movf PORTA,w
+    movwf 0x23
+    bsf STATUS,RP0
+    clrf ADCON1
+    bcf STATUS,RP0
+    movlw 0xC9         ; channel 1
+    movwf ADCON0
+    bsf ADCON0,GO
+wait1:
+    btfsc ADCON0,GO
+    goto wait1
+    movf ADRES,w
+    movwf 0x24
+done:
+    goto done
+    end
+)",
+                  "p16c71", "71");
+    ASSERT_TRUE(target.Prepared.Target) << target.Prepared.Error;
+    Core& core = target.core();
+    core.SetAnalogPin(0, 0, 2.5);
+    core.SetAnalogPin(0, 3, 4.0);
+    core.SetPin(0, 1, true); // a digital high is VDD at the converter
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == *target.Prepared.Done; }));
+    EXPECT_EQ(core.PeekFile(0x20), 128);
+    EXPECT_EQ(core.PeekFile(0x21), 0xC3); // ADIF set, GO clear
+    EXPECT_EQ(core.PeekFile(0x22), 160);
+    EXPECT_EQ(core.PeekFile(0x23) & 0x0F, 0); // RA0 (2.5 V, a high level) is analog
+    EXPECT_EQ(core.PeekFile(0x24), 255);
+}
+
+// DEVICE.TBL can be edited: a part that lists some of a unit's registers gets the unit, and
+// every listed register can be read and written.
+// Trace probes wired to port pins: every trace record holds the pin's level in its cycle,
+// whether the program drives the pin (from the cycle after the write), the outside does (from
+// the cycle of the change) or a module does (PWM, the USART's TX line).
+
+// The level of probe bit in every trace record up to the current cycle.
+std::vector<bool> ProbeLevels(const Core& core, int bit) {
+    std::vector<bool> levels;
+    for (std::uint64_t cycle = 0; cycle < core.Cycles(); ++cycle) {
+        levels.push_back((core.TraceAt(cycle).Probes >> bit) & 1u);
+    }
+    return levels;
+}
+
+// what in text replaced by value as a decimal literal.
+std::string Replace(std::string text, const std::string& what, unsigned value) {
+    text.replace(text.find(what), what.size(), "." + std::to_string(value));
+    return text;
+}
+
+// CCP1 in PWM mode on RC2; the loop after it mixes one- and two-cycle instructions so that
+// edges fall inside two-cycle instructions too. T2CON is written in cycle 10.
+constexpr const char* PwmSource = R"(
+    org 0
+    bsf STATUS,RP0
+    bcf TRISC,2
+    movlw PERIOD
+    movwf PR2
+    bcf STATUS,RP0
+    movlw DUTY_HIGH
+    movwf CCPR1L
+    movlw CONTROL
+    movwf CCP1CON
+    movlw PRESCALE
+    movwf T2CON        ; cycle 10
+loop:
+    incf 0x20,f
+    btfsc 0x20,0
+    goto loop
+    nop
+    goto loop
+    end
+)";
+
+struct PwmCase {
+    const char* Name;
+    unsigned Pr2;
+    unsigned T2con; // TMR2 on with its prescale bits
+    unsigned Prescale;
+    unsigned Duty; // the 10-bit duty cycle, CCPR1L:DC1B
+};
+
+// Period = (PR2 + 1) * 4 * Tosc * prescale, (PR2 + 1) * prescale instruction cycles;
+// duty = DC * Tosc * prescale, DC * prescale / 4 cycles: the pin is high in the records of
+// the first ceil(DC * prescale / 4) cycles of each period, in all of them when that reaches
+// the period, in none for a duty cycle of 0.
+const PwmCase PwmCases[] = {
+    {"Prescale1HalfCycleDuty", 0x3F, 0x04, 1, 102}, // 64 cycles, 25.5 high
+    {"Prescale4", 0x0F, 0x05, 4, 42},               // 64 cycles, 42 high
+    {"Prescale16", 0x03, 0x06, 16, 7},              // 64 cycles, 28 high
+    {"DutyBeyondThePeriod", 0x0F, 0x04, 1, 0x3FF},  // 16 cycles, always high
+    {"ZeroDuty", 0x0F, 0x04, 1, 0},                 // always low
+};
+
+class PwmProbe : public ::testing::TestWithParam<PwmCase> {};
+
+TEST_P(PwmProbe, RecordsThePeriodAndDutyCycleOfTheCcpPin) {
+    const PwmCase& c = GetParam();
+    std::string source = Replace(PwmSource, "PERIOD", c.Pr2);
+    source = Replace(source, "DUTY_HIGH", c.Duty >> 2);
+    source = Replace(source, "CONTROL", 0x0C | (c.Duty & 3) << 4);
+    source = Replace(source, "PRESCALE", c.T2con);
+    Target program(source);
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    core.SetProbes(0xA5);
+    core.WireProbes({{0, 2, 2}}); // probe 0 on RC2
+    core.Run(1000);
+
+    const std::uint64_t period = (c.Pr2 + 1u) * c.Prescale;
+    const std::uint64_t high = std::min<std::uint64_t>((c.Duty * c.Prescale + 3) / 4, period);
+    // TMR2 switched on in cycle 10 resets after PR2 + 1 increments: the first period starts
+    // then; the pin is low before it.
+    const std::uint64_t first = 10 + period;
+    const std::vector<bool> levels = ProbeLevels(core, 0);
+    ASSERT_GT(levels.size(), first + 4 * period);
+    for (std::uint64_t cycle = 0; cycle < levels.size(); ++cycle) {
+        const bool expected = cycle >= first && (cycle - first) % period < high;
+        ASSERT_EQ(levels[cycle], expected) << "cycle " << cycle;
+    }
+    for (std::uint64_t cycle = 0; cycle < levels.size(); ++cycle) {
+        ASSERT_EQ(core.TraceAt(cycle).Probes & 0xFE, 0xA4) << "the other probes keep their input";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Probes, PwmProbe, ::testing::ValuesIn(PwmCases),
+                         [](const ::testing::TestParamInfo<PwmCase>& info) {
+                             return info.param.Name;
+                         });
+
+// A pin the program drives shows a write in cycle n from cycle n + 1; an input shows the
+// outside level from the cycle it changes in; a pin the part lacks reads low.
+TEST(PinProbe, FollowsTheLatchTheDirectionAndTheOutside) {
+    Target program(R"(
+    org 0
+    bsf STATUS,RP0     ; 0
+    bcf TRISB,1        ; 1: RB1 an output (latch low) from 2
+    bcf STATUS,RP0     ; 2
+    bsf PORTB,1        ; 3: high from 4
+    nop                ; 4
+    goto $+1           ; 5-6
+    bcf PORTB,1        ; 7: low from 8
+    bsf PORTB,1        ; 8: high from 9
+    goto $             ; 9-
+    end
+)");
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    core.SetPin(1, 1, true); // RB1 driven high from outside while it is an input
+    core.WireProbes({{1, 1, 1}, {2, 1, 5}, {3, 4, 7}});
+    core.Run(5);
+    ASSERT_EQ(core.Cycles(), 5u);
+    core.SetPin(1, 5, true);
+    core.Run(10);
+    core.SetPin(1, 5, false);
+    const std::uint64_t fell = core.Cycles();
+    core.Run(4);
+
+    const std::vector<bool> latch = ProbeLevels(core, 1);
+    const std::vector<bool> expected{true, true, false, false, true, true, true, true, false, true};
+    EXPECT_EQ(std::vector<bool>(latch.begin(), latch.begin() + 10), expected);
+    EXPECT_TRUE(latch.back());
+    const std::vector<bool> input = ProbeLevels(core, 2);
+    for (std::uint64_t cycle = 0; cycle < input.size(); ++cycle) {
+        EXPECT_EQ(input[cycle], cycle >= 5 && cycle < fell) << "cycle " << cycle;
+    }
+    const std::vector<bool> missing = ProbeLevels(core, 3);
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), true), 0);
+}
+
+// BRGH with SPBRG 0: a bit is 4 cycles. TXREG written in cycle w moves to the shift register
+// in w + 1, where the start bit begins; 55h then goes out LSB first, then the stop bit.
+TEST(PinProbe, RecordsEveryBitOfTheUsartsTransmitLine) {
+    Target program(R"(
+    org 0
+    bsf STATUS,RP0     ; 0
+    clrf SPBRG         ; 1
+    movlw 0x24         ; 2: TXEN, BRGH
+    movwf TXSTA        ; 3
+    bcf STATUS,RP0     ; 4
+    movlw 0x80         ; 5
+    movwf RCSTA        ; 6: SPEN
+    movlw 0x55         ; 7
+    movwf TXREG        ; 8
+    goto $             ; 9-
+    end
+)");
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    core.WireProbes({{6, 2, 6}});
+    core.Run(80);
+    const std::vector<bool> levels = ProbeLevels(core, 6);
+    const std::uint64_t start = 9;
+    const std::vector<bool> frame{false, true, false, true, false, true, false, true, false, true};
+    for (std::uint64_t cycle = 0; cycle < levels.size(); ++cycle) {
+        const std::uint64_t bit = cycle >= start ? (cycle - start) / 4 : frame.size();
+        // Before SPEN the pin is an input nobody drives; the idle line is high.
+        const bool expected = cycle < 7 ? false : bit < frame.size() ? frame[bit] : true;
+        ASSERT_EQ(levels[cycle], expected) << "cycle " << cycle;
+    }
+}
+
+TEST(PeripheralSet, APartialRegisterListGetsItsUnits) {
+    orb::app::DeviceInfo info;
+    info.ProgramTop = 0x7FF;
+    info.Family = 2;
+    info.RamStart = 0x20;
+    info.RamEnd = 0x7F;
+    const std::pair<const char*, std::uint16_t> registers[] = {
+        {"T1CON", 0x10}, {"CCPR2H", 0x1C}, {"RCREG", 0x1A}, {"ADRES", 0x1E},
+        {"VRCON", 0x9F}, {"SSPADD", 0x93}, {"PR2", 0x92}};
+    std::size_t n = 0;
+    for (const auto& [name, address] : registers) {
+        info.Registers[n++] = {name, address, 0, 0xF0};
+    }
+    Core core(ModelFromDeviceInfo("custom", info));
+    for (const auto& [name, address] : registers) {
+        core.PokeFile(address, 0x5A);
+        core.PeekFile(address);
+    }
+    EXPECT_EQ(core.PeekFile(0x10), 0x1A); // T1CON's implemented bits
+    EXPECT_EQ(core.PeekFile(0x92), 0x5A);
+    core.Run(1000);
+}
+
+} // namespace
+} // namespace sim
