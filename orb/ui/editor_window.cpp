@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <fstream>
 #include <iterator>
@@ -25,6 +26,7 @@
 #include "orb/core/editor/source_file.h"
 #include "orb/core/editor/source_styles.h"
 #include "orb/core/loaders/text_file.h"
+#include "orb/core/views/hover_text.h"
 #include "orb/ui/goto_line_dialog.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/print.h"
@@ -43,6 +45,8 @@ namespace {
 // Scintilla markers: the four user markers, then the breakpoints shown in the margin (the
 // execution point is shown by its line colour alone).
 constexpr int BreakpointMarker = 4;
+// How long the mouse rests on a symbol before its value is shown.
+constexpr int HoverDelayMs = 500;
 constexpr int LineNumberMargin = 0;
 constexpr int MarkerMargin = 1;
 
@@ -325,6 +329,12 @@ void TfEditor::CreateViews() {
                    int) { EditTextModified(position, type, length, linesAdded, token); });
     connect(editText_, &QsciScintillaBase::SCN_DOUBLECLICK, this,
             [this](int position, int, int) { EditTextDblClick(position); });
+    // Resting the mouse on a symbol while halted shows its value.
+    editText_->SendScintilla(QsciScintillaBase::SCI_SETMOUSEDWELLTIME,
+                             static_cast<unsigned long>(HoverDelayMs));
+    connect(editText_, &QsciScintillaBase::SCN_DWELLSTART, this,
+            [this](int position, int x, int y) { EditTextHover(position, QPoint(x, y)); });
+    connect(editText_, &QsciScintillaBase::SCN_DWELLEND, this, [] { QToolTip::hideText(); });
     editText_->viewport()->installEventFilter(this);
     editText_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(editText_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -648,6 +658,19 @@ void TfEditor::EditTextDblClick(int position) {
     EditTextStatus();
     if (ctx_.Debug)
         ctx_.Debug->ToggleBreakpoint(debug::ToggleSender::Editor);
+}
+
+void TfEditor::EditTextHover(int position, QPoint at) {
+    if (position < 0)
+        return;
+    const long start = Sci(*editText_, QsciScintillaBase::SCI_WORDSTARTPOSITION,
+                           static_cast<unsigned long>(position), 1);
+    const long end = Sci(*editText_, QsciScintillaBase::SCI_WORDENDPOSITION,
+                         static_cast<unsigned long>(position), 1);
+    const std::string word(ViewRange(*editText_, start, end));
+    if (const std::optional<std::string> text = views::HoverText(ctx_.Ws, word))
+        QToolTip::showText(editText_->viewport()->mapToGlobal(at), ToQString(*text),
+                           editText_->viewport());
 }
 
 void TfEditor::EditTabsChange(int index) {

@@ -151,6 +151,8 @@ private:
     // Every change of the source view's text, as Scintilla reports it (SCN_MODIFIED).
     void EditTextModified(int position, int type, int length, int linesAdded, int token);
     void EditTextDblClick(int position);
+    // The mouse rests at `at` over the text at position: a symbol's value while halted.
+    void EditTextHover(int position, QPoint at);
     void EditTabsChange(int index);
     void CycleTotalClick();
     void ToggleMarker(int n);

@@ -276,32 +276,46 @@ private slots:
         QCOMPARE(find->text(), QStringLiteral("LOOP"));
     }
 
+    // Numbered lines on pages headed by the file's name and the page number; a line wider
+    // than the page goes on on the next printed line, nothing of it lost; the PDF file
+    // offered is the source's name in its folder.
     void printsNumberedLinesToAPdfFile() {
         const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
         if (pdftotext.isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed");
-        Harness h;
-        const QString pdf = QString::fromStdString(h.dir.File("out.pdf"));
+        const std::string wide = "; " + std::string(69, 'a') + std::string(69, 'b');
+        Harness h(std::string(DemoSource) + wide + "\n");
+        QString offered;
         h.editor->ChoosePrinter = [&](QPrinter& printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
+            offered = printer.outputFileName();
+            return true; // printed to the file offered
         };
         h.editor->mFilePrintClick();
         QCOMPARE(h.ui.LastStatus(), std::string("Done."));
+        const QString pdf = QString::fromStdString(h.dir.File("DEMO.pdf"));
+        QCOMPARE(offered, pdf);
         QProcess run;
         run.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QVERIFY(run.waitForFinished(20000));
         const QString text = QString::fromUtf8(run.readAllStandardOutput());
-        // One printed line per source line, numbered from 1.
         const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        const char* expected[] = {"^\\s*1 ; demo$", "^\\s*2\\s+LIST\\s+P=16F84$",
-                                  "^\\s*3 LOOP\\s+INCF\\s+COUNT,F$", "^\\s*4\\s+GOTO\\s+LOOP$",
-                                  "^\\s*5\\s+END$"};
-        for (int i = 0; i < 5; ++i)
+        const char* expected[] = {"^DEMO\\.ASM\\s+Page 1$",
+                                  "^\\s*1 ; demo$",
+                                  "^\\s*2\\s+LIST\\s+P=16F84$",
+                                  "^\\s*3 LOOP\\s+INCF\\s+COUNT,F$",
+                                  "^\\s*4\\s+GOTO\\s+LOOP$",
+                                  "^\\s*5\\s+END$",
+                                  "^\\s*6 ; a+$"};
+        for (int i = 0; i < 7; ++i)
             QVERIFY2(
                 QRegularExpression(QString::fromUtf8(expected[i])).match(lines.value(i)).hasMatch(),
                 qPrintable(text));
+        // Line 6 in full, on its printed line and the continuation lines after it.
+        QString joined = lines.value(6).trimmed().mid(2);
+        for (int i = 7; i < lines.size(); ++i)
+            joined += lines.value(i).trimmed();
+        QCOMPARE(joined, QString::fromStdString(wide));
+        QVERIFY(lines.size() > 7);
     }
 };
 

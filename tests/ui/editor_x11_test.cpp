@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,9 +22,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -89,6 +92,19 @@ QPoint PointOfLine(QsciScintilla& view, int line, int column = 10) {
     const long y = view.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos);
     const long height = view.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, line - 1);
     return {static_cast<int>(x) + 2, static_cast<int>(y + height / 2)};
+}
+
+// The screen around a window, for the user guide (with ORB_EDITOR_SHOTS set to a folder).
+void Shot(QWidget& window, const char* name) {
+    const QByteArray dir = qgetenv("ORB_EDITOR_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(150); // what the windows have just painted reaches the X server
+    const QRect area = window.frameGeometry().adjusted(-10, -10, 260, 60);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0)
+        .copy(area.intersected(QGuiApplication::primaryScreen()->geometry()))
+        .save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromUtf8(name) + ".png"));
 }
 
 // Runs a checking helper and leaves the test function when it failed.
@@ -399,6 +415,33 @@ private slots:
         QTRY_COMPARE(ws.Target.ExecLine, -1);
         QCOMPARE(Paper(text, 55), Maroon);
         ws.Modified = false;
+        QVERIFY(s->program.Main().close());
+    }
+
+    // Resting the mouse on SUM at the breakpoint shows its value as the stop left it: the
+    // table's sum 264h in 8 bits.
+    void hoverShowsASymbolsValueWhileHalted() {
+        auto s = OpenHalted();
+        QVERIFY(s);
+        QsciScintilla& text = s->Text();
+        CHECKED(s->FocusText());
+        int line = 0;
+        for (int l = 1; l <= text.lines() && line == 0; ++l)
+            if (text.text(l - 1).contains(QStringLiteral("movf    SUM, W")))
+                line = l;
+        QVERIFY(line > 0);
+        text.ensureLineVisible(line - 1);
+        const int column = static_cast<int>(text.text(line - 1).indexOf(QStringLiteral("SUM"))) + 1;
+        const QPoint at = text.viewport()->mapToGlobal(PointOfLine(text, line, column));
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                                   {QStringLiteral("mousemove"), QString::number(at.x() - 20),
+                                    QString::number(at.y()), QStringLiteral("mousemove"),
+                                    QString::number(at.x()), QString::number(at.y())}),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), Timeout);
+        QCOMPARE(QToolTip::text(), QStringLiteral("SUM (0D) = 64h  100  01100100b"));
+        Shot(s->Editor(), "editor-hover");
+        s->Ws().Modified = false;
         QVERIFY(s->program.Main().close());
     }
 
