@@ -27,11 +27,7 @@ struct EditorRules : ::testing::Test {
             ws.LineBreakpoints[l] = 1;
     }
     std::vector<int> Flagged() const {
-        std::vector<int> lines;
-        for (int l = 1; l <= static_cast<int>(app::MaxSourceLines); ++l)
-            if (ws.LineBreakpoints[l])
-                lines.push_back(l);
-        return lines;
+        return BreakpointLines(ws, static_cast<int>(app::MaxSourceLines));
     }
     // A line map: line -> address.
     void MapLine(int line, std::uint16_t address) { ws.ProgramImage[address].SourceLine = line; }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "orb/core/editor/editor_rules.h"
+
 namespace orb::editor {
 namespace {
 
@@ -88,11 +90,7 @@ struct LineTracking : ::testing::Test {
         tracker.TextLoaded(ws);
     }
     std::vector<int> Flagged() const {
-        std::vector<int> lines;
-        for (int l = 1; l <= static_cast<int>(app::MaxSourceLines); ++l)
-            if (ws.LineBreakpoints[l])
-                lines.push_back(l);
-        return lines;
+        return BreakpointLines(ws, static_cast<int>(app::MaxSourceLines));
     }
     // The lines that hold the text the breakpoints were set on, as " line n" says.
     std::vector<int> FlaggedTexts() const {
