@@ -8,7 +8,7 @@ build-essential cmake ninja-build pkg-config
 qt6-base-dev qt6-base-dev-tools libgl-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 gputils gpsim
-xvfb xauth x11-utils xdotool openbox imagemagick
+xvfb xauth x11-utils xdotool openbox imagemagick libx11-dev
 dpkg-dev file
 libqscintilla2-qt6-dev poppler-utils
 libncurses-dev tmux

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -74,22 +75,35 @@ struct Result {
     int Rows; // rows in one screen
 };
 
-// Shows the window, paints its first screen 20 times and scrolls it to the end.
+// Handles events until the window system shows the window at size (a window not yet
+// exposed paints nothing), for at most 5 s; then waits for the server to have drawn it all.
+void WaitShown(QWidget& window, QSize size) {
+    const auto start = Steady::now();
+    while (MsSince(start) < 5000 &&
+           !(window.windowHandle() && window.windowHandle()->isExposed() && window.size() == size))
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QGuiApplication::sync();
+}
+
+// Shows the window, paints its first screen 20 times and scrolls it to the end; each paint
+// reaches the window system (the server has drawn it when the time is taken).
 Result Measure(QWidget& window, ui::VirtualList& list, const std::function<void()>& show) {
     Result r{};
     auto start = Steady::now();
     show();
-    QApplication::processEvents();
+    WaitShown(window, window.size());
     list.viewport()->repaint();
+    QGuiApplication::sync();
     r.ShowMs = MsSince(start);
     // A tall window: a screen of about 45 rows.
     window.resize(640, 900);
-    QApplication::processEvents();
+    WaitShown(window, QSize(640, 900));
 
     constexpr int Paints = 20;
     start = Steady::now();
     for (int i = 0; i < Paints; ++i)
         list.viewport()->repaint();
+    QGuiApplication::sync();
     r.ScreenMs = MsSince(start) / Paints;
 
     QScrollBar& bar = *list.verticalScrollBar();
@@ -102,6 +116,7 @@ Result Measure(QWidget& window, ui::VirtualList& list, const std::function<void(
         list.viewport()->repaint();
         ++r.Screens;
     }
+    QGuiApplication::sync();
     r.ScrollMs = MsSince(start);
     window.hide();
     return r;
@@ -109,7 +124,7 @@ Result Measure(QWidget& window, ui::VirtualList& list, const std::function<void(
 
 void Print(const char* what, const Result& r) {
     std::printf("%s: show %.1f ms, one screen of %d rows %.2f ms (goal < 16 ms), scroll to the "
-                "end (%d screens) %.0f ms (goal < 1000 ms)\n",
+                "end (%d screens) %.0f ms (goal < 500 ms)\n",
                 what, r.ShowMs, r.Rows, r.ScreenMs, r.Screens, r.ScrollMs);
 }
 

@@ -221,7 +221,10 @@ Session::Session(std::string programDir, std::string iniPath, SessionOptions opt
     app::NewWorkSpace(*ws_);
     (void)store_.LoadSettings(ws_->Config);
     ui_.Progress = options_.Progress;
-    link_ = std::make_unique<link::Link>(*ws_, clock_, store_, link::MakePosixSerialPort());
+    auto port = std::make_unique<emulator::SimulatedEmulatorPort>(*ws_, clock_,
+                                                                  link::MakePosixSerialPort());
+    simulatedPort_ = port.get();
+    link_ = std::make_unique<link::Link>(*ws_, clock_, store_, std::move(port));
     emulator_ = std::make_unique<emulator::Emulator>(*link_, *ws_, ui_, store_);
     // The searches of this session choose the model for the session only.
     emulator_->SetPersistProductId(false);
@@ -242,7 +245,7 @@ Session::Session(std::string programDir, std::string iniPath, SessionOptions opt
 }
 
 Session::~Session() {
-    simulator_.Stop();
+    simulatedPort_->Simulator().Stop();
 }
 
 Answer Session::Run(std::string_view line) {
@@ -608,7 +611,7 @@ Answer Session::Target(const Words& args) {
 
 void Session::DropTarget() {
     link_->ClosePort();
-    simulator_.Stop();
+    simulatedPort_->Simulator().Stop();
     Interrupts::SetLinkToRemove({});
     simulated_ = false;
     ws_->EmulatorFound = false;
@@ -662,13 +665,12 @@ Answer Session::TargetSim(const Words& args) {
     {
         // The simulator's greeting names its device; -v shows it.
         const OutputElsewhere greeting(options_.Progress ? STDERR_FILENO : -1);
-        started = emulator_->RunOnSimulator(simulator_, clock_, own[0], simulatorArgs,
-                                            ws_->Config.DeviceName);
+        started = emulator_->RunOnSimulator(own[0], simulatorArgs);
     }
     if (!started)
         return Answer::Failure(command, started.Message);
     simulated_ = true;
-    Interrupts::SetLinkToRemove(simulator_.LinkPath());
+    Interrupts::SetLinkToRemove(simulatedPort_->Simulator().LinkPath());
     return Identify(command);
 }
 

@@ -18,7 +18,7 @@
 #include "orb/cli/source_text.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
-#include "orb/core/emulator/simulator_launcher.h"
+#include "orb/core/emulator/simulated_port.h"
 #include "orb/core/link/clock.h"
 
 namespace orb::link {
@@ -191,7 +191,7 @@ private:
     std::unique_ptr<debug::Debugger> debugger_;
     std::unique_ptr<toolchain::Builder> builder_;
     // Ended before the link closes the port it serves.
-    emulator::SimulatorProcess simulator_;
+    emulator::SimulatedEmulatorPort* simulatedPort_ = nullptr; // the link's port
     SessionOptions options_;
 
     bool targetChosen_ = false;

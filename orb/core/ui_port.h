@@ -35,6 +35,11 @@ struct CommErrorFields {
     int Received = 0; // reply bytes received
     int Ack = 0;      // failure stage: 1 request not written, 2 reply short
     int CommErr = 0;  // the line's error flags (16384 = receive timeout)
+    // What failed, in words (no reply, a short reply, the line gone), shown with the fields.
+    std::string Failure = {};
+    // Why the line is gone ("The simulated emulator has ended (killed by signal 9)."),
+    // shown at once; empty while the line itself works.
+    std::string LineEnd = {};
 };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
@@ -57,6 +62,7 @@ enum class View {
     RegisterEdit,
     GotoLabel,
     CommError,
+    Breakpoints, // the breakpoint list
 };
 
 // An open or save file dialog: filters as pairs of shown text and space-separated patterns

@@ -1,10 +1,13 @@
 // TfCode: the code window, program memory disassembled one row per address with the
 // breakpoint and execution point colours. Click selects the address for Set PC, double
-// click toggles its breakpoint; rows and colours come from views::CodeList.
+// click toggles its breakpoint, the pop-up menu runs to the row; rows and colours come from
+// views::CodeList.
 #pragma once
 
 #include "orb/core/views/code_rows.h"
 #include "orb/ui/virtual_list.h"
+
+class QMenu;
 
 namespace orb {
 class UiPort;
@@ -39,6 +42,10 @@ public:
     int LineWidth(int font);
     // Window activation: the code window steers stepping and Set PC.
     void FormActivate();
+    // Selects the address's row and scrolls it into view (the breakpoint list's double click).
+    void ShowAddress(int address);
+    // The pop-up menu: Run to Cursor.
+    QMenu& PopupMenu() { return *popup_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,9 +58,14 @@ private:
     debug::Debugger& debugger_;
     views::CodeList state_;
     VirtualList* list_;
+    QMenu* popup_;
+    int columns_ = 0; // the row width the list has room for
 
     void CodeListClick(int row);
     void CodeListDblClick(int row);
+    void CodeListPopup(const QPoint& at);
+    // The row width of the setting in force, and the window's minimum width for it.
+    void ApplyRowMetrics();
 };
 
 } // namespace orb::ui

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 namespace orb::ui {
 
@@ -22,6 +23,8 @@ constexpr FieldInfo FieldList[] = {
     {"comme", "CommErr"},
 };
 
+constexpr int HintTop = 10;
+constexpr int ButtonTop = 50;
 constexpr int FieldTop = 104;
 constexpr int FieldStep = 38;
 
@@ -34,40 +37,57 @@ TfCommError::TfCommError(QWidget* parent) : QDialog(parent) {
 
     auto* hint = new QLabel(QStringLiteral("Use File.Reset Tarnwick to recover."), this);
     hint->setObjectName(QStringLiteral("Label1"));
-    hint->setGeometry(12, 10, DialogWidth - 24, 20);
+    hint->setGeometry(12, HintTop, DialogWidth - 24, 20);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OKBtn"));
-    ok->setDefault(true);
-    ok->setGeometry(40, 50, 80, 28);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    lineEnd_ = new QLabel(this);
+    lineEnd_->setObjectName(QStringLiteral("LineEnd"));
+    lineEnd_->setWordWrap(true);
 
-    auto* info = new QPushButton(QStringLiteral("Info"), this);
-    info->setObjectName(QStringLiteral("InfoBtn"));
-    info->setAutoDefault(false);
-    info->setGeometry(140, 50, 80, 28);
-    connect(info, &QPushButton::clicked, this, &TfCommError::InfoClick);
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_->setObjectName(QStringLiteral("OKBtn"));
+    ok_->setDefault(true);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+
+    info_ = new QPushButton(QStringLiteral("Info"), this);
+    info_->setObjectName(QStringLiteral("InfoBtn"));
+    info_->setAutoDefault(false);
+    connect(info_, &QPushButton::clicked, this, &TfCommError::InfoClick);
+
+    failure_ = new QLabel(this);
+    failure_->setObjectName(QStringLiteral("Failure"));
+    failure_->setWordWrap(true);
 
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        const int top = FieldTop + static_cast<int>(i) * FieldStep;
-        auto* label = new QLabel(QString::fromLatin1(FieldList[i].Label), this);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setGeometry(12, top, 80, 26);
+        labels_[i] = new QLabel(QString::fromLatin1(FieldList[i].Label), this);
+        labels_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(FieldList[i].Name));
         edit->setReadOnly(true);
-        edit->setGeometry(100, top, 120, 26);
-        label->setBuddy(edit);
+        labels_[i]->setBuddy(edit);
         fields_[i] = edit;
     }
-    setFixedSize(DialogWidth, CollapsedHeight);
+    Fill({});
 }
 
 void TfCommError::Fill(const CommErrorFields& f) {
     const int values[] = {f.Command, f.Param1, f.Param2, f.Expected, f.Received, f.Ack, f.CommErr};
     for (std::size_t i = 0; i < fields_.size(); ++i)
         fields_[i]->setText(QString::number(values[i]));
-    setFixedSize(DialogWidth, CollapsedHeight);
+    // A line that is gone is said at once, under the hint; everything below moves down.
+    lineEnd_->setText(QString::fromStdString(f.LineEnd));
+    lineEnd_->setVisible(!f.LineEnd.empty());
+    extra_ = f.LineEnd.empty() ? 0 : WordsHeight;
+    lineEnd_->setGeometry(12, HintTop + 24, DialogWidth - 24, WordsHeight - 4);
+    ok_->setGeometry(40, ButtonTop + extra_, 80, 28);
+    info_->setGeometry(140, ButtonTop + extra_, 80, 28);
+    failure_->setText(QString::fromStdString(f.Failure));
+    failure_->setGeometry(12, FieldTop + extra_, DialogWidth - 24, WordsHeight - 4);
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const int top = FieldTop + extra_ + WordsHeight + static_cast<int>(i) * FieldStep;
+        labels_[i]->setGeometry(12, top, 80, 26);
+        fields_[i]->setGeometry(100, top, 120, 26);
+    }
+    setFixedSize(DialogWidth, CollapsedHeight + extra_);
 }
 
 void TfCommError::Execute(const CommErrorFields& fields) {
@@ -83,7 +103,14 @@ QString TfCommError::FieldText(int index) const {
 }
 
 void TfCommError::InfoClick() {
-    setFixedSize(DialogWidth, ExpandedHeight);
+    setFixedSize(DialogWidth, ExpandedHeight + extra_);
+    // It grows downwards: moved up as far as it takes to stay wholly on the screen.
+    if (const QScreen* shown = screen()) {
+        const QRect area = shown->availableGeometry();
+        const int overflow = frameGeometry().bottom() - area.bottom();
+        if (overflow > 0)
+            move(x(), std::max(area.top(), y() - overflow));
+    }
 }
 
 } // namespace orb::ui

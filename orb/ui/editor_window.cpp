@@ -341,6 +341,7 @@ void TfEditor::CreateViews() {
         for (int n = 0; n < editor::MarkerCount; ++n)
             gotoMarkerItems_[static_cast<std::size_t>(n)]->setVisible(
                 editText_->markerFindNext(0, 1 << n) != -1);
+        runToCursor_->setEnabled(ctx_.Ws.Commands.Offered(Command::RunMenu, Command::RunToCursor));
         contextMenu_->popup(editText_->mapToGlobal(at));
     });
 }
@@ -354,6 +355,7 @@ void TfEditor::CreatePanels(QWidget* strip) {
         {&cursorAddr_, {"CursorAddr", editor::HintExecutionAddress}},
         {&cycles_, {"Cycles", editor::HintCycles}},
         {&cycleTotal_, {"CycleTotal", editor::HintCycleTotal}},
+        {&stopwatch_, {"Stopwatch", editor::HintStopwatch}},
     };
     for (const auto& [label, info] : panels) {
         *label = new QLabel(strip);
@@ -361,9 +363,10 @@ void TfEditor::CreatePanels(QWidget* strip) {
         (*label)->setToolTip(ToQString(info.second));
         (*label)->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         (*label)->setMinimumWidth(90);
-        row->addWidget(*label, *label == cycles_ ? 2 : 1);
+        row->addWidget(*label, *label == cycles_ || *label == stopwatch_ ? 2 : 1);
     }
     cycleTotal_->installEventFilter(this);
+    stopwatch_->installEventFilter(this);
 }
 
 void TfEditor::CreateContextMenu() {
@@ -382,6 +385,11 @@ void TfEditor::CreateContextMenu() {
         gotoMarkerItems_.push_back(go);
         toggle->addAction(caption, this, [this, n] { ToggleMarker(n); });
     }
+    runToCursor_ = contextMenu_->addAction(QStringLiteral("Run to C&ursor"), this, [this] {
+        EditTextStatus(); // the caret's line as it is now
+        if (ctx_.Debug)
+            ctx_.Debug->mRunToCursorClick(debug::ToggleSender::Editor);
+    });
     contextMenu_->addAction(QStringLiteral("Go to &Label"), this,
                             [this] { ctx_.Ui.Show(View::GotoLabel); });
     contextMenu_->addAction(QStringLiteral("&Add Watch Selected"), this, [this] {
@@ -391,7 +399,7 @@ void TfEditor::CreateContextMenu() {
 }
 
 QLabel& TfEditor::Panel(int index) {
-    QLabel* panels[] = {edStat_, cursorAddr_, cycles_, cycleTotal_};
+    QLabel* panels[] = {edStat_, cursorAddr_, cycles_, cycleTotal_, stopwatch_};
     return *panels[index];
 }
 
@@ -542,6 +550,8 @@ void TfEditor::ShowPanels() {
     cursorAddr_->setText(ToQString(p.CursorAddr));
     cycles_->setText(ToQString(ctx_.Ws.CyclesText));
     cycleTotal_->setText(ToQString(ctx_.Ws.CycleTotalText));
+    stopwatch_->setText(ToQString(ctx_.Ws.StopwatchText));
+    stopwatch_->setVisible(app::CountsCycles(ctx_.Ws));
 }
 
 void TfEditor::SyncMarginMarkers() {
@@ -805,6 +815,11 @@ bool TfEditor::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == cycleTotal_ && event->type() == QEvent::MouseButtonPress) {
         CycleTotalClick();
+        return true;
+    }
+    if (watched == stopwatch_ && event->type() == QEvent::MouseButtonPress) {
+        if (ctx_.Debug)
+            ctx_.Debug->mRunResetStopwatchClick();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -18,6 +18,7 @@
 #include "orb/ui/source_view_accessibility.h"
 #include "orb/ui/window_placement.h"
 
+class QAction;
 class QLabel;
 class QMenu;
 class QPrinter;
@@ -105,7 +106,7 @@ public:
     QsciScintilla& EditText() { return *editText_; }
     QsciScintilla& ListText() { return *listText_; }
     QTabBar& EditTabs() { return *editTabs_; }
-    QLabel& Panel(int index); // 0 EdStat, 1 CursorAddr, 2 Cycles, 3 CycleTotal
+    QLabel& Panel(int index); // 0 EdStat, 1 CursorAddr, 2 Cycles, 3 CycleTotal, 4 Stopwatch
     SearchDialog& Search() { return *searchDialog_; }
     QMenu& ContextMenu() { return *contextMenu_; }
 
@@ -126,7 +127,9 @@ private:
     QLabel* cursorAddr_ = nullptr;
     QLabel* cycles_ = nullptr;
     QLabel* cycleTotal_ = nullptr;
+    QLabel* stopwatch_ = nullptr; // shown where the emulator counts cycles
     QMenu* contextMenu_ = nullptr;
+    QAction* runToCursor_ = nullptr;
     QMenu* gotoMarkerMenu_ = nullptr;
     std::vector<QAction*> gotoMarkerItems_;
     SearchDialog* searchDialog_ = nullptr;

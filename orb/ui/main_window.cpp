@@ -71,6 +71,7 @@ void TfMain::CreateMenus() {
         const char* Name = "";
         const char* Caption = "";
         const char* Shortcut = "";
+        bool Checkable = false; // a setting: shows its check box also while off
     };
     struct Menu {
         Command Cmd;
@@ -128,6 +129,7 @@ void TfMain::CreateMenus() {
          "&Run",
          {
              {Command::RunGo, "mRunGo", "&Go", "F5"},
+             {Command::RunToCursor, "mRunToCursor", "Run to C&ursor", "F12"},
              {Command::RunHalt, "mRunHalt", "&Halt", "F6"},
              {Command::RunSingleStep, "mRunSingleStep", "&Single Step", "F8"},
              {Command::RunStepOver, "mRunStepOver", "Step &Over", "F7"},
@@ -136,6 +138,7 @@ void TfMain::CreateMenus() {
              {Command::RunReset, "mRunReset", "&Reset", "F10"},
              {Command::RunAnimate, "mRunAnimate", "&Animate", "F9"},
              {Command::RunSetPC, "mRunSetPC", "&Set PC", ""},
+             {Command::RunResetStopwatch, "mRunResetStopwatch", "Reset Stop&watch", ""},
              separator,
              {Command::RunToggleBreakpoint, "mEditToggleBreakpoint1", "&Toggle Breakpoint", "F11"},
              {Command::RunClearAllBreakPoints, "mEditClearAllBreakPoints",
@@ -156,6 +159,9 @@ void TfMain::CreateMenus() {
              {Command::ViewEeprom, "mViewEEProm", "EE&Prom", ""},
              {Command::ViewWatchList, "mViewWatch", "&Watch List", ""},
              {Command::ViewTrace, "mViewTrace", "&Trace", ""},
+             {Command::ViewBreakpoints, "mViewBreakpoints", "&Breakpoints", ""},
+             separator,
+             {Command::ViewSymbolsInCode, "mViewSymbolsInCode", "S&ymbols in Code", "", true},
          }},
         {Command::HelpMenu,
          "mHelp",
@@ -179,6 +185,7 @@ void TfMain::CreateMenus() {
             }
             QAction* action = menu->addAction(QString::fromUtf8(item.Caption));
             action->setObjectName(QString::fromUtf8(item.Name));
+            action->setCheckable(item.Checkable);
             if (*item.Shortcut) {
                 action->setShortcut(QKeySequence(QString::fromUtf8(item.Shortcut)));
                 // Like the menu itself, the keys work from every ORB window.
@@ -265,6 +272,14 @@ void TfMain::ApplyCommandStates() {
         if (QToolButton* button = buttons_[i])
             apply(button);
     }
+    for (const Follower& f : followers_)
+        if (f.Widget)
+            f.Widget->setEnabled(ctx_.Ws.Commands.Offered(f.Menu, f.Item));
+}
+
+void TfMain::FollowCommand(Command menu, Command item, QWidget* widget) {
+    followers_.push_back({menu, item, widget});
+    widget->setEnabled(ctx_.Ws.Commands.Offered(menu, item));
 }
 
 QAction* TfMain::MenuForMnemonic(int key) const {
@@ -278,6 +293,9 @@ QAction* TfMain::MenuForMnemonic(int key) const {
 }
 
 bool TfMain::eventFilter(QObject* watched, QEvent* event) {
+    // The user has done something: a report held on the status line may go.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+        ctx_.Ws.HoldStatus = false;
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return QMainWindow::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -401,6 +419,8 @@ void TfMain::BindOwnCommands() {
     using DebugCommand = void (debug::Debugger::*)();
     const std::pair<Command, DebugCommand> debugCommands[] = {
         {Command::RunGo, &debug::Debugger::mRunGoClick},
+        {Command::RunToCursor, &debug::Debugger::mRunToCursorClick},
+        {Command::RunResetStopwatch, &debug::Debugger::mRunResetStopwatchClick},
         {Command::RunHalt, &debug::Debugger::mRunHaltClick},
         {Command::RunSingleStep, &debug::Debugger::mRunSingleStepClick},
         {Command::RunStepOver, &debug::Debugger::mRunStepOverClick},

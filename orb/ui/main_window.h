@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "orb/core/app/command_states.h"
 #include "orb/ui/window_placement.h"
@@ -71,6 +73,10 @@ public:
     // debug engine's or the main window's own; the program installs them.
     void SetCommandHandler(app::Command command, std::function<void()> handler);
 
+    // A button of another window that repeats a menu item: enabled while the item is offered
+    // (it and its menu enabled), as ApplyCommandStates mirrors the model.
+    void FollowCommand(app::Command menu, app::Command item, QWidget* widget);
+
     // The main menu whose mnemonic is Alt + key (as in "&File"), or null.
     QAction* MenuForMnemonic(int key) const;
 
@@ -99,6 +105,12 @@ private:
     std::array<QAction*, CommandCount> actions_{};
     std::array<QToolButton*, CommandCount> buttons_{};
     std::array<std::function<void()>, CommandCount> handlers_{};
+    struct Follower {
+        app::Command Menu;
+        app::Command Item;
+        QPointer<QWidget> Widget;
+    };
+    std::vector<Follower> followers_;
 
     void CreateMenus();
     QWidget* CreateStrip();

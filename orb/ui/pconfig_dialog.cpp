@@ -1,6 +1,7 @@
 #include "orb/ui/pconfig_dialog.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,8 +17,6 @@
 #include "orb/ui/radio_group.h"
 
 namespace orb::ui {
-
-namespace {} // namespace
 
 TfPConfig::TfPConfig(link::Link& link, emulator::Emulator& emu, app::Workspace& ws, UiPort& ui,
                      app::SettingsStore& store, QWidget* parent)
@@ -49,13 +48,21 @@ TfPConfig::TfPConfig(link::Link& link, emulator::Emulator& emu, app::Workspace& 
         portStates_[i] = new QLabel(port);
         portStates_[i]->setObjectName(QStringLiteral("ComState%1").arg(i + 1));
         portStates_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        simulated_[i] = new QCheckBox(QStringLiteral("Simulated"), port);
+        simulated_[i]->setObjectName(QStringLiteral("ComSim%1").arg(i + 1));
+        simulated_[i]->setToolTip(QStringLiteral("Serve this port with the simulated emulator"));
+        connect(simulated_[i], &QCheckBox::clicked, this, [this, i](bool checked) {
+            setup_.ChooseSimulated(i, checked);
+            ShowPorts();
+        });
         const int row = i % 2;
-        const int column = (i / 2) * 2;
+        const int column = (i / 2) * 3;
         portGrid->addWidget(button, row, column);
         portGrid->addWidget(portStates_[i], row, column + 1);
+        portGrid->addWidget(simulated_[i], row, column + 2);
     }
     portGrid->setColumnStretch(1, 1);
-    portGrid->setColumnStretch(3, 1);
+    portGrid->setColumnStretch(4, 1);
 
     baud_ = new QGroupBox(QStringLiteral("&BAUD"), this);
     baud_->setObjectName(QStringLiteral("Baud"));
@@ -124,6 +131,7 @@ void TfPConfig::ShowPorts() {
         QLabel* label = portStates_[i];
         label->setText(ToQString(c.Path) + QStringLiteral(" - ") + ToQString(c.State));
         label->setStyleSheet(c.Usable ? QString() : QStringLiteral("color: #a00000"));
+        simulated_[i]->setChecked(c.Simulated);
     }
     const std::string failure = setup_.LastFailure();
     lastFailure_->setText(ToQString(failure));

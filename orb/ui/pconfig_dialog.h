@@ -1,6 +1,7 @@
 // TfPConfig: the Tarnwick setup dialog (caption "Tarnwick"): the emulator model, the COM
 // port with the device path each port stands for on this machine and whether it can be
-// opened, and the Halvard's speed. Showing it loads the current settings; OK applies them
+// opened, a Simulated box per port that makes it the simulated emulator's or a real one
+// again, and the Halvard's speed. Showing it loads the current settings; OK applies them
 // and searches for the emulator when needed. The rules live in emulator::EmulatorSetup.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include "orb/core/emulator/emulator_setup.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QRadioButton;
@@ -38,6 +40,7 @@ private:
     QButtonGroup* bauds_ = nullptr;
     QGroupBox* baud_ = nullptr;
     std::array<QLabel*, link::LastComPort> portStates_{};
+    std::array<QCheckBox*, link::LastComPort> simulated_{};
     QLabel* lastFailure_ = nullptr;
 
     void ModelClicked(int productId);

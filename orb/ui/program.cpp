@@ -1,8 +1,10 @@
 #include "orb/ui/program.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
+#include <filesystem>
 #include <string>
 
 #include "orb/core/app/settings_report.h"
@@ -10,16 +12,21 @@
 #include "orb/core/app/startup.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/core/debug/open_program.h"
 #include "orb/core/editor/editor_rules.h"
 #include "orb/core/emulator/emulator.h"
+#include "orb/core/emulator/simulated_port.h"
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
+#include "orb/core/project/project_file.h"
 #include "orb/core/project/recent_projects.h"
 #include "orb/core/toolchain/assemble.h"
 #include "orb/core/toolchain/process_runner.h"
+#include "orb/core/views/code_rows.h"
 #include "orb/core/views/trace_rows.h"
 #include "orb/ui/about_box.h"
 #include "orb/ui/add_watch_dialog.h"
+#include "orb/ui/breakpoint_window.h"
 #include "orb/ui/code_window.h"
 #include "orb/ui/comm_error_dialog.h"
 #include "orb/ui/config_dialog.h"
@@ -81,11 +88,11 @@ Program::~Program() {
     debugger_.reset();
 }
 
-int Program::Start() {
+int Program::Start(const FirstOpen& first) {
     const std::string programDir = app::FindProgramDir(ORB_SOURCE_DATA_DIR, ORB_BUILD_TREE_DIR);
     if (int status = CheckDeviceTableAtStart(programDir, ui_); status != 0)
         return status;
-    if (!CreateWindows(programDir))
+    if (!CreateWindows(programDir, first))
         return FatalExitStatus;
     main_->show();
     app::ReportSettingsWrite(ui_, settingsWrite_);
@@ -93,6 +100,18 @@ int Program::Start() {
     if (firstLayout_)
         AfterShown([this] { layout_->LayOutFirstRun(); });
     return 0;
+}
+
+void Program::FinishStartup() {
+    if (!settingsWrite_) {
+        // The search's reason (empty when it found the emulator or none ran) stays beside it.
+        const std::string reason =
+            ws_->EmulatorFound ? std::string() : emulator_->LastSearchStatus();
+        ui_.SetStatus(reason.empty() ? settingsWrite_.Message
+                                     : reason + " " + settingsWrite_.Message,
+                      StatusColour::Error);
+    }
+    ws_->HoldStatus = !settingsWrite_ || !ws_->EmulatorFound;
 }
 
 void Program::AfterShown(std::function<void()> step) {
@@ -112,13 +131,13 @@ void Program::RunWhenExposed(std::function<void()> step, int checksLeft) {
     });
 }
 
-bool Program::CreateWindows(std::string_view programDir) {
+bool Program::CreateWindows(std::string_view programDir, const FirstOpen& first) {
     // Order of creation: main window, About box, editor, emulator setup dialog,
-    // communication error dialog, help, error list, trace list, code window, goto-label
-    // list, Project Information dialog, then the target views (register edit dialog,
+    // communication error dialog, help, error list, trace list, code window, breakpoint list,
+    // goto-label list, Project Information dialog, then the target views (register edit dialog,
     // add-watch dialog, watch list, special registers, file registers, EEPROM window).
     // Each window is parented to the main window, which owns it from then on.
-    if (!CreateMainWindow(programDir))
+    if (!CreateMainWindow(programDir, first))
         return false;
     ui_.RegisterView(View::About, new TfAbout(*ws_, main_.get()));
     // The editor works through the project commands, the watch list and the trace list.
@@ -145,6 +164,7 @@ bool Program::CreateWindows(std::string_view programDir) {
     main_->SetCommandHandler(app::Command::ViewErrors, [this] { ui_.Show(View::ErrorList); });
     InstallTraceWindow(*ws_, *settings_, ui_, *debugger_, *main_);
     TfCode& code = InstallCodeWindow(*ws_, *settings_, ui_, *debugger_, *main_);
+    InstallBreakpointWindow(*ws_, *settings_, ui_, *debugger_, *main_, code);
     InstallGotoLabelWindow(*ws_, *settings_, ui_, *main_);
     InstallProjectCommands(*ws_, ui_, *settings_, *project_, *debugger_, *main_);
     addWatch_ = &InstallTargetViews(*ws_, *settings_, ui_, *debugger_, *main_);
@@ -152,7 +172,7 @@ bool Program::CreateWindows(std::string_view programDir) {
     return true;
 }
 
-bool Program::CreateMainWindow(std::string_view programDir) {
+bool Program::CreateMainWindow(std::string_view programDir, const FirstOpen& first) {
     ws_ = std::make_unique<app::Workspace>();
     ws_->ProgramDir = std::string(programDir);
     // Before the directory changes, so that a relative ORB_INI keeps its meaning.
@@ -162,7 +182,10 @@ bool Program::CreateMainWindow(std::string_view programDir) {
         ReportFatal(ui_, entered.Message);
         return false;
     }
-    link_ = std::make_unique<link::Link>(*ws_, clock_, *settings_, link::MakePosixSerialPort());
+    auto port = std::make_unique<emulator::SimulatedEmulatorPort>(*ws_, clock_,
+                                                                  link::MakePosixSerialPort());
+    simulatedPort_ = port.get();
+    link_ = std::make_unique<link::Link>(*ws_, clock_, *settings_, std::move(port));
     emulator_ = std::make_unique<emulator::Emulator>(*link_, *ws_, ui_, *settings_);
     debug::DebuggerHooks hooks;
     hooks.Build = [this] { return builder_->Build(); };
@@ -183,10 +206,30 @@ bool Program::CreateMainWindow(std::string_view programDir) {
     mainContext.HaltEmulator = [this] { emulator_->HaltEmulator(); };
     main_ = std::make_unique<TfMain>(mainContext);
     ui_.AttachMain(main_.get());
+    // A first run makes ORB.INI; it is then offered the simulated emulator.
+    std::error_code ec;
+    emulator_->SetFirstRun(!std::filesystem::exists(settings_->Path(), ec));
     firstLayout_ = settings_->ReadText(editor::PlacementKey) == app::MissingText;
     settingsWrite_ = app::PrepareMainWindow(*ws_, *settings_, ui_);
     ui_.CommandsChanged();
+    if (!first.Device.empty() && debug::OtherFileKindOf(first.File) != app::OtherFile::None)
+        ws_->Config.DeviceName = first.Device;
+    PrestartSimulator(first);
     return true;
+}
+
+void Program::PrestartSimulator(const FirstOpen& first) {
+    app::Settings settings = ws_->Config;
+    if (!first.File.empty() && debug::OtherFileKindOf(first.File) == app::OtherFile::None) {
+        // The project file's port, model and device are the ones its search will use.
+        auto scratch = std::make_unique<app::Workspace>();
+        scratch->ProgramDir = ws_->ProgramDir;
+        scratch->SourceFileName = first.File;
+        if (project::ReadProjectFile(*scratch, *settings_) == project::ProjectRead::Read)
+            settings = scratch->Config;
+    }
+    simulatedPort_->Prepare(link_->PortPath(settings.ComPort), settings.ProductId,
+                            settings.DeviceName);
 }
 
 TfCode& InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
@@ -198,7 +241,20 @@ TfCode& InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUi
         if (debugger.ReadyEmulator())
             ui.Show(View::Code);
     });
+    main.SetCommandHandler(app::Command::ViewSymbolsInCode,
+                           [&ws, &ui, &settings] { views::ToggleSymbolsInCode(ws, ui, settings); });
     return *code;
+}
+
+void InstallBreakpointWindow(const app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                             debug::Debugger& debugger, TfMain& main, TfCode& code) {
+    auto* list = new TfBreakpoints(
+        ws, settings, ui, ui, debugger,
+        [&code](std::int32_t address) { code.ShowAddress(address); }, &main);
+    ui.RegisterView(View::Breakpoints, list, [list] { list->Repaint(); });
+    main.SetCommandHandler(app::Command::ViewBreakpoints, [&ui] { ui.Show(View::Breakpoints); });
+    main.FollowCommand(app::Command::RunMenu, app::Command::RunClearAllBreakPoints,
+                       &list->ClearAllButton());
 }
 
 void InstallTraceWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "orb/core/app/result.h"
@@ -25,7 +26,8 @@ class Link;
 
 namespace orb::emulator {
 class Emulator;
-}
+class SimulatedEmulatorPort;
+} // namespace orb::emulator
 
 namespace orb::debug {
 class Debugger;
@@ -54,9 +56,19 @@ void InitialiseApplication();
 // may go on.
 int CheckDeviceTableAtStart(std::string_view programDir, UiPort& ui);
 
-// The code window (View::Code, the execution point) and View > Code.
+// What the command line opens, known before the windows are built.
+struct FirstOpen {
+    std::string File;   // a project source or a COD, HEX or OBJ file; empty for none
+    std::string Device; // a program file's device for this run (empty: the DEVICE setting)
+};
+
+// The code window (View::Code, the execution point), View > Code and View > Symbols in Code.
 TfCode& InstallCodeWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
                           debug::Debugger& debugger, TfMain& main);
+// The breakpoint list (View::Breakpoints) and View > Breakpoints; its double click shows an
+// address in code.
+void InstallBreakpointWindow(const app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
+                             debug::Debugger& debugger, TfMain& main, TfCode& code);
 // The trace list (View::Trace) and View > Trace.
 void InstallTraceWindow(app::Workspace& ws, app::SettingsStore& settings, QtUiPort& ui,
                         debug::Debugger& debugger, TfMain& main);
@@ -82,13 +94,21 @@ public:
     Program& operator=(const Program&) = delete;
 
     // Runs start-up up to the shown main window. 0 when ORB is ready for its event loop,
-    // else the exit status (the reason has been shown to the user).
-    int Start();
+    // else the exit status (the reason has been shown to the user). When the first file's
+    // emulator is a simulated port's, its simulator is started while the windows are
+    // built, so that the first search finds it ready.
+    int Start(const FirstOpen& first = {});
 
     // Runs step from the event loop once the main window is on the screen (exposed), so
     // that what step shows - the status texts of a search or bring-up - is seen as it
     // happens. Call after a successful Start, before the event loop.
     void AfterShown(std::function<void()> step);
+
+    // The end of start-up, once the command line's file is open: a report of ORB.INI from
+    // start-up is shown again (after the search's own status, beside its reason when no
+    // emulator was found), and what the status line then shows is held until the user
+    // does something, so that the editor's activation does not replace it.
+    void FinishStartup();
 
     // Valid after a successful Start.
     TfMain& Main() { return *main_; }
@@ -97,6 +117,8 @@ public:
     link::Link& Link() { return *link_; }
     emulator::Emulator& Emulator() { return *emulator_; }
     link::Clock& Clock() { return clock_; }
+    // The link's port, which serves the simulated ports (COMDEVn=sim).
+    emulator::SimulatedEmulatorPort& SimulatedPort() { return *simulatedPort_; }
     debug::Debugger& Debug() { return *debugger_; }
     app::SettingsStore& Settings() { return *settings_; }
     project::Project& Project() { return *project_; }
@@ -107,6 +129,7 @@ private:
     std::unique_ptr<app::SettingsStore> settings_;
     link::SteadyClock clock_;
     std::unique_ptr<link::Link> link_; // the emulator's serial link, closed after the windows
+    emulator::SimulatedEmulatorPort* simulatedPort_ = nullptr; // the link's port
     std::unique_ptr<emulator::Emulator> emulator_;
     std::unique_ptr<debug::Debugger> debugger_;
     std::unique_ptr<project::Project> project_; // the project commands, beside the debugger
@@ -119,8 +142,12 @@ private:
 
     // The windows in their creation order; false (reported) when the main window cannot
     // be made because ProgramDir cannot be entered.
-    bool CreateWindows(std::string_view programDir);
-    bool CreateMainWindow(std::string_view programDir);
+    bool CreateWindows(std::string_view programDir, const FirstOpen& first);
+    bool CreateMainWindow(std::string_view programDir, const FirstOpen& first);
+    // Starts the simulator the first search will need (for the port, model and device
+    // that ORB.INI and the first file's project file choose), when that is a simulated
+    // port's; not waited for.
+    void PrestartSimulator(const FirstOpen& first);
     void RunWhenExposed(std::function<void()> step, int checksLeft);
     // A failure to write ORB.INI during start-up, shown once the main window is up.
     app::Result settingsWrite_;

@@ -3,7 +3,6 @@
 #include <QCommandLineParser>
 
 #include "orb/core/emulator/emulator.h"
-#include "orb/core/emulator/simulator_launcher.h"
 #include "orb/ui/program.h"
 
 namespace orb::ui {
@@ -28,8 +27,6 @@ constexpr PassedOption PassedOptions[] = {
 
 const QString SimulatorOption = QStringLiteral("simulator");
 const QString SimArgOption = QStringLiteral("sim-arg");
-// ORB's own --device (defined with the other ORB options): the simulator emulates that part.
-const QString DeviceOption = QStringLiteral("device");
 
 } // namespace
 
@@ -65,17 +62,13 @@ SimulatorOptions ReadSimulatorOptions(const QCommandLineParser& parser) {
     }
     for (const QString& arg : parser.values(SimArgOption))
         options.Args.push_back(arg.toStdString());
-    if (parser.isSet(DeviceOption))
-        options.Device = parser.value(DeviceOption).toStdString();
     return options;
 }
 
-int StartSimulatorRun(Program& program, emulator::SimulatorProcess& simulator,
-                      const SimulatorOptions& options) {
+int StartSimulatorRun(Program& program, const SimulatorOptions& options) {
     if (options.Model.empty())
         return 0;
-    const app::Result run = program.Emulator().RunOnSimulator(
-        simulator, program.Clock(), options.Model, options.Args, options.Device);
+    const app::Result run = program.Emulator().RunOnSimulator(options.Model, options.Args);
     if (run)
         return 0;
     program.Ui().Beep(BeepKind::Warning);

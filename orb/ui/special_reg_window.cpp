@@ -4,8 +4,19 @@
 
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
+#include "orb/ui/view_font.h"
 
 namespace orb::ui {
+
+std::vector<int> SpecialColumnWidths(int font) {
+    const views::SpecialMetrics m = views::SpecialGridMetrics(font);
+    const QFontMetrics metrics(ViewFont(font));
+    const auto fit = [&](int width, int characters) {
+        return std::max(width,
+                        metrics.horizontalAdvance(QString(characters, QLatin1Char('W'))) + 10);
+    };
+    return {fit(m.NameWidth, 10) + 1, fit(m.HexWidth, 4) + 1, fit(m.BinaryWidth, 8)};
+}
 
 TfSpecialReg::TfSpecialReg(const ViewContext& context, QWidget* parent)
     : RegisterWindow(context, views::SpecialRegCaption, views::SpecialRegPlacementKey,
@@ -20,17 +31,9 @@ void TfSpecialReg::Prepare() {
     BeginLayout();
     ReadFileRegistersUnless(View::FileRegisters);
     rows_ = views::SpecialRegisterCount(ctx_.Ws.Device);
-    const views::SpecialMetrics m = views::SpecialGridMetrics(ctx_.Ws.Config.Font);
-    // The widths follow the font size; a column never clips its widest text (ten-character
-    // names, four hexadecimal digits, eight binary digits).
-    const QFontMetrics metrics(grid_->font());
-    const auto fit = [&](int width, int characters) {
-        return std::max(width,
-                        metrics.horizontalAdvance(QString(characters, QLatin1Char('W'))) + 10);
-    };
-    grid_->SetShape(rows_,
-                    {fit(m.NameWidth, 10) + 1, fit(m.HexWidth, 4) + 1, fit(m.BinaryWidth, 8)},
-                    m.RowHeight + 1);
+    const int font = ctx_.Ws.Config.Font;
+    grid_->SetShape(rows_, SpecialColumnWidths(font),
+                    views::SpecialGridMetrics(font).RowHeight + 1);
     for (int r = 0; r < rows_; ++r)
         grid_->SetCell(r, 0, ctx_.Ws.Device.Registers[static_cast<std::size_t>(r)].Name);
     ctx_.Ws.ValuesStale.SpecialRegisters = true;

@@ -3,9 +3,16 @@
 // refreshes the whole target state (without the trace).
 #pragma once
 
+#include <vector>
+
 #include "orb/ui/register_grid.h"
 
 namespace orb::ui {
+
+// The widths of the window's three columns at a font size: the grid's own metrics, widened
+// so that no column clips its widest text (ten-character names, four hexadecimal digits,
+// eight binary digits) in the views' font.
+std::vector<int> SpecialColumnWidths(int font);
 
 class TfSpecialReg : public RegisterWindow {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <cmath>
+#include <numeric>
 #include <string_view>
 #include <vector>
 
@@ -21,16 +22,18 @@
 #include "orb/ui/code_window.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/qt_ui_port.h"
+#include "orb/ui/special_reg_window.h"
 #include "orb/ui/view_font.h"
+#include "orb/ui/window_placement.h"
 
 namespace orb::ui {
 
 namespace {
 
 // The windows the menu lists and arranges, in the order it lists them.
-constexpr View ArrangedViews[] = {View::Editor,        View::Code,      View::SpecialRegisters,
-                                  View::FileRegisters, View::Eeprom,    View::Watch,
-                                  View::Trace,         View::ErrorList, View::GotoLabel};
+constexpr View ArrangedViews[] = {
+    View::Editor, View::Code,  View::SpecialRegisters, View::FileRegisters, View::Eeprom,
+    View::Watch,  View::Trace, View::ErrorList,        View::GotoLabel,     View::Breakpoints};
 
 // How a window keeps its size under its key: the client area's, or (the code window and
 // the trace list) the frame's.
@@ -57,12 +60,16 @@ QRect RectOf(const app::Placement& p) {
     return {p.Left, p.Top, p.Width, p.Height};
 }
 
-// The frame the window manager draws around the main window (the views get the same).
-QMargins FrameOf(const QWidget& main) {
-    const QRect outer = main.frameGeometry();
-    const QRect inner = main.geometry();
+// The frame the window manager draws around a window (none before it framed it).
+QMargins FrameOf(const QWidget& window) {
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
     return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
             outer.bottom() - inner.bottom()};
+}
+
+bool Framed(const QWidget& window) {
+    return window.isVisible() && window.frameGeometry() != window.geometry();
 }
 
 QRect AreaOf(const QWidget& main) {
@@ -70,10 +77,11 @@ QRect AreaOf(const QWidget& main) {
     return screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
 }
 
-// Places a shown window's frame at frame.
-void PlaceFrame(QWidget& window, const QRect& frame, const QMargins& margins) {
+// Places a shown window's frame at frame: by its own frame once the window manager framed
+// it, else by the one it is expected to get.
+void PlaceFrame(QWidget& window, const QRect& frame, const QMargins& expected) {
     window.setWindowState(window.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-    window.setGeometry(frame.marginsRemoved(margins));
+    window.setGeometry(frame.marginsRemoved(Framed(window) ? FrameOf(window) : expected));
 }
 
 } // namespace
@@ -116,7 +124,7 @@ void WindowLayout::FillMenu() {
 void WindowLayout::ResetLayout() {
     const int font = ws_.Config.Font;
     const QFontMetrics text(ViewFont(font));
-    const QMargins margins = FrameOf(main_);
+    const QMargins margins = LargestFrame(main_);
     views::ScreenMetrics m;
     const QRect area = AreaOf(main_);
     m.Screen = {area.x(), area.y(), area.width(), area.height()};
@@ -130,10 +138,10 @@ void WindowLayout::ResetLayout() {
     const auto fileRows = views::FileRegisterRows(ws_.Device, ws_.CoreFamily).size();
     m.FileGrid = grown(views::FileGridSize(font, static_cast<int>(fileRows) + 1));
     m.EepromGrid = grown(views::EepromGridSize(font, views::EepromDataRows(ws_.Device) + 1));
-    const views::SpecialMetrics special = views::SpecialGridMetrics(font);
-    const int nameWidth = std::max(special.NameWidth, text.horizontalAdvance(QString(10, 'W')));
-    m.SpecialGrid = grown({nameWidth + special.HexWidth + special.BinaryWidth + 13,
-                           views::SpecialRegisterCount(ws_.Device) * (special.RowHeight + 1)});
+    const std::vector<int> specialColumns = SpecialColumnWidths(font);
+    m.SpecialGrid = grown({std::accumulate(specialColumns.begin(), specialColumns.end(), 0),
+                           views::SpecialRegisterCount(ws_.Device) *
+                               (views::SpecialGridMetrics(font).RowHeight + 1)});
     m.CodeWidth = code_.LineWidth(font);
     m.CodeRowHeight = 2 * font;
     const views::ScreenLayout layout = views::LayOutScreen(m);

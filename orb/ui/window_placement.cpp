@@ -58,6 +58,22 @@ void PlaceOver(QWidget& dialog, const QWidget* owner) {
     dialog.move(placed.Left, placed.Top);
 }
 
+QMargins LargestFrame(const QWidget& main) {
+    QMargins largest;
+    std::vector<const QWidget*> windows{&main};
+    for (const QWidget* child : main.findChildren<QWidget*>())
+        if (child->isWindow() && child->isVisible())
+            windows.push_back(child);
+    for (const QWidget* window : windows) {
+        QMargins m;
+        if (FrameMargins(*window, m))
+            largest = {std::max(largest.left(), m.left()), std::max(largest.top(), m.top()),
+                       std::max(largest.right(), m.right()),
+                       std::max(largest.bottom(), m.bottom())};
+    }
+    return largest;
+}
+
 WindowPlacement::WindowPlacement(app::SettingsStore& settings, std::string_view key, Size size,
                                  QSize minimum)
     : settings_(settings), key_(key), size_(size), minimum_(minimum) {}
@@ -69,8 +85,13 @@ bool WindowPlacement::FrameOf(const QWidget& window, QMargins& margins) const {
     }
     if (FrameMargins(window, margins))
         return true;
+    // Not framed yet: the largest frame of the windows of the same owner, so that the frame
+    // it gets is no larger than its placement.
     const QWidget* parent = window.parentWidget();
-    return parent && parent->window()->isVisible() && FrameMargins(*parent->window(), margins);
+    if (!parent || !parent->window()->isVisible() || !FrameMargins(*parent->window(), margins))
+        return false;
+    margins = LargestFrame(*parent->window());
+    return true;
 }
 
 void WindowPlacement::Restore(QWidget& window) {
@@ -94,9 +115,14 @@ void WindowPlacement::Restore(QWidget& window) {
     const QSize wanted(p.Width > 0 ? std::max(p.Width, minimum_.width()) : own.width(),
                        p.Height > 0 ? std::max(p.Height, minimum_.height()) : own.height());
     const QSize frame = wanted + extra;
-    // A placement from another screen layout must not leave the window out of reach.
-    const app::Placement placed =
-        app::FitOnScreen({p.Left, p.Top, frame.width(), frame.height()}, ScreenAreas());
+    // A placement from another screen layout must not leave the window out of reach, nor
+    // (for a view of the main window) put it over the main window's toolbar and status line.
+    const app::Placement wantedFrame{p.Left, p.Top, frame.width(), frame.height()};
+    const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    const app::Placement placed = owner && owner->isVisible()
+                                      ? app::FitOnScreenClearOf(wantedFrame, ScreenAreas(),
+                                                                PlacementOf(owner->frameGeometry()))
+                                      : app::FitOnScreen(wantedFrame, ScreenAreas());
     const QRect outer(placed.Left, placed.Top, placed.Width, placed.Height);
     const QRect client = outer.marginsRemoved(margins);
     if (framed) {

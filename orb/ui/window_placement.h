@@ -22,6 +22,11 @@ std::vector<app::Placement> ScreenAreas();
 // it serves), wholly on a screen. Nothing without an owner.
 void PlaceOver(QWidget& dialog, const QWidget* owner);
 
+// The largest frame the window manager has drawn around main or one of the windows it owns
+// (a resizable window's may be larger than the fixed main window's: a grip along its
+// bottom), side by side; none before main is framed.
+QMargins LargestFrame(const QWidget& main);
+
 class WindowPlacement {
 public:
     enum class Size {

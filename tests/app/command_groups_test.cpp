@@ -75,6 +75,8 @@ const Set RunCommands = {Command::FileResetTarnwick,
                          Command::RunSetPC,
                          Command::RunToggleBreakpoint,
                          Command::RunClearAllBreakPoints,
+                         Command::RunToCursor,
+                         Command::RunResetStopwatch,
                          Command::ButtonGo,
                          Command::ButtonStep,
                          Command::ButtonStepOver,
@@ -123,10 +125,24 @@ TEST_F(CommandGroupsTest, AProjectWithEmulatorAddsRunCommandsAndViews) {
     EXPECT_TRUE(Ws->Commands[Command::ViewTrace].Visible);
     EXPECT_FALSE(Ws->Commands[Command::ViewMenu].Enabled) << "the editor opens the View menu";
 
-    // Trace hardware that the emulator blocks hides the item again.
+    // Trace hardware that the emulator blocks hides the item again; the emulator still
+    // counts the cycles, so the stopwatch stays.
     Ws->TraceSuppressed = true;
     EnableRunCommands(*Ws);
     EXPECT_FALSE(Ws->Commands[Command::ViewTrace].Visible);
+    EXPECT_TRUE(Ws->Commands[Command::RunResetStopwatch].Visible);
+    // An emulator without trace hardware counts no cycles.
+    Ws->TraceAvailable = false;
+    EnableRunCommands(*Ws);
+    EXPECT_FALSE(Ws->Commands[Command::RunResetStopwatch].Visible);
+    EXPECT_TRUE(Ws->Commands[Command::RunToCursor].Enabled);
+}
+
+TEST_F(CommandGroupsTest, SymbolsInCodeIsCheckedAsTheSettingIs) {
+    EXPECT_FALSE(Ws->Commands[Command::ViewSymbolsInCode].Checked);
+    Ws->Config.SymbolsInCode = true; // a project's settings read again
+    EnableProjectCommands(*Ws);
+    EXPECT_TRUE(Ws->Commands[Command::ViewSymbolsInCode].Checked);
 }
 
 TEST_F(CommandGroupsTest, RunningLeavesOnlyHaltExitAndTheRunMenu) {
@@ -135,10 +151,12 @@ TEST_F(CommandGroupsTest, RunningLeavesOnlyHaltExitAndTheRunMenu) {
     Ws->Commands[Command::ViewMenu].Enabled = true;
     Ws->Commands[Command::FileSaveProject].Enabled = true;
     EnterRunningState(*Ws, Ui);
+    // The breakpoint list and the code window's display setting never touch the target.
     EXPECT_EQ(
         Usable(Ws->Commands),
         (Set{Command::FileExit, Command::HelpContents, Command::HelpProblems, Command::HelpAbout,
-             Command::RunHalt, Command::ButtonHalt, Command::RunToggleBreakpoint}));
+             Command::RunHalt, Command::ButtonHalt, Command::RunToggleBreakpoint,
+             Command::ViewBreakpoints, Command::ViewSymbolsInCode}));
     EXPECT_EQ(Ui.CommandChanges, 1);
 
     // The run ends: everything comes back, Halt goes.

@@ -540,6 +540,32 @@ TEST(Placement, ADialogIsCentredOverTheWindowItServesAndKeptOnScreen) {
     EXPECT_EQ(text(CentredOver({0, 0, 400, 300}, {100, 100, 100, 50}, screen)), "0,0,400,300");
 }
 
+TEST(Placement, AViewFromALargerScreenIsFittedClearOfTheMainWindow) {
+    const Placement screen{0, 0, 1024, 768};
+    const Placement main{0, 0, 642, 110};
+    struct Case {
+        const char* What;
+        Placement Window, Main, Expected;
+    };
+    const Case cases[] = {
+        // Wholly on the screen: where the user put it, even over the main window.
+        {"the user's choice", {100, 50, 300, 200}, main, {100, 50, 300, 200}},
+        {"moved, clear of it", {1300, 900, 300, 200}, main, {724, 568, 300, 200}},
+        {"moved over the toolbar", {1300, 60, 500, 200}, main, {524, 110, 500, 200}},
+        {"too tall for the room below", {1300, 60, 500, 1100}, main, {524, 110, 500, 658}},
+        {"main window at the bottom",
+         {1300, 600, 500, 300},
+         {0, 658, 642, 110},
+         {524, 358, 500, 300}},
+        {"main window filling the screen", {1300, 60, 500, 200}, screen, {524, 60, 500, 200}},
+    };
+    auto text = [](const Placement& p) {
+        return FormatPlacement(p.Left, p.Top, p.Width, p.Height);
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text(FitOnScreenClearOf(c.Window, {screen}, c.Main)), text(c.Expected)) << c.What;
+}
+
 // Sets an environment variable for one test and restores it afterwards.
 class ScopedEnv {
 public:

@@ -15,12 +15,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,13 +36,16 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/emulator/emulator.h"
-#include "orb/core/emulator/simulator_launcher.h"
+#include "orb/core/emulator/simulated_port.h"
 #include "orb/core/link/link.h"
+#include "orb/core/loaders/debug_info.h"
 #include "orb/core/project/project.h"
 #include "orb/core/views/register_edit.h"
+#include "orb/ui/breakpoint_window.h"
 #include "orb/ui/code_window.h"
 #include "orb/ui/comm_error_dialog.h"
 #include "orb/ui/editor_window.h"
+#include "orb/ui/eeprom_window.h"
 #include "orb/ui/error_window.h"
 #include "orb/ui/file_reg_window.h"
 #include "orb/ui/main_window.h"
@@ -54,9 +59,13 @@
 #include "orb/ui/trace_window.h"
 #include "orb/ui/virtual_list.h"
 #include "orb/ui/watch_window.h"
+#include "tests/support/modal_dialogs.h"
 
 using orb::StatusColour;
 using orb::View;
+using orb::testing::ModalAnswers;
+using orb::testing::Press;
+using orb::testing::UnexpectedModals;
 using orb::ui::RegisterGrid;
 
 namespace {
@@ -230,83 +239,13 @@ void Shot(const QString& name, const std::vector<QWidget*>& windows = {}) {
     shot.save(QDir(ShotsDir()).filePath(name + QStringLiteral(".png")));
 }
 
-// Answers each modal dialog as it comes up and remembers what it was.
-class ModalAnswers {
-public:
-    // answer gets the dialog and says how to close it.
-    explicit ModalAnswers(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
-        timer_.start(20);
-    }
-    QStringList Seen; // the class names, in order
-    QStringList Texts;
-
-private:
-    void Look() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal->property("answered").toBool())
-            return;
-        modal->setProperty("answered", true);
-        Seen.push_back(QString::fromLatin1(modal->metaObject()->className()));
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        Texts.push_back(box ? box->text() : modal->windowTitle());
-        answer_(modal);
-    }
-    std::function<void(QWidget*)> answer_;
-    QTimer timer_;
-};
-
-// A modal dialog that nothing in the test answers (an error box the cycle did not expect)
-// would wait for a user for ever: after a grace period it is noted and closed with Esc, so the
-// test fails with its text instead of hanging.
-class UnexpectedModals {
-public:
-    static constexpr int GraceMs = 20000;
-    UnexpectedModals() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
-        timer_.start(500);
-    }
-    QStringList Seen; // class name and text of each one closed
-
-private:
-    void Look() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal != current_) {
-            current_ = modal;
-            since_.start();
-            return;
-        }
-        if (!modal || modal->property("answered").toBool() || since_.elapsed() < GraceMs)
-            return;
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        Seen << QString::fromLatin1(modal->metaObject()->className()) + QStringLiteral(": ") +
-                    (box ? box->text() : modal->windowTitle());
-        modal->setProperty("answered", true);
-        QTest::keyClick(modal, Qt::Key_Escape);
-    }
-    QTimer timer_;
-    QPointer<QWidget> current_;
-    QElapsedTimer since_;
-};
-
-// A message box answered with the button of the given role; other dialogs with Esc.
-std::function<void(QWidget*)> Press(QMessageBox::StandardButton button) {
-    return [button](QWidget* modal) {
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            if (QAbstractButton* b = box->button(button)) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        }
-        QTest::keyClick(modal, Qt::Key_Escape);
-    };
-}
-
 // ORB as main() builds it: the program, its simulator and the status texts shown.
 struct Orb {
     orb::ui::Program Program;
-    orb::emulator::SimulatorProcess Simulator;
     std::vector<std::pair<QString, StatusColour>> Statuses;
+
+    // The simulator that serves the run's simulated port.
+    orb::emulator::SimulatorProcess& Simulator() { return Program.SimulatedPort().Simulator(); }
 
     orb::app::Workspace& Ws() { return Program.Workspace(); }
     orb::ui::TfMain& Main() { return Program.Main(); }
@@ -340,7 +279,7 @@ std::unique_ptr<Orb> StartOrb(const ModelCase& m, const QString& source,
         return nullptr;
     std::vector<std::string> args = m.SimArgs;
     args.insert(args.end(), faultArgs.begin(), faultArgs.end());
-    if (orb::ui::StartSimulatorRun(orb->Program, orb->Simulator, {m.Model, args}) != 0)
+    if (orb::ui::StartSimulatorRun(orb->Program, {m.Model, args}) != 0)
         return nullptr;
     if (!orb->Program.Project().OpenFromCommandLine(source.toStdString()))
         return nullptr;
@@ -462,14 +401,63 @@ void OpenViews(Orb& orb) {
             orb.Action(view)->trigger();
 }
 
-// A key pressed in the editor, the window the user works in (made active first: a dialog
-// that has just closed may have left no ORB window active, and then no menu key works).
-void Key(Orb& orb, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-    if (!orb.Editor().isActiveWindow()) {
-        orb.Editor().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&orb.Editor()));
+// The views' windows in the order the window manager stacks them, bottom first.
+std::vector<WId> StackingOrder() {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    if (!xprop.waitForFinished(5000))
+        return {};
+    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+    std::vector<WId> order;
+    for (const QString& id : out.section(QLatin1Char('#'), 1).split(QLatin1Char(','))) {
+        bool ok = false;
+        const WId w = id.trimmed().toULongLong(&ok, 16);
+        if (ok)
+            order.push_back(w);
     }
-    QTest::keyClick(&orb.Text(), key, modifiers);
+    return order;
+}
+
+// What is wrong with the windows' frames: one off the screen or over another.
+QString Overlaps(const std::vector<std::pair<QString, QWidget*>>& windows) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto text = [](const QRect& r) {
+        return QString::asprintf("%d,%d %dx%d", r.x(), r.y(), r.width(), r.height());
+    };
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const QRect a = windows[i].second->frameGeometry();
+        if (!screen.contains(a))
+            return windows[i].first + QStringLiteral(" off the screen at ") + text(a);
+        for (std::size_t j = i + 1; j < windows.size(); ++j) {
+            const QRect b = windows[j].second->frameGeometry();
+            if (a.intersects(b))
+                return windows[i].first + QStringLiteral(" at ") + text(a) +
+                       QStringLiteral(" covers ") + windows[j].first + QStringLiteral(" at ") +
+                       text(b);
+        }
+    }
+    return {};
+}
+
+// Whether a register window shows its whole grid.
+QString GridClipped(const QString& name, orb::ui::RegisterGrid& grid) {
+    const QSize content = grid.ContentSize();
+    const QSize shown = grid.viewport()->size();
+    if (shown.width() >= content.width() && shown.height() >= content.height())
+        return {};
+    return QString::asprintf(" shows %dx%d of its %dx%d grid", shown.width(), shown.height(),
+                             content.width(), content.height())
+        .prepend(name);
+}
+
+// Whether a list shows each of its lines whole.
+QString ListClipped(const QString& name, const QAbstractItemView& list, const QStringList& lines) {
+    const QFontMetrics metrics(list.font());
+    for (const QString& line : lines)
+        if (metrics.horizontalAdvance(line) > list.viewport()->width())
+            return name + QStringLiteral(" cuts off \"") + line + QLatin1Char('"');
+    return {};
 }
 
 // Runs a checking helper and leaves the test function when it failed.
@@ -479,6 +467,21 @@ void Key(Orb& orb, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         if (QTest::currentTestFailed())                                                            \
             return;                                                                                \
     } while (false)
+
+// The editor made the active window, as the user's click on it makes it (a dialog that has
+// just closed may have left no ORB window active, and then no menu key works).
+void ActivateEditor(Orb& orb) {
+    if (!orb.Editor().isActiveWindow()) {
+        orb.Editor().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&orb.Editor()));
+    }
+}
+
+// A key pressed in the editor, the window the user works in.
+void Key(Orb& orb, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    CHECK(ActivateEditor(orb));
+    QTest::keyClick(&orb.Text(), key, modifiers);
+}
 
 class CycleTest : public QObject {
     Q_OBJECT
@@ -675,6 +678,33 @@ private slots:
         Shot(QString::fromStdString(m_.Model) + "-views",
              {code, orb->Find<orb::ui::TfSpecialReg>(), orb->Find<orb::ui::TfFileReg>(), watch});
 
+        // View > Breakpoints lists the project's breakpoint by its address, label and line.
+        orb->Action("mViewBreakpoints")->trigger();
+        auto* breakpoints = orb->Find<orb::ui::TfBreakpoints>();
+        QVERIFY(breakpoints && QTest::qWaitForWindowExposed(breakpoints));
+        orb::ui::VirtualList& breakRows = breakpoints->BreakpointList();
+        QCOMPARE(breakRows.RowCount(), 1);
+        QVERIFY2(breakRows.RowText(0).startsWith(QString::asprintf("%04X  ", pc)) &&
+                     breakRows.RowText(0).contains(QString::asprintf("  %d: ", m_.BreakLine)),
+                 qPrintable(breakRows.RowText(0)));
+        place(breakpoints, {0, top});
+        QVERIFY(QTest::qWaitForWindowExposed(breakpoints));
+        Shot(QString::fromStdString(m_.Model) + "-breakpoints", {breakpoints});
+        orb->Program.Ui().Hide(View::Breakpoints);
+        // View > Symbols in Code: the operands by the names of the last build, and back.
+        QAction* symbols = orb->Action("mViewSymbolsInCode");
+        symbols->trigger();
+        QVERIFY(symbols->isChecked());
+        const int portLine = LineOf(text, QStringLiteral("movwf   PORTB"));
+        const int portAddress = orb::loaders::AddressOfLine(ws, portLine);
+        QCOMPARE(code->CodeList().RowText(portAddress),
+                 QString::asprintf("%04X MOVWF    PORTB", portAddress));
+        // The window widens for the names as its layout settles.
+        QTRY_VERIFY(code->width() >= code->CodeList().minimumWidth());
+        Shot(QString::fromStdString(m_.Model) + "-symbols", {code});
+        symbols->trigger();
+        QVERIFY(!symbols->isChecked());
+
         // The Project Information and Tarnwick Setup dialogs from the File menu, looked at
         // and cancelled with Esc: nothing changes.
         // Project Information shows the device the project file names.
@@ -726,6 +756,31 @@ private slots:
         QCOMPARE(orb->StatusText(),
                  QString::asprintf("Status: Halted at %04X.", ws.Target.ProgramCounter));
         CHECK(CheckHaltedOn(*orb, ws.Target.ExecLine));
+        // Run to Cursor (F12) from the line clicked: the run stops there and its stop point
+        // goes. The Halvard counts the cycles: the stopwatch shows the run's since it was reset.
+        QLabel& stopwatch = editor.Panel(4);
+        QCOMPARE(stopwatch.isVisible(), halvard);
+        QCOMPARE(orb->Action("mRunResetStopwatch")->isVisible(), halvard);
+        if (halvard)
+            orb->Action("mRunResetStopwatch")->trigger();
+        // The user's click raises the editor, whose view reports the caret as it repaints.
+        CHECK(ActivateEditor(*orb));
+        text.ensureLineVisible(portLine - 1);
+        QCoreApplication::processEvents();
+        // A click into the instruction's text, the way a user points at it.
+        QTest::mouseClick(text.viewport(), Qt::LeftButton, {},
+                          PointOfLine(text, portLine) + QPoint(60, 0));
+        QTRY_COMPARE(ws.EditorLine, portLine);
+        CHECK(Key(*orb, Qt::Key_F12));
+        QTRY_COMPARE_WITH_TIMEOUT(orb->StatusText(),
+                                  QString::asprintf("Status: Cursor reached at %04X.", portAddress),
+                                  Timeout);
+        CHECK(CheckHaltedOn(*orb, portLine));
+        QCOMPARE(int(ws.ProgramImage[portAddress].Breakpoint), 0);
+        QCOMPARE(int(ws.LineBreakpoints[portLine]), 0);
+        if (halvard)
+            QCOMPARE(stopwatch.text(), editor.Panel(2).text());
+        Shot(QString::fromStdString(m_.Model) + "-run-to-cursor", {&editor});
         // Go again: whatever pass the halt fell in, the breakpoint holds the same values.
         CHECK(GoToBreakpoint(*orb));
         CHECK(CheckRegisters(*orb, m_.AgainAtBreak, "at the breakpoint again"));
@@ -892,6 +947,92 @@ private slots:
         QTest::newRow("emulator ends during Go") << QStringList{} << true;
     }
 
+    // A first run on the example project, laid out for the screen the test runs on: after
+    // F5 every window the project opens (and the register tables and the error list) lies on
+    // the screen clear of the others and of the main window's toolbar and status line, each
+    // as large as its content; a click in the editor leaves the views above it.
+    void firstRunLayout() {
+        CHECK(FreshProject());
+        auto orb = StartOrb(m_, source_);
+        QVERIFY(orb);
+        CHECK(GoToBreakpoint(*orb));
+        // The register tables the example does not open, from the View menu.
+        for (const char* item : {"mViewFileRegisters", "mViewEEProm"})
+            if (!orb->Action(item)->isChecked())
+                orb->Action(item)->trigger();
+        const QSize size = QGuiApplication::primaryScreen()->size();
+        const QString screen = QString::asprintf("%dx%d", size.width(), size.height());
+
+        std::vector<std::pair<QString, QWidget*>> windows{{QStringLiteral("main"), &orb->Main()}};
+        const std::pair<View, const char*> views[] = {{View::Editor, "editor"},
+                                                      {View::Code, "code"},
+                                                      {View::SpecialRegisters, "special registers"},
+                                                      {View::FileRegisters, "file registers"},
+                                                      {View::Eeprom, "EEPROM"},
+                                                      {View::Watch, "watch"}};
+        for (const auto& [view, name] : views) {
+            QVERIFY2(orb->Showing(view), name);
+            windows.emplace_back(QString::fromLatin1(name), orb->Program.Ui().WindowOf(view));
+            QVERIFY(QTest::qWaitForWindowExposed(windows.back().second));
+        }
+        // The window manager maps and moves them a moment after they show.
+        (void)QTest::qWaitFor([&] { return Overlaps(windows).isEmpty(); }, 3000);
+        Shot(QStringLiteral("layout-") + screen);
+        QVERIFY2(Overlaps(windows).isEmpty(), qPrintable(Overlaps(windows)));
+
+        auto* code = orb->Find<orb::ui::TfCode>();
+        QStringList codeLines;
+        for (int row = 0; row < code->CodeList().RowCount(); ++row)
+            codeLines << code->CodeList().RowText(row);
+        for (const QString& clipped :
+             {GridClipped(QStringLiteral("file registers"),
+                          orb->Find<orb::ui::TfFileReg>()->Grid()),
+              GridClipped(QStringLiteral("special registers"),
+                          orb->Find<orb::ui::TfSpecialReg>()->Grid()),
+              GridClipped(QStringLiteral("EEPROM"), orb->Find<orb::ui::TfEEProm>()->Grid()),
+              ListClipped(QStringLiteral("code"), code->CodeList(), codeLines)})
+            QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+
+        // A click in the editor's text raises the editor, not over the views.
+        QTest::mouseClick(orb->Text().viewport(), Qt::LeftButton, {}, PointOfLine(orb->Text(), 3));
+        QTest::qWait(300);
+        const std::vector<WId> order = StackingOrder();
+        const auto level = [&order](QWidget* w) {
+            return std::find(order.begin(), order.end(), w->winId()) - order.begin();
+        };
+        QVERIFY(level(&orb->Editor()) < static_cast<long>(order.size()));
+        for (std::size_t i = 2; i < windows.size(); ++i)
+            QVERIFY2(level(windows[i].second) > level(&orb->Editor()),
+                     qPrintable(windows[i].first + QStringLiteral(" below the editor")));
+
+        // A failed build: the error list shows its messages whole, clear of the main window
+        // and the editor.
+        QVERIFY(TypeOver(orb->Text(), m_.EditFrom, QStringLiteral("bogus   1")));
+        const std::size_t mark = orb->Statuses.size();
+        CHECK(Key(*orb, Qt::Key_F4));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            orb->SawStatus(QStringLiteral("Complete. Errors!"), StatusColour::Error, mark),
+            Timeout);
+        auto* errors = orb->Find<orb::ui::TfError>();
+        QVERIFY(errors && QTest::qWaitForWindowExposed(errors));
+        const std::vector<std::pair<QString, QWidget*>> errorWindows{
+            windows[0], windows[1], {QStringLiteral("errors"), errors}};
+        (void)QTest::qWaitFor([&] { return Overlaps(errorWindows).isEmpty(); }, 3000);
+        Shot(QStringLiteral("layout-errors-") + screen);
+        QVERIFY2(Overlaps(errorWindows).isEmpty(), qPrintable(Overlaps(errorWindows)));
+        QStringList messages;
+        for (int r = 0; r < errors->List()->count(); ++r)
+            messages << errors->List()->item(r)->text();
+        QVERIFY(!messages.isEmpty());
+        const QString clipped = ListClipped(QStringLiteral("errors"), *errors->List(), messages);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+        // The example left as it was, unsaved.
+        QVERIFY(TypeOver(orb->Text(), QStringLiteral("bogus   1"), m_.EditFrom));
+        orb->Text().setModified(false);
+        orb->Ws().Modified = false;
+        QVERIFY(orb->Main().close());
+    }
+
     void communicationFaults() {
         QFETCH(QStringList, faultArgs);
         QFETCH(bool, vanish);
@@ -912,7 +1053,7 @@ private slots:
             QObject::connect(&orb->Main().Status(), &orb::ui::StatusLine::StatusShown, &orb->Main(),
                              [&](const QString& text) {
                                  if (text == QStringLiteral("Running..."))
-                                     QTimer::singleShot(200, [&] { orb->Simulator.Stop(); });
+                                     QTimer::singleShot(200, [&] { orb->Simulator().Stop(); });
                              });
         }
         {
@@ -934,15 +1075,10 @@ private slots:
         QVERIFY(!orb->Action("mRunGo")->isEnabled());
         QVERIFY(orb->Action("mFileResetEmulator")->isEnabled());
 
-        // A working emulator on the line again, then File > Reset Tarnwick.
-        orb->Simulator.Stop();
-        orb::link::SteadyClock clock;
-        const auto deviceArgs = orb::emulator::SimulatorDeviceArgs(ws, m_.Model, {}, m_.SimArgs);
-        std::vector<std::string> simArgs = m_.SimArgs;
-        simArgs.insert(simArgs.end(), deviceArgs.begin(), deviceArgs.end());
-        QVERIFY(orb->Simulator.Start(orb::emulator::FindSimulator(), m_.Model, simArgs, clock).Ok);
-        orb->Program.Emulator().UseSimulator(orb->Simulator,
-                                             orb::emulator::ProductIdForModel(m_.Model));
+        // A working emulator on the line again (the run's simulated port without the fault
+        // switches), then File > Reset Tarnwick, which starts it.
+        orb->Program.Link().OverridePortPath(ws.Config.ComPort,
+                                             orb::emulator::SimulatedPortPathWith(m_.SimArgs));
         orb->Action("mFileResetEmulator")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(ws.EmulatorFound, Timeout);
         if (vanish)

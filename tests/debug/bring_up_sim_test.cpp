@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "orb/core/emulator/simulated_port.h"
 #include "tests/debug/sim_rig.h"
 
 namespace orb::testing {
@@ -254,6 +255,43 @@ INSTANTIATE_TEST_SUITE_P(
                       MismatchCase{"TwelveBitOnHalvardXxPods", "HALVARD", "F84", "54",
                                    "The Tarnwick Halvard's PODs cannot emulate the PIC16C54!"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// On a simulated port's line the search and the whole bring-up (download, breakpoints,
+// reset) make none of the fixed waits the hardware needs; a real line keeps every one of
+// them (the tests above).
+TEST(BringUpSim, ASimulatedPortMakesNoneOfTheHardwaresWaits) {
+    ::setenv("TARNWICK_SIM", SimProcess::BinaryPath().c_str(), 1);
+    DebuggerParts parts(true);
+    app::Workspace& ws = *parts.ws;
+    ws.ProgramDir = ORB_TEST_DATA_DIR;
+    ws.Config.DeviceName = "F84";
+    ws.Config.ProductId = app::ProductXX;
+    ws.Config.Reset = 1;
+    ASSERT_TRUE(app::LoadDeviceInfo(ws).Ok());
+    link::SteadyClock realTime; // the simulator's start is waited for in real time
+    parts.Connect(std::make_unique<emulator::SimulatedEmulatorPort>(ws, realTime,
+                                                                    link::MakePosixSerialPort()),
+                  "sim");
+    parts.emulator->SetPersistProductId(false);
+    ASSERT_TRUE(parts.emulator->LookForEmulator()) << parts.ui.LastStatus();
+
+    ws.OtherFileKind = app::OtherFile::Hex;
+    ws.Config.SourceType = 4;
+    ws.SourceFileName = parts.temp.File("prog.asm");
+    std::string hex = HexFileOfWords({0x3000, 0x2801});
+    hex.insert(hex.size() - std::string(":00000001FF\n").size(),
+               HexRecord(0x2007 * 2, {0xF1, 0x3F}));
+    parts.temp.Write("prog.HEX", hex);
+    parts.MapLines(0, 1, 1);
+    ws.EditorLineCount = 2;
+    ws.LineBreakpoints[2] = 1;
+    ws.NeedsBuild = false;
+    ws.NeedsBringUp = true;
+    ASSERT_TRUE(parts.debugger->ReadyEmulator()) << parts.ui.LastStatus();
+    EXPECT_EQ(ws.ProgramImage[1].Breakpoint, 1);
+    for (const link::Duration d : parts.clock.Sleeps)
+        EXPECT_LT(d, 50ms);
+}
 
 TEST(BringUpSim, FailureKeepsBringUpPendingWithItsMessage) {
     SimRig rig("XX", "F84");

@@ -133,7 +133,13 @@ TEST_F(RunSim, GoFromABreakpointRunsWithTheRealWordFirst) {
 TEST_F(RunSim, RunToCursorStopsThereAndLeavesNothingBehind) {
     Program(CountingLoop());
     ws.EditorLine = 12; // address 0x0B
+    // While it runs the stop point is not listed or painted as the user's breakpoint.
+    std::size_t listedWhileRunning = 99;
+    ui.OnPendingEvents = [&] { listedWhileRunning = views::BreakpointRows(ws).size(); };
     debugger.mRunToCursorClick(debug::ToggleSender::Editor);
+    ui.OnPendingEvents = {};
+    EXPECT_EQ(listedWhileRunning, 0u);
+    EXPECT_EQ(ws.CursorStopAddress, -1);
     EXPECT_EQ(ui.LastStatus(), "Cursor reached at 000B.");
     EXPECT_EQ(ws.Target.ProgramCounter, 0x0B);
     EXPECT_EQ(ws.ProgramImage[0x0B].Breakpoint, 0);
@@ -167,6 +173,24 @@ TEST_F(RunSim, RunToCursorStopsThereAndLeavesNothingBehind) {
     EXPECT_EQ(ui.LastStatus(), "Invalid line!");
     EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Error);
     EXPECT_TRUE(rig.Log().empty());
+
+    // The Run menu's item runs to the row of the code window while it steers, and the
+    // breakpoint list sees the stop point come and go.
+    ui.Showing.insert(View::Code);
+    ui.Showing.insert(View::Breakpoints);
+    debugger.mRunResetClick();
+    ws.DebugFocus = app::DebugFocusView::CodeWindow;
+    ws.SelectedCodeAddress = 0x0C;
+    ws.EditorLine = 3;
+    ui.Repaints.clear();
+    debugger.mRunToCursorClick();
+    EXPECT_EQ(ui.LastStatus(), "Cursor reached at 000C.");
+    EXPECT_EQ(ws.ProgramImage[0x0C].Breakpoint, 0);
+    EXPECT_GE(std::count(ui.Repaints.begin(), ui.Repaints.end(), View::Breakpoints), 2);
+    // Without the code window the editor's line is the cursor.
+    ui.Showing.erase(View::Code);
+    debugger.mRunToCursorClick();
+    EXPECT_EQ(ui.LastStatus(), "User breakpoint at 000E.");
 }
 
 // Delete in the breakpoint list takes the breakpoint out of the target and the editor, for

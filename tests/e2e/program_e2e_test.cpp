@@ -7,6 +7,7 @@
 #include "orb/core/app/device_table.h"
 #include "orb/core/debug/open_program.h"
 #include "orb/core/emulator/detection.h"
+#include "orb/core/emulator/simulated_port.h"
 #include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/link/serial_port.h"
 #include "orb/core/loaders/debug_info.h"
@@ -125,12 +126,13 @@ TEST(ProgramEndToEnd, TheSimulatorStartedByOrbEmulatesOrbsDevice) {
     ws.ProgramDir = ORB_TEST_DATA_DIR;
     ws.Config.DeviceName = "F84";
     WaitingClock clock;
-    parts.link = std::make_unique<link::Link>(ws, clock, parts.store, link::MakePosixSerialPort());
+    parts.link = std::make_unique<link::Link>(
+        ws, clock, parts.store,
+        std::make_unique<emulator::SimulatedEmulatorPort>(ws, clock, link::MakePosixSerialPort()));
     parts.emulator = std::make_unique<emulator::Emulator>(*parts.link, ws, parts.ui, parts.store);
     parts.debugger = std::make_unique<debug::Debugger>(ws, parts.ui, parts.store, clock,
                                                        *parts.link, *parts.emulator);
-    emulator::SimulatorProcess simulator;
-    const app::Result started = parts.emulator->RunOnSimulator(simulator, clock, "XX", {});
+    const app::Result started = parts.emulator->RunOnSimulator("XX", {});
     ASSERT_TRUE(started) << started.Message;
     ASSERT_TRUE(ws.EmulatorFound) << parts.ui.LastStatus();
 

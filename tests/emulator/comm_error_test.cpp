@@ -37,6 +37,8 @@ TEST_F(CommErrorTest, ShortReplyOpensTheDialogWithItsFields) {
     EXPECT_EQ(f.Received, 3);
     EXPECT_EQ(f.Ack, 2);
     EXPECT_EQ(f.CommErr, 16384);
+    EXPECT_EQ(f.Failure, "Short reply: 3 of the 12 bytes expected came back.");
+    EXPECT_EQ(f.LineEnd, "");
 
     EXPECT_FALSE(ws->EmulatorFound);
     EXPECT_FALSE(ws->Busy);
@@ -82,6 +84,67 @@ TEST_F(CommErrorTest, StepOrHaltWithoutReplyReopensThePortWithAMessage) {
         EXPECT_TRUE(ws->EmulatorFound); // still found
         EXPECT_TRUE(ws->NeedsBringUp);
         EXPECT_FALSE(ws->Busy);
+    }
+}
+
+// A line that is gone is said so in words, for every command: no silent reopen, no blame
+// on the target, and the status shows the error already while the dialog is open.
+TEST_F(CommErrorTest, ALineThatIsGoneOpensTheDialogWithItsReasonForAnyCommand) {
+    struct StatusAtDialog : RecordingUiPort {
+        std::string Seen;
+        void ShowCommError(const CommErrorFields& fields) override {
+            Seen = Statuses.empty() ? "" : Statuses.back().Text;
+            RecordingUiPort::ShowCommError(fields);
+        }
+    };
+    for (std::uint8_t command : {cmdStep, cmdHalt, cmdSetOscillator, cmdReadPC}) {
+        SCOPED_TRACE(static_cast<int>(command));
+        StatusAtDialog watching;
+        Emulator emulator(link, *ws, watching, store);
+        ws->EmulatorFound = true;
+        port->HungUpLine = true;
+        port->EndReasonText = "The simulated emulator has ended (killed by signal 9).";
+        const std::size_t opens = port->OpenPaths.size();
+        EXPECT_FALSE(emulator.Transact(command, 0, 0, 0, 11));
+        ASSERT_EQ(watching.CommErrors.size(), 1u);
+        EXPECT_EQ(watching.CommErrors[0].LineEnd, port->EndReasonText);
+        EXPECT_EQ(watching.CommErrors[0].Failure,
+                  "Line gone: The simulated emulator has ended (killed by signal 9).");
+        EXPECT_EQ(watching.Seen, "Communication Error!");
+        EXPECT_EQ(port->OpenPaths.size(), opens); // not reopened
+        EXPECT_FALSE(ws->EmulatorFound);
+    }
+}
+
+TEST(CommErrorWords, SayWhatFailed) {
+    struct Case {
+        FailureStage Stage;
+        int Expected, Received;
+        std::uint16_t CommErr;
+        const char* LineEnd;
+        const char* Words;
+    };
+    const Case cases[] = {
+        {FailureStage::ShortReply, 11, 0, ReceiveTimeoutFlag, "",
+         "No reply: nothing came back from the emulator."},
+        {FailureStage::ShortReply, 11, 3, ReceiveTimeoutFlag, "",
+         "Short reply: 3 of the 12 bytes expected came back."},
+        {FailureStage::ShortReply, 11, 3, CommErrorOverrun | CommErrorFrame, "",
+         "Short reply: 3 of the 12 bytes expected came back. Line errors: overrun, framing."},
+        {FailureStage::NotWritten, 0, 0, 0, "",
+         "Request not written: the line did not take the command."},
+        {FailureStage::NotWritten, 0, 0, CommErrorIo, "",
+         "Line gone: the serial line failed or hung up."},
+        {FailureStage::ShortReply, 11, 2, CommErrorIo,
+         "The simulated emulator has ended (exit status 1).",
+         "Line gone: The simulated emulator has ended (exit status 1)."},
+    };
+    for (const Case& c : cases) {
+        FailedTransaction failure;
+        failure.Stage = c.Stage;
+        failure.Expected = c.Expected;
+        failure.Received = c.Received;
+        EXPECT_EQ(FailureWords(failure, c.CommErr, c.LineEnd), c.Words);
     }
 }
 

@@ -1,5 +1,6 @@
-// The Tarnwick setup dialog's rules: model buttons, OK writing COM and BAUD and deciding
-// whether to search, Cancel, and the port descriptions.
+// The Tarnwick setup dialog's rules: model buttons, OK writing COM and BAUD (and the ports
+// made simulated or real) and deciding whether to search, Cancel, and the port
+// descriptions.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -114,6 +115,42 @@ TEST_F(EmulatorSetupTest, PortsShowTheirPathsAndWhyTheyCannotBeOpened) {
     ws->Config.ComPort = 1;
     ASSERT_TRUE(link.OpenPort(1));
     EXPECT_EQ(setup.Ports()[0].State, "open");
+}
+
+// A simulated port shows as such; its box makes any port simulated or real, shown at once
+// and written by OK, which searches again when the chosen port changed its kind.
+TEST_F(EmulatorSetupTest, PortsAreMadeSimulatedOrRealAndOkWritesThem) {
+    ASSERT_TRUE(store.WriteText("COMDEV2", "sim"));
+    ASSERT_TRUE(store.WriteText("COMDEV3", "/dev/ttyUSB7"));
+    setup.Open();
+    auto ports = setup.Ports();
+    EXPECT_TRUE(ports[1].Simulated);
+    EXPECT_EQ(ports[1].Path, "sim");
+    EXPECT_EQ(ports[1].State, "simulated emulator");
+    EXPECT_TRUE(ports[1].Usable);
+    EXPECT_FALSE(ports[2].Simulated);
+
+    setup.ChooseSimulated(1, false);
+    setup.ChooseSimulated(2, true);
+    ports = setup.Ports();
+    EXPECT_EQ(ports[1].Path, "/dev/ttyS1");
+    EXPECT_FALSE(ports[1].Simulated);
+    EXPECT_EQ(ports[2].Path, "sim");
+    EXPECT_EQ(ports[2].State, "simulated emulator");
+    EXPECT_EQ(store.ReadLongText("COMDEV2"), "sim") << "nothing is written before OK";
+
+    ws->EmulatorFound = true;
+    EXPECT_TRUE(setup.Accept()) << "COM2, the chosen port, is another line now";
+    EXPECT_EQ(app::ComDevicePath(store, 2), "/dev/ttyS1");
+    EXPECT_EQ(app::ComDevicePath(store, 3), "sim");
+    EXPECT_EQ(store.ReadLongText("COMREAL3"), "/dev/ttyUSB7");
+
+    // Another port's kind alone needs no new search.
+    setup.Open();
+    setup.ChooseSimulated(2, false);
+    ws->EmulatorFound = true;
+    EXPECT_FALSE(setup.Accept());
+    EXPECT_EQ(app::ComDevicePath(store, 3), "/dev/ttyUSB7");
 }
 
 TEST_F(EmulatorSetupTest, LastFailureNamesThePortAndWhatHappened) {

@@ -46,6 +46,25 @@ TEST_F(SettingsWriteReportTest, SetupOkWithASearchAndIdentification) {
     ExpectWriteFailureShownLast();
 }
 
+TEST_F(SettingsWriteReportTest, SetupMakingAPortSimulated) {
+    ws->EmulatorFound = true;
+    EmulatorSetup setup(link, emu, *ws, ui, store);
+    setup.Open();
+    setup.ChooseSimulated(2, true);
+    EXPECT_FALSE(setup.Accept());
+    ExpectWriteFailureShownLast();
+}
+
+TEST_F(SettingsWriteReportTest, TheSimulatedEmulatorTakenWhenOffered) {
+    emu.SetFirstRun(true);
+    port->OpenResult = {PortProblem::Missing, "no such device"};
+    EXPECT_FALSE(emu.LookForEmulator());
+    port->OpenResult = {};
+    ui.Answers = {MessageAnswer::Yes};
+    EXPECT_TRUE(emu.OfferSimulatedEmulator());
+    ExpectWriteFailureShownLast();
+}
+
 TEST_F(SettingsWriteReportTest, IdentificationStoringTheModel) {
     EXPECT_TRUE(emu.LookForEmulator());
     EXPECT_TRUE(ws->EmulatorFound);

@@ -78,6 +78,9 @@ struct ProjectParts {
     ProjectParts() {
         ws->ProgramDir = ORB_TEST_DATA_DIR;
         EXPECT_TRUE(store.EnsureDefaults());
+        // Where no emulator answers, the simulated one is not offered: the tests are the
+        // same on any machine, whatever its serial ports.
+        EXPECT_TRUE(store.WriteText("SIMOFFER", "0"));
         EXPECT_TRUE(store.LoadSettings(ws->Config));
         link = std::make_unique<link::Link>(*ws, clock, store,
                                             std::make_unique<RecordingSerialPort>(&clock));

@@ -50,10 +50,13 @@ TEST(ProjectNew, CancelOnTheSaveQuestionChangesNothing) {
 
 TEST(ProjectNew, RefusedWithoutAnEmulatorOrWithTheDeviceDialogCancelled) {
     ProjectParts p;
+    p.ws->Config.ProductId = app::ProductXX;
     p.project->NewORBFile();
+    // The emulator is looked for first; nothing answers.
+    EXPECT_EQ(p.ui.Statuses.front().Text, "Looking for Tarnwick...");
     EXPECT_EQ(p.ui.LastStatus(), "Use \"File.Tarnwick Setup...\" to choose emu!");
     EXPECT_EQ(p.ui.Statuses.back().Colour, StatusColour::Error);
-    EXPECT_EQ(p.ui.Beeps, std::vector<BeepKind>{BeepKind::Warning});
+    EXPECT_FALSE(p.ui.IsShowing(View::Editor));
 
     p.Emulator();
     p.ws->Device.ProgramTop = 0;

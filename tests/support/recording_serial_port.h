@@ -28,6 +28,11 @@ public:
     std::uint16_t ErrorsAfterWrite = 0; // flags raised by each write
     std::uint16_t ErrorsOnRead = 0;     // a read fails once with these flags
     bool FailSetSpeed = false;
+    bool SimulatedLine = false; // the open line is a simulated emulator's
+    bool HungUpLine = false;    // the line has hung up
+    std::string EndReasonText;  // why the line is gone
+    // When set, what Open answers for a path (else OpenResult).
+    std::function<link::PortStatus(const std::string&)> OpenAnswer;
     // Called with the bytes of each write; may queue the answer with Queue.
     std::function<void(const Bytes&)> Responder;
 
@@ -56,10 +61,11 @@ public:
 
     link::PortStatus Open(const std::string& path) override {
         OpenPaths.push_back(path);
-        open_ = OpenResult.Ok();
+        const link::PortStatus answer = OpenAnswer ? OpenAnswer(path) : OpenResult;
+        open_ = answer.Ok();
         if (open_)
             Speeds.push_back(link::BaudStandard);
-        return OpenResult;
+        return answer;
     }
     bool IsOpen() const override { return open_; }
     void Close() override {
@@ -117,6 +123,9 @@ public:
         ++Flushes;
         input_.clear();
     }
+    bool HungUp() override { return open_ && HungUpLine; }
+    bool Simulated() const override { return open_ && SimulatedLine; }
+    std::string EndReason() override { return EndReasonText; }
 
 private:
     struct Incoming {

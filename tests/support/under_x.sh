@@ -1,15 +1,19 @@
 #!/bin/sh
-# Runs a test program on a virtual X display of its own (Xvfb, 1024 x 768) under a real window
-# manager (openbox), for what only a real server shows: frames, placement by the manager,
-# focus, real mouse events and screenshots. Qt uses its xcb platform there.
-#   under_x.sh PROGRAM [ARGUMENTS...]
+# Runs a test program on a virtual X display of its own (Xvfb, 1024 x 768 unless UNDER_X_SCREEN
+# gives another size, e.g. 1600x1200) under a real window manager (openbox), for what only a
+# real server shows: frames, placement by the manager, focus, real mouse events and
+# screenshots. Qt uses its xcb platform there.
+#   [UNDER_X_SCREEN=WIDTHxHEIGHT] under_x.sh PROGRAM [ARGUMENTS...]
 # Exit status 77 (skipped) when Xvfb, openbox or xprop is not installed
 # (scripts/install-deps.sh adds them).
 for tool in Xvfb openbox xprop; do
     command -v "$tool" >/dev/null 2>&1 || { echo "$tool not installed: skipped"; exit 77; }
 done
+screen=${UNDER_X_SCREEN:-1024x768}
+echo "$screen" | grep -Eqx '[0-9]+x[0-9]+' ||
+    { echo "UNDER_X_SCREEN=$screen is not WIDTHxHEIGHT" >&2; exit 1; }
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 server=$!
 wm=""
 trap 'kill $wm $server 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT

@@ -160,7 +160,6 @@ private:
 struct Session {
     QTemporaryDir dir;
     orb::ui::Program program;
-    orb::emulator::SimulatorProcess simulator;
     QString source;
 
     orb::app::Workspace& Ws() { return program.Workspace(); }
@@ -199,21 +198,21 @@ struct Session {
         return lines;
     }
     // The keyboard focus in the source view, in the active window.
-    // (Windows the project reopens may still be taking the focus: asked until it holds.)
+    // (Windows the project reopens may still be taking the focus: asked until it has held
+    // for a while.)
     void FocusText() {
+        int held = 0;
         QTRY_VERIFY_WITH_TIMEOUT(
-            [this] {
+            [&] {
                 if (Editor().isActiveWindow() && Text().hasFocus())
-                    return true;
+                    return ++held >= 4;
+                held = 0;
                 Editor().raise();
                 Editor().activateWindow();
                 Text().setFocus();
-                QTest::qWait(100);
                 return false;
             }(),
             Timeout);
-        QTest::qWait(100);
-        QVERIFY(Editor().isActiveWindow() && Text().hasFocus());
     }
 };
 
@@ -235,8 +234,7 @@ std::unique_ptr<Session> OpenNumbered() {
     project.replace(from, to - from, "STARTBREAKPOINTS\n5\n10\n11\n20\n25\n");
     std::ofstream(s->Path(QStringLiteral("NUMBERS.PRJ")).toStdString()) << project;
     s->source = s->Path(QStringLiteral("NUMBERS.ASM"));
-    if (s->program.Start() != 0 ||
-        orb::ui::StartSimulatorRun(s->program, s->simulator, {"XX", {}}) != 0 ||
+    if (s->program.Start() != 0 || orb::ui::StartSimulatorRun(s->program, {"XX", {}}) != 0 ||
         !s->program.Project().OpenFromCommandLine(s->source.toStdString()))
         return nullptr;
     return s;
@@ -256,8 +254,7 @@ std::unique_ptr<Session> OpenHalted() {
             return nullptr;
     }
     s->source = s->Path(QStringLiteral("counter84.asm"));
-    if (s->program.Start() != 0 ||
-        orb::ui::StartSimulatorRun(s->program, s->simulator, {"XX", {}}) != 0 ||
+    if (s->program.Start() != 0 || orb::ui::StartSimulatorRun(s->program, {"XX", {}}) != 0 ||
         !s->program.Project().OpenFromCommandLine(s->source.toStdString()))
         return nullptr;
     orb::app::Workspace& ws = s->Ws();
@@ -465,13 +462,23 @@ private slots:
         QVERIFY(errors && QTest::qWaitForWindowExposed(errors));
         QListWidget* list = errors->List();
         QTRY_COMPARE(list->count(), 1);
-        errors->raise();
-        errors->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(errors));
+        // The click goes to the window on top at that place: the list is brought up until a
+        // click reaches it (a view the project reopens may come up over it at first).
         const QRect row = list->visualItemRect(list->item(0));
-        Click(*list->viewport(), QPoint(row.left() + 20, row.center().y()));
         int fromLine = -1, fromIndex = -1, toLine = -1, toIndex = -1;
-        QTRY_VERIFY((text.getSelection(&fromLine, &fromIndex, &toLine, &toIndex), fromLine == 11));
+        for (int attempt = 0; attempt < 3 && fromLine != 11; ++attempt) {
+            errors->raise();
+            errors->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(errors));
+            Click(*list->viewport(), QPoint(row.left() + 20, row.center().y()));
+            (void)QTest::qWaitFor(
+                [&] {
+                    text.getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
+                    return fromLine == 11;
+                },
+                2000);
+        }
+        QCOMPARE(fromLine, 11);
         QCOMPARE(toLine, 11);
         QCOMPARE(fromIndex, 0);
         QCOMPARE(toIndex, std::min(80, text.lineLength(11) - 1));

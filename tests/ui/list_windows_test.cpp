@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -21,6 +22,7 @@
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
 #include "orb/core/source_editor_port.h"
+#include "orb/ui/breakpoint_window.h"
 #include "orb/ui/code_window.h"
 #include "orb/ui/goto_label_window.h"
 #include "orb/ui/main_window.h"
@@ -34,6 +36,7 @@ namespace {
 
 using orb::View;
 using orb::app::Command;
+using orb::ui::TfBreakpoints;
 using orb::ui::TfCode;
 using orb::ui::TfGotoLabel;
 using orb::ui::TfTrace;
@@ -87,7 +90,9 @@ struct Windows {
         ui.RegisterView(View::Editor, &editorWindow);
         // The placements of a first run.
         (void)store.EnsureDefaults();
-        orb::ui::InstallCodeWindow(*ws, store, ui, debugger, main);
+        orb::ui::InstallBreakpointWindow(
+            *ws, store, ui, debugger, main,
+            orb::ui::InstallCodeWindow(*ws, store, ui, debugger, main));
         orb::ui::InstallTraceWindow(*ws, store, ui, debugger, main);
         orb::ui::InstallGotoLabelWindow(*ws, store, ui, main);
     }
@@ -100,6 +105,7 @@ struct Windows {
     TfCode& Code() { return Window<TfCode>(View::Code); }
     TfTrace& Trace() { return Window<TfTrace>(View::Trace); }
     TfGotoLabel& Labels() { return Window<TfGotoLabel>(View::GotoLabel); }
+    TfBreakpoints& Breakpoints() { return Window<TfBreakpoints>(View::Breakpoints); }
 };
 
 QColor PixelOfRow(VirtualList& list, int row) {
@@ -138,10 +144,9 @@ struct SimulatorEnvironment {
 struct OrbOnSimulator {
     SimulatorEnvironment environment;
     orb::ui::Program program;
-    orb::emulator::SimulatorProcess simulator;
 
     bool Start(const orb::ui::SimulatorOptions& options) {
-        return program.Start() == 0 && orb::ui::StartSimulatorRun(program, simulator, options) == 0;
+        return program.Start() == 0 && orb::ui::StartSimulatorRun(program, options) == 0;
     }
 };
 #endif
@@ -365,6 +370,75 @@ private slots:
         QCOMPARE(list.RowCount(), 1);
     }
 
+    // The breakpoint list follows toggles from the editor and the code window, shows a row's
+    // line or address on a double click, and removes one with Delete or all with Clear All.
+    void breakpointListFollowsTogglesAndRemoves() {
+        Windows w;
+        w.ws->ProgramImage[0x10].SourceLine = 4;
+        w.ws->ProgramImage[0x20].SourceLine = 9;
+        w.ws->LabelTable[0] = {"main", 0x10};
+        w.editor.Lines[4] = "        movlw 7";
+        w.editor.Lines[9] = "        call  sub";
+        w.ui.AttachMain(&w.main);
+        w.main.MenuAction(Command::ViewBreakpoints)->trigger();
+        TfBreakpoints& b = w.Breakpoints();
+        QVERIFY(QTest::qWaitForWindowExposed(&b));
+        QCOMPARE(b.windowTitle(), QStringLiteral("Breakpoints"));
+        VirtualList& list = b.BreakpointList();
+        QCOMPARE(list.RowCount(), 0);
+
+        w.ws->EditorLine = 9;
+        w.debugger.ToggleBreakpoint(orb::debug::ToggleSender::Editor);
+        w.ws->SelectedCodeAddress = 0x10;
+        w.debugger.ToggleBreakpoint(orb::debug::ToggleSender::CodeWindow);
+        QCOMPARE(list.RowCount(), 2);
+        QCOMPARE(list.RowText(0), QStringLiteral("0010  main  4:         movlw 7"));
+        QCOMPARE(list.RowText(1), QStringLiteral("0020  main+16  9:         call  sub"));
+
+        // The line in the editor while it shows, else the address in the code window.
+        w.editorWindow.show();
+        DoubleClick(list, 1);
+        QCOMPARE(w.editor.Moves, (std::vector<FakeEditor::Move>{{9, false, true}}));
+        w.editorWindow.hide();
+        w.ui.Show(View::Code);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
+        DoubleClick(list, 0);
+        QCOMPARE(w.Code().CodeList().CurrentRow(), 0x10);
+        QCOMPARE(w.ws->SelectedCodeAddress, 0x10);
+
+        // Delete takes the current row's breakpoint out of the editor's lines too.
+        b.activateWindow();
+        list.SetCurrentRow(1);
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key_Delete);
+        QCOMPARE(int(w.ws->LineBreakpoints[9]), 0);
+        QCOMPARE(list.RowCount(), 1);
+        QCOMPARE(list.CurrentRow(), 0);
+
+        // Clear All is offered as the Run menu's item is.
+        QPushButton& clearAll = b.ClearAllButton();
+        QVERIFY(!clearAll.isEnabled());
+        for (Command c : {Command::RunMenu, Command::RunClearAllBreakPoints})
+            w.ws->Commands[c].Enabled = true;
+        w.ui.CommandsChanged();
+        QVERIFY(clearAll.isEnabled());
+        QTest::mouseClick(&clearAll, Qt::LeftButton);
+        QCOMPARE(list.RowCount(), 0);
+        QCOMPARE(int(w.ws->LineBreakpoints[4]), 0);
+
+        // Its placement is kept under its own key.
+        b.move(70, 80);
+        b.resize(320, 150);
+        QCoreApplication::processEvents();
+        const QRect before = b.frameGeometry();
+        w.ui.Hide(View::Breakpoints);
+        const orb::app::Placement stored = orb::app::ParsePlacement(w.store.ReadText("BREAKS"));
+        QCOMPARE(QRect(stored.Left, stored.Top, stored.Width, stored.Height), before);
+        w.ui.Show(View::Breakpoints);
+        QVERIFY(QTest::qWaitForWindowExposed(&b));
+        QCOMPARE(b.frameGeometry(), before);
+    }
+
     // On the simulated Halvard with its 14-bit POD: the demo program run to a breakpoint.
     void runToABreakpointShowsInCodeAndTrace() {
 #ifndef TARNWICK_SIM_PATH
@@ -408,6 +482,24 @@ private slots:
         QCOMPARE(codeList.CurrentRow(), Accumulate);
         QCOMPARE(codeList.RowText(Accumulate), QStringLiteral("0022 ADDWF    0D,1"));
         QCOMPARE(PixelOfRow(codeList, Accumulate), Blue);
+
+        // View > Symbols in Code: the operands by the names of the debug information, kept
+        // in ORB.INI; the window makes room for them.
+        QAction* symbols = program.Main().MenuAction(Command::ViewSymbolsInCode);
+        QVERIFY(symbols->isCheckable() && !symbols->isChecked());
+        const int numericWidth = codeList.minimumWidth();
+        symbols->trigger();
+        QVERIFY(symbols->isChecked());
+        QCOMPARE(program.Settings().ReadInt("CODESYMBOLS"), 1);
+        constexpr int ShowSum = 0x1F; // movwf PORTB
+        QCOMPARE(codeList.RowText(ShowSum), QStringLiteral("001F MOVWF    PORTB"));
+        QCOMPARE(codeList.RowText(Accumulate), QStringLiteral("0022 ADDWF    SUM,1"));
+        QCOMPARE(codeList.RowText(0x1A), QStringLiteral("001A CALL     accumulate"));
+        QVERIFY(codeList.minimumWidth() > numericWidth);
+        QTRY_VERIFY(code->width() >= codeList.minimumWidth());
+        symbols->trigger();
+        QCOMPARE(codeList.RowText(ShowSum), QStringLiteral("001F MOVWF    06"));
+        QCOMPARE(program.Settings().ReadInt("CODESYMBOLS"), 0);
 
         VirtualList& traceList = trace->TraceList();
         const int rows = traceList.RowCount();

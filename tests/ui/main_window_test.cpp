@@ -248,13 +248,15 @@ private slots:
                                  "&Go to Line...=Ctrl+G|&Build=F4";
         QTest::newRow("Run") << "mRun"
                              << "&Run"
-                             << "&Go=F5|&Halt=F6|&Single Step=F8|Step &Over=F7|"
-                                "Show Execution &Point|&Reset=F10|&Animate=F9|&Set PC|"
-                                "&Toggle Breakpoint=F11|&Clear All Break Points=Ctrl+F9";
+                             << "&Go=F5|Run to C&ursor=F12|&Halt=F6|&Single Step=F8|"
+                                "Step &Over=F7|Show Execution &Point|&Reset=F10|&Animate=F9|"
+                                "&Set PC|Reset Stop&watch|&Toggle Breakpoint=F11|"
+                                "&Clear All Break Points=Ctrl+F9";
         QTest::newRow("View") << "mView"
                               << "&View"
                               << "&Edit|&List|Line &Numbers|E&rrors|&Code|&Special Registers|"
-                                 "&File Registers|EE&Prom|&Watch List|&Trace";
+                                 "&File Registers|EE&Prom|&Watch List|&Trace|&Breakpoints|"
+                                 "S&ymbols in Code";
         QTest::newRow("Help") << "mHelp"
                               << "&Help"
                               << "&Contents...=F1|&Problems...|&Obtaining Technical Support|"

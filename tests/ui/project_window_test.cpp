@@ -17,7 +17,6 @@
 #include <memory>
 
 #include "orb/core/app/workspace.h"
-#include "orb/core/emulator/simulator_launcher.h"
 #include "orb/core/project/project.h"
 #include "orb/core/project/project_file.h"
 #include "orb/ui/config_dialog.h"
@@ -50,8 +49,8 @@ template <class T> void PressOnNextModal(Qt::Key key, QString* name = nullptr) {
 }
 
 // ORB on a fresh ORB.INI whose COM1 leads nowhere (so the search for an emulator ends at
-// once), with a project x.asm whose project file holds settings that all differ from
-// ORB.INI's, a watch and a breakpoint.
+// once, and the simulated emulator is not offered: SIMOFFER=0), with a project x.asm whose project
+// file holds settings that all differ from ORB.INI's, a watch and a breakpoint.
 struct Session {
     QTemporaryDir dir;
     std::string source;
@@ -65,7 +64,8 @@ struct Session {
         QFile file(ini);
         if (file.open(QIODevice::WriteOnly))
             file.write(
-                ("[ORB]\nCOMDEV1=" + dir.filePath(QStringLiteral("no-port")) + "\n").toLocal8Bit());
+                ("[ORB]\nSIMOFFER=0\nCOMDEV1=" + dir.filePath(QStringLiteral("no-port")) + "\n")
+                    .toLocal8Bit());
         file.close();
 
         source = dir.filePath(QStringLiteral("x.asm")).toStdString();
@@ -161,8 +161,7 @@ private slots:
         qputenv("TARNWICK_SIM", TARNWICK_SIM_PATH);
         Session s(orb::app::Product5X);
         QVERIFY(s.Start());
-        orb::emulator::SimulatorProcess simulator;
-        QCOMPARE(orb::ui::StartSimulatorRun(*s.program, simulator, {"XX", {}}), 0);
+        QCOMPARE(orb::ui::StartSimulatorRun(*s.program, {"XX", {}}), 0);
         QVERIFY(s.Open());
         const orb::app::Workspace& ws = s.program->Workspace();
         QVERIFY(ws.EmulatorFound);

@@ -12,7 +12,6 @@
 
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
-#include "orb/core/emulator/simulator_launcher.h"
 #include "orb/ui/about_box.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/program.h"
@@ -198,8 +197,7 @@ private slots:
         QFile::remove(QString::fromLocal8Bit(qgetenv("ORB_INI")));
         orb::ui::Program program;
         QCOMPARE(program.Start(), 0);
-        orb::emulator::SimulatorProcess simulator;
-        QCOMPARE(orb::ui::StartSimulatorRun(program, simulator, {"XX", {}}), 0);
+        QCOMPARE(orb::ui::StartSimulatorRun(program, {"XX", {}}), 0);
         orb::ui::TfMain& main = program.Main();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QCOMPARE(main.windowTitle(),

@@ -50,6 +50,16 @@ TEST(BreakpointRows, AddressOrderLabelsLinesAndUnplacedLinesLast) {
     EXPECT_EQ(LabelWithOffset(*ws, 0x20), "save_sum");
 }
 
+TEST(BreakpointRows, RunToCursorsStopPointIsNotListed) {
+    auto ws = Program();
+    ws->ProgramImage[0x10].Breakpoint = 1;
+    ws->ProgramImage[0x12].Breakpoint = 1;
+    ws->CursorStopAddress = 0x12;
+    const auto rows = BreakpointRows(*ws);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Address, 0x10);
+}
+
 TEST(BreakpointRows, NoProgramNoBreakpointsNoRows) {
     auto ws = std::make_unique<app::Workspace>();
     EXPECT_TRUE(BreakpointRows(*ws).empty());
@@ -58,6 +68,24 @@ TEST(BreakpointRows, NoProgramNoBreakpointsNoRows) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].Address, -1);
     EXPECT_EQ(rows[0].Line, 3);
+}
+
+TEST(BreakpointRows, DoubleClickShowsTheLineElseTheAddress) {
+    struct Case {
+        BreakpointRow Row;
+        bool Editor, Code;
+        BreakpointShows Shows;
+    };
+    const Case cases[] = {
+        {{0x10, 17, {}}, true, true, BreakpointShows::SourceLine},
+        {{0x10, 17, {}}, false, true, BreakpointShows::CodeAddress}, // a program without source
+        {{0x10, -1, {}}, true, true, BreakpointShows::CodeAddress},
+        {{0x10, -1, {}}, true, false, BreakpointShows::Nothing},
+        {{-1, 17, {}}, false, true, BreakpointShows::Nothing}, // a line not built yet
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShownByDoubleClick(c.Row, c.Editor, c.Code), c.Shows)
+            << c.Row.Address << " " << c.Row.Line << " " << c.Editor << c.Code;
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 
+#include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "tests/support/recording_ui_port.h"
+#include "tests/support/temp_dir.h"
 
 namespace orb::views {
 namespace {
@@ -154,6 +157,57 @@ TEST_F(CodeRows, HidingEndsTheViewsOfAnOpenOtherProgram) {
     EXPECT_EQ(ui.CommandChanges, 1);
     EXPECT_EQ(ui.Showing, (std::set<View>{View::Eeprom, View::Trace}));
     EXPECT_EQ(ws.DebugFocus, app::DebugFocusView::Editor);
+}
+
+// View > Symbols in Code: the rows name registers and branch targets from the last build,
+// the choice is kept in ORB.INI, and a file that cannot be written is said without losing it.
+TEST_F(CodeRows, SymbolsInCodeNamesOperandsAndIsKept) {
+    ws.CoreFamily = 2;
+    ws.Device.RamStart = 0x0C;
+    ws.Device.RamEnd = 0x4F;
+    ws.Device.Registers[0] = {"PORTB", 0x06, 0, 0xF2};
+    ws.Device.Registers[1] = {"STATUS", 0x03, 0x18, 0xF2};
+    ws.SymbolTable[0] = {"SUM", 0xF0, 0x0D};
+    ws.LabelTable[0] = {"accumulate", 0x22};
+    ws.ProgramImage[0x1F].Instruction = 0x0086; // movwf PORTB
+    ws.ProgramImage[0x20].Instruction = 0x078D; // addwf SUM, F
+    ws.ProgramImage[0x21].Instruction = 0x2022; // call accumulate
+    ws.ProgramImage[0x22].Instruction = 0x1803; // btfsc STATUS, C
+    ws.ProgramImage[0x23].Instruction = 0x00AF; // movwf 2F: no symbol there
+    testing::TempDir dir;
+    app::SettingsStore store((dir.Path() / "ORB.INI").string());
+    testing::RecordingUiPort ui;
+    const int numericColumns = CodeRowColumns(ws);
+    EXPECT_EQ(CodeRowText(ws, 0x1F), "001F MOVWF    06");
+
+    ToggleSymbolsInCode(ws, ui, store);
+    EXPECT_TRUE(ws.Config.SymbolsInCode);
+    EXPECT_TRUE(ws.Commands[Command::ViewSymbolsInCode].Checked);
+    EXPECT_EQ(ui.CommandChanges, 1);
+    EXPECT_EQ(store.ReadInt(app::KeySymbolsInCode), 1);
+    EXPECT_EQ(ui.Repaints, std::vector<View>{View::Code});
+    EXPECT_TRUE(ui.Statuses.empty());
+    const char* rows[] = {"001F MOVWF    PORTB", "0020 ADDWF    SUM,1", "0021 CALL     accumulate",
+                          "0022 BTFSC    STATUS,0", "0023 MOVWF    2F"};
+    for (int a = 0x1F; a <= 0x23; ++a)
+        EXPECT_EQ(CodeRowText(ws, a), rows[a - 0x1F]);
+    EXPECT_GT(CodeRowColumns(ws), numericColumns);
+    EXPECT_GE(CodeRowColumns(ws), static_cast<int>(CodeRowText(ws, 0x21).size()));
+
+    ToggleSymbolsInCode(ws, ui, store);
+    EXPECT_FALSE(ws.Config.SymbolsInCode);
+    EXPECT_EQ(store.ReadInt(app::KeySymbolsInCode), 0);
+    EXPECT_EQ(CodeRowText(ws, 0x1F), "001F MOVWF    06");
+
+    // ORB.INI under a plain file, so never written: the setting is used, the failure said
+    // in red.
+    std::ofstream(dir.Path() / "plain") << "x";
+    app::SettingsStore lost((dir.Path() / "plain" / "ORB.INI").string());
+    ToggleSymbolsInCode(ws, ui, lost);
+    EXPECT_TRUE(ws.Config.SymbolsInCode);
+    ASSERT_FALSE(ui.Statuses.empty());
+    EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Error);
+    EXPECT_EQ(ui.Repaints.back(), View::Code);
 }
 
 } // namespace

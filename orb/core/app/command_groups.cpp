@@ -19,6 +19,8 @@ constexpr Command RunCommands[] = {
     Command::RunStepOver,
     Command::RunShowExecutionPoint,
     Command::RunClearAllBreakPoints,
+    Command::RunToCursor,
+    Command::RunResetStopwatch,
 };
 constexpr Command RunButtons[] = {
     Command::ButtonGo,       Command::ButtonAnimate, Command::ButtonReset,    Command::ButtonStep,
@@ -50,10 +52,13 @@ void EnableProjectCommands(Workspace& ws) {
                true);
     if (ws.EmulatorFound)
         ws.Commands[Command::FileResetTarnwick].Enabled = true;
+    // A project's settings, read again with it, may have changed the symbolic code setting.
+    ws.Commands[Command::ViewSymbolsInCode].Checked = ws.Config.SymbolsInCode;
 }
 
 void EnableRunCommands(Workspace& ws) {
     EnableProjectCommands(ws);
+    ws.Commands[Command::RunResetStopwatch].Visible = CountsCycles(ws);
     if (!ws.EmulatorFound)
         return;
     ws.Commands[Command::ViewTrace].Visible = ws.TraceAvailable && !ws.TraceSuppressed;

@@ -26,9 +26,10 @@ CommandStates::CommandStates() {
          c < static_cast<std::size_t>(Command::Count); ++c)
         states_[c].Enabled = false;
 
-    // Trace appears only with trace hardware, EEPROM only for devices with data EEPROM;
-    // there is no support line to call, so its help item is not offered.
-    for (Command c : {Command::ViewTrace, Command::ViewEeprom, Command::HelpTechnicalSupport})
+    // Trace and the stopwatch appear only with trace hardware, EEPROM only for devices with data
+    // EEPROM; there is no support line to call, so its help item is not offered.
+    for (Command c : {Command::ViewTrace, Command::ViewEeprom, Command::RunResetStopwatch,
+                      Command::HelpTechnicalSupport})
         (*this)[c].Visible = false;
     // The recent projects' items show once there are recent projects.
     for (Command c :

@@ -48,6 +48,8 @@ enum class Command : std::size_t {
     RunReset,
     RunAnimate,
     RunSetPC,
+    RunToCursor,
+    RunResetStopwatch, // shown where the emulator counts cycles
     RunToggleBreakpoint,
     RunClearAllBreakPoints,
     // View menu
@@ -61,6 +63,8 @@ enum class Command : std::size_t {
     ViewFileRegisters,
     ViewEeprom,
     ViewWatchList,
+    ViewBreakpoints,
+    ViewSymbolsInCode, // checked: the code window shows operands by symbol
     ViewTrace,
     // Help menu
     HelpMenu,
@@ -95,6 +99,11 @@ public:
 
     CommandState& operator[](Command c) { return states_[static_cast<std::size_t>(c)]; }
     const CommandState& operator[](Command c) const { return states_[static_cast<std::size_t>(c)]; }
+    // The item of that menu can be chosen now: it and its menu are enabled (the pop-up menus
+    // and buttons that repeat a menu item follow it so).
+    bool Offered(Command menu, Command item) const {
+        return (*this)[menu].Enabled && (*this)[item].Enabled && (*this)[item].Visible;
+    }
 
 private:
     std::array<CommandState, static_cast<std::size_t>(Command::Count)> states_{};

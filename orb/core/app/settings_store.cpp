@@ -69,9 +69,6 @@ constexpr int ComPortCount = 4;
 std::string ComDeviceKey(int comPort) {
     return "COMDEV" + std::to_string(comPort);
 }
-std::string DefaultComDevice(int comPort) {
-    return "/dev/ttyS" + std::to_string(comPort - 1);
-}
 
 int IntOf(const IniFile& ini, std::string_view key) {
     auto value = ini.Value(Section, key);
@@ -227,7 +224,7 @@ Result SettingsStore::LoadSettings(Settings& settings) const {
     settings.Hints = boolKey("HINTS", defaults.Hints);
     settings.ExtBreak = boolKey("EXTBREAK", defaults.ExtBreak);
     settings.ExtBreakEdge = boolKey("EXTBREAKEDGE", defaults.ExtBreakEdge);
-    settings.SymbolsInCode = boolKey("CODESYMBOLS", defaults.SymbolsInCode);
+    settings.SymbolsInCode = boolKey(KeySymbolsInCode, defaults.SymbolsInCode);
     settings.LineNumbers = boolKey(KeyLineNumbers, defaults.LineNumbers);
     if (unreadable.empty())
         return Result::Success();
@@ -237,11 +234,15 @@ Result SettingsStore::LoadSettings(Settings& settings) const {
                            std::string(DefaultsUsedText));
 }
 
+std::string DefaultComDevicePath(int comPort) {
+    return "/dev/ttyS" + std::to_string(comPort - 1);
+}
+
 std::string ComDevicePath(const SettingsStore& store, int comPort) {
     if (comPort < 1 || comPort > ComPortCount)
         return {};
     std::string path = store.ReadLongText(ComDeviceKey(comPort));
-    return path == MissingText || path.empty() ? DefaultComDevice(comPort) : path;
+    return path == MissingText || path.empty() ? DefaultComDevicePath(comPort) : path;
 }
 
 Placement ParsePlacement(std::string_view text) {
@@ -312,6 +313,26 @@ Placement CentredOver(const Placement& dialog, const Placement& owner,
                             owner.Top + (owner.Height - dialog.Height) / 2, dialog.Width,
                             dialog.Height};
     return KeepOnScreen(centred, screens);
+}
+
+Placement FitOnScreenClearOf(const Placement& window, const std::vector<Placement>& screens,
+                             const Placement& keepClear) {
+    const Placement fitted = FitOnScreen(window, screens);
+    const bool moved = fitted.Left != window.Left || fitted.Top != window.Top ||
+                       fitted.Width != window.Width || fitted.Height != window.Height;
+    const bool covers = fitted.Left < keepClear.Left + keepClear.Width &&
+                        keepClear.Left < fitted.Left + fitted.Width &&
+                        fitted.Top < keepClear.Top + keepClear.Height &&
+                        keepClear.Top < fitted.Top + fitted.Height;
+    if (!moved || !covers)
+        return fitted;
+    const Placement& screen = ScreenOf(fitted, screens);
+    const int keepBottom = keepClear.Top + keepClear.Height;
+    const Placement below{screen.Left, keepBottom, screen.Width,
+                          screen.Top + screen.Height - keepBottom};
+    const Placement above{screen.Left, screen.Top, screen.Width, keepClear.Top - screen.Top};
+    const Placement& room = below.Height >= above.Height ? below : above;
+    return room.Height > 0 ? FitOnScreen(fitted, {room}) : fitted;
 }
 
 std::string FormatPlacement(int left, int top, int width, int height) {

@@ -22,6 +22,8 @@ inline constexpr std::string_view KeyLineNumbers = "LINENUMBERS";
 
 inline constexpr int MissingInt = 6969;
 inline constexpr std::string_view MissingText = "HUH";
+// The code window shows operands by symbol (View > Symbols in Code); absent: off.
+inline constexpr std::string_view KeySymbolsInCode = "CODESYMBOLS";
 
 class SettingsStore {
 public:
@@ -73,6 +75,8 @@ struct Placement {
 // COM port number 1..4 -> its device path (COMDEVn, default /dev/ttyS0../dev/ttyS3);
 // empty for another number.
 std::string ComDevicePath(const SettingsStore& store, int comPort);
+// The device path COM n stands for when COMDEVn does not say: /dev/ttyS0 to /dev/ttyS3.
+std::string DefaultComDevicePath(int comPort);
 
 Placement ParsePlacement(std::string_view text);
 std::string FormatPlacement(int left, int top, int width, int height);
@@ -89,5 +93,12 @@ Placement FitOnScreen(const Placement& window, const std::vector<Placement>& scr
 // screen where that would leave part of it off.
 Placement CentredOver(const Placement& dialog, const Placement& owner,
                       const std::vector<Placement>& screens);
+// As FitOnScreen for a window that belongs to another at keepClear (the main window's
+// frame): where the window had to be brought onto its screen and would then cover
+// keepClear, it is fitted into the taller of the screen's bands below and above keepClear
+// instead, so that a layout saved on a larger screen never hides the main window's toolbar
+// or status line. A placement already wholly on a screen is kept as the user made it.
+Placement FitOnScreenClearOf(const Placement& window, const std::vector<Placement>& screens,
+                             const Placement& keepClear);
 
 } // namespace orb::app

@@ -63,4 +63,52 @@ std::string AddressMessage(std::string_view prefix, std::int32_t address) {
     return std::string(prefix) + digits + ".";
 }
 
+std::vector<std::string> SplitWords(const std::vector<TextPiece>& pieces) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (const TextPiece& piece : pieces) {
+        if (piece.Literal) {
+            word += piece.Text;
+            inWord = inWord || !piece.Text.empty();
+            continue;
+        }
+        for (char c : piece.Text) {
+            if (quote != 0) {
+                if (c == quote)
+                    quote = 0;
+                else
+                    word += c;
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+                inWord = true;
+            } else if (c == ' ' || c == '\t') {
+                if (inWord)
+                    words.push_back(std::move(word));
+                word.clear();
+                inWord = false;
+            } else {
+                word += c;
+                inWord = true;
+            }
+        }
+        quote = 0;
+    }
+    if (inWord)
+        words.push_back(std::move(word));
+    return words;
+}
+
+std::size_t UnbalancedQuote(std::string_view options) {
+    std::size_t open = std::string_view::npos;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (open == std::string_view::npos && (options[i] == '\'' || options[i] == '"'))
+            open = i;
+        else if (open != std::string_view::npos && options[i] == options[open])
+            open = std::string_view::npos;
+    }
+    return open;
+}
+
 } // namespace orb::app

@@ -156,11 +156,15 @@ struct Workspace {
     bool ResetRequested = false;
     DebugFocusView DebugFocus = DebugFocusView::Editor;
     std::int32_t SelectedCodeAddress = 0;
+    // The status line holds a report the user has not acted on yet (why start-up found no
+    // emulator): the editor's activation leaves it, the user's next key or click ends it.
+    bool HoldStatus = false;
 
     // Debugging state kept for the editor and the views
     std::int32_t EditorLine = -1;           // the editor's current line (1-based), -1 = none
     std::int32_t EditorLineCount = 0;       // lines of the source in the editor
     std::uint16_t StepOverBreakAddress = 0; // temporary breakpoint of a running Step Over
+    std::int32_t CursorStopAddress = -1;    // Run to Cursor's stop point while it runs, -1 none
     bool DiscountBreakCycle = false;        // the next trace status follows a Go or Step Over
     bool SkipTraceTransfer = false;         // a register edit refreshes without the trace
     std::string CyclesText;                 // editor panel "Cycles": "20 : 20.00us"
@@ -196,6 +200,12 @@ struct Workspace {
     PrintChoice PrintSource = PrintChoice::Source;
     std::vector<std::string> RecentProjects; // File > 1-4: the last sources opened, latest first
 };
+
+// The emulator reports the cycles of each run (the Halvard with trace hardware): the editor's
+// stopwatch panel and Run > Reset Stopwatch are offered.
+inline bool CountsCycles(const Workspace& ws) {
+    return ws.EmulatorFound && ws.TraceAvailable;
+}
 
 // Halt, and Esc in the error list: while a build waits for its tool, asks it to cancel
 // (true); false when no build runs.

@@ -43,7 +43,7 @@ bool Debugger::SetBreakpoints() {
             continue;
         }
         if (!waited) {
-            link_.DelaySeconds(1);
+            link_.SettleSeconds(1);
             waited = true;
         }
         if (!ArmBreakpoint(static_cast<std::uint16_t>(address), ArmOrder::MarkFirst))
@@ -147,8 +147,9 @@ void Debugger::RemoveListedBreakpoint(const views::BreakpointRow& row) {
 }
 
 void Debugger::RepaintBreakpointViews() {
-    if (ui_.IsShowing(View::Code))
-        ui_.Repaint(View::Code);
+    for (View view : {View::Code, View::Breakpoints})
+        if (ui_.IsShowing(view))
+            ui_.Repaint(view);
     ui_.Repaint(View::Editor);
 }
 

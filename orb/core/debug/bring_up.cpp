@@ -127,7 +127,7 @@ void Debugger::BringUp() {
     SetBreakpoints();
 
     ui_.SetStatus("Resetting...", StatusColour::Normal);
-    link_.DelaySeconds(IsHalvard() ? 1 : 3);
+    link_.SettleSeconds(IsHalvard() ? 1 : 3);
     Require(ResetTarget(), "Device reset error!");
 
     ws_.ResetRequested = false;
@@ -180,7 +180,7 @@ void Debugger::DownloadProgram() {
                 "Error downloading code!");
     }
     if (!IsHalvard())
-        link_.DelaySeconds(1);
+        link_.SettleSeconds(1);
 }
 
 void Debugger::ReopenViews() {
@@ -205,7 +205,7 @@ bool Debugger::ResetTarget() {
     } else {
         if (!Send(emulator::cmdHalt))
             return false;
-        link_.DelaySeconds(1);
+        link_.SettleSeconds(1);
     }
     if (!Send(emulator::cmdReset))
         return false;

@@ -80,6 +80,10 @@ public:
     // selected address) that lasts until the next stop, whatever stops the run; a user
     // breakpoint there stays. A line without code is refused as a breakpoint toggle is.
     void mRunToCursorClick(ToggleSender sender);
+    // The Run menu item and its key: from the window that steers stepping and Set PC.
+    void mRunToCursorClick();
+    // Reset Stopwatch, and a click on the editor's stopwatch panel: it counts from here.
+    void mRunResetStopwatchClick();
     void mRunHaltClick();
     void mRunSingleStepClick();
     void mRunStepOverClick();

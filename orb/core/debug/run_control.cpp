@@ -5,6 +5,7 @@
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/program_clock.h"
 #include "orb/core/debug/stepping.h"
+#include "orb/core/debug/trace_ring.h"
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/loaders/debug_info.h"
 
@@ -150,13 +151,27 @@ void Debugger::mRunToCursorClick(ToggleSender sender) {
         ws_.ProgramImage[cursor].Breakpoint = 0;
         return;
     }
+    // The views show the user's breakpoints only, not this stop point.
+    if (!userBreakpoint)
+        ws_.CursorStopAddress = cursor;
     GoAndReport(cursor);
     if (userBreakpoint)
         return;
+    ws_.CursorStopAddress = -1;
     if (ws_.EmulatorFound)
         DisarmBreakpoint(cursor);
     ws_.ProgramImage[cursor].Breakpoint = 0;
     RepaintBreakpointViews();
+}
+
+void Debugger::mRunToCursorClick() {
+    mRunToCursorClick(EffectiveFocus() == app::DebugFocusView::CodeWindow ? ToggleSender::CodeWindow
+                                                                          : ToggleSender::Editor);
+}
+
+void Debugger::mRunResetStopwatchClick() {
+    ResetStopwatch(ws_);
+    ui_.Repaint(View::Editor);
 }
 
 void Debugger::GoAndReport(std::optional<std::uint16_t> cursor) {

@@ -42,7 +42,7 @@ std::string AddToCycleTotal(std::int32_t& totalCycles, std::int32_t count);
 inline constexpr const char* UnknownCycles = "?";
 
 // The stopwatch: the cycles and their time at the oscillator's frequency since the point the
-// user set (Run > Reset Stopwatch, a click on its panel) or the last download. Each run's
+// user set (Run > Reset Stopwatch, a click on its panel), a build or Clear Buffer. Each run's
 // count is added as to the total; past the total's limit it shows "?" until reset.
 void ResetStopwatch(app::Workspace& ws);
 void AddToStopwatch(app::Workspace& ws, std::int32_t count);

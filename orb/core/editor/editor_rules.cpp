@@ -52,6 +52,7 @@ bool StatusTracker::OnStatus(const StatusReport& report, app::Workspace& ws, UiP
     if (repaint) {
         lastLineCount_ = n;
         ws.EditorLineCount = n;
+        ui.Repaint(View::Breakpoints); // its lines moved with the text
     }
     if (report.TextChanged) {
         ws.EditorCaption = EditingCaptionFor(ws.SourceFileName);
@@ -154,7 +155,7 @@ void EditorHidden(app::Workspace& ws, UiPort& ui, const std::function<void()>& w
         ws.Commands[c].Enabled = false;
     ui.CommandsChanged();
     for (View v : {View::Code, View::ErrorList, View::SpecialRegisters, View::FileRegisters,
-                   View::Watch, View::Eeprom, View::Trace, View::GotoLabel})
+                   View::Watch, View::Eeprom, View::Trace, View::GotoLabel, View::Breakpoints})
         if (ui.IsShowing(v))
             ui.Hide(v);
     ui.SetStatus(ClosedStatusText, StatusColour::Normal);
@@ -164,7 +165,7 @@ void EditorActivated(app::Workspace& ws, UiPort& ui) {
     ws.PrintSource = ws.ActiveEditorView == app::EditorView::Source ? app::PrintChoice::Source
                                                                     : app::PrintChoice::Listing;
     ws.DebugFocus = app::DebugFocusView::Editor;
-    if (ws.Busy)
+    if (ws.Busy || ws.HoldStatus)
         return;
     if (ws.NeedsBringUp)
         ui.SetStatus(ReadyText, StatusColour::Normal);

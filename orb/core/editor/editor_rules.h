@@ -21,6 +21,7 @@ inline constexpr std::string_view HintRowColumn = "Row:Column";
 inline constexpr std::string_view HintExecutionAddress = "Execution Address";
 inline constexpr std::string_view HintCycles = "Cycles:Time";
 inline constexpr std::string_view HintCycleTotal = "Total Cycles, click to 0";
+inline constexpr std::string_view HintStopwatch = "Stopwatch: Cycles:Time, click to 0";
 inline constexpr std::string_view ClosedStatusText = "Use File.New Project or File.Open Project...";
 inline constexpr std::string_view ReadyText = "Ready.";
 inline constexpr std::string_view PlacementKey = "EDIT";
@@ -121,7 +122,8 @@ void EditorShown(app::Workspace& ws, UiPort& ui, bool loaded);
 // Hide steps: writeProjectFile, DisableRunCommands, the project items off, every other
 // view hidden, the closing status text. Placement is the window's.
 void EditorHidden(app::Workspace& ws, UiPort& ui, const std::function<void()>& writeProjectFile);
-// Activate: PrintSource, DebugFocus and (unless Busy) "Ready." or "Halted at XXXX.".
+// Activate: PrintSource, DebugFocus and (unless Busy, or a report is held on the status
+// line) "Ready." or "Halted at XXXX.".
 void EditorActivated(app::Workspace& ws, UiPort& ui);
 // Tab change: tab 0 shows the source view, any other the listing.
 void EditorTabChanged(app::Workspace& ws, int tab);

@@ -1,11 +1,14 @@
 // What a failed transaction means, decided by its command: silence for identify, a silent
 // port reopen for the oscillator command, a status message for step and halt, and the
-// communication error dialog (then the emulator counts as lost) for everything else.
+// communication error dialog (then the emulator counts as lost) for everything else, and for
+// any command once the line itself is gone (a simulated emulator that ended, an adapter
+// pulled out). The dialog says in words what failed.
 // Emulator::HandleCommError decides; Emulator::ResetEmulator is File > Reset Tarnwick, the
 // user's way back.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace orb::emulator {
@@ -27,5 +30,11 @@ struct FailedTransaction {
     int Received = 0;
     FailureStage Stage = FailureStage::ShortReply;
 };
+
+// What failed, in words, for the dialog: the line gone (with lineEnd, why, when known), the
+// request not written, no reply, or a short reply with its count; commErr names the line's
+// receive errors besides.
+std::string FailureWords(const FailedTransaction& failure, std::uint16_t commErr,
+                         std::string_view lineEnd);
 
 } // namespace orb::emulator

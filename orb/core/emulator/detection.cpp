@@ -129,7 +129,7 @@ bool Emulator::IdentifyEmulator() {
     ui.SetCaption(app::ApplicationTitle);
     if (!link_.OpenPort(ws.Config.ComPort))
         return NotFound(link_.LastOpenStatus().Reason);
-    link_.DelayMs(halvard ? 450 : 750);
+    link_.SettleMs(halvard ? 450 : 750);
     if (!Transact(cmdIdentify, 0, 0, 0, IdentifyExpected))
         return NotFound(std::string(TextNoAnswer));
     ws.FirmwareMajor = ws.ReplyBuffer[10];
@@ -141,7 +141,7 @@ bool Emulator::IdentifyEmulator() {
 
     if (halvard && ws.Config.BaudIndex == 1) {
         (void)Transact(cmdSetBaud, 1, ws.FirmwareMinor == 0 ? 12 : 2, 0, 0);
-        link_.DelayMs(50);
+        link_.SettleMs(50);
         // A line that cannot follow the emulator to 38400 baud cannot reach it at all.
         if (!link_.SetSpeed38400())
             return NotFound("the line could not be switched to 38400 baud");

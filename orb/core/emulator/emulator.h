@@ -73,6 +73,21 @@ public:
     // the not-found text when no search has run.
     std::string_view NoEmulatorStatus() const;
 
+    // The first run without an answering emulator (ORB.INI was new at start-up, or no COM
+    // port other than the one searched has a device behind it) is offered the simulated
+    // emulator instead: a question that names the model (the chosen one, else the one for
+    // ORB's device); Yes makes COM1 simulated (or, when COM1 has a device, the first port
+    // without one; a port that is simulated already is taken as it is), saves that in
+    // ORB.INI and looks for the emulator there. Asked at most once a run, never in a
+    // simulator run and never while an emulator is found; a No is kept in ORB.INI
+    // (SIMOFFER=0) and not asked again. True when an emulator is then found.
+    bool OfferSimulatedEmulator();
+    // LookForEmulator, and the offer above when it found none: the search a command of the
+    // user makes before it goes on.
+    bool FindEmulator();
+    // Start-up tells whether ORB.INI was made by this run.
+    void SetFirstRun(bool firstRun) { firstRun_ = firstRun; }
+
     // When false, a successful search leaves the PRODID setting in ORB.INI untouched (a
     // simulator run chooses its model for that run only).
     void SetPersistProductId(bool persist) { persistProductId_ = persist; }
@@ -86,13 +101,13 @@ public:
     // Points the configured COM port at the running simulator and chooses the model for
     // this run only: PRODID is not written to ORB.INI by the searches of this run.
     void UseSimulator(const SimulatorProcess& simulator, std::uint8_t productId);
-    // The whole of `orb --simulator MODEL`: finds and starts the simulator for the model
-    // (5X, XX or HALVARD) as the device ORB is set to (SimulatorDeviceArgs) with extraArgs
-    // passed through, points the link at it and looks for the emulator (which reports in
-    // the status line and caption). A failure to start is returned.
-    app::Result RunOnSimulator(SimulatorProcess& simulator, link::Clock& clock,
-                               std::string_view model, const std::vector<std::string>& extraArgs,
-                               std::string_view device = {});
+    // The whole of `orb --simulator MODEL`: the configured COM port becomes a simulated
+    // port for this run (ORB.INI's device paths stay as they are), with extraArgs passed to
+    // the simulator, the model is chosen for this run, and the emulator is looked for (the
+    // simulator starts then, as the device ORB is set to, and the search reports in the
+    // status line and caption). An unknown model, a simulator that cannot be found or one
+    // that does not start is returned as a failure.
+    app::Result RunOnSimulator(std::string_view model, const std::vector<std::string>& extraArgs);
 
 private:
     void NoteSearchOutcome(std::string status, std::string detail);
@@ -102,12 +117,17 @@ private:
     bool NotFound(std::string detail);
     std::string CheckHalvardPods();
     void ReadHalvardState();
+    // Whether the offer applies now, and the port it would make simulated.
+    bool SimulatorOfferDue() const;
+    int PortForSimulator() const;
 
     link::Link& link_;
     app::Workspace& ws_;
     UiPort& ui_;
     app::SettingsStore& store_;
     bool persistProductId_ = true;
+    bool firstRun_ = false;
+    bool offered_ = false; // the simulated emulator was offered in this run
     std::string searchStatus_;
     std::string searchDetail_;
 };

@@ -5,6 +5,7 @@
 #include "orb/core/app/settings_report.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/emulator/emulator.h"
+#include "orb/core/emulator/simulated_port.h"
 
 namespace orb::emulator {
 
@@ -19,6 +20,7 @@ void EmulatorSetup::Open() {
     rememberedCom_ = config.ComPort;
     rememberedBaud_ = config.BaudIndex;
     rememberedProduct_ = config.ProductId;
+    simulatedChoice_ = {};
 }
 
 std::uint8_t EmulatorSetup::ProductId() const {
@@ -41,12 +43,31 @@ void EmulatorSetup::ChooseBaud(int index) {
     baudIndex_ = std::clamp(index, 0, 1);
 }
 
+void EmulatorSetup::ChooseSimulated(int index, bool simulated) {
+    simulatedChoice_[std::clamp(index, 0, link::LastComPort - 1)] = simulated;
+}
+
+bool EmulatorSetup::SimulatedNow(int comPort) const {
+    return IsSimulatedPortPath(link_.PortPath(comPort));
+}
+
 std::array<PortChoice, link::LastComPort> EmulatorSetup::Ports() const {
     std::array<PortChoice, link::LastComPort> ports;
     for (int n = link::FirstComPort; n <= link::LastComPort; ++n) {
         PortChoice& choice = ports[n - 1];
         choice.ComPort = n;
-        choice.Path = link_.PortPath(n);
+        const bool now = SimulatedNow(n);
+        choice.Simulated = simulatedChoice_[n - 1].value_or(now);
+        if (choice.Simulated == now)
+            choice.Path = link_.PortPath(n);
+        else
+            choice.Path =
+                choice.Simulated ? std::string(SimulatedPortPath) : RealPortPath(store_, n);
+        if (choice.Simulated) {
+            choice.State = std::string(TextSimulatedPort);
+            choice.Usable = true;
+            continue;
+        }
         if (link_.OpenComPort() == n) {
             // Our own lock would make a probe report it as busy.
             choice.State = "open";
@@ -78,9 +99,18 @@ bool EmulatorSetup::Accept() {
     app::Result saved = store_.WriteText("BAUD", std::to_string(baudIndex_));
     ws.Config.ComPort = static_cast<std::uint8_t>(portIndex_ + 1);
     saved = app::FirstFailure(saved, store_.WriteText("COM", std::to_string(portIndex_ + 1)));
+    bool portChanged = false;
+    for (int n = link::FirstComPort; n <= link::LastComPort; ++n) {
+        const std::optional<bool> choice = simulatedChoice_[n - 1];
+        if (!choice || *choice == SimulatedNow(n))
+            continue;
+        saved = app::FirstFailure(saved, SetPortSimulated(store_, n, *choice));
+        portChanged = portChanged || n == ws.Config.ComPort;
+    }
+    simulatedChoice_ = {};
     const bool changed = ws.Config.BaudIndex != rememberedBaud_ ||
                          ws.Config.ComPort != rememberedCom_ ||
-                         ws.Config.ProductId != rememberedProduct_;
+                         ws.Config.ProductId != rememberedProduct_ || portChanged;
     if (!changed && ws.EmulatorFound) {
         app::ReportSettingsWrite(ui_, saved);
         return false;

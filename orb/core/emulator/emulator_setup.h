@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,13 +27,15 @@ namespace orb::emulator {
 // Shown under the ports: how to reach a device that is not /dev/ttyS0 to /dev/ttyS3.
 inline constexpr std::string_view TextComDevHint =
     "COMDEV1-COMDEV4 in ORB.INI choose other device paths (e.g. /dev/ttyUSB0, "
-    "/dev/serial/by-id/...).";
+    "/dev/serial/by-id/...); sim is the simulated emulator.";
+inline constexpr std::string_view TextSimulatedPort = "simulated emulator";
 
 struct PortChoice {
     int ComPort = 1;
     std::string Path;
-    std::string State; // "ready", "open", or the reason it cannot be opened
+    std::string State; // "ready", "open", "simulated emulator", or why it cannot be opened
     bool Usable = false;
+    bool Simulated = false; // served by the simulated emulator (as the dialog now chooses)
 };
 
 class Emulator;
@@ -54,14 +57,18 @@ public:
     void ChooseModel(std::uint8_t productId);
     void ChoosePort(int index);
     void ChooseBaud(int index);
+    // Makes a port (0..3) simulated or real; written to ORB.INI by OK.
+    void ChooseSimulated(int index, bool simulated);
 
-    // The four ports as this machine sees them, found without opening any of them, and
-    // why the last search failed (empty when it found the emulator or none ran).
+    // The four ports as this machine sees them (with the simulated or real choice the
+    // dialog has made), found without opening any of them, and why the last search failed
+    // (empty when it found the emulator or none ran).
     std::array<PortChoice, link::LastComPort> Ports() const;
     std::string LastFailure() const;
 
-    // OK: writes BAUD and COM and, when something changed or no emulator is found yet,
-    // looks for the emulator. Returns whether a search ran.
+    // OK: writes BAUD, COM and the ports made simulated or real and, when something
+    // changed or no emulator is found yet, looks for the emulator. Returns whether a search
+    // ran.
     bool Accept();
     // Cancel or Esc: nothing is written, and the model is the one the dialog opened with.
     void Cancel();
@@ -77,6 +84,10 @@ private:
     std::uint8_t rememberedCom_ = 1;
     std::uint8_t rememberedBaud_ = 0;
     std::uint8_t rememberedProduct_ = 0;
+    // Each port's simulated or real choice since the dialog opened (none: as it is).
+    std::array<std::optional<bool>, link::LastComPort> simulatedChoice_{};
+
+    bool SimulatedNow(int comPort) const;
 };
 
 } // namespace orb::emulator

@@ -1,5 +1,6 @@
 #include "orb/core/emulator/simulator_launcher.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,8 +8,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 
 #include "orb/core/app/device_table.h"
 #include "orb/core/app/spawn.h"
@@ -16,6 +20,7 @@
 #include "orb/core/app/text.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/emulator/emulator.h"
+#include "orb/core/emulator/simulated_port.h"
 
 namespace orb::emulator {
 namespace {
@@ -23,13 +28,12 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string ExitText(int status) {
-    if (WIFEXITED(status))
-        return "ended with exit status " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status))
-        return std::string("ended by signal ") + strsignal(WTERMSIG(status));
-    return "ended";
-}
+// What the simulator says on its standard error (why it ended early) is kept here.
+constexpr const char* ErrorFileName = "errors";
+// How often the wait for a starting simulator looks for its link.
+constexpr auto LinkLookInterval = 2ms;
+// How long a simulator may take to end after being asked to.
+constexpr auto StopGrace = 2s;
 
 } // namespace
 
@@ -41,6 +45,19 @@ std::uint8_t ProductIdForModel(std::string_view model) {
     if (app::EqualsNoCase(model, "HALVARD"))
         return app::ProductHalvard;
     return app::ProductNone;
+}
+
+std::string_view ModelForProductId(std::uint8_t productId) {
+    switch (productId) {
+    case app::Product5X:
+        return "5X";
+    case app::ProductXX:
+        return "XX";
+    case app::ProductHalvard:
+        return "HALVARD";
+    default:
+        return {};
+    }
 }
 
 std::string FindSimulator() {
@@ -60,9 +77,23 @@ std::string FindSimulator() {
     return app::FindTool(SimulatorProgram, {}, app::EnvText("PATH"));
 }
 
+struct SimulatorProcess::Reaper {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Ended = false;
+    int Status = 0;
+};
+
 app::Result SimulatorProcess::Start(const std::string& program, std::string_view model,
                                     const std::vector<std::string>& extraArgs, link::Clock& clock,
                                     link::Duration wait) {
+    if (app::Result launched = Launch(program, model, extraArgs); !launched)
+        return launched;
+    return WaitForLink(clock, wait);
+}
+
+app::Result SimulatorProcess::Launch(const std::string& program, std::string_view model,
+                                     const std::vector<std::string>& extraArgs) {
     Stop();
     if (program.empty())
         return app::Result::Failure(std::string(SimulatorProgram) + " not found");
@@ -75,70 +106,125 @@ app::Result SimulatorProcess::Start(const std::string& program, std::string_view
                                     std::strerror(errno));
     dir_ = pattern;
     linkPath_ = (fs::path(dir_) / "ttyORB").string();
+    model_ = app::Upper(model);
+    args_ = extraArgs;
+    programName_ = program;
 
-    std::vector<std::string> args = {"--model", app::Upper(model), "--link", linkPath_};
+    std::vector<std::string> args = {"--model", model_, "--link", linkPath_};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    // The simulator ends with ORB, however ORB ends.
     app::SpawnOptions options;
+    // The simulator ends with ORB, however ORB ends.
     options.EndWithParent = true;
     // Not in the starter's process group: a Ctrl+C at the starter's terminal is the
     // starter's to handle (orb-cli halts the target with it), not the simulator's end.
     options.NewProcessGroup = true;
+    const std::string errors = (fs::path(dir_) / ErrorFileName).string();
+    options.ErrorFd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     int error = 0;
     const int pid = app::SpawnProcess(program, args, options, error);
+    if (options.ErrorFd >= 0)
+        close(options.ErrorFd);
     if (pid < 0) {
         Stop();
         return app::Result::Failure(std::string("cannot start ") + program + ": " +
                                     std::strerror(error));
     }
     pid_ = pid;
+    reaper_ = std::make_shared<Reaper>();
+    waiter_ = std::thread([pid, reaper = reaper_] {
+        // Waits without reaping first, so that the id cannot be taken by another process
+        // while Stop may still signal it; Ended is set and the process reaped in one step.
+        siginfo_t info{};
+        while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
+               errno == EINTR) {
+        }
+        std::lock_guard lock(reaper->Lock);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        reaper->Status = status;
+        reaper->Ended = true;
+        reaper->Changed.notify_all();
+    });
+    return app::Result::Success();
+}
 
+app::Result SimulatorProcess::WaitForLink(link::Clock& clock, link::Duration wait) {
+    if (pid_ < 0)
+        return app::Result::Failure(std::string(SimulatorProgram) + " is not running");
     const link::TimePoint deadline = clock.Now() + wait;
     for (;;) {
         std::error_code error;
         if (fs::exists(linkPath_, error))
             return app::Result::Success();
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
+        if (!Running()) {
+            std::string message = programName_ + " ended with " + EndText();
+            if (const std::string said = LastErrorLine(); !said.empty())
+                message += ": " + said;
             Stop();
-            return app::Result::Failure(program + " " + ExitText(status));
+            return app::Result::Failure(message);
         }
         if (clock.Now() >= deadline) {
             Stop();
-            return app::Result::Failure(program + " did not open its link in time");
+            return app::Result::Failure(programName_ + " did not open its link in time");
         }
-        clock.SleepFor(10ms);
+        clock.SleepFor(LinkLookInterval);
     }
 }
 
 bool SimulatorProcess::Running() {
-    if (pid_ < 0)
+    if (!reaper_)
         return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-    }
-    return true;
+    std::lock_guard lock(reaper_->Lock);
+    return !reaper_->Ended;
+}
+
+bool SimulatorProcess::WaitForEnd(std::chrono::milliseconds timeout) {
+    if (!reaper_)
+        return true;
+    std::unique_lock lock(reaper_->Lock);
+    return reaper_->Changed.wait_for(lock, timeout, [this] { return reaper_->Ended; });
+}
+
+std::string SimulatorProcess::EndText() {
+    if (!reaper_)
+        return {};
+    std::lock_guard lock(reaper_->Lock);
+    if (!reaper_->Ended)
+        return {};
+    const int status = reaper_->Status;
+    if (WIFSIGNALED(status))
+        return "killed by signal " + std::to_string(WTERMSIG(status));
+    if (WIFEXITED(status))
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    return "ended";
+}
+
+std::string SimulatorProcess::LastErrorLine() const {
+    std::ifstream in(fs::path(dir_) / ErrorFileName);
+    std::string last;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            last = line;
+    return last;
 }
 
 void SimulatorProcess::Stop() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        bool ended = false;
-        for (int i = 0; i < 200 && !ended; ++i) {
-            ended = waitpid(pid_, &status, WNOHANG) == pid_;
-            if (!ended)
-                usleep(10'000);
-        }
-        if (!ended) {
+    if (reaper_) {
+        std::unique_lock lock(reaper_->Lock);
+        // Not yet reaped while Ended is clear (the reaper sets it as it reaps), so the id
+        // still names the simulator.
+        if (!reaper_->Ended)
+            kill(pid_, SIGTERM);
+        if (!reaper_->Changed.wait_for(lock, StopGrace, [this] { return reaper_->Ended; })) {
             kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
+            reaper_->Changed.wait(lock, [this] { return reaper_->Ended; });
         }
-        pid_ = -1;
     }
+    if (waiter_.joinable())
+        waiter_.join();
+    reaper_.reset();
+    pid_ = -1;
     if (!dir_.empty()) {
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
@@ -176,24 +262,20 @@ std::vector<std::string> SimulatorDeviceArgs(const app::Workspace& ws, std::stri
     return {"--device", name};
 }
 
-app::Result Emulator::RunOnSimulator(SimulatorProcess& simulator, link::Clock& clock,
-                                     std::string_view model,
-                                     const std::vector<std::string>& extraArgs,
-                                     std::string_view device) {
+app::Result Emulator::RunOnSimulator(std::string_view model,
+                                     const std::vector<std::string>& extraArgs) {
     const std::uint8_t productId = ProductIdForModel(model);
     if (productId == app::ProductNone)
         return app::Result::Failure("Unknown emulator model \"" + std::string(model) +
                                     "\" (use 5X, XX or HALVARD).");
-    const std::string program = FindSimulator();
-    if (program.empty())
+    if (FindSimulator().empty())
         return app::Result::Failure(std::string(SimulatorProgram) +
                                     " not found next to ORB or on PATH.");
-    std::vector<std::string> args = SimulatorDeviceArgs(ws_, model, device, extraArgs);
-    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    if (app::Result started = simulator.Start(program, model, args, clock); !started)
-        return started;
-    UseSimulator(simulator, productId);
-    (void)LookForEmulator();
+    link_.OverridePortPath(ws_.Config.ComPort, SimulatedPortPathWith(extraArgs));
+    ws_.Config.ProductId = productId;
+    SetPersistProductId(false);
+    if (!LookForEmulator() && !link_.LastOpenStatus().Ok())
+        return app::Result::Failure(link_.LastOpenStatus().Reason);
     return app::Result::Success();
 }
 

@@ -145,6 +145,15 @@ void Link::DelaySeconds(int s) {
     DelayMs(s * 1000);
 }
 
+void Link::SettleMs(int ms) {
+    if (!LineSimulated())
+        DelayMs(ms);
+}
+
+void Link::SettleSeconds(int s) {
+    SettleMs(s * 1000);
+}
+
 void Link::ReadCommErrors() {
     lastCommError_ = port_->TakeErrors();
 }

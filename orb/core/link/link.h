@@ -71,6 +71,16 @@ public:
     // Fixed delays on the monotonic clock (they sleep).
     void DelayMs(int ms);
     void DelaySeconds(int s);
+    // The fixed waits that give an emulator's hardware time to settle (after the port
+    // opens, after a download, around the reset). A simulated emulator answers at once, so
+    // on its line they are left out; a real line waits them in full.
+    void SettleMs(int ms);
+    void SettleSeconds(int s);
+    // Whether a simulated emulator serves the open line.
+    bool LineSimulated() const { return port_->Simulated(); }
+    // Why the line failed, in words (the simulated emulator ended, say); empty when nothing
+    // more is known.
+    std::string LineEndReason() { return port_->EndReason(); }
 
     std::uint16_t LastCommError() const { return lastCommError_; }
     // Reads and clears the line's error flags into LastCommError.

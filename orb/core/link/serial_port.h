@@ -77,6 +77,12 @@ public:
     virtual int Descriptor() const { return -1; }
     // True when the line has hung up or failed (the peer went away, an adapter was pulled).
     virtual bool HungUp() { return false; }
+    // True while a simulated emulator serves the open line: it answers at once, so the
+    // waits that an emulator's hardware needs (relays, oscillator, reset line) can go.
+    virtual bool Simulated() const { return false; }
+    // Why the line is gone, in words, once it has failed; empty when nothing more is known
+    // than the failure itself.
+    virtual std::string EndReason() { return {}; }
 };
 
 // The termios implementation (serial devices, USB adapters, pseudo-terminals alike).

@@ -141,6 +141,8 @@ bool LoadDebugInfo(app::Workspace& ws, UiPort& ui) {
     if (ok)
         ResolveWatchList(ws);
     ui.SetGotoLabelCount(CountLabels(ws));
+    // The lines' addresses and labels are those of this load now.
+    ui.Repaint(View::Breakpoints);
     return ok;
 }
 

@@ -163,7 +163,9 @@ void Project::NewORBFile() {
     HideIfShowing(View::ErrorList);
     if (!ConfirmSaveChanges())
         return;
-    if (!ws_.EmulatorFound) {
+    // Without an emulator found yet, it is looked for (and, where nothing answers, the
+    // simulated one offered) before New is refused.
+    if (!ws_.EmulatorFound && !emulator_.FindEmulator()) {
         Refuse(ui_, TextNoEmulatorForNew);
         return;
     }
@@ -255,7 +257,7 @@ bool Project::OpenSource(const std::string& path) {
     EnableEditItems(true);
     ui_.CommandsChanged();
     ui_.Show(View::Editor);
-    emulator_.LookForEmulator();
+    emulator_.FindEmulator();
     if (ws_.EmulatorFound)
         ui_.SetStatus(emulator::TextReady, StatusColour::Normal);
     if (ws_.Device.ProgramTop == 0)
@@ -276,7 +278,7 @@ void Project::OpenORBFileOther() {
         return;
     CloseEditor();
     LoadSettings();
-    emulator_.LookForEmulator();
+    emulator_.FindEmulator();
     if (ws_.EmulatorFound)
         OpenOther(chosen.Path);
 }
@@ -313,8 +315,12 @@ bool Project::OpenOther(const std::string& path) {
 }
 
 bool Project::OpenFromCommandLine(const std::string& path) {
-    return debug::OtherFileKindOf(path) != app::OtherFile::None ? OpenOther(path)
-                                                                : OpenSource(path);
+    if (debug::OtherFileKindOf(path) == app::OtherFile::None)
+        return OpenSource(path);
+    // As Open Other does, the emulator is looked for before the program is loaded; the
+    // program loads without one too, and the search's reason stays in the status line.
+    emulator_.FindEmulator();
+    return OpenOther(path);
 }
 
 bool Project::SaveProject(bool saveAs) {

@@ -54,8 +54,9 @@ public:
     // The recent projects from ORB.INI into the File menu.
     void ShowRecentProjects();
 
-    // A file named on the command line: a COD, HEX or OBJ file opens as Open Other does,
-    // anything else as a project source as Open Project does, without the file dialog.
+    // A file named on the command line: a COD, HEX or OBJ file opens as Open Other does
+    // (the emulator looked for first), anything else as a project source as Open Project
+    // does, without the file dialog.
     bool OpenFromCommandLine(const std::string& path);
 
     // The project file of the current project from the current state (the views showing,

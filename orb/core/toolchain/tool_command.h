@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "orb/core/app/text.h"
+
 namespace orb::app {
 struct Workspace;
 class SettingsStore;
@@ -15,22 +17,10 @@ class SettingsStore;
 
 namespace orb::toolchain {
 
-// A piece of a parameter text: Options text is split into words; Literal text (the source
-// path) is part of the current word as it stands, blanks and quotes included.
-struct TextPiece {
-    std::string_view Text;
-    bool Literal = false;
-};
-
-// Splits the pieces into words at blanks and tabs. In option text, '...' and "..." keep
-// their contents (blanks included) in one word and are removed; everything else, '$', ';',
-// '*', '\\' and the rest, is an ordinary character. A quote ends with its piece, so the
-// source path and the fixed options never fall inside one. A literal piece joins the words
-// around it when no blank separates them, as the options run into the path.
-std::vector<std::string> SplitWords(const std::vector<TextPiece>& pieces);
-
-// Where an options text holds a quote that is not closed; npos when every one is.
-std::size_t UnbalancedQuote(std::string_view options);
+// The parameter text is split as app::SplitWords splits it.
+using app::SplitWords;
+using app::TextPiece;
+using app::UnbalancedQuote;
 
 struct ToolCommand {
     std::string Program;                // full path of the tool

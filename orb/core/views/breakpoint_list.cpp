@@ -29,9 +29,9 @@ std::vector<BreakpointRow> BreakpointRows(const app::Workspace& ws) {
     };
     const std::size_t top = std::min<std::size_t>(ws.Device.ProgramTop, app::ProgramImageSize - 1);
     for (std::size_t a = 0; ws.Device.ProgramTop != 0 && a <= top; ++a) {
-        if (ws.ProgramImage[a].Breakpoint != 1)
-            continue;
         const auto address = static_cast<std::int32_t>(a);
+        if (ws.ProgramImage[a].Breakpoint != 1 || address == ws.CursorStopAddress)
+            continue;
         rows.push_back({address, loaders::LineOfAddress(ws, address), {}});
     }
     // Lines flagged in the editor whose breakpoint is not planted yet (before a bring-up).
@@ -61,6 +61,14 @@ std::string BreakpointRowText(const BreakpointRow& row, const std::string& sourc
     if (row.Line >= 0)
         text += "  " + std::to_string(row.Line) + ": " + sourceText;
     return text;
+}
+
+BreakpointShows ShownByDoubleClick(const BreakpointRow& row, bool editorShowing, bool codeShowing) {
+    if (row.Line >= 0 && editorShowing)
+        return BreakpointShows::SourceLine;
+    if (row.Address >= 0 && codeShowing)
+        return BreakpointShows::CodeAddress;
+    return BreakpointShows::Nothing;
 }
 
 } // namespace orb::views

@@ -24,6 +24,11 @@ std::vector<BreakpointRow> BreakpointRows(const app::Workspace& ws);
 // "0020  save_sum+0  47: <source text>", with the parts that are not known left out.
 std::string BreakpointRowText(const BreakpointRow& row, const std::string& sourceText);
 
+// What a double click on a row shows: its source line where the editor is showing and the
+// row has one, else its code address where the code window is showing.
+enum class BreakpointShows { Nothing, SourceLine, CodeAddress };
+BreakpointShows ShownByDoubleClick(const BreakpointRow& row, bool editorShowing, bool codeShowing);
+
 // The nearest label at or below a code address, with the distance from it.
 std::string LabelWithOffset(const app::Workspace& ws, std::int32_t address);
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "orb/core/app/command_groups.h"
+#include "orb/core/app/settings_report.h"
+#include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/core/ui_port.h"
 #include "orb/core/views/disassembler.h"
@@ -16,8 +18,9 @@ bool IsAddress(const app::Workspace& ws, std::int32_t address) {
     return address >= 0 && address < CodeRowCount(ws);
 }
 
+// A breakpoint of the user's (Run to Cursor's stop point is none).
 bool BreakpointAt(const app::Workspace& ws, std::int32_t address) {
-    return IsAddress(ws, address) &&
+    return IsAddress(ws, address) && address != ws.CursorStopAddress &&
            ws.ProgramImage[static_cast<std::size_t>(address)].Breakpoint == 1;
 }
 
@@ -36,6 +39,12 @@ std::string CodeRowText(const app::Workspace& ws, int row) {
         return address + DisassembleWord(ws.CoreFamily, word.Instruction,
                                          static_cast<std::uint16_t>(row), SymbolOperandNames(ws));
     return address + DisassembleWord(ws.CoreFamily, word.Instruction);
+}
+
+int CodeRowColumns(const app::Workspace& ws) {
+    constexpr int numeric = 18;
+    constexpr int symbolic = 5 + 9 + SymbolColumns + 2; // and ",1" after a register
+    return ws.Config.SymbolsInCode ? symbolic : numeric;
 }
 
 ColourRole CodeRowColour(const app::Workspace& ws, int row) {
@@ -99,6 +108,15 @@ void ActivateCodeWindow(app::Workspace& ws) {
     ws.DebugFocus = app::DebugFocusView::CodeWindow;
 }
 
+void ToggleSymbolsInCode(app::Workspace& ws, UiPort& ui, app::SettingsStore& store) {
+    ws.Config.SymbolsInCode = !ws.Config.SymbolsInCode;
+    ws.Commands[app::Command::ViewSymbolsInCode].Checked = ws.Config.SymbolsInCode;
+    ui.CommandsChanged();
+    app::ReportSettingsWrite(
+        ui, store.WriteText(app::KeySymbolsInCode, ws.Config.SymbolsInCode ? "1" : "0"));
+    ui.Repaint(View::Code);
+}
+
 void HideCodeWindow(app::Workspace& ws, UiPort& ui) {
     if (ws.OtherFileKind != app::OtherFile::None) {
         app::DisableRunCommands(ws);
@@ -108,7 +126,8 @@ void HideCodeWindow(app::Workspace& ws, UiPort& ui) {
               Command::FilePrint, Command::FileProjectInfo, Command::ViewEdit, Command::ButtonSave})
             ws.Commands[c].Enabled = false;
         ui.CommandsChanged();
-        for (View view : {View::SpecialRegisters, View::FileRegisters, View::Watch})
+        for (View view :
+             {View::SpecialRegisters, View::FileRegisters, View::Watch, View::Breakpoints})
             if (ui.IsShowing(view))
                 ui.Hide(view);
     }

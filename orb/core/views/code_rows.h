@@ -13,7 +13,8 @@ class UiPort;
 
 namespace orb::app {
 struct Workspace;
-}
+class SettingsStore;
+} // namespace orb::app
 
 namespace orb::views {
 
@@ -25,6 +26,11 @@ int CodeRowCount(const app::Workspace& ws);
 // "AAAA " + DisassembleWord of the entry's Instruction, with operands by symbol when the
 // SymbolsInCode setting is on.
 std::string CodeRowText(const app::Workspace& ws, int row);
+// The width of the rows in characters that the window keeps room for: "AAAA " and the
+// longest numeric instruction, "DECFSZ   7F,1"; by symbol, a register or label name of
+// up to SymbolColumns characters.
+inline constexpr int SymbolColumns = 16;
+int CodeRowColumns(const app::Workspace& ws);
 // The row's own colours: breakpoint (flag exactly 1) and execution point (ProgramCounter).
 ColourRole CodeRowColour(const app::Workspace& ws, int row);
 
@@ -63,6 +69,11 @@ private:
     int currentRow_ = 0;
     SelectionSet selection_ = SelectionSet::ExecutionPoint;
 };
+
+// View > Symbols in Code: the setting flips and is written to ORB.INI at once (a failed write
+// is reported; the new setting is used all the same), the item's check mark follows and the
+// code window repaints.
+void ToggleSymbolsInCode(app::Workspace& ws, UiPort& ui, app::SettingsStore& store);
 
 // Activate: the code window steers stepping and Set PC.
 void ActivateCodeWindow(app::Workspace& ws);

@@ -49,6 +49,33 @@ TEST(CommErrorDialog, OpensCollapsedAndInfoUncoversTheFields) {
     EXPECT_TRUE(dialog.findChild<QPushButton*>("OKBtn")->isDefault());
 }
 
+// The words: why the line is gone shows at once (the buttons move down to make room); what
+// failed comes with the fields under Info.
+TEST(CommErrorDialog, SaysWhyTheLineIsGoneAtOnceAndWhatFailedUnderInfo) {
+    TfCommError dialog(nullptr);
+    CommErrorFields fields{3, 0, 0, 0, 0, 1, 1024};
+    fields.Failure = "Line gone: The simulated emulator has ended (killed by signal 9).";
+    fields.LineEnd = "The simulated emulator has ended (killed by signal 9).";
+    dialog.Fill(fields);
+    auto* lineEnd = dialog.findChild<QLabel*>("LineEnd");
+    auto* failure = dialog.findChild<QLabel*>("Failure");
+    auto* ok = dialog.findChild<QPushButton*>("OKBtn");
+    ASSERT_TRUE(lineEnd && failure && ok);
+    EXPECT_EQ(lineEnd->text().toStdString(), fields.LineEnd);
+    EXPECT_FALSE(lineEnd->isHidden());
+    EXPECT_GE(ok->y(), lineEnd->y() + lineEnd->height());
+    EXPECT_LE(ok->y() + ok->height(), dialog.height()) << "OK stays in the collapsed dialog";
+    EXPECT_EQ(failure->text().toStdString(), fields.Failure);
+    EXPECT_GE(failure->y(), dialog.height()) << "what failed waits for Info";
+    dialog.findChild<QPushButton*>("InfoBtn")->click();
+    EXPECT_LE(dialog.findChild<QLineEdit*>("comme")->geometry().bottom(), dialog.height());
+
+    fields.LineEnd.clear();
+    dialog.Fill(fields);
+    EXPECT_TRUE(lineEnd->isHidden());
+    EXPECT_EQ(dialog.height(), TfCommError::CollapsedHeight);
+}
+
 class PConfigDialogTest : public EmulatorTest {
 protected:
     PConfigDialogTest() : dialog(link, emu, *ws, ui, store, nullptr) {
