@@ -235,6 +235,23 @@ private slots:
         QCOMPARE(h.StyleAt(4, 8), StyleOf(SyntaxClass::Mnemonic));
     }
 
+    void lineNumbersAreShownUntilSwitchedOff() {
+        Harness h;
+        QVERIFY(h.Text().marginWidth(0) > 0);
+        QVERIFY(h.ws->Commands[orb::app::Command::ViewLineNumbers].Checked);
+        h.editor->mViewLineNumbersClick();
+        QCOMPARE(h.Text().marginWidth(0), 0);
+        QVERIFY(!h.ws->Commands[orb::app::Command::ViewLineNumbers].Checked);
+        QCOMPARE(h.settings.ReadInt("LINENUMBERS"), 0);
+        // The next start keeps the choice.
+        orb::app::Settings read;
+        QVERIFY(h.settings.LoadSettings(read));
+        QVERIFY(!read.LineNumbers);
+        h.editor->mViewLineNumbersClick();
+        QVERIFY(h.Text().marginWidth(0) > 0);
+        QCOMPARE(h.settings.ReadInt("LINENUMBERS"), 1);
+    }
+
     void findSearchesTheListingWhileReplaceChangesTheSource() {
         Harness h;
         h.dir.Write("DEMO.LST", "0000 LOOP listing\n");
