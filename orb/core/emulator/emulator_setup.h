@@ -27,7 +27,7 @@ namespace orb::emulator {
 // Shown under the ports: how to reach a device that is not /dev/ttyS0 to /dev/ttyS3.
 inline constexpr std::string_view TextComDevHint =
     "COMDEV1-COMDEV4 in ORB.INI choose other device paths (e.g. /dev/ttyUSB0, "
-    "/dev/serial/by-id/...); sim is the simulated emulator.";
+    "/dev/serial/by-id/...).";
 inline constexpr std::string_view TextSimulatedPort = "simulated emulator";
 
 struct PortChoice {
