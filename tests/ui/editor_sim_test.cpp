@@ -132,7 +132,9 @@ private slots:
         // A double click on the line sets its breakpoint.
         QsciScintilla& text = editor->EditText();
         editor->GoToLine(line, false, true);
-        emit text.SCN_DOUBLECLICK(0, line - 1, 0);
+        emit text.SCN_DOUBLECLICK(
+            static_cast<int>(text.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line - 1)),
+            line - 1, 0);
         QCOMPARE(int(ws.LineBreakpoints[line]), 1);
         QCoreApplication::processEvents();
         QCOMPARE(LineBackground(text, line), QColor(128, 0, 0));
