@@ -78,7 +78,7 @@ buffer equ 0x40
     movwf wsave
     swapf STATUS,w
     movwf ssave
-        bcf PIR1,TMR1IF
+    bcf PIR1,TMR1IF
     movlw 0xFE
     movwf TMR1H
     incf ticks,f
