@@ -46,6 +46,9 @@ enum class StopReason { Budget, Breakpoint };
 class Core {
 public:
     explicit Core(const DeviceModel& model, const CoreTiming& timing = {});
+    // The decoded program points into the core itself (and the peripherals at its ports).
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
 
     const DeviceModel& Model() const { return model_; }
     CoreKind Kind() const { return model_.Core; }
