@@ -30,15 +30,22 @@
 
 namespace {
 
-// The colour drawn behind the first character of a 1-based line.
+// The colour drawn behind the first character of a 1-based line. A line the window's last
+// change of size left below the view is scrolled up into it first.
 QColor LineBackground(QsciScintilla& view, int line) {
-    const long pos = view.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line - 1);
-    const long x = view.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos);
-    const long y = view.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos);
-    const long height = view.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, line - 1);
-    const QImage image = view.viewport()->grab().toImage();
-    const QPoint spot(static_cast<int>(x) + 2, static_cast<int>(y + height / 2));
-    return image.pixelColor(spot * image.devicePixelRatio());
+    for (int attempt = 0;; ++attempt) {
+        const long pos = view.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line - 1);
+        const long x = view.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos);
+        const long y = view.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos);
+        const long height = view.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, line - 1);
+        const QImage image = view.viewport()->grab().toImage();
+        const QPoint spot(static_cast<int>(x) + 2, static_cast<int>(y + height / 2));
+        if (attempt > 0 || image.rect().contains(spot))
+            return image.pixelColor(spot * image.devicePixelRatio());
+        view.SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE,
+                           static_cast<unsigned long>(std::max(0, line - 4)));
+        QCoreApplication::processEvents();
+    }
 }
 
 void Shot(QWidget& window, const char* name) {
@@ -105,7 +112,8 @@ struct BuiltProject {
         if (!Editor || !QTest::qWaitForWindowExposed(Editor))
             return false;
         Editor->resize(760, 560);
-        return true;
+        // The views take the new size once the layout has run.
+        return QTest::qWaitFor([this] { return Editor->EditText().viewport()->height() > 400; });
     }
 };
 #endif
