@@ -450,7 +450,7 @@ void TfEditor::GoToLine(int line, bool select, bool takeFocus) {
                                  static_cast<unsigned long>(l), editor::SelectedLineColumns)
                            : start;
     editText_->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(start), to);
-    editText_->ensureLineVisible(l);
+    ScrollToLine(l);
     editText_->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
     if (takeFocus) {
         activateWindow();
@@ -521,7 +521,7 @@ void TfEditor::Refresh() {
     SyncMarginMarkers();
     const std::int32_t exec = ctx_.Ws.NeedsBringUp ? -1 : ctx_.Ws.Target.ExecLine;
     if (exec != shownExecLine_ && exec >= 1 && isVisible())
-        editText_->ensureLineVisible(exec - 1);
+        ScrollToLine(exec - 1);
     shownExecLine_ = exec;
 }
 
@@ -542,6 +542,17 @@ void TfEditor::RestyleLines(const std::vector<int>& lines) {
             colours_->StyleLines(line, line);
     editText_->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING,
                              static_cast<unsigned long>(endStyled), 0L);
+}
+
+void TfEditor::ScrollToLine(int line) {
+    // A line out of view comes into the middle of it, away from the edges that a change of
+    // the window's layout would move.
+    const long first = Sci(*editText_, QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    const long shown = std::max(1L, Sci(*editText_, QsciScintillaBase::SCI_LINESONSCREEN));
+    if (line >= first && line < first + shown)
+        return;
+    editText_->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE,
+                             static_cast<unsigned long>(std::max(0L, line - shown / 2)));
 }
 
 void TfEditor::ShowPanels() {

@@ -161,6 +161,8 @@ private:
     void ToggleMarker(int n);
     void GotoMarker(int n);
     void ShowPanels();
+    // Scrolls a 0-based line into view (into the middle when it was out of view).
+    void ScrollToLine(int line);
     // Search... and Replace...: the find text from the selection, the dialog shown.
     void OpenSearch(bool replace);
     // The line number margin, shown by the LINENUMBERS setting, wide enough for the text.

@@ -30,15 +30,22 @@
 
 namespace {
 
-// The colour drawn behind the first character of a 1-based line.
+// The colour drawn behind the first character of a 1-based line. A line the window's last
+// change of size left below the view is scrolled up into it first.
 QColor LineBackground(QsciScintilla& view, int line) {
-    const long pos = view.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line - 1);
-    const long x = view.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos);
-    const long y = view.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos);
-    const long height = view.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, line - 1);
-    const QImage image = view.viewport()->grab().toImage();
-    const QPoint spot(static_cast<int>(x) + 2, static_cast<int>(y + height / 2));
-    return image.pixelColor(spot * image.devicePixelRatio());
+    for (int attempt = 0;; ++attempt) {
+        const long pos = view.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line - 1);
+        const long x = view.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos);
+        const long y = view.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos);
+        const long height = view.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, line - 1);
+        const QImage image = view.viewport()->grab().toImage();
+        const QPoint spot(static_cast<int>(x) + 2, static_cast<int>(y + height / 2));
+        if (attempt > 0 || image.rect().contains(spot))
+            return image.pixelColor(spot * image.devicePixelRatio());
+        view.SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE,
+                           static_cast<unsigned long>(std::max(0, line - 4)));
+        QCoreApplication::processEvents();
+    }
 }
 
 void Shot(QWidget& window, const char* name) {
@@ -67,7 +74,15 @@ struct BuiltProject {
     bool Open(const QString& name, const std::string& device,
               const orb::ui::SimulatorOptions& model) {
         qputenv("TARNWICK_SIM", TARNWICK_SIM_PATH);
-        QFile::remove(QString::fromLocal8Bit(qgetenv("ORB_INI")));
+        // An ORB.INI of a user who has placed the editor: no first-run layout comes later to
+        // move and resize the windows under the test's pixel reads.
+        QFile ini(QString::fromLocal8Bit(qgetenv("ORB_INI")));
+        if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            ini.write("[ORB]\r\nEDIT=1,82,760,560\r\n") < 0) {
+            qWarning("cannot write %s", qPrintable(ini.fileName()));
+            return false;
+        }
+        ini.close();
         for (const char* ext : {".asm", ".cod", ".hex", ".lst"}) {
             const QString file = name + QString::fromUtf8(ext);
             const QString from = QString::fromUtf8(ext) == QStringLiteral(".asm")
@@ -97,7 +112,8 @@ struct BuiltProject {
         if (!Editor || !QTest::qWaitForWindowExposed(Editor))
             return false;
         Editor->resize(760, 560);
-        return true;
+        // The views take the new size once the layout has run.
+        return QTest::qWaitFor([this] { return Editor->EditText().viewport()->height() > 400; });
     }
 };
 #endif
