@@ -62,7 +62,7 @@ constexpr std::uint8_t HandlerCount = WrapHandler + 1;
 // or one of the registers the loop handles itself. Each class repeats the indices below
 // WrapHandler from ClassHandlers(class).
 enum OperandClass : unsigned { ClassAny = 0, ClassRam = 1 };
-constexpr unsigned ClassCount = 5; // any, RAM, STATUS, FSR, INDF
+constexpr unsigned ClassCount = 6; // any, RAM, STATUS, FSR, INDF, PCL
 constexpr unsigned ClassHandlers(unsigned index) {
     return index == 0 ? 0 : HandlerCount + (index - 1) * WrapHandler;
 }
@@ -343,10 +343,13 @@ void Core::Link(std::size_t address) {
             operandClass = 3;
         } else if (same && route == FastIndf) {
             operandClass = 4;
+        } else if (same && route == FastPcl) {
+            operandClass = 5;
         }
     }
     const unsigned variant = ClassHandlers(operandClass);
     first.Code = handlerTable_[stops ? BreakHandler : variant + first.Plain];
+    first.Fused = false;
     if (stops || address == pcMask_ || breakpoints_[address + 1]) {
         return;
     }
@@ -362,8 +365,10 @@ void Core::Link(std::size_t address) {
     const Op secondOp = static_cast<Op>(second.Plain / 2);
     if (secondOp == Op::Goto) {
         first.Code = handlerTable_[variant + FusedGoto + index];
+        first.Fused = true;
     } else if (RunsConditionally(secondOp, reaches(second, false))) {
         first.Code = handlerTable_[variant + FusedCond + index];
+        first.Fused = true;
     }
 }
 
@@ -373,8 +378,9 @@ void Core::Measure(std::size_t address) {
     }
     for (std::size_t a = address + 1; a-- > 0;) {
         Slot& slot = SlotAt(a);
-        const std::uint16_t straight =
-            EndsStraight(slot.Plain) ? 0 : static_cast<std::uint16_t>(SlotAt(a + 1).Straight + 1);
+        const std::uint16_t straight = EndsStraight(slot.Plain)
+                                           ? slot.Fused
+                                           : static_cast<std::uint16_t>(SlotAt(a + 1).Straight + 1);
         if (a != address && straight == slot.Straight) {
             return;
         }
@@ -388,8 +394,9 @@ void Core::LinkAll() {
     }
     for (std::size_t a = pcMask_ + 1; a-- > 0;) {
         Slot& slot = SlotAt(a);
-        slot.Straight =
-            EndsStraight(slot.Plain) ? 0 : static_cast<std::uint16_t>(SlotAt(a + 1).Straight + 1);
+        slot.Straight = EndsStraight(slot.Plain)
+                            ? slot.Fused
+                            : static_cast<std::uint16_t>(SlotAt(a + 1).Straight + 1);
     }
 }
 
@@ -414,6 +421,7 @@ void Core::SetBreakpoint(std::uint16_t address, bool on) {
     if (address > 0) {
         Link(address - 1u);
     }
+    Measure(address);
 }
 
 bool Core::HasBreakpoint(std::uint16_t address) const {
@@ -1136,8 +1144,9 @@ template <CoreKind K> void Core::Push(std::uint16_t value) {
         stack_[1] = stack_[0];
         stack_[0] = value;
     } else {
-        stack_[stackPointer_] = value;
-        stackPointer_ = (stackPointer_ + 1) & 7;
+        const unsigned top = stackPointer_;
+        stack_[top] = value;
+        stackPointer_ = static_cast<std::uint8_t>((top + 1) & 7);
     }
 }
 
@@ -1147,8 +1156,9 @@ template <CoreKind K> std::uint16_t Core::Pop() {
         stack_[0] = stack_[1];
         return value;
     } else {
-        stackPointer_ = (stackPointer_ - 1) & 7;
-        return stack_[stackPointer_];
+        const unsigned top = (stackPointer_ - 1u) & 7;
+        stackPointer_ = static_cast<std::uint8_t>(top);
+        return stack_[top];
     }
 }
 
@@ -1192,12 +1202,11 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     // and b leaves r and a ^ b here; the bits are made only when STATUS is read.
     unsigned carry = 0;
     unsigned digits = 0;
-    // 12-bit core: the page bits as PC bits 9-10, apart from STATUS so that a branch target
-    // does not wait for the flags of the instructions before it.
-    unsigned page = 0;
-    // The PC bits above a GOTO's or CALL's target (page bits or PCLATH<4:3>) in the memory,
-    // as the distance of the slots.
-    std::size_t jumpPage = 0;
+    // The PC bits above a GOTO's or CALL's target (the 12-bit core's page bits as PC bits
+    // 9-10, or PCLATH<4:3>) in the memory, as the distance of the slots; apart from STATUS so
+    // that a branch target does not wait for the flags of the instructions before it. Read
+    // often but set seldom, it stays in a member, leaving the registers to the rest.
+    std::size_t& jumpPage = jumpPage_;
     // The bank direct addressing reaches (bank bits of STATUS or FSR): the index of the
     // slots' routes.
     std::size_t bank = 0;
@@ -1208,6 +1217,9 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     // Skips shadow this: their end checks for events, so a call out of the loop in one
     // needs no trap.
     constexpr bool endsChecked = false;
+    // What a handler knows of its register operand's route (OperandClass): the handlers for
+    // an operand of one kind in every bank shadow this.
+    constexpr unsigned operandClass = ClassAny;
 
     // Threaded dispatch: every handler ends by jumping to the next slot's code, so the
     // branch predictor learns the program's instruction sequence per handler. Two entries
@@ -1236,6 +1248,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         SIM_SECTION(op_, fused_),      &&op_wrap,
         SIM_SECTION(ram_, ram_fused_), SIM_SECTION(st_, st_fused_),
         SIM_SECTION(fsr_, fsr_fused_), SIM_SECTION(ind_, ind_fused_),
+        SIM_SECTION(pcl_, pcl_fused_),
     };
 #undef SIM_SECTION
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == ClassHandlers(ClassCount));
@@ -1305,8 +1318,8 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         status = status_;                                                                          \
         zero = (status_ & FlagZ) ? 0 : 1;                                                          \
         SIM_TAKE_CARRY(status_);                                                                   \
-        page = static_cast<unsigned>(status_ & 0x60) << 4;                                         \
-        jumpPage = ((core12 ? page : (pclath_ & 0x18u) << 8) & pcMask_) * sizeof(Slot);            \
+        jumpPage =                                                                                 \
+            ((core12 ? (status_ & 0x60u) << 4 : (pclath_ & 0x18u) << 8) & pcMask_) * sizeof(Slot); \
         bank = directBase_ >> (core12 ? 5 : 7);                                                    \
         lap = cycles_ & ~static_cast<std::uint64_t>(TraceMask);                                    \
         tp = ring + (cycles_ & TraceMask);                                                         \
@@ -1369,8 +1382,14 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
             /* 12-bit core: bit 8 cleared, the page bits above; else PCLATH above */               \
             SIM_EXTRA_CYCLE();                                                                     \
             ip = base +                                                                            \
-                 (((core12 ? page : static_cast<unsigned>(pclath_) << 8) | value_) & pcMask_) - 1; \
-            SIM_TRAP_NEXT();                                                                       \
+                 (((core12 ? (status & 0x60u) << 4 : static_cast<unsigned>(pclath_) << 8) |        \
+                   value_) &                                                                       \
+                  pcMask_) -                                                                       \
+                 1;                                                                                \
+            /* the handlers for PCL end with the check; the others meet it at the target */        \
+            if constexpr (operandClass != FastPcl) {                                               \
+                SIM_TRAP_NEXT();                                                                   \
+            }                                                                                      \
                                                                                                    \
         } else if ((route) == FastFsr) {                                                           \
             fsr_ = value_ & fsrMask_;                                                              \
@@ -1387,8 +1406,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
 #define SIM_STATUS_BANK()                                                                          \
     do {                                                                                           \
         if constexpr (core12) {                                                                    \
-            page = (status & 0x60) << 4;                                                           \
-            jumpPage = (page & pcMask_) * sizeof(Slot);                                            \
+            jumpPage = (((status & 0x60u) << 4) & pcMask_) * sizeof(Slot);                         \
         } else {                                                                                   \
             directBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                        \
             bank = (status >> 5) & 3;                                                              \
@@ -1504,13 +1522,6 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         constexpr bool toFile = toF;                                                               \
         SIM_REGISTER(result, 0, 0, false, skip = (r & 0xFFu) == 0;)                                \
     }
-// A fused pair runs only when no event can fall due between its two instructions.
-#define SIM_FUSE_GUARD()                                                                           \
-    do {                                                                                           \
-        if (tp + 1 >= limit) [[unlikely]] {                                                        \
-            goto* handlers[ip->Plain];                                                             \
-        }                                                                                          \
-    } while (0)
 // The skipped-or-run value without a branch.
 #define SIM_PICK(skipped, run) ((run) ^ (((run) ^ (skipped)) & keep))
 // After a fused skip and the instruction it ran or passed over: its cycle, then the
@@ -1533,26 +1544,36 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     } while (0)
 // One trap at a time: a new one takes the place of one not met (a skip that jumped
 // through PCL and passed over it), since the loop looks at the events where it sets it.
-#define SIM_SET_TRAP(slot)                                                                         \
+#define SIM_SET_TRAP(slot, code)                                                                   \
     do {                                                                                           \
         SIM_UNTRAP();                                                                              \
         trapSlot_ = (slot);                                                                        \
         trapCode_ = trapSlot_->Code;                                                               \
-        trapSlot_->Code = &&op_trap;                                                               \
+        trapSlot_->Code = (code);                                                                  \
     } while (0)
-// room (at least 1): cycles from the instruction at ip to the event check; within ip's
-// straight run the slot there gets the trap.
+// room (at least 1): cycles from the instruction at ip to the event check. Within ip's
+// straight run the slot there gets the trap; just inside the fused pair that ends the run,
+// the pair's first slot runs alone once (op_trap_alone).
+#define SIM_PLACE_TRAP(room)                                                                       \
+    do {                                                                                           \
+        Slot* const slot_ = ip + (room);                                                           \
+        if ((room) == ip->Straight && slot_[-1].Fused) {                                           \
+            SIM_SET_TRAP(slot_ - 1, &&op_trap_alone);                                              \
+        } else {                                                                                   \
+            SIM_SET_TRAP(slot_, &&op_trap);                                                        \
+        }                                                                                          \
+    } while (0)
 #define SIM_TRAP_AHEAD(room)                                                                       \
     do {                                                                                           \
         const std::ptrdiff_t room_ = (room);                                                       \
         if (!Single && room_ <= ip->Straight) [[unlikely]] {                                       \
-            SIM_SET_TRAP(ip + room_);                                                              \
+            SIM_PLACE_TRAP(room_);                                                                 \
         }                                                                                          \
     } while (0)
 #define SIM_TRAP_NEXT()                                                                            \
     do {                                                                                           \
         if constexpr (!Single) {                                                                   \
-            SIM_SET_TRAP(ip + 1);                                                                  \
+            SIM_SET_TRAP(ip + 1, &&op_trap);                                                       \
         }                                                                                          \
     } while (0)
 #define SIM_FETCH()                                                                                \
@@ -1573,7 +1594,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
             if (room_ <= 0) {                                                                      \
                 goto due;                                                                          \
             }                                                                                      \
-            SIM_SET_TRAP(ip + room_);                                                              \
+            SIM_PLACE_TRAP(room_);                                                                 \
         }                                                                                          \
         SIM_FETCH();                                                                               \
     } while (0)
@@ -1590,6 +1611,9 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
 #define SIM_NEXT()                                                                                 \
     do {                                                                                           \
         ++ip;                                                                                      \
+        if constexpr (operandClass == FastPcl) {                                                   \
+            SIM_GO(); /* a write to PCL has jumped */                                              \
+        }                                                                                          \
         ++tp;                                                                                      \
         if (Single) {                                                                              \
             goto single_done;                                                                      \
@@ -1615,6 +1639,9 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
 op_trap:
     SIM_UNTRAP();
     SIM_CHECK();
+op_trap_alone:
+    SIM_UNTRAP();
+    goto* handlers[ip->Plain];
 due:
     SIM_UNTRAP();
     // The end of the ring alone needs no event check.
@@ -1667,14 +1694,15 @@ op_break:
 op_nop:
     SIM_NEXT();
 // The handlers of a register instruction for each operand class: any route (op_), plain
-// RAM (ram_), STATUS (st_), FSR (fsr_) and INDF (ind_). M(prefix, class, arguments...)
+// RAM (ram_), STATUS (st_), FSR (fsr_), INDF (ind_) and PCL (pcl_). M(prefix, class, arguments...)
 // makes one.
 #define SIM_CLASSES(M, ...)                                                                        \
     M(op_, ClassAny, __VA_ARGS__)                                                                  \
     M(ram_, ClassRam, __VA_ARGS__)                                                                 \
     M(st_, FastStatus, __VA_ARGS__)                                                                \
     M(fsr_, FastFsr, __VA_ARGS__)                                                                  \
-    M(ind_, FastIndf, __VA_ARGS__)
+    M(ind_, FastIndf, __VA_ARGS__)                                                                 \
+    M(pcl_, FastPcl, __VA_ARGS__)
 #define SIM_MOVWF(prefix, cls, name)                                                               \
     prefix##name : {                                                                               \
         constexpr unsigned operandClass = cls;                                                     \
@@ -1768,7 +1796,6 @@ op_clrw:
     fused##name##_goto : {                                                                         \
         constexpr unsigned operandClass = cls;                                                     \
         constexpr bool endsChecked = true;                                                         \
-        SIM_FUSE_GUARD();                                                                          \
         test;                                                                                      \
         if (skip) {                                                                                \
             SIM_SKIP();                                                                            \
@@ -1786,7 +1813,6 @@ op_clrw:
     fused##name##_cond : {                                                                         \
         constexpr unsigned operandClass = cls;                                                     \
         constexpr bool endsChecked = true;                                                         \
-        SIM_FUSE_GUARD();                                                                          \
         test;                                                                                      \
         keep = 0u - skip;                                                                          \
         goto* conditional[ip[1].Plain];                                                            \
@@ -1803,6 +1829,7 @@ op_clrw:
     SIM_SKIPS(st_, st_fused_, FastStatus)
     SIM_SKIPS(fsr_, fsr_fused_, FastFsr)
     SIM_SKIPS(ind_, ind_fused_, FastIndf)
+    SIM_SKIPS(pcl_, pcl_fused_, FastPcl)
 #undef SIM_SKIPS
 #undef SIM_SKIP_FORMS
 #undef SIM_CLASSES
@@ -1946,10 +1973,10 @@ single_done:
 #undef SIM_TRAP_AHEAD
 #undef SIM_UNTRAP
 #undef SIM_SET_TRAP
+#undef SIM_PLACE_TRAP
 #undef SIM_TRAP_NEXT
 #undef SIM_COND_END
 #undef SIM_PICK
-#undef SIM_FUSE_GUARD
 #undef SIM_COUNT_TEST
 #undef SIM_BIT_TEST
 #undef SIM_LITERAL

@@ -133,12 +133,14 @@ private:
         // the branch target in Operand[0] for the others.
         std::array<std::uint16_t, 4> Operand{};
         std::uint16_t Address = 0;
-        // Instructions from this one on that fall through in one cycle before the next
-        // branch or skip (0 for a branch or skip itself).
+        // Instruction boundaries from this one on that no handler looks at the events at:
+        // the instructions that fall through in one cycle before the next branch or skip,
+        // and 1 more when that one is a skip fused with the instruction after it.
         std::uint16_t Straight = 0;
         std::uint8_t File = 0;
         std::uint8_t Bit = 0;
         std::uint8_t Plain = 0; // the instruction alone
+        bool Fused = false;     // Code runs it with the instruction after it
     };
     Slot& SlotAt(std::size_t address) { return slots_[address + 1]; }
     // Stores a decoded word with its register operand resolved for the device; Link then
@@ -210,6 +212,7 @@ private:
     // Slot 0 only gives the loop a valid place just before address 0.
     std::array<Slot, ProgramCapacity + 3> slots_{};
     const void* const* handlerTable_ = nullptr; // the run loop's handlers of the core kind
+    std::size_t jumpPage_ = 0;                  // the run loop's jumpPage
     // A slot whose code the run loop replaced to stop where an event falls due.
     Slot* trapSlot_ = nullptr;
     const void* trapCode_ = nullptr;

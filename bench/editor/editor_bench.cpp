@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
             editor->close();
     }
     editor->resize(900, 700);
+    // Under a real X server the window paints only once it is exposed.
+    (void)QTest::qWaitForWindowExposed(editor.get());
     QCoreApplication::processEvents();
 
     QsciScintilla& text = editor->EditText();
@@ -99,7 +101,7 @@ int main(int argc, char** argv) {
         }));
     }
 
-    // The same at the end of the text, where every line above is styled again.
+    // The same at the end of the text, with the caret there.
     text.setCursorPosition(Lines - 5, 0);
     text.ensureLineVisible(Lines - 5);
     for (int line : {Lines - 20, Lines - 10})
@@ -113,6 +115,14 @@ int main(int argc, char** argv) {
         }));
     }
 
+    // A keystroke at the end of the text: the view's accessibility support counts the
+    // characters before every insertion.
+    std::vector<double> keysAtEnd;
+    for (int run = 0; run < 11; ++run) {
+        text.setCursorPosition(Lines - 3, 4);
+        keysAtEnd.push_back(TimeMs([&] { QTest::keyClick(&text, Qt::Key_X); }));
+    }
+
     std::printf("load of a %d-line source into the editor: %.1f ms (goal < 1000 ms)\n", Lines,
                 Median(loads));
     std::printf("keystroke inserting a line near the top, flags and panels included: %.2f ms "
@@ -122,5 +132,6 @@ int main(int argc, char** argv) {
                 Median(paints));
     std::printf("the same repaint at the end of the text: %.2f ms (goal < 16 ms)\n",
                 Median(paintsAtEnd));
+    std::printf("keystroke at the end of the text: %.2f ms\n", Median(keysAtEnd));
     return 0;
 }

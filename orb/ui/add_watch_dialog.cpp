@@ -1,5 +1,6 @@
 #include "orb/ui/add_watch_dialog.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/ui/qt_text.h"
+#include "orb/ui/watch_window.h"
+#include "orb/ui/window_placement.h"
 
 namespace orb::ui {
 
@@ -128,11 +131,20 @@ void TfAddWatch::keyPressEvent(QKeyEvent* event) {
 void TfAddWatch::AddSelected() {
     if (!views::AddWatchAllowed(ctx_.Ws))
         return;
+    // Over the window it was asked from (the editor, the watch list), or the watch list
+    // when that is the main window's button.
+    QWidget* owner = QApplication::activeWindow();
     const bool added = views::AddWatchFromEditor(ctx_.Ws, ctx_.Ui, ctx_.Editors.Editor(), radix_);
     SetRadix(radix_);
     if (added)
         return;
     ctx_.Ui.Show(View::Watch);
+    if (!owner || owner == parentWidget() || owner == this)
+        if (QWidget* watch = parentWidget() ? parentWidget()->findChild<TfWatch*>() : nullptr;
+            watch && watch->isVisible())
+            owner = watch;
+    if (!isVisible())
+        PlaceOver(*this, owner);
     show();
     raise();
     activateWindow();

@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <fstream>
 #include <iterator>
@@ -23,7 +24,10 @@
 #include "orb/core/debug/debugger.h"
 #include "orb/core/editor/print_format.h"
 #include "orb/core/editor/source_file.h"
+#include "orb/core/editor/source_styles.h"
 #include "orb/core/loaders/text_file.h"
+#include "orb/core/views/hover_text.h"
+#include "orb/ui/goto_line_dialog.h"
 #include "orb/ui/main_window.h"
 #include "orb/ui/print.h"
 #include "orb/ui/qt_text.h"
@@ -34,18 +38,16 @@ namespace orb::ui {
 
 using app::Command;
 using editor::LineColour;
+using editor::SyntaxClass;
 
 namespace {
-
-// Scintilla styles of the source view, one per line colour.
-constexpr int StyleOf(LineColour colour) {
-    return static_cast<int>(colour);
-}
-constexpr int StyleCount = 4;
 
 // Scintilla markers: the four user markers, then the breakpoints shown in the margin (the
 // execution point is shown by its line colour alone).
 constexpr int BreakpointMarker = 4;
+// How long the mouse rests on a symbol before its value is shown.
+constexpr int HoverDelayMs = 500;
+constexpr int LineNumberMargin = 0;
 constexpr int MarkerMargin = 1;
 
 QColor ToColour(editor::Rgb c) {
@@ -95,6 +97,15 @@ long Sci(const QsciScintilla& view, unsigned int message, unsigned long w = 0, l
     return const_cast<QsciScintilla&>(view).SendScintilla(message, w, l);
 }
 
+// The bytes of the view from position `from` to `to`.
+std::string_view ViewRange(const QsciScintilla& view, long from, long to) {
+    if (to <= from)
+        return {};
+    const auto* data = reinterpret_cast<const char*>(Sci(
+        view, QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
+    return data ? std::string_view(data, static_cast<std::size_t>(to - from)) : std::string_view();
+}
+
 // The text of a 0-based line, without its line end, as UTF-8.
 std::string ViewLine(const QsciScintilla& view, int line) {
     if (line < 0 || line >= view.lines())
@@ -118,68 +129,106 @@ std::vector<std::string> ViewLines(const QsciScintilla& view) {
 
 } // namespace
 
-// Colours the source view's lines by the editor's rules, at paint time: Scintilla asks for
-// the styles of the text it is about to draw, and only breakpoint and halt lines differ
-// from the normal style, so a long stretch of plain lines is styled in one step.
+// Styles the source view by the editor's rules (orb/core/editor/source_styles.h): the MPASM
+// syntax classes, and the breakpoint and halt colours over whole lines. Scintilla asks for
+// the styles of the text it is about to draw; every line's styles depend on that line
+// alone, so any line can be styled again by itself (StyleLines).
 class SourceColours : public QsciLexerCustom {
 public:
     SourceColours(const app::Workspace& ws, QObject* parent) : QsciLexerCustom(parent), ws_(ws) {
         setDefaultColor(Qt::black);
         setDefaultPaper(Qt::white);
-        for (int style = 0; style < StyleCount; ++style) {
-            setColor(Qt::black, style);
+        for (int style = 0; style < editor::SourceStyleCount; ++style) {
             setPaper(Qt::white, style);
             setEolFill(false, style);
         }
+        for (auto c :
+             {SyntaxClass::Default, SyntaxClass::Mnemonic, SyntaxClass::Directive,
+              SyntaxClass::Label, SyntaxClass::Number, SyntaxClass::String, SyntaxClass::Comment})
+            setColor(ToColour(editor::LookOf(c).Text), editor::StyleOf(c));
         const std::pair<LineColour, editor::Rgb> backgrounds[] = {
             {LineColour::HaltOnBreakpoint, editor::HaltOnBreakpointBackground},
             {LineColour::Halt, editor::HaltBackground},
             {LineColour::Breakpoint, editor::BreakpointBackground},
         };
         for (const auto& [colour, rgb] : backgrounds) {
-            setColor(ToColour(editor::LineText), StyleOf(colour));
-            setPaper(ToColour(rgb), StyleOf(colour));
+            setColor(ToColour(editor::LineText), editor::StyleOf(colour));
+            setPaper(ToColour(rgb), editor::StyleOf(colour));
         }
     }
 
-    const char* language() const override { return "ORB source"; }
+    const char* language() const override { return "MPASM"; }
     QString description(int style) const override {
-        return style < StyleCount ? QStringLiteral("Line %1").arg(style) : QString();
+        return style < editor::SourceStyleCount ? QStringLiteral("Style %1").arg(style) : QString();
     }
+
+    // The view's font for every style, bold or italic where the syntax class says so.
+    void ApplyFont(const QFont& font) {
+        setFont(font, -1);
+        for (auto c : {SyntaxClass::Mnemonic, SyntaxClass::Comment}) {
+            QFont styled = font;
+            styled.setBold(editor::LookOf(c).Bold);
+            styled.setItalic(editor::LookOf(c).Italic);
+            setFont(styled, editor::StyleOf(c));
+        }
+    }
+
+    // The core family the text was last styled for: the mnemonics depend on it.
+    std::uint16_t Family() const { return family_; }
 
     void styleText(int start, int end) override {
         QsciScintilla* view = editor();
         if (!view)
             return;
-        const int firstLine =
+        family_ = ws_.Device.Family;
+        const int first =
             static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, start));
-        const int lastLine =
-            static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, end));
-        auto lineStart = [view](int line) {
-            return static_cast<int>(
-                view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
-        };
-        int position = lineStart(firstLine);
-        startStyling(position);
-        for (int line = firstLine; line <= lastLine;) {
-            // The painter's lines count from 0, the source's from 1.
-            const int coloured = editor::NextColouredLine(ws_, line + 1, lastLine + 1) - 1;
-            if (coloured < 0)
-                break;
-            const int textStart = lineStart(coloured);
-            const int textEnd = static_cast<int>(
-                view->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, coloured));
-            setStyling(textStart - position, 0);
-            setStyling(textEnd - textStart, StyleOf(editor::LineColourOf(ws_, coloured + 1)));
-            position = textEnd;
-            line = coloured + 1;
+        const int last = static_cast<int>(
+            view->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, std::max(start, end - 1)));
+        StyleLines(first, last);
+    }
+
+    // Styles lines first to last (0-based) again, line ends included, in one step.
+    void StyleLines(int first, int last) {
+        QsciScintilla* view = editor();
+        const long from = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                              static_cast<unsigned long>(first));
+        const long to = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                            static_cast<unsigned long>(last + 1));
+        const long length =
+            (to < 0 ? view->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) : to) - from;
+        if (length <= 0)
+            return;
+        const std::string_view text = ViewRange(*view, from, from + length);
+        styles_.clear();
+        for (int line = first; line <= last; ++line) {
+            const long lineStart = view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                                       static_cast<unsigned long>(line));
+            const long lineEnd = view->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION,
+                                                     static_cast<unsigned long>(line));
+            editor::AppendLineStyles(ws_, line + 1,
+                                     text.substr(static_cast<std::size_t>(lineStart - from),
+                                                 static_cast<std::size_t>(lineEnd - lineStart)),
+                                     styles_);
+            // The line end in the normal style: the colours stop at the last character.
+            styles_.append(static_cast<std::size_t>(NextLineStart(*view, line) - lineEnd), '\0');
         }
-        if (end > position)
-            setStyling(end - position, 0);
+        view->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(from),
+                            0L);
+        view->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<unsigned long>(length),
+                            styles_.data());
     }
 
 private:
     const app::Workspace& ws_;
+    std::uint16_t family_ = 0;
+    std::string styles_; // kept between calls: styling happens at every paint
+
+    static long NextLineStart(QsciScintilla& view, int line) {
+        const long next = view.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                             static_cast<unsigned long>(line + 1));
+        return next < 0 ? view.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) : next;
+    }
 };
 
 bool TfEditor::SaveProject(bool saveAs) {
@@ -222,6 +271,7 @@ TfEditor::TfEditor(const EditorContext& context, QWidget* parent)
     CreateContextMenu();
 
     searchDialog_ = new SearchDialog(this);
+    gotoLine_ = new TfGotoLine(this);
     connect(searchDialog_, &SearchDialog::FindNextClicked, this,
             [this] { search_.FindNext(searchDialog_->Values(), ctx_.Ws, ctx_.Ui, *this); });
     connect(searchDialog_, &SearchDialog::ReplaceClicked, this, [this](bool all) {
@@ -245,7 +295,7 @@ void TfEditor::CreateViews() {
     for (QsciScintilla* view : {editText_, listText_}) {
         view->setUtf8(true);
         view->setWrapMode(QsciScintilla::WrapNone);
-        view->setMarginWidth(0, 0);
+        view->setMarginWidth(LineNumberMargin, 0);
         view->setCaretLineVisible(false);
         view->setIndentationsUseTabs(true);
         view->setAutoIndent(false);
@@ -257,7 +307,9 @@ void TfEditor::CreateViews() {
     }
     colours_ = new SourceColours(ctx_.Ws, editText_);
     editText_->setLexer(colours_);
+    accessibility_ = std::make_unique<SourceViewAccessibility>();
 
+    editText_->setMarginType(LineNumberMargin, QsciScintilla::NumberMargin);
     // The margin shows the breakpoints, the execution point and the markers 0-3.
     editText_->setMarginType(MarkerMargin, QsciScintilla::SymbolMargin);
     editText_->setMarginWidth(MarkerMargin, 16);
@@ -270,8 +322,19 @@ void TfEditor::CreateViews() {
     editText_->setMarkerForegroundColor(ToColour(editor::BreakpointBackground), BreakpointMarker);
 
     connect(editText_, &QsciScintilla::cursorPositionChanged, this, &TfEditor::EditTextStatus);
-    connect(editText_, &QsciScintilla::textChanged, this, &TfEditor::EditTextStatus);
-    connect(editText_, &QsciScintillaBase::SCN_DOUBLECLICK, this, &TfEditor::EditTextDblClick);
+    // Each change first moves what is attached to the lines, then runs the status event.
+    connect(editText_, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int length, int linesAdded, int, int, int,
+                   int token,
+                   int) { EditTextModified(position, type, length, linesAdded, token); });
+    connect(editText_, &QsciScintillaBase::SCN_DOUBLECLICK, this,
+            [this](int position, int, int) { EditTextDblClick(position); });
+    // Resting the mouse on a symbol while halted shows its value.
+    editText_->SendScintilla(QsciScintillaBase::SCI_SETMOUSEDWELLTIME,
+                             static_cast<unsigned long>(HoverDelayMs));
+    connect(editText_, &QsciScintillaBase::SCN_DWELLSTART, this,
+            [this](int position, int x, int y) { EditTextHover(position, QPoint(x, y)); });
+    connect(editText_, &QsciScintillaBase::SCN_DWELLEND, this, [] { QToolTip::hideText(); });
     editText_->viewport()->installEventFilter(this);
     editText_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(editText_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -349,8 +412,11 @@ void TfEditor::InstallCommands(TfMain& main) {
         {Command::EditPaste, &TfEditor::mEditPasteClick},
         {Command::EditSearch, &TfEditor::mEditSearchClick},
         {Command::EditSearchAgain, &TfEditor::mEditSearchAgainClick},
+        {Command::EditReplace, &TfEditor::mEditReplaceClick},
+        {Command::EditGotoLine, &TfEditor::mEditGotoLineClick},
         {Command::ViewEdit, &TfEditor::mViewEditClick},
         {Command::ViewList, &TfEditor::mViewListClick},
+        {Command::ViewLineNumbers, &TfEditor::mViewLineNumbersClick},
         {Command::FilePrint, &TfEditor::mFilePrintClick},
     };
     for (const auto& [command, handler] : handlers)
@@ -360,7 +426,10 @@ void TfEditor::InstallCommands(TfMain& main) {
 // SourceEditor
 
 app::Result TfEditor::WriteSource(const std::string& path) {
-    return editor::WriteSourceFile(path, ViewBytes(*editText_));
+    app::Result written = editor::WriteSourceFile(path, ViewBytes(*editText_));
+    if (written)
+        lines_.TextSaved(ctx_.Ws);
+    return written;
 }
 
 int TfEditor::LineCount() const {
@@ -373,11 +442,16 @@ std::string TfEditor::LineText(int line) const {
 
 void TfEditor::GoToLine(int line, bool select, bool takeFocus) {
     const int l = std::clamp(line - 1, 0, std::max(0, editText_->lines() - 1));
-    if (select)
-        editText_->setSelection(l, 0, l, editText_->lineLength(l));
-    else
-        editText_->setCursorPosition(l, 0);
+    const long start =
+        Sci(*editText_, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(l));
+    // A selected line is selected up to column 80, never with its line end (the caret stays
+    // on the line); the caret is scrolled into view.
+    const long to = select ? Sci(*editText_, QsciScintillaBase::SCI_FINDCOLUMN,
+                                 static_cast<unsigned long>(l), editor::SelectedLineColumns)
+                           : start;
+    editText_->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(start), to);
     editText_->ensureLineVisible(l);
+    editText_->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
     if (takeFocus) {
         activateWindow();
         editText_->setFocus();
@@ -392,10 +466,13 @@ std::string TfEditor::SelectedText() const {
 
 void TfEditor::ApplyFontAndTab() {
     const QFont font = ViewFont(ctx_.Ws.Config.Font);
-    colours_->setFont(font, -1);
+    colours_->ApplyFont(font);
     listText_->setFont(font);
     editText_->setTabWidth(ctx_.Ws.Config.Tab);
     listText_->setTabWidth(ctx_.Ws.Config.Tab);
+    ctx_.Ws.Commands[Command::ViewLineNumbers].Checked = ctx_.Ws.Config.LineNumbers;
+    ctx_.Ui.CommandsChanged();
+    ApplyLineNumbers();
 }
 
 void TfEditor::RefreshTabs() {
@@ -423,8 +500,12 @@ void TfEditor::AfterBuild() {
 void TfEditor::Refresh() {
     setWindowTitle(ToQString(ctx_.Ws.EditorCaption));
     ShowPanels();
+    lines_.NoteHaltLine(ctx_.Ws, [this](int l) { return LineText(l); });
     // Only lines whose colour changed are styled again (a style change costs the view a
     // redraw); text that an edit moved is styled again by the view as it is drawn.
+    // The mnemonics depend on the device's core: a new one restyles the text as it is drawn.
+    if (colours_->Family() != ctx_.Ws.Device.Family)
+        editText_->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, 0UL, 0L);
     std::map<int, LineColour> now = ColouredLines();
     std::vector<int> changed;
     for (const auto& [line, colour] : colouredLines_) {
@@ -453,20 +534,12 @@ std::map<int, LineColour> TfEditor::ColouredLines() const {
 }
 
 void TfEditor::RestyleLines(const std::vector<int>& lines) {
-    // Styling moves the view's "styled up to" mark; it is put back afterwards, so that text
-    // below it that an edit changed is still styled as it is drawn.
+    // Styling moves the view's "styled up to" mark; it is put back afterwards, so that the
+    // text above it stays styled and the text below it is styled as it is drawn.
     const long endStyled = editText_->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
-    for (int line : lines) {
-        if (line < 0 || line >= editText_->lines())
-            continue;
-        const long start = editText_->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
-                                                    static_cast<unsigned long>(line));
-        const long end = editText_->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION,
-                                                  static_cast<unsigned long>(line));
-        colours_->startStyling(static_cast<int>(start));
-        colours_->setStyling(static_cast<int>(end - start),
-                             StyleOf(editor::LineColourOf(ctx_.Ws, line + 1)));
-    }
+    for (int line : lines)
+        if (line >= 0 && line < editText_->lines())
+            colours_->StyleLines(line, line);
     editText_->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING,
                              static_cast<unsigned long>(endStyled), 0L);
 }
@@ -485,25 +558,17 @@ void TfEditor::SyncMarginMarkers() {
     std::vector<int> wanted;
     for (int line : editor::BreakpointLines(ctx_.Ws, editText_->lines()))
         wanted.push_back(line - 1);
-    // Each marker change costs the view a walk over the text, so only the changes are made;
-    // after an edit moved the markers, they are all placed again.
-    if (marginMoved_) {
-        for (const auto& [line, handle] : marginMarkers_)
-            editText_->markerDeleteHandle(handle);
-        marginMarkers_.clear();
-        marginMoved_ = false;
-    }
-    for (auto it = marginMarkers_.begin(); it != marginMarkers_.end();) {
-        if (std::binary_search(wanted.begin(), wanted.end(), it->first)) {
-            ++it;
-            continue;
-        }
-        editText_->markerDeleteHandle(it->second);
-        it = marginMarkers_.erase(it);
-    }
+    // The view moves its markers with the text by rules of its own; they are placed again
+    // only where they differ from the breakpoint flags.
+    std::vector<int> shown;
+    for (int line = editText_->markerFindNext(0, 1 << BreakpointMarker); line >= 0;
+         line = editText_->markerFindNext(line + 1, 1 << BreakpointMarker))
+        shown.push_back(line);
+    if (shown == wanted)
+        return;
+    editText_->markerDeleteAll(BreakpointMarker);
     for (int line : wanted)
-        if (!marginMarkers_.count(line))
-            marginMarkers_[line] = editText_->markerAdd(line, BreakpointMarker);
+        editText_->markerAdd(line, BreakpointMarker);
 }
 
 // Events
@@ -518,25 +583,104 @@ void TfEditor::EditTextStatus() {
     report.Line = line + 1;
     report.Column = index + 1;
     report.LineCount = editText_->lines();
-    report.CaretLineEmpty = ViewLine(*editText_, line).empty();
     report.TextChanged = editText_->isModified();
-    const bool shifted = status_.OnStatus(report, ctx_.Ws, ctx_.Ui);
-    if (shifted) { // the view styles the moved lines again itself, by the moved flags
+    const bool lineCountChanged = status_.OnStatus(report, ctx_.Ws, ctx_.Ui);
+    if (lineCountChanged)
+        ApplyLineNumbers();
+    if (std::exchange(linesMoved_, false)) // the view styles the moved text again itself
         colouredLines_ = ColouredLines();
-        marginMoved_ = true;
-    }
     if (report.TextChanged)
         editText_->setModified(false);
-    if (shifted || report.TextChanged)
+    if (lineCountChanged || report.TextChanged)
         Refresh();
     else
         ShowPanels();
 }
 
-void TfEditor::EditTextDblClick() {
+void TfEditor::EditTextModified(int position, int type, int length, int linesAdded, int token) {
+    if (loading_)
+        return;
+    using editor::LineEdit;
+    const LineEdit::Origin origin =
+        (type & QsciScintillaBase::SC_PERFORMED_UNDO)   ? LineEdit::Origin::Undo
+        : (type & QsciScintillaBase::SC_PERFORMED_REDO) ? LineEdit::Origin::Redo
+                                                        : LineEdit::Origin::User;
+    if (type & QsciScintillaBase::SC_MOD_CONTAINER) {
+        lines_.UndoRecordReached(token, origin);
+        return;
+    }
+    if (type & (QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE)) {
+        endStyledBefore_ = editText_->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+        return;
+    }
+    const bool inserted = (type & QsciScintillaBase::SC_MOD_INSERTTEXT) != 0;
+    if (!inserted && !(type & QsciScintillaBase::SC_MOD_DELETETEXT))
+        return;
+    // The edit's line, and the text before and after it there, as they are now.
+    const long line = Sci(*editText_, QsciScintillaBase::SCI_LINEFROMPOSITION,
+                          static_cast<unsigned long>(position));
+    const long lineStart =
+        Sci(*editText_, QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long tailFrom = inserted ? position + length : position;
+    const long tailLine = inserted ? line + linesAdded : line;
+    const long tailTo = Sci(*editText_, QsciScintillaBase::SCI_GETLINEENDPOSITION,
+                            static_cast<unsigned long>(tailLine));
+    LineEdit edit;
+    edit.What = inserted ? LineEdit::Kind::Insert : LineEdit::Kind::Delete;
+    edit.From = origin;
+    edit.Line = static_cast<int>(line) + 1;
+    edit.LineEnds = std::abs(linesAdded);
+    edit.HeadBlank = editor::IsBlank(ViewRange(*editText_, lineStart, position));
+    edit.TailBlank = editor::IsBlank(ViewRange(*editText_, tailFrom, tailTo));
+    const std::int32_t exec = ctx_.Ws.Target.ExecLine;
+    if (const auto undoToken = lines_.Apply(ctx_.Ws, edit, [this](int l) { return LineText(l); }))
+        editText_->SendScintilla(QsciScintillaBase::SCI_ADDUNDOACTION,
+                                 static_cast<unsigned long>(*undoToken),
+                                 static_cast<long>(QsciScintillaBase::UNDO_MAY_COALESCE));
+    if (linesAdded != 0 || exec != ctx_.Ws.Target.ExecLine)
+        linesMoved_ = true;
+    RestyleEdit(position, inserted ? length : -length, static_cast<int>(tailLine));
+    EditTextStatus();
+}
+
+void TfEditor::RestyleEdit(long position, long inserted, int lastLine) {
+    // The view takes its "styled up to" mark back to the edit; the text after the edit
+    // keeps its styles (they moved with it, and each line's depend on that line alone), so
+    // only the edit's lines are styled again and the mark goes back where it was.
+    const long before = endStyledBefore_;
+    if (before <= position)
+        return;
+    const long mark = inserted >= 0 ? before + inserted : std::max(position, before + inserted);
+    const int firstLine = static_cast<int>(Sci(*editText_, QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                               static_cast<unsigned long>(position)));
+    if (Sci(*editText_, QsciScintillaBase::SCI_POSITIONFROMLINE,
+            static_cast<unsigned long>(lastLine + 1)) > mark)
+        return; // the edit reaches past the styled text: the view styles it as it draws
+    colours_->StyleLines(firstLine, lastLine);
+    editText_->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, static_cast<unsigned long>(mark),
+                             0L);
+}
+
+void TfEditor::EditTextDblClick(int position) {
+    // The toggle's double click selects nothing: the word Scintilla selected is dropped.
+    editText_->SendScintilla(QsciScintillaBase::SCI_SETEMPTYSELECTION,
+                             static_cast<unsigned long>(position));
     EditTextStatus();
     if (ctx_.Debug)
         ctx_.Debug->ToggleBreakpoint(debug::ToggleSender::Editor);
+}
+
+void TfEditor::EditTextHover(int position, QPoint at) {
+    if (position < 0)
+        return;
+    const long start = Sci(*editText_, QsciScintillaBase::SCI_WORDSTARTPOSITION,
+                           static_cast<unsigned long>(position), 1);
+    const long end = Sci(*editText_, QsciScintillaBase::SCI_WORDENDPOSITION,
+                         static_cast<unsigned long>(position), 1);
+    const std::string word(ViewRange(*editText_, start, end));
+    if (const std::optional<std::string> text = views::HoverText(ctx_.Ws, word))
+        QToolTip::showText(editText_->viewport()->mapToGlobal(at), ToQString(*text),
+                           editText_->viewport());
 }
 
 void TfEditor::EditTabsChange(int index) {
@@ -580,9 +724,8 @@ void TfEditor::showEvent(QShowEvent* event) {
         SetViewBytes(*editText_, {});
         loading_ = false;
     }
-    colouredLines_.clear(); // the loaded text carries no colours or markers yet
-    marginMarkers_.clear();
-    marginMoved_ = false;
+    colouredLines_.clear(); // the loaded text carries no colours yet
+    lines_.TextLoaded(ctx_.Ws);
     ApplyFontAndTab();
     editor::EditorShown(ctx_.Ws, ctx_.Ui, loaded);
     RefreshTabs();
@@ -635,6 +778,9 @@ void TfEditor::closeEvent(QCloseEvent* event) {
         return;
     }
     searchDialog_->hide();
+    // Text left unsaved is thrown away: the project file gets the breakpoints that agree
+    // with the source on disk.
+    lines_.TextDiscarded(ctx_.Ws);
     editor::EditorHidden(ctx_.Ws, ctx_.Ui, ctx_.WriteProjectFile);
     placement_.Store(*this);
     event->accept();
@@ -662,8 +808,8 @@ bool TfEditor::eventFilter(QObject* watched, QEvent* event) {
                                                       static_cast<long>(at.y()));
             const int line = static_cast<int>(
                 editText_->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, pos));
-            editText_->setCursorPosition(line, 0);
-            EditTextDblClick();
+            EditTextDblClick(static_cast<int>(editText_->SendScintilla(
+                QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line))));
             return true;
         }
     }
@@ -727,6 +873,44 @@ void TfEditor::mEditPasteClick() {
 }
 
 void TfEditor::mEditSearchClick() {
+    OpenSearch(false);
+}
+
+void TfEditor::mEditReplaceClick() {
+    OpenSearch(true);
+}
+
+void TfEditor::mEditGotoLineClick() {
+    int line = 0;
+    int index = 0;
+    editText_->getCursorPosition(&line, &index);
+    if (const std::optional<int> target = gotoLine_->Ask(line + 1, LineCount()))
+        GoToLine(*target, false, true);
+}
+
+void TfEditor::mViewLineNumbersClick() {
+    bool& shown = ctx_.Ws.Config.LineNumbers;
+    shown = !shown;
+    if (app::Result written = ctx_.Settings.WriteText(app::KeyLineNumbers, shown ? "1" : "0");
+        !written)
+        Refuse(ctx_.Ui, written.Message);
+    ctx_.Ws.Commands[Command::ViewLineNumbers].Checked = shown;
+    ctx_.Ui.CommandsChanged();
+    ApplyLineNumbers();
+}
+
+void TfEditor::ApplyLineNumbers() {
+    const bool shown = ctx_.Ws.Config.LineNumbers;
+    // Room for the digits of the last line and one more, so that the margin does not
+    // widen at every tenfold.
+    const QString widest =
+        QString(QString::number(std::max(editText_->lines(), 1)).size() + 1, QLatin1Char('9'));
+    editText_->setMarginWidth(LineNumberMargin, shown ? widest : QString());
+    if (!shown)
+        editText_->setMarginWidth(LineNumberMargin, 0);
+}
+
+void TfEditor::OpenSearch(bool replace) {
     editor::Selection sel;
     const long start = Sci(*editText_, QsciScintillaBase::SCI_GETSELECTIONSTART);
     const long end = Sci(*editText_, QsciScintillaBase::SCI_GETSELECTIONEND);
@@ -747,9 +931,7 @@ void TfEditor::mEditSearchClick() {
                                                static_cast<std::size_t>(lineEnd - lineStart));
     if (auto text = editor::FindTextFromSelection(sel, lineBytes))
         searchDialog_->SetFindText(FromViewBytes(*editText_, *text));
-    searchDialog_->show();
-    searchDialog_->raise();
-    searchDialog_->activateWindow();
+    searchDialog_->Open(replace);
 }
 
 void TfEditor::mEditSearchAgainClick() {

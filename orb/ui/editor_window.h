@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "orb/core/editor/editor_rules.h"
+#include "orb/core/editor/line_tracking.h"
 #include "orb/core/editor/search.h"
 #include "orb/core/source_editor_port.h"
+#include "orb/ui/source_view_accessibility.h"
 #include "orb/ui/window_placement.h"
 
 class QAction;
@@ -37,6 +39,7 @@ namespace orb::ui {
 
 class SearchDialog;
 class SourceColours;
+class TfGotoLine;
 class TfMain;
 
 struct EditorContext {
@@ -92,8 +95,11 @@ public:
     void mEditPasteClick();
     void mEditSearchClick();
     void mEditSearchAgainClick();
+    void mEditReplaceClick();
+    void mEditGotoLineClick();
     void mViewEditClick();
     void mViewListClick();
+    void mViewLineNumbersClick();
     void mFilePrintClick();
 
     // The widgets, for the window tests.
@@ -127,14 +133,17 @@ private:
     QMenu* gotoMarkerMenu_ = nullptr;
     std::vector<QAction*> gotoMarkerItems_;
     SearchDialog* searchDialog_ = nullptr;
+    TfGotoLine* gotoLine_ = nullptr;
     editor::StatusTracker status_;
+    editor::LineTracker lines_;
     editor::SearchState search_;
     std::int32_t shownExecLine_ = -1;
     std::map<int, editor::LineColour> colouredLines_; // 0-based lines as last coloured
-    std::map<int, int> marginMarkers_; // 0-based line -> handle of its breakpoint marker
-    bool marginMoved_ = false;         // an edit moved the markers since they were placed
+    bool linesMoved_ = false;  // an edit moved lines since the colours were noted
+    long endStyledBefore_ = 0; // the view's "styled up to" mark before the current edit
     bool loading_ = false;
     WindowPlacement placement_;
+    std::unique_ptr<SourceViewAccessibility> accessibility_;
 
     void CreateViews();
     void CreatePanels(QWidget* strip);
@@ -142,18 +151,29 @@ private:
 
     // Status event of the source view.
     void EditTextStatus();
-    void EditTextDblClick();
+    // Every change of the source view's text, as Scintilla reports it (SCN_MODIFIED).
+    void EditTextModified(int position, int type, int length, int linesAdded, int token);
+    void EditTextDblClick(int position);
+    // The mouse rests at `at` over the text at position: a symbol's value while halted.
+    void EditTextHover(int position, QPoint at);
     void EditTabsChange(int index);
     void CycleTotalClick();
     void ToggleMarker(int n);
     void GotoMarker(int n);
     void ShowPanels();
+    // Search... and Replace...: the find text from the selection, the dialog shown.
+    void OpenSearch(bool replace);
+    // The line number margin, shown by the LINENUMBERS setting, wide enough for the text.
+    void ApplyLineNumbers();
     // A clipboard operation on the source view, which then has the focus.
     void OnSourceView(void (QsciScintilla::*operation)());
     void SyncMarginMarkers();
     // The 0-based lines drawn in a colour of their own now.
     std::map<int, editor::LineColour> ColouredLines() const;
     void RestyleLines(const std::vector<int>& lines);
+    // After an edit at position (inserted: bytes added, negative when removed) whose text
+    // now ends on lastLine (0-based): its lines styled again, the rest left as styled.
+    void RestyleEdit(long position, long inserted, int lastLine);
 
     // Loads SourceFileName into the source view; false (reported) when it cannot be read.
     bool LoadSource();

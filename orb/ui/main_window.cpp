@@ -19,9 +19,11 @@
 #include "orb/core/app/workspace.h"
 #include "orb/core/debug/debugger.h"
 #include "orb/core/emulator/emulator.h"
+#include "orb/core/project/recent_projects.h"
 #include "orb/core/ui_port.h"
 #include "orb/ui/hint_filter.h"
 #include "orb/ui/icons.h"
+#include "orb/ui/qt_text.h"
 #include "orb/ui/status_line.h"
 
 namespace orb::ui {
@@ -85,7 +87,7 @@ void TfMain::CreateMenus() {
          {
              {Command::FileNewProject, "mFileNew", "&New Project", ""},
              {Command::FileOpenProject, "mFileOpen", "&Open Project", ""},
-             {Command::FileSaveProject, "mFileSave", "&Save Project", ""},
+             {Command::FileSaveProject, "mFileSave", "&Save Project", "Ctrl+S"},
              {Command::FileSaveProjectAs, "mFileSaveAs", "Save Project &As...", ""},
              {Command::FileCloseProject, "mFileClose", "&Close Project", ""},
              separator,
@@ -96,6 +98,12 @@ void TfMain::CreateMenus() {
              {Command::FileTarnwickSetup, "mFilePConfig", "&Tarnwick Setup...", ""},
              {Command::FileResetTarnwick, "mFileResetEmulator", "&Reset Tarnwick", ""},
              separator,
+             // Captioned with the recent projects' names (ApplyCommandStates).
+             {Command::FileRecent1, "mFileRecent1"},
+             {Command::FileRecent2, "mFileRecent2"},
+             {Command::FileRecent3, "mFileRecent3"},
+             {Command::FileRecent4, "mFileRecent4"},
+             separator,
              {Command::FileExit, "mFileExit", "E&xit", ""},
          }},
         {Command::EditMenu,
@@ -103,7 +111,7 @@ void TfMain::CreateMenus() {
          "&Edit",
          {
              {Command::EditUndo, "mEditUndo", "&Undo", "Ctrl+Z"},
-             {Command::EditRedo, "mEditRedo", "&Redo", ""},
+             {Command::EditRedo, "mEditRedo", "&Redo", "Ctrl+Y"},
              separator,
              {Command::EditCut, "mEditCut", "Cu&t", "Ctrl+X"},
              {Command::EditCopy, "mEditCopy", "&Copy", "Ctrl+C"},
@@ -111,6 +119,8 @@ void TfMain::CreateMenus() {
              separator,
              {Command::EditSearch, "mEditSearch", "&Search...", "Ctrl+F"},
              {Command::EditSearchAgain, "mEditSearchAgain", "Search &Again", "F3"},
+             {Command::EditReplace, "mEditReplace", "R&eplace...", "Ctrl+H"},
+             {Command::EditGotoLine, "mEditGotoLine", "&Go to Line...", "Ctrl+G"},
              separator,
              {Command::EditBuild, "mEditBuild", "&Build", "F4"},
          }},
@@ -140,6 +150,7 @@ void TfMain::CreateMenus() {
          {
              {Command::ViewEdit, "mViewEdit", "&Edit", ""},
              {Command::ViewList, "mViewList", "&List", ""},
+             {Command::ViewLineNumbers, "mViewLineNumbers", "Line &Numbers", ""},
              {Command::ViewErrors, "mViewErrors", "E&rrors", ""},
              separator,
              {Command::ViewCode, "mViewCode", "&Code", ""},
@@ -241,6 +252,10 @@ QWidget* TfMain::CreateStrip() {
 }
 
 void TfMain::ApplyCommandStates() {
+    for (std::size_t i = 0; i < project::RecentProjectCount; ++i)
+        if (i < ctx_.Ws.RecentProjects.size())
+            actions_[Index(Command::FileRecent1) + i]->setText(
+                ToQString(project::RecentProjectCaption(i, ctx_.Ws.RecentProjects[i])));
     for (std::size_t i = 0; i < CommandCount; ++i) {
         const app::CommandState& state = ctx_.Ws.Commands[static_cast<Command>(i)];
         auto apply = [&state](auto* item) {

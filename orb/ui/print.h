@@ -1,6 +1,6 @@
 // The printer behind File > Print: Qt's print dialog (a PDF file serves where no printer
-// is installed), then one printed line per written line in a fixed-pitch 12-point font,
-// with a new page whenever a page is full.
+// is installed, named after the source by default), then one printed line per written line
+// in a fixed-pitch 12-point font within margins of 15 mm.
 #pragma once
 
 #include <QFont>
@@ -24,9 +24,11 @@ public:
     // Qt's print dialog is shown over parent.
     QtLinePrinter(UiPort& ui, QWidget* parent, std::function<bool(QPrinter&)> choose = {});
 
-    bool Choose() override;
+    bool Choose(const editor::PrintJob& job) override;
     bool Open() override;
+    editor::PageSize Size() const override { return size_; }
     void WriteLine(const std::string& line) override;
+    void NewPage() override;
     void Close() override;
 
 private:
@@ -38,6 +40,7 @@ private:
     int y_ = 0;
     int lineHeight_ = 0;
     int ascent_ = 0;
+    editor::PageSize size_;
 };
 
 // Courier at 12 points, or the system's fixed-pitch font where Courier is absent.

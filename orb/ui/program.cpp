@@ -19,6 +19,7 @@
 #include "orb/core/link/link.h"
 #include "orb/core/project/project.h"
 #include "orb/core/project/project_file.h"
+#include "orb/core/project/recent_projects.h"
 #include "orb/core/toolchain/assemble.h"
 #include "orb/core/toolchain/process_runner.h"
 #include "orb/core/views/code_rows.h"
@@ -322,6 +323,11 @@ void InstallProjectCommands(app::Workspace& ws, QtUiPort& ui, app::SettingsStore
     main.SetCommandHandler(Command::FileSaveProjectAs, [&project] { project.SaveProjectAs(); });
     main.SetCommandHandler(Command::FileCloseProject, [&project] { project.CloseProject(); });
     main.SetCommandHandler(Command::FileProjectInfo, [&project] { project.ProjectInfo(); });
+    for (std::size_t i = 0; i < project::RecentProjectCount; ++i)
+        main.SetCommandHandler(
+            static_cast<Command>(static_cast<std::size_t>(Command::FileRecent1) + i),
+            [&project, i] { project.OpenRecentProject(i); });
+    project.ShowRecentProjects();
 }
 
 } // namespace orb::ui

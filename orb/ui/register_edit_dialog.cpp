@@ -1,5 +1,6 @@
 #include "orb/ui/register_edit_dialog.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 
 #include "orb/core/ui_port.h"
 #include "orb/ui/qt_text.h"
+#include "orb/ui/window_placement.h"
 
 namespace orb::ui {
 
@@ -91,6 +93,8 @@ TfRegisterEdit::TfRegisterEdit(UiPort& ui, QWidget* parent) : QDialog(parent), u
 
 std::optional<std::uint16_t> TfRegisterEdit::Execute(const debug::EditRequest& request) {
     model_.Prepare(request.DisplayCode, request.Suffix, request.Value);
+    // Over the window whose value is edited: the one the user double clicked in.
+    PlaceOver(*this, QApplication::activeWindow());
     exec();
     if (!model_.Confirmed())
         return std::nullopt;

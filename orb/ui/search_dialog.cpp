@@ -75,4 +75,13 @@ void SearchDialog::SetFindText(const QString& text) {
     findText_->setText(text);
 }
 
+void SearchDialog::Open(bool replace) {
+    show();
+    raise();
+    activateWindow();
+    QLineEdit* field = replace && !findText_->text().isEmpty() ? replaceText_ : findText_;
+    field->setFocus(Qt::ShortcutFocusReason);
+    field->selectAll();
+}
+
 } // namespace orb::ui

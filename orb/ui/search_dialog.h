@@ -23,6 +23,9 @@ public:
     editor::DialogValues Values() const;
     // Puts text into the find field.
     void SetFindText(const QString& text);
+    // Shown in front with the keyboard in the find field, or in the replacement field
+    // (Replace...) once there is a text to find.
+    void Open(bool replace);
 
 signals:
     void FindNextClicked();

@@ -42,6 +42,22 @@ std::vector<app::Placement> ScreenAreas() {
     return screens;
 }
 
+void PlaceOver(QWidget& dialog, const QWidget* owner) {
+    if (!owner)
+        return;
+    // The dialog's own frame once it has been shown, else the owner's (drawn by the same
+    // window manager).
+    QMargins margins;
+    if (!FrameMargins(dialog, margins))
+        FrameMargins(*owner, margins);
+    dialog.adjustSize();
+    const QSize frame = dialog.size() + FrameSize(margins);
+    const app::Placement placed = app::CentredOver(
+        {0, 0, frame.width(), frame.height()}, PlacementOf(owner->frameGeometry()), ScreenAreas());
+    // move() places the frame's top-left corner.
+    dialog.move(placed.Left, placed.Top);
+}
+
 QMargins LargestFrame(const QWidget& main) {
     QMargins largest;
     std::vector<const QWidget*> windows{&main};

@@ -18,6 +18,10 @@ namespace orb::ui {
 // The usable areas of the screens, the primary first.
 std::vector<app::Placement> ScreenAreas();
 
+// Moves a dialog about to be shown so that its frame is centred over owner's (the window
+// it serves), wholly on a screen. Nothing without an owner.
+void PlaceOver(QWidget& dialog, const QWidget* owner);
+
 // The largest frame the window manager has drawn around main or one of the windows it owns
 // (a resizable window's may be larger than the fixed main window's: a grip along its
 // bottom), side by side; none before main is framed.

@@ -62,8 +62,8 @@ const Set ProjectCommands = {
     Command::FileSaveProjectAs, Command::FileCloseProject, Command::FilePrint,
     Command::FileProjectInfo,   Command::EditUndo,         Command::EditRedo,
     Command::EditCut,           Command::EditCopy,         Command::EditPaste,
-    Command::EditSearch,        Command::EditSearchAgain,  Command::EditBuild,
-    Command::ButtonBuild};
+    Command::EditSearch,        Command::EditSearchAgain,  Command::EditReplace,
+    Command::EditGotoLine,      Command::EditBuild,        Command::ButtonBuild};
 
 const Set RunCommands = {Command::FileResetTarnwick,
                          Command::RunGo,

@@ -527,6 +527,19 @@ TEST(Placement, KeepOnScreenMovesAWindowOntoTheScreenItOverlapsMost) {
     }
 }
 
+TEST(Placement, ADialogIsCentredOverTheWindowItServesAndKeptOnScreen) {
+    const std::vector<Placement> screen = {{0, 0, 1024, 768}};
+    auto text = [](const Placement& p) {
+        return FormatPlacement(p.Left, p.Top, p.Width, p.Height);
+    };
+    // The register window at 520,400 (300 x 200), the dialog 260 x 150.
+    EXPECT_EQ(text(CentredOver({0, 0, 260, 150}, {520, 400, 300, 200}, screen)), "540,425,260,150");
+    // Over a window in the bottom right corner: as far as the screen allows.
+    EXPECT_EQ(text(CentredOver({0, 0, 260, 150}, {900, 700, 200, 100}, screen)), "764,618,260,150");
+    // A dialog larger than the window it serves still centres on it.
+    EXPECT_EQ(text(CentredOver({0, 0, 400, 300}, {100, 100, 100, 50}, screen)), "0,0,400,300");
+}
+
 TEST(Placement, AViewFromALargerScreenIsFittedClearOfTheMainWindow) {
     const Placement screen{0, 0, 1024, 768};
     const Placement main{0, 0, 642, 110};

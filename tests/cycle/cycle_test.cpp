@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <functional>
 #include <map>
 #include <memory>
@@ -110,6 +113,9 @@ struct ModelCase {
     QString EditFrom, EditTo;
     std::vector<Expect> AfterEdit;
     QString WatchToDelete; // deleted from the watch list before Save
+    // A symbol in an instruction line and its value at the breakpoint, as the mouse resting
+    // on it shows it.
+    QString HoverLine, HoverSymbol, HoverText;
 };
 
 // counter84 (PIC16F84): the table at 20h holds 11h*(i+1) for i = 0..7. The breakpoint is the
@@ -151,6 +157,9 @@ ModelCase Counter84(std::string model, std::vector<std::string> simArgs) {
         {0x20, 0x11},      {0x21, 0x23}, {0x27, 0x8F}, {0x0D, 0x80}, {0x06, 0x80, 0xFF, "PORTB"},
         {0x0E, 0x01, 0x01}};
     m.WatchToDelete = QStringLiteral("PORTB");
+    m.HoverLine = QStringLiteral("movf    SUM, W");
+    m.HoverSymbol = QStringLiteral("SUM");
+    m.HoverText = QStringLiteral("SUM (0D) = 64h  100  01100100b");
     return m;
 }
 
@@ -192,6 +201,9 @@ ModelCase Walker54() {
     m.EditTo = QStringLiteral("movlw   0x81");
     m.AfterEdit = {{0x08, 0x02}, {0x09, 0x00}, {0x06, 0x81, 0xFF, "PORTB"}};
     m.WatchToDelete = QStringLiteral("PASSES");
+    m.HoverLine = QStringLiteral("movf    PATTERN, W");
+    m.HoverSymbol = QStringLiteral("PATTERN");
+    m.HoverText = QStringLiteral("PATTERN (08) = 00h  0  00000000b");
     return m;
 }
 
@@ -579,6 +591,42 @@ private slots:
         QCOMPARE(int(ws.LineBreakpoints[otherLine]), 0);
         QTest::mouseClick(text.viewport(), Qt::LeftButton, {}, PointOfLine(text, otherLine + 2));
 
+        // The mouse resting on a symbol shows its value at the breakpoint.
+        {
+            const int line = LineOf(text, m_.HoverLine);
+            QVERIFY(line > 0);
+            text.ensureLineVisible(line - 1);
+            const long pos = text.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line - 1) +
+                             text.text(line - 1).indexOf(m_.HoverSymbol) + 1;
+            const QPoint at(static_cast<int>(text.SendScintilla(
+                                QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos)),
+                            PointOfLine(text, line).y());
+            QTest::mouseMove(text.viewport(), at - QPoint(12, 0));
+            QTest::mouseMove(text.viewport(), at);
+            QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), Timeout);
+            QCOMPARE(QToolTip::text(), m_.HoverText);
+            Shot(QString::fromStdString(m_.Model) + "-hover", {&editor});
+            QToolTip::hideText();
+        }
+        // Ctrl+G asks for a line and puts the caret at its start.
+        {
+            ModalAnswers answers([this](QWidget* dialog) {
+                auto* entry = dialog->findChild<QLineEdit*>(QStringLiteral("LineNumber"));
+                QVERIFY(entry);
+                entry->selectAll();
+                QTest::keyClicks(entry, QString::number(m_.BreakLine));
+                Shot(QString::fromStdString(m_.Model) + "-goto-line", {dialog});
+                QTest::keyClick(entry, Qt::Key_Return);
+            });
+            text.setCursorPosition(0, 0);
+            CHECK(Key(*orb, Qt::Key_G, Qt::ControlModifier));
+            QCOMPARE(answers.Seen.size(), 1);
+            int line = -1, index = -1;
+            text.getCursorPosition(&line, &index);
+            QCOMPARE(line + 1, m_.BreakLine);
+            QCOMPARE(index, 0);
+        }
+
         // 4. The views of the debugging session, opened from the View menu, and what they
         // show there.
         CHECK(OpenViews(*orb));
@@ -836,6 +884,20 @@ private slots:
         QVERIFY(orb);
         QVERIFY(orb->Showing(View::Editor));
         QCOMPARE(int(orb->Ws().LineBreakpoints[m_.BreakLine]), 1);
+        // The project is the first of the recent projects under File.
+        {
+            QAction* recent = orb->Action("mFileRecent1");
+            QVERIFY(recent && recent->isVisible());
+            QCOMPARE(recent->text(), QStringLiteral("&1 ") + source_);
+            auto* file = orb->Main().findChild<QMenu*>(QStringLiteral("mFile"));
+            QVERIFY(file);
+            orb->Main().activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&orb->Main()));
+            file->popup(orb->Main().mapToGlobal(QPoint(0, orb->Main().menuBar()->height())));
+            QVERIFY(QTest::qWaitForWindowExposed(file));
+            Shot(QString::fromStdString(m_.Model) + "-recent-projects", {&orb->Main(), file});
+            file->hide();
+        }
         QCOMPARE(LineBackground(orb->Text(), m_.BreakLine), Maroon);
         QVERIFY(orb->Text().text().contains(m_.EditTo));
         // The views come back with the emulator's bring-up, here F5's, which runs the saved

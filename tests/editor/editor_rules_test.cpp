@@ -1,4 +1,4 @@
-// The editor's rules: breakpoint flags that follow edits, the status panels, line colours,
+// The editor's rules: the status panels, line colours,
 // markers, CycleTotal, and the Show, Hide, Activate, tab and close steps.
 #include "orb/core/editor/editor_rules.h"
 
@@ -27,49 +27,11 @@ struct EditorRules : ::testing::Test {
             ws.LineBreakpoints[l] = 1;
     }
     std::vector<int> Flagged() const {
-        std::vector<int> lines;
-        for (int l = 1; l <= static_cast<int>(app::MaxSourceLines); ++l)
-            if (ws.LineBreakpoints[l])
-                lines.push_back(l);
-        return lines;
+        return BreakpointLines(ws, static_cast<int>(app::MaxSourceLines));
     }
     // A line map: line -> address.
     void MapLine(int line, std::uint16_t address) { ws.ProgramImage[address].SourceLine = line; }
 };
-
-TEST_F(EditorRules, FlagsFollowInsertedAndRemovedLines) {
-    struct Case {
-        const char* What;
-        std::initializer_list<int> Before;
-        int LastCount, Count, Caret;
-        bool CaretLineEmpty;
-        std::vector<int> After;
-    };
-    const Case cases[] = {
-        // Enter at the end of line 10 of 30: lines 11-30 move to 12-31, new line 11 clear.
-        {"enter at end of line 10", {5, 10, 11, 20, 30}, 30, 31, 11, true, {5, 10, 12, 21, 31}},
-        // Deleting line 11 of 31 with the caret on the new line 11: 12-31 move to 11-30,
-        // then line 11 is cleared; no flag is left behind on line 30 or past the end.
-        {"delete line 11 of 31", {5, 12, 13, 30, 31}, 31, 30, 11, false, {5, 12, 29, 30}},
-        {"delete line 11 of 31, flag on 30 only", {30}, 31, 30, 11, false, {29}},
-        {"delete three lines", {2, 9, 10}, 10, 7, 3, false, {2, 6, 7}},
-        {"unchanged count", {4}, 10, 10, 4, false, {4}},
-    };
-    for (const Case& c : cases) {
-        SetFlags(c.Before);
-        ShiftBreakpointFlags(ws, c.LastCount, c.Count, c.Caret, c.CaretLineEmpty);
-        EXPECT_EQ(Flagged(), c.After) << c.What;
-    }
-}
-
-TEST_F(EditorRules, FlagsStayInsideTheTableOnHugeSources) {
-    SetFlags({32768, 32767});
-    ShiftBreakpointFlags(ws, 40000, 40001, 100, true);
-    EXPECT_EQ(Flagged(), std::vector<int>{32768}); // 32767 moved up; 32768 fell off
-    SetFlags({32768});
-    ShiftBreakpointFlags(ws, 40001, 40000, 100, false);
-    EXPECT_EQ(Flagged(), std::vector<int>{32767}); // line 32769 had no flag to bring
-}
 
 TEST_F(EditorRules, PanelsShowPositionAndAddressOnlyForTheBuiltText) {
     MapLine(12, 0x1A);
@@ -77,38 +39,37 @@ TEST_F(EditorRules, PanelsShowPositionAndAddressOnlyForTheBuiltText) {
     StatusTracker status;
     status.Reset(30, ws);
 
-    status.OnStatus({12, 5, 30, false, false}, ws, ui);
+    status.OnStatus({12, 5, 30, false}, ws, ui);
     EXPECT_EQ(status.PanelTexts().EdStat, "12:5");
     EXPECT_EQ(status.PanelTexts().CursorAddr, "1Ah");
     EXPECT_EQ(ws.EditorLine, 12);
 
-    status.OnStatus({3, 1, 30, false, false}, ws, ui); // a comment line: no code
+    status.OnStatus({3, 1, 30, false}, ws, ui); // a comment line: no code
     EXPECT_EQ(status.PanelTexts().EdStat, "3:1");
     EXPECT_EQ(status.PanelTexts().CursorAddr, "");
 
-    status.OnStatus({12, 5, 30, false, false}, ws, ui);
-    status.OnStatus({12, 6, 30, false, true}, ws, ui); // an edit
+    status.OnStatus({12, 5, 30, false}, ws, ui);
+    status.OnStatus({12, 6, 30, true}, ws, ui); // an edit
     EXPECT_TRUE(ws.NeedsBuild);
     EXPECT_TRUE(ws.Modified);
     EXPECT_TRUE(ws.Commands[Command::ButtonSave].Enabled);
     EXPECT_TRUE(ws.Commands[Command::FileSaveProject].Enabled);
-    status.OnStatus({3, 2, 30, false, false}, ws, ui); // moving on: address frozen
+    status.OnStatus({3, 2, 30, false}, ws, ui); // moving on: address frozen
     EXPECT_EQ(status.PanelTexts().EdStat, "3:2");
     EXPECT_EQ(status.PanelTexts().CursorAddr, "1Ah");
     EXPECT_EQ(ws.EditorLine, 3);
 }
 
-TEST_F(EditorRules, StatusEventShiftsFlagsOnceAndAsksForARepaint) {
+TEST_F(EditorRules, StatusEventNotesANewLineCountOnceAndLeavesTheFlags) {
     ws.SourceFileName = "/w/DEMO.ASM";
     SetFlags({11});
     StatusTracker status;
     status.Reset(30, ws);
-    EXPECT_TRUE(status.OnStatus({11, 1, 31, true, true}, ws, ui));
-    EXPECT_EQ(Flagged(), std::vector<int>{12});
+    EXPECT_TRUE(status.OnStatus({11, 1, 31, true}, ws, ui));
     EXPECT_EQ(ws.EditorLineCount, 31);
     EXPECT_EQ(ws.EditorCaption, "Editing DEMO.ASM");
-    EXPECT_FALSE(status.OnStatus({11, 2, 31, false, true}, ws, ui));
-    EXPECT_EQ(Flagged(), std::vector<int>{12});
+    EXPECT_FALSE(status.OnStatus({11, 2, 31, true}, ws, ui));
+    EXPECT_EQ(Flagged(), std::vector<int>{11}); // the line tracker moves them
 }
 
 TEST_F(EditorRules, AddressPanelIsUpperCaseWithoutLeadingZeros) {
@@ -139,8 +100,8 @@ TEST_F(EditorRules, LineColourPrecedence) {
 }
 
 // What the source view paints and marks: the breakpoint lines within the text, the coloured
-// lines with their colours, and the next coloured line from a painted line on.
-TEST_F(EditorRules, ColouredLinesAndTheNextOneToPaint) {
+// lines with their colours.
+TEST_F(EditorRules, ColouredLinesAndBreakpointMarks) {
     SetFlags({3, 8, 40});
     ws.Target.ExecLine = 5;
     ws.NeedsBringUp = false;
@@ -148,16 +109,11 @@ TEST_F(EditorRules, ColouredLinesAndTheNextOneToPaint) {
     EXPECT_EQ(ColouredLines(ws, 20), (std::map<int, LineColour>{{3, LineColour::Breakpoint},
                                                                 {5, LineColour::Halt},
                                                                 {8, LineColour::Breakpoint}}));
-    EXPECT_EQ(NextColouredLine(ws, 1, 20), 3);
-    EXPECT_EQ(NextColouredLine(ws, 4, 20), 5);
-    EXPECT_EQ(NextColouredLine(ws, 9, 20), -1);
     ws.Target.ExecLine = static_cast<std::int32_t>(app::MaxSourceLines) + 10; // beyond the flags
-    EXPECT_EQ(NextColouredLine(ws, 9, ws.Target.ExecLine), 40);
-    EXPECT_EQ(NextColouredLine(ws, 41, ws.Target.ExecLine), ws.Target.ExecLine);
+    EXPECT_EQ(ColouredLines(ws, 40000).at(ws.Target.ExecLine), LineColour::Halt);
     ws.NeedsBringUp = true; // no execution point until the next download
-    EXPECT_EQ(NextColouredLine(ws, 4, 7), -1);
+    EXPECT_EQ(ColouredLines(ws, 40000).size(), 3u);
     ws.ActiveEditorView = app::EditorView::Listing;
-    EXPECT_EQ(NextColouredLine(ws, 1, 20), -1);
     EXPECT_TRUE(ColouredLines(ws, 20).empty());
 }
 
@@ -167,6 +123,20 @@ TEST_F(EditorRules, ToggleMarkerTwiceRemovesIt) {
         marker = ToggleMarker(marker, 14) == MarkerToggle::Place ? 14 : -1;
     EXPECT_EQ(marker, -1);
     EXPECT_EQ(ToggleMarker(3, 14), MarkerToggle::Place); // moves from line 3
+}
+
+TEST(GotoLineTarget, ANumberWithinTheTextOrItsLastLine) {
+    struct Case {
+        const char* Typed;
+        std::optional<int> Line;
+    };
+    const Case cases[] = {{"12", 12},           {" 7 ", 7},
+                          {"90", 90},           {"91", 90},
+                          {"99999999", 90},     {"0", std::nullopt},
+                          {"", std::nullopt},   {"1a", std::nullopt},
+                          {"-3", std::nullopt}, {"9999999999", std::nullopt}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GotoLineTarget(c.Typed, 90), c.Line) << c.Typed;
 }
 
 TEST_F(EditorRules, CycleTotalClickStartsFromZero) {

@@ -18,11 +18,28 @@ struct FakePrinter : LinePrinter {
     bool Chosen = true;
     bool Opened = false;
     bool Closed = false;
-    std::vector<std::string> Lines;
-    bool Choose() override { return Chosen; }
-    bool Open() override { return Opened = true; }
-    void WriteLine(const std::string& line) override { Lines.push_back(line); }
+    PrintJob Job;
+    PageSize Page{80, 60};
+    std::vector<std::vector<std::string>> Pages; // as printed
+    bool Choose(const PrintJob& job) override {
+        Job = job;
+        return Chosen;
+    }
+    bool Open() override {
+        Pages.emplace_back();
+        return Opened = true;
+    }
+    PageSize Size() const override { return Page; }
+    void WriteLine(const std::string& line) override { Pages.back().push_back(line); }
+    void NewPage() override { Pages.emplace_back(); }
     void Close() override { Closed = true; }
+    // The printed lines below each page's header and blank line.
+    std::vector<std::string> Body() const {
+        std::vector<std::string> lines;
+        for (const auto& page : Pages)
+            lines.insert(lines.end(), page.begin() + 2, page.end());
+        return lines;
+    }
 };
 
 struct Print : ::testing::Test {
@@ -35,12 +52,18 @@ struct Print : ::testing::Test {
                          },
                          [] { return std::vector<std::string>{"listing"}; },
                          {}};
+    Print() { ws.SourceFileName = "/w/DEMO.ASM"; }
 };
 
 TEST_F(Print, ThreeLineSourceIsNumberedRightAlignedInFiveColumns) {
     PrintCommand(ws, ui, printer, sources);
-    EXPECT_EQ(printer.Lines, (std::vector<std::string>{"    1 a", "    2 ", "    3   end"}));
+    ASSERT_EQ(printer.Pages.size(), 1u);
+    EXPECT_EQ(printer.Pages[0][0], "DEMO.ASM" + std::string(66, ' ') + "Page 1");
+    EXPECT_EQ(printer.Pages[0][1], "");
+    EXPECT_EQ(printer.Body(), (std::vector<std::string>{"    1 a", "    2 ", "    3   end"}));
     EXPECT_TRUE(printer.Closed);
+    // Printing to a file goes to the source's name with ".pdf", in its folder.
+    EXPECT_EQ(printer.Job.DefaultFile, "/w/DEMO.pdf");
     ASSERT_EQ(ui.Statuses.size(), 2u);
     EXPECT_EQ(ui.Statuses[0].Text, "Printing...");
     EXPECT_EQ(ui.Statuses[1].Text, "Done.");
@@ -57,20 +80,60 @@ TEST_F(Print, LineFormat) {
     EXPECT_EQ(PrintLine(1, accents), "    1 " + accents.substr(0, 510));
 }
 
+TEST_F(Print, LongLinesGoOnContinuationLinesWithinTheWidth) {
+    const std::string line140 = std::string(70, 'a') + std::string(70, 'b');
+    const auto pages = PrintPages("A.ASM", {line140, "\tnop\t; x"}, true, {40, 60}, 8);
+    ASSERT_EQ(pages.size(), 1u);
+    const std::vector<std::string> body(pages[0].begin() + 2, pages[0].end());
+    EXPECT_EQ(body, (std::vector<std::string>{
+                        "    1 " + std::string(34, 'a'), "      " + std::string(34, 'a'),
+                        "      " + std::string(2, 'a') + std::string(32, 'b'),
+                        "      " + std::string(34, 'b'), "      " + std::string(4, 'b'),
+                        "    2         nop     ; x"}));
+    for (const std::string& printed : pages[0])
+        EXPECT_LE(printed.size(), 40u) << printed;
+    // 255 characters at most, then wrapped: nothing of a longer line is lost below that.
+    const auto cut = PrintPages("A.ASM", {std::string(300, 'z')}, true, {80, 60}, 8);
+    std::size_t printed = 0;
+    for (std::size_t i = 2; i < cut[0].size(); ++i)
+        printed += cut[0][i].size() - PrintNumberWidth;
+    EXPECT_EQ(printed, 255u);
+}
+
+TEST_F(Print, EveryPageHasTheFileNameAndItsNumber) {
+    std::vector<std::string> lines(7, "x");
+    const auto pages = PrintPages("COUNTER84.ASM", lines, true, {30, 5}, 8);
+    ASSERT_EQ(pages.size(), 3u); // three lines below the header on each page
+    EXPECT_EQ(pages[0][0], "COUNTER84.ASM           Page 1");
+    EXPECT_EQ(pages[2][0], "COUNTER84.ASM           Page 3");
+    EXPECT_EQ(pages[1][2], "    4 x");
+    EXPECT_EQ(pages[2].size(), 3u);
+    // A title longer than the page leaves room for the number.
+    EXPECT_EQ(PrintPages(std::string(40, 'T'), {}, true, {30, 5}, 8)[0][0],
+              std::string(23, 'T') + " Page 1");
+}
+
 TEST_F(Print, BySourceListingOrTrace) {
     ws.PrintSource = app::PrintChoice::Listing;
     PrintCommand(ws, ui, printer, sources);
-    EXPECT_EQ(printer.Lines, std::vector<std::string>{"    1 listing"});
+    EXPECT_EQ(printer.Job.Title, "DEMO.LST");
+    EXPECT_EQ(printer.Body(), std::vector<std::string>{"    1 listing"});
 
-    printer.Lines.clear();
+    printer.Pages.clear();
     ws.PrintSource = app::PrintChoice::Trace; // no trace list: an empty job
     PrintCommand(ws, ui, printer, sources);
-    EXPECT_TRUE(printer.Lines.empty());
+    EXPECT_TRUE(printer.Body().empty());
     EXPECT_EQ(ui.LastStatus(), "Done.");
 
+    printer.Pages.clear();
     sources.TraceRows = [] { return std::vector<std::string>{"00001 0004 ...", "00002 0005"}; };
     PrintCommand(ws, ui, printer, sources);
-    EXPECT_EQ(printer.Lines, (std::vector<std::string>{"00001 0004 ...", "00002 0005"}));
+    EXPECT_EQ(printer.Job.Title, "DEMO.ASM trace");
+    EXPECT_EQ(printer.Body(), (std::vector<std::string>{"00001 0004 ...", "00002 0005"}));
+
+    ws.SourceFileName = std::string(app::UntitledName); // no file to name the PDF after
+    PrintCommand(ws, ui, printer, sources);
+    EXPECT_EQ(printer.Job.DefaultFile, "");
 }
 
 TEST_F(Print, CancelledDialogPrintsNothingAndLeavesTheStatus) {

@@ -59,7 +59,9 @@ TEST(FindTextFromSelection, OneLineAtMostFiftyWide) {
         {{true, 4, 0, 5, 4}, line, std::nullopt},            // two lines
         {{true, 1, 0, 1, 50}, wide, std::string(50, 'x')},   // 50 wide
         {{true, 1, 0, 1, 51}, wide, std::nullopt},           // 51 wide
-        {{true, 1, 60, 1, 100}, wide, std::string(20, 'x')}, // cut at column 80
+        {{true, 1, 60, 1, 100}, wide, std::string(40, 'x')}, // past column 80 too
+        {{true, 1, 76, 1, 96}, std::string(76, ' ') + "MOVWF   PORTB ; out", "MOVWF   PORTB ; out"},
+        {{true, 1, 130, 1, 140}, wide, ""}, // past the end of the line
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindTextFromSelection(c.Sel, c.Line), c.Expected)

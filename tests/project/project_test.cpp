@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "orb/core/project/project_file.h"
 #include "orb/core/project/project_info.h"
+#include "orb/core/project/recent_projects.h"
 #include "tests/project/project_fixture.h"
 #include "tests/support/project_settings.h"
 
@@ -390,6 +392,39 @@ TEST(ProjectClose, ClosesTheEditorAndTheProjectCommands) {
     p.ws->OtherFileKind = app::OtherFile::Hex;
     p.project->CloseProject();
     EXPECT_FALSE(p.ui.IsShowing(View::Code));
+}
+
+TEST(ProjectRecent, TheLastFourOpenedLatestFirstAndAGoneOneTakenOff) {
+    ProjectParts p;
+    std::vector<std::string> sources;
+    for (const char* name : {"A.ASM", "B.ASM", "C.ASM", "D.ASM", "E.ASM"}) {
+        sources.push_back(p.temp.Write(name, "\tnop\n"));
+        ASSERT_TRUE(p.project->OpenFromCommandLine(sources.back()));
+    }
+    const std::string &b = sources[1], &c = sources[2], &d = sources[3], &e = sources[4];
+    EXPECT_EQ(p.ws->RecentProjects, (std::vector<std::string>{e, d, c, b}));
+    ASSERT_TRUE(p.project->OpenFromCommandLine(c)); // opened again: first
+    EXPECT_EQ(p.ws->RecentProjects, (std::vector<std::string>{c, e, d, b}));
+    EXPECT_EQ(p.store.ReadLongText("RECENT1"), c);
+    EXPECT_EQ(RecentProjectCaption(0, "/w/R&D.ASM"), "&1 /w/R&&D.ASM");
+
+    std::filesystem::remove(d);
+    p.project->OpenRecentProject(2);
+    EXPECT_EQ(p.ui.LastStatus(), d + " no longer exists: it is taken off the list of "
+                                     "recent projects.");
+    EXPECT_EQ(p.ws->SourceFileName, c);
+    EXPECT_EQ(p.ws->RecentProjects, (std::vector<std::string>{c, e, b}));
+    EXPECT_TRUE(p.ws->Commands[Command::FileRecent3].Visible);
+    EXPECT_FALSE(p.ws->Commands[Command::FileRecent4].Visible);
+
+    p.project->OpenRecentProject(1);
+    EXPECT_EQ(p.ws->SourceFileName, e);
+    EXPECT_EQ(p.ws->RecentProjects, (std::vector<std::string>{e, c, b}));
+
+    // The next start finds them in ORB.INI.
+    p.ws->RecentProjects.clear();
+    p.project->ShowRecentProjects();
+    EXPECT_EQ(p.ws->RecentProjects, (std::vector<std::string>{e, c, b}));
 }
 
 } // namespace

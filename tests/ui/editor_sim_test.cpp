@@ -67,7 +67,15 @@ struct BuiltProject {
     bool Open(const QString& name, const std::string& device,
               const orb::ui::SimulatorOptions& model) {
         qputenv("TARNWICK_SIM", TARNWICK_SIM_PATH);
-        QFile::remove(QString::fromLocal8Bit(qgetenv("ORB_INI")));
+        // An ORB.INI of a user who has placed the editor: no first-run layout comes later to
+        // move and resize the windows under the test's pixel reads.
+        QFile ini(QString::fromLocal8Bit(qgetenv("ORB_INI")));
+        if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            ini.write("[ORB]\r\nEDIT=1,82,760,560\r\n") < 0) {
+            qWarning("cannot write %s", qPrintable(ini.fileName()));
+            return false;
+        }
+        ini.close();
         for (const char* ext : {".asm", ".cod", ".hex", ".lst"}) {
             const QString file = name + QString::fromUtf8(ext);
             const QString from = QString::fromUtf8(ext) == QStringLiteral(".asm")
@@ -132,7 +140,9 @@ private slots:
         // A double click on the line sets its breakpoint.
         QsciScintilla& text = editor->EditText();
         editor->GoToLine(line, false, true);
-        emit text.SCN_DOUBLECLICK(0, line - 1, 0);
+        emit text.SCN_DOUBLECLICK(
+            static_cast<int>(text.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line - 1)),
+            line - 1, 0);
         QCOMPARE(int(ws.LineBreakpoints[line]), 1);
         QCoreApplication::processEvents();
         QCOMPARE(LineBackground(text, line), QColor(128, 0, 0));

@@ -18,6 +18,7 @@
 
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
+#include "orb/core/editor/source_styles.h"
 #include "orb/ui/editor_window.h"
 #include "orb/ui/search_dialog.h"
 #include "tests/support/recording_ui_port.h"
@@ -27,6 +28,12 @@ using orb::MessageAnswer;
 using orb::ui::TfEditor;
 
 namespace {
+
+using orb::editor::LineColour;
+using orb::editor::StyleOf;
+constexpr int Maroon = StyleOf(LineColour::Breakpoint);
+constexpr int Blue = StyleOf(LineColour::HaltOnBreakpoint);
+constexpr int Green = StyleOf(LineColour::Halt);
 
 constexpr char DemoSource[] = "; demo\n"
                               "        LIST    P=16F84\n"
@@ -52,6 +59,12 @@ struct Harness {
         editor->show();
     }
     QsciScintilla& Text() { return editor->EditText(); }
+    int StyleAt(int line, int column) { // 1-based line, 0-based column, as drawn
+        QsciScintilla& t = Text();
+        t.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L); // as a paint would
+        const long pos = t.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line - 1);
+        return static_cast<int>(t.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, pos + column));
+    }
     int StyleAtLine(int line) { // 1-based line, style of its first character as drawn
         QsciScintilla& t = Text();
         t.viewport()->repaint();
@@ -145,7 +158,7 @@ private slots:
         h.ws->LineBreakpoints[11] = 1;
         h.ws->LineBreakpoints[20] = 1;
         h.editor->Refresh();
-        QCOMPARE(h.StyleAtLine(11), 3); // maroon
+        QCOMPARE(h.StyleAtLine(11), Maroon);
         QCOMPARE(h.StyleAtLine(10), 0);
 
         h.Text().setCursorPosition(9, h.Text().lineLength(9));
@@ -154,7 +167,7 @@ private slots:
         QCOMPARE(int(h.ws->LineBreakpoints[11]), 0);
         QCOMPARE(int(h.ws->LineBreakpoints[12]), 1);
         QCOMPARE(int(h.ws->LineBreakpoints[21]), 1);
-        QCOMPARE(h.StyleAtLine(12), 3);
+        QCOMPARE(h.StyleAtLine(12), Maroon);
         QCOMPARE(h.StyleAtLine(11), 0);
         QCOMPARE(h.editor->Panel(0).text(), QStringLiteral("11:1"));
 
@@ -162,25 +175,81 @@ private slots:
         h.ws->NeedsBringUp = false;
         h.ws->Target.ExecLine = 12;
         h.editor->Refresh();
-        QCOMPARE(h.StyleAtLine(12), 1);
+        QCOMPARE(h.StyleAtLine(12), Blue);
         h.ws->Target.ExecLine = 5;
         h.editor->Refresh();
-        QCOMPARE(h.StyleAtLine(5), 2);
-        QCOMPARE(h.StyleAtLine(12), 3);
+        QCOMPARE(h.StyleAtLine(5), Green);
+        QCOMPARE(h.StyleAtLine(12), Maroon);
 
         // A flag cleared after the edit leaves no colour behind on its moved line.
         h.ws->LineBreakpoints[21] = 0;
         h.editor->Refresh();
         QCOMPARE(h.StyleAtLine(21), 0);
-        QCOMPARE(h.StyleAtLine(12), 3);
+        QCOMPARE(h.StyleAtLine(12), Maroon);
         // Deleting the new line 11 again brings the flags back to 11 and 20.
         h.ws->LineBreakpoints[21] = 1;
         h.editor->Refresh();
         h.Text().setCursorPosition(10, 0);
         QTest::keyClick(&h.Text(), Qt::Key_Backspace);
         QCOMPARE(h.Text().lines(), 30);
-        QCOMPARE(h.StyleAtLine(20), 3);
+        QCOMPARE(h.StyleAtLine(20), Maroon);
         QCOMPARE(h.StyleAtLine(21), 0);
+    }
+
+    void syntaxColoursGiveWayToTheLineColours() {
+        Harness h("; demo\n"
+                  "        LIST    P=16F84\n"
+                  "LOOP    INCF    COUNT,F ; up\n"
+                  "        ADDLW   0x10\n"
+                  "        END\n");
+        using orb::editor::SyntaxClass;
+        QCOMPARE(h.StyleAt(1, 0), StyleOf(SyntaxClass::Comment));
+        QCOMPARE(h.StyleAt(2, 8), StyleOf(SyntaxClass::Directive));
+        QCOMPARE(h.StyleAt(3, 0), StyleOf(SyntaxClass::Label));
+        QCOMPARE(h.StyleAt(3, 8), StyleOf(SyntaxClass::Mnemonic));
+        QCOMPARE(h.StyleAt(3, 16), 0);
+        QCOMPARE(h.StyleAt(3, 24), StyleOf(SyntaxClass::Comment));
+        QCOMPARE(h.StyleAt(4, 8), 0); // ADDLW: no 12-bit instruction
+        QCOMPARE(h.StyleAt(4, 16), StyleOf(SyntaxClass::Number));
+
+        // A breakpoint line is maroon from its first to its last character; off again, its
+        // syntax colours come back.
+        h.ws->LineBreakpoints[3] = 1;
+        h.editor->Refresh();
+        for (int column : {0, 8, 16, 24})
+            QCOMPARE(h.StyleAt(3, column), Maroon);
+        h.ws->LineBreakpoints[3] = 0;
+        h.editor->Refresh();
+        QCOMPARE(h.StyleAt(3, 8), StyleOf(SyntaxClass::Mnemonic));
+
+        // A 14-bit device: ADDLW is a mnemonic.
+        h.ws->Device.Family = 2;
+        h.editor->Refresh();
+        QCOMPARE(h.StyleAt(4, 8), StyleOf(SyntaxClass::Mnemonic));
+
+        // Typing keeps the styles of the lines after the edit and styles the edited one.
+        h.Text().setCursorPosition(2, 8);
+        QTest::keyClicks(&h.Text(), QStringLiteral("X"));
+        QCOMPARE(h.StyleAt(3, 0), StyleOf(SyntaxClass::Label));
+        QCOMPARE(h.StyleAt(3, 8), 0); // XINCF is no mnemonic
+        QCOMPARE(h.StyleAt(4, 8), StyleOf(SyntaxClass::Mnemonic));
+    }
+
+    void lineNumbersAreShownUntilSwitchedOff() {
+        Harness h;
+        QVERIFY(h.Text().marginWidth(0) > 0);
+        QVERIFY(h.ws->Commands[orb::app::Command::ViewLineNumbers].Checked);
+        h.editor->mViewLineNumbersClick();
+        QCOMPARE(h.Text().marginWidth(0), 0);
+        QVERIFY(!h.ws->Commands[orb::app::Command::ViewLineNumbers].Checked);
+        QCOMPARE(h.settings.ReadInt("LINENUMBERS"), 0);
+        // The next start keeps the choice.
+        orb::app::Settings read;
+        QVERIFY(h.settings.LoadSettings(read));
+        QVERIFY(!read.LineNumbers);
+        h.editor->mViewLineNumbersClick();
+        QVERIFY(h.Text().marginWidth(0) > 0);
+        QCOMPARE(h.settings.ReadInt("LINENUMBERS"), 1);
     }
 
     void findSearchesTheListingWhileReplaceChangesTheSource() {
@@ -224,32 +293,46 @@ private slots:
         QCOMPARE(find->text(), QStringLiteral("LOOP"));
     }
 
+    // Numbered lines on pages headed by the file's name and the page number; a line wider
+    // than the page goes on on the next printed line, nothing of it lost; the PDF file
+    // offered is the source's name in its folder.
     void printsNumberedLinesToAPdfFile() {
         const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
         if (pdftotext.isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed");
-        Harness h;
-        const QString pdf = QString::fromStdString(h.dir.File("out.pdf"));
+        const std::string wide = "; " + std::string(69, 'a') + std::string(69, 'b');
+        Harness h(std::string(DemoSource) + wide + "\n");
+        QString offered;
         h.editor->ChoosePrinter = [&](QPrinter& printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
+            offered = printer.outputFileName();
+            return true; // printed to the file offered
         };
         h.editor->mFilePrintClick();
         QCOMPARE(h.ui.LastStatus(), std::string("Done."));
+        const QString pdf = QString::fromStdString(h.dir.File("DEMO.pdf"));
+        QCOMPARE(offered, pdf);
         QProcess run;
         run.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QVERIFY(run.waitForFinished(20000));
         const QString text = QString::fromUtf8(run.readAllStandardOutput());
-        // One printed line per source line, numbered from 1.
         const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        const char* expected[] = {"^\\s*1 ; demo$", "^\\s*2\\s+LIST\\s+P=16F84$",
-                                  "^\\s*3 LOOP\\s+INCF\\s+COUNT,F$", "^\\s*4\\s+GOTO\\s+LOOP$",
-                                  "^\\s*5\\s+END$"};
-        for (int i = 0; i < 5; ++i)
+        const char* expected[] = {"^DEMO\\.ASM\\s+Page 1$",
+                                  "^\\s*1 ; demo$",
+                                  "^\\s*2\\s+LIST\\s+P=16F84$",
+                                  "^\\s*3 LOOP\\s+INCF\\s+COUNT,F$",
+                                  "^\\s*4\\s+GOTO\\s+LOOP$",
+                                  "^\\s*5\\s+END$",
+                                  "^\\s*6 ; a+$"};
+        for (int i = 0; i < 7; ++i)
             QVERIFY2(
                 QRegularExpression(QString::fromUtf8(expected[i])).match(lines.value(i)).hasMatch(),
                 qPrintable(text));
+        // Line 6 in full, on its printed line and the continuation lines after it.
+        QString joined = lines.value(6).trimmed().mid(2);
+        for (int i = 7; i < lines.size(); ++i)
+            joined += lines.value(i).trimmed();
+        QCOMPARE(joined, QString::fromStdString(wide));
+        QVERIFY(lines.size() > 7);
     }
 };
 

@@ -237,13 +237,15 @@ private slots:
         QTest::addColumn<QString>("items");
         QTest::newRow("File") << "mFile"
                               << "&File"
-                              << "&New Project|&Open Project|&Save Project|Save Project &As...|"
-                                 "&Close Project|Project &Info...|Open Other...|&Print|"
-                                 "&Tarnwick Setup...|&Reset Tarnwick|E&xit";
+                              << "&New Project|&Open Project|&Save Project=Ctrl+S|"
+                                 "Save Project &As...|&Close Project|Project &Info...|"
+                                 "Open Other...|&Print|&Tarnwick Setup...|&Reset Tarnwick|"
+                                 "||||E&xit"; // the recent projects: none yet
         QTest::newRow("Edit") << "mEdit"
                               << "&Edit"
-                              << "&Undo=Ctrl+Z|&Redo|Cu&t=Ctrl+X|&Copy=Ctrl+C|&Paste=Ctrl+V|"
-                                 "&Search...=Ctrl+F|Search &Again=F3|&Build=F4";
+                              << "&Undo=Ctrl+Z|&Redo=Ctrl+Y|Cu&t=Ctrl+X|&Copy=Ctrl+C|&Paste=Ctrl+V|"
+                                 "&Search...=Ctrl+F|Search &Again=F3|R&eplace...=Ctrl+H|"
+                                 "&Go to Line...=Ctrl+G|&Build=F4";
         QTest::newRow("Run") << "mRun"
                              << "&Run"
                              << "&Go=F5|Run to C&ursor=F12|&Halt=F6|&Single Step=F8|"
@@ -252,8 +254,9 @@ private slots:
                                 "&Clear All Break Points=Ctrl+F9";
         QTest::newRow("View") << "mView"
                               << "&View"
-                              << "&Edit|&List|E&rrors|&Code|&Special Registers|&File Registers|"
-                                 "EE&Prom|&Watch List|&Trace|&Breakpoints|S&ymbols in Code";
+                              << "&Edit|&List|Line &Numbers|E&rrors|&Code|&Special Registers|"
+                                 "&File Registers|EE&Prom|&Watch List|&Trace|&Breakpoints|"
+                                 "S&ymbols in Code";
         QTest::newRow("Help") << "mHelp"
                               << "&Help"
                               << "&Contents...=F1|&Problems...|&Obtaining Technical Support|"

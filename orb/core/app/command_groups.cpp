@@ -45,8 +45,10 @@ void EnableProjectCommands(Workspace& ws) {
                 Command::FileSaveProjectAs, Command::FileCloseProject, Command::FilePrint,
                 Command::FileProjectInfo, Command::FileOpenOther, Command::FileTarnwickSetup,
                 Command::EditMenu, Command::EditBuild, Command::ButtonBuild,
-                // The Open button does what Open Project does, so it follows that item.
-                Command::ButtonOpen},
+                // The Open button and the recent projects do what Open Project does, so
+                // they follow that item.
+                Command::ButtonOpen, Command::FileRecent1, Command::FileRecent2,
+                Command::FileRecent3, Command::FileRecent4},
                true);
     if (ws.EmulatorFound)
         ws.Commands[Command::FileResetTarnwick].Enabled = true;
@@ -74,7 +76,8 @@ void EnterRunningState(Workspace& ws) {
                 Command::FileProjectInfo, Command::FileResetTarnwick, Command::FileOpenOther,
                 Command::FileTarnwickSetup, Command::EditMenu,
                 // Opening another project under a running target is refused like the item.
-                Command::ButtonOpen},
+                Command::ButtonOpen, Command::FileRecent1, Command::FileRecent2,
+                Command::FileRecent3, Command::FileRecent4},
                false);
     SetEnabled(ws.Commands, RunCommands, false);
     SetEnabled(ws.Commands, RunButtons, false);

@@ -9,13 +9,16 @@ CommandStates::CommandStates() {
     for (CommandState& s : states_)
         s.Enabled = true;
 
-    for (Command c :
-         {Command::FileSaveProject, Command::FileSaveProjectAs, Command::FileCloseProject,
-          Command::FileProjectInfo, Command::FilePrint, Command::FileResetTarnwick,
-          Command::EditMenu, Command::RunMenu, Command::RunHalt, Command::ViewMenu,
-          Command::ViewEdit, Command::ViewList, Command::ViewErrors, Command::ViewCode,
-          Command::ViewSpecialRegisters, Command::ViewFileRegisters, Command::ViewEeprom,
-          Command::ViewWatchList, Command::ViewTrace})
+    for (Command c : {Command::FileSaveProject,   Command::FileSaveProjectAs,
+                      Command::FileCloseProject,  Command::FileProjectInfo,
+                      Command::FilePrint,         Command::FileResetTarnwick,
+                      Command::EditMenu,          Command::RunMenu,
+                      Command::RunHalt,           Command::ViewMenu,
+                      Command::ViewEdit,          Command::ViewList,
+                      Command::ViewLineNumbers,   Command::ViewErrors,
+                      Command::ViewCode,          Command::ViewSpecialRegisters,
+                      Command::ViewFileRegisters, Command::ViewEeprom,
+                      Command::ViewWatchList,     Command::ViewTrace})
         (*this)[c].Enabled = false;
 
     // Every speed button but Open starts disabled.
@@ -27,6 +30,10 @@ CommandStates::CommandStates() {
     // EEPROM; there is no support line to call, so its help item is not offered.
     for (Command c : {Command::ViewTrace, Command::ViewEeprom, Command::RunResetStopwatch,
                       Command::HelpTechnicalSupport})
+        (*this)[c].Visible = false;
+    // The recent projects' items show once there are recent projects.
+    for (Command c :
+         {Command::FileRecent1, Command::FileRecent2, Command::FileRecent3, Command::FileRecent4})
         (*this)[c].Visible = false;
 }
 

@@ -21,6 +21,10 @@ enum class Command : std::size_t {
     FilePrint,
     FileTarnwickSetup,
     FileResetTarnwick,
+    FileRecent1, // the last four projects opened, the latest first
+    FileRecent2,
+    FileRecent3,
+    FileRecent4,
     FileExit,
     // Edit menu
     EditMenu,
@@ -31,6 +35,8 @@ enum class Command : std::size_t {
     EditPaste,
     EditSearch,
     EditSearchAgain,
+    EditReplace,
+    EditGotoLine,
     EditBuild,
     // Run menu
     RunMenu,
@@ -50,6 +56,7 @@ enum class Command : std::size_t {
     ViewMenu,
     ViewEdit,
     ViewList,
+    ViewLineNumbers,
     ViewErrors,
     ViewCode,
     ViewSpecialRegisters,

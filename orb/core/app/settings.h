@@ -24,6 +24,7 @@ struct Settings {
     bool ExtBreak = false;         // EXTBREAK
     bool ExtBreakEdge = false;     // EXTBREAKEDGE
     bool SymbolsInCode = false;    // CODESYMBOLS: the code window shows operands by symbol
+    bool LineNumbers = true;       // LINENUMBERS: the editor's margin shows line numbers
 };
 
 inline constexpr std::uint8_t ProductNone = 0;

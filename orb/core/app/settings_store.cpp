@@ -225,6 +225,7 @@ Result SettingsStore::LoadSettings(Settings& settings) const {
     settings.ExtBreak = boolKey("EXTBREAK", defaults.ExtBreak);
     settings.ExtBreakEdge = boolKey("EXTBREAKEDGE", defaults.ExtBreakEdge);
     settings.SymbolsInCode = boolKey(KeySymbolsInCode, defaults.SymbolsInCode);
+    settings.LineNumbers = boolKey(KeyLineNumbers, defaults.LineNumbers);
     if (unreadable.empty())
         return Result::Success();
     // Short, to fit the status line: the file's name without its directory.
@@ -304,6 +305,14 @@ Placement FitOnScreen(const Placement& window, const std::vector<Placement>& scr
     fitted.Width = std::min(window.Width, screen.Width);
     fitted.Height = std::min(window.Height, screen.Height);
     return KeepOnScreen(fitted, {screen});
+}
+
+Placement CentredOver(const Placement& dialog, const Placement& owner,
+                      const std::vector<Placement>& screens) {
+    const Placement centred{owner.Left + (owner.Width - dialog.Width) / 2,
+                            owner.Top + (owner.Height - dialog.Height) / 2, dialog.Width,
+                            dialog.Height};
+    return KeepOnScreen(centred, screens);
 }
 
 Placement FitOnScreenClearOf(const Placement& window, const std::vector<Placement>& screens,

@@ -17,6 +17,9 @@
 
 namespace orb::app {
 
+// ORB.INI: whether the editor's margin shows line numbers (View > Line Numbers).
+inline constexpr std::string_view KeyLineNumbers = "LINENUMBERS";
+
 inline constexpr int MissingInt = 6969;
 inline constexpr std::string_view MissingText = "HUH";
 // The code window shows operands by symbol (View > Symbols in Code); absent: off.
@@ -86,6 +89,10 @@ Placement KeepOnScreen(const Placement& window, const std::vector<Placement>& sc
 // As KeepOnScreen for a window that can be resized: one larger than its screen is first
 // made as large as the screen, so that all of it is in reach.
 Placement FitOnScreen(const Placement& window, const std::vector<Placement>& screens);
+// A dialog of the given size centred over the window it serves (owner), moved onto a
+// screen where that would leave part of it off.
+Placement CentredOver(const Placement& dialog, const Placement& owner,
+                      const std::vector<Placement>& screens);
 // As FitOnScreen for a window that belongs to another at keepClear (the main window's
 // frame): where the window had to be brought onto its screen and would then cover
 // keepClear, it is fitted into the taller of the screen's bands below and above keepClear

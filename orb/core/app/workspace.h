@@ -198,6 +198,7 @@ struct Workspace {
     std::vector<std::string> EditorTabCaptions;
     EditorView ActiveEditorView = EditorView::Source;
     PrintChoice PrintSource = PrintChoice::Source;
+    std::vector<std::string> RecentProjects; // File > 1-4: the last sources opened, latest first
 };
 
 // The emulator reports the cycles of each run (the Halvard with trace hardware): the editor's

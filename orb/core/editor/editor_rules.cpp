@@ -39,30 +39,6 @@ std::string AddressText(std::int32_t address) {
     return text;
 }
 
-void ShiftBreakpointFlags(app::Workspace& ws, int lastLineCount, int lineCount, int caretLine,
-                          bool caretLineEmpty) {
-    auto& flags = ws.LineBreakpoints;
-    if (lineCount > lastLineCount) {
-        const int d = lineCount - lastLineCount;
-        const int gap = d == 1 && caretLineEmpty ? 0 : 1;
-        for (int k = std::min(lineCount, LastFlagLine); k >= caretLine + 1; --k)
-            flags[k] = FlagAt(ws, k - d);
-        if (caretLine + gap >= 1 && caretLine + gap <= LastFlagLine)
-            flags[caretLine + gap] = 0;
-    } else if (lineCount < lastLineCount) {
-        const int d = lastLineCount - lineCount;
-        // Every line from the caret to the new end takes the flag of the line d further
-        // down, the last one included; the places past the new end are emptied, since no
-        // line is there any more.
-        for (int k = std::max(caretLine, 1); k <= std::min(lineCount, LastFlagLine); ++k)
-            flags[k] = FlagAt(ws, k + d);
-        for (int k = std::max(lineCount + 1, 1); k <= std::min(lastLineCount, LastFlagLine); ++k)
-            flags[k] = 0;
-        if (caretLine >= 1 && caretLine <= LastFlagLine)
-            flags[caretLine] = 0;
-    }
-}
-
 void StatusTracker::Reset(int lineCount, app::Workspace& ws) {
     lastLineCount_ = lineCount;
     ws.EditorLineCount = lineCount;
@@ -74,7 +50,6 @@ bool StatusTracker::OnStatus(const StatusReport& report, app::Workspace& ws, UiP
     const int l = report.Line;
     const bool repaint = n != lastLineCount_;
     if (repaint) {
-        ShiftBreakpointFlags(ws, lastLineCount_, n, l, report.CaretLineEmpty);
         lastLineCount_ = n;
         ws.EditorLineCount = n;
         ui.Repaint(View::Breakpoints); // its lines moved with the text
@@ -131,19 +106,22 @@ std::map<int, LineColour> ColouredLines(const app::Workspace& ws, int lineCount)
     return lines;
 }
 
-int NextColouredLine(const app::Workspace& ws, int from, int to) {
-    if (ws.ActiveEditorView != app::EditorView::Source)
-        return -1;
-    const int exec = ws.NeedsBringUp ? -1 : ws.Target.ExecLine;
-    const int flagEnd = std::min(to, LastFlagLine);
-    for (int line = from; line <= flagEnd; ++line)
-        if (HasBreakpoint(ws, line) || line == exec)
-            return line;
-    return exec > flagEnd && exec >= from && exec <= to ? exec : -1;
-}
-
 MarkerToggle ToggleMarker(int markerLine, int caretLine) {
     return markerLine != -1 && markerLine == caretLine ? MarkerToggle::Remove : MarkerToggle::Place;
+}
+
+std::optional<int> GotoLineTarget(std::string_view typed, int lineCount) {
+    while (!typed.empty() && typed.front() == ' ')
+        typed.remove_prefix(1);
+    while (!typed.empty() && typed.back() == ' ')
+        typed.remove_suffix(1);
+    if (typed.empty() || typed.size() > 9 ||
+        typed.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    const int line = std::stoi(std::string(typed));
+    if (line < 1)
+        return std::nullopt;
+    return std::min(line, std::max(lineCount, 1));
 }
 
 void ResetCycleTotal(app::Workspace& ws) {
@@ -155,8 +133,8 @@ void EditorShown(app::Workspace& ws, UiPort& ui, bool loaded) {
     ws.ActiveEditorView = app::EditorView::Source;
     ws.PrintSource = app::PrintChoice::Source;
     app::EnableProjectCommands(ws);
-    for (Command c : {Command::ViewMenu, Command::ViewEdit, Command::EditMenu, Command::ButtonBuild,
-                      Command::FileSaveProject})
+    for (Command c : {Command::ViewMenu, Command::ViewEdit, Command::ViewLineNumbers,
+                      Command::EditMenu, Command::ButtonBuild, Command::FileSaveProject})
         ws.Commands[c].Enabled = true;
     ws.Modified = !loaded;
     if (!loaded)
@@ -171,9 +149,9 @@ void EditorHidden(app::Workspace& ws, UiPort& ui, const std::function<void()>& w
     if (writeProjectFile)
         writeProjectFile();
     app::DisableRunCommands(ws);
-    for (Command c :
-         {Command::FileSaveProject, Command::FileSaveProjectAs, Command::FileCloseProject,
-          Command::FilePrint, Command::FileProjectInfo, Command::ButtonSave, Command::ViewEdit})
+    for (Command c : {Command::FileSaveProject, Command::FileSaveProjectAs,
+                      Command::FileCloseProject, Command::FilePrint, Command::FileProjectInfo,
+                      Command::ButtonSave, Command::ViewEdit, Command::ViewLineNumbers})
         ws.Commands[c].Enabled = false;
     ui.CommandsChanged();
     for (View v : {View::Code, View::ErrorList, View::SpecialRegisters, View::FileRegisters,

@@ -1,5 +1,5 @@
-// The editor window's rules: the status event (breakpoint flags that follow inserted and
-// removed lines, the Row:Column and address panels, the changed-text bookkeeping), the line
+// The editor window's rules: the status event (the Row:Column and address panels, the
+// changed-text bookkeeping; the breakpoint flags follow their lines in line_tracking.h), the line
 // colours, markers, the CycleTotal click and the Show, Hide, Activate, tab and close steps.
 // The window reports what the text view did; these functions decide what follows.
 #pragma once
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ inline constexpr std::string_view ListingExtension = ".LST";
 // warning, and saved with every character.
 inline constexpr int MaxEditorLines = 100000;
 inline constexpr int MaxSourceLineLength = 132;
+// A line that the error list or the trace list shows is selected up to this column.
+inline constexpr int SelectedLineColumns = 80;
 
 using app::EditingCaption;
 using app::EditingCaptionFor;
@@ -38,11 +41,10 @@ using app::UntitledName;
 
 // What the source view reports after a caret move or a text change.
 struct StatusReport {
-    int Line = 1;               // caret line, from 1
-    int Column = 1;             // caret column, from 1
-    int LineCount = 1;          // lines of the source view now
-    bool CaretLineEmpty = true; // the caret's line holds no text
-    bool TextChanged = false;   // the view's own changed mark is set
+    int Line = 1;             // caret line, from 1
+    int Column = 1;           // caret column, from 1
+    int LineCount = 1;        // lines of the source view now
+    bool TextChanged = false; // the view's own changed mark is set
 };
 
 // The status panels of the editor window.
@@ -60,23 +62,15 @@ public:
     // Clears CursorAddr (after a build, at Show).
     void ClearAddress() { panels_.CursorAddr.clear(); }
 
-    // The status event. Moves the breakpoint flags when the line count changed (true is
-    // returned then: the view must repaint), records a change (caption, NeedsBuild,
-    // Modified, the Save commands; the caller clears the view's changed mark), updates the
-    // panels and EditorLine.
+    // The status event. Notes the line count (true is returned when it changed: the view
+    // must repaint), records a change (caption, NeedsBuild, Modified, the Save commands;
+    // the caller clears the view's changed mark), updates the panels and EditorLine.
     bool OnStatus(const StatusReport& report, app::Workspace& ws, UiPort& ui);
 
 private:
     int lastLineCount_ = 1;
     Panels panels_;
 };
-
-// Moves LineBreakpoints after the line count went from lastLineCount to lineCount with the
-// caret on caretLine. Flags are only moved within lines 1 to 32768. Removing lines moves
-// every flag below the removed ones up and clears the flags left behind past the new end,
-// so no line keeps a flag the user never set on it.
-void ShiftBreakpointFlags(app::Workspace& ws, int lastLineCount, int lineCount, int caretLine,
-                          bool caretLineEmpty);
 
 // "%d:%d" and "%Xh" (26 gives "1Ah").
 std::string RowColumnText(int line, int column);
@@ -107,15 +101,17 @@ std::vector<int> BreakpointLines(const app::Workspace& ws, int lineCount);
 // The lines of a text of lineCount lines drawn in a colour of their own (breakpoints and
 // the execution point), with that colour.
 std::map<int, LineColour> ColouredLines(const app::Workspace& ws, int lineCount);
-// The first line from `from` to `to` (1-based) drawn in a colour of its own, or -1: the
-// source view's painter skips the lines in between.
-int NextColouredLine(const app::Workspace& ws, int from, int to);
 
 // Toggle Marker: with the marker on the caret's line it is removed, otherwise it is placed
 // there (leaving its previous place). markerLine is -1 while the marker is not set.
 enum class MarkerToggle { Remove, Place };
 inline constexpr int MarkerCount = 4;
 MarkerToggle ToggleMarker(int markerLine, int caretLine);
+
+// Go to Line: the line a typed number names in a text of lineCount lines (a number past the
+// end names the last line); nothing for a text that is no line number.
+inline constexpr std::string_view GotoLineCaption = "Go to Line";
+std::optional<int> GotoLineTarget(std::string_view typed, int lineCount);
 
 // A click on the CycleTotal panel: TotalCycles and the panel go to 0.
 void ResetCycleTotal(app::Workspace& ws);

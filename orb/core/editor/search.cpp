@@ -34,11 +34,11 @@ std::optional<std::string> FindTextFromSelection(const Selection& selection,
     const int width = selection.EndColumn - selection.StartColumn;
     if (width > MaxSelectionWidth || width < 0 || selection.StartColumn < 0)
         return std::nullopt;
-    const std::string_view scope = lineText.substr(0, SelectionScope);
     const auto start = static_cast<std::size_t>(selection.StartColumn);
-    if (start >= scope.size())
+    if (start >= lineText.size())
         return std::string();
-    return std::string(scope.substr(start, static_cast<std::size_t>(width)));
+    const std::string_view selected = lineText.substr(start, static_cast<std::size_t>(width));
+    return std::string(selected.substr(0, SelectionScope));
 }
 
 void SearchState::Begin(SearchKind kind, const DialogValues& dialog, app::Workspace& ws,

@@ -22,7 +22,7 @@ inline constexpr std::uint8_t SearchWholeWords = 0x40;
 
 inline constexpr std::size_t MaxSearchTextLength = 255;
 inline constexpr int MaxSelectionWidth = 50;      // wider selections do not fill the find text
-inline constexpr std::size_t SelectionScope = 80; // the part of the line they are taken from
+inline constexpr std::size_t SelectionScope = 80; // at most this much of the selection is taken
 
 inline constexpr std::string_view SearchNotFoundText = "Search string '";
 inline constexpr std::string_view ReplaceNotFoundText = "Replace string '";
@@ -38,7 +38,7 @@ struct Selection {
 };
 
 // Search...'s find text: the selected part of a one-line selection at most 50 characters
-// wide, taken from the first 80 characters of that line; nothing otherwise (the dialog
+// wide (at most 80 of them), wherever it starts on its line; nothing otherwise (the dialog
 // keeps its previous text).
 std::optional<std::string> FindTextFromSelection(const Selection& selection,
                                                  std::string_view lineText);

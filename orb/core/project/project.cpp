@@ -14,6 +14,7 @@
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/loaders/program_image.h"
 #include "orb/core/project/project_file.h"
+#include "orb/core/project/recent_projects.h"
 #include "orb/core/source_editor_port.h"
 #include "orb/core/toolchain/assemble.h"
 
@@ -121,7 +122,8 @@ void Project::SetEnabled(std::initializer_list<Command> commands, bool enabled) 
 
 void Project::EnableEditItems(bool enabled) {
     SetEnabled({Command::EditUndo, Command::EditRedo, Command::EditCut, Command::EditCopy,
-                Command::EditPaste, Command::EditSearch, Command::EditSearchAgain},
+                Command::EditPaste, Command::EditSearch, Command::EditSearchAgain,
+                Command::EditReplace, Command::EditGotoLine},
                enabled);
 }
 
@@ -192,14 +194,44 @@ void Project::NewORBFile() {
 }
 
 void Project::OpenORBFile() {
+    OpenProjectFrom([this] { return AskFile(OpenProjectFilters, false).Path; });
+}
+
+void Project::OpenProjectFrom(const std::function<std::string()>& choose) {
     HideIfShowing(View::ErrorList);
     if (!ConfirmSaveChanges())
         return;
     if (ws_.OtherFileKind != app::OtherFile::None)
         HideIfShowing(View::Code);
-    const FileDialogAnswer chosen = AskFile(OpenProjectFilters, false);
-    if (!chosen.Path.empty())
-        OpenSource(chosen.Path);
+    if (const std::string path = choose(); !path.empty())
+        OpenSource(path);
+}
+
+void Project::OpenRecentProject(std::size_t index) {
+    if (index >= ws_.RecentProjects.size())
+        return;
+    const std::string path = ws_.RecentProjects[index];
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        SetRecentProjects(WithoutRecentProject(ws_.RecentProjects, path));
+        Refuse(ui_, path + std::string(RecentProjectGoneText));
+        return;
+    }
+    OpenProjectFrom([&path] { return path; });
+}
+
+void Project::ShowRecentProjects() {
+    ws_.RecentProjects = ReadRecentProjects(store_);
+    for (std::size_t i = 0; i < RecentProjectCount; ++i)
+        ws_.Commands[static_cast<Command>(static_cast<std::size_t>(Command::FileRecent1) + i)]
+            .Visible = i < ws_.RecentProjects.size();
+    ui_.CommandsChanged();
+}
+
+void Project::SetRecentProjects(std::vector<std::string> list) {
+    if (const app::Result written = WriteRecentProjects(store_, list); !written)
+        Refuse(ui_, written.Message);
+    ShowRecentProjects();
 }
 
 bool Project::OpenSource(const std::string& path) {
@@ -210,6 +242,7 @@ bool Project::OpenSource(const std::string& path) {
         return false;
     }
     RememberChoice(path, SourceFilterIndex(path));
+    SetRecentProjects(WithRecentProject(ws_.RecentProjects, path));
     // The previous project is closed (and its project file written) before the workspace
     // switches to the new source.
     CloseEditor();
@@ -304,6 +337,7 @@ bool Project::SaveProject(bool saveAs) {
         if (!AcceptableName(chosen.Path))
             return false;
         ws_.SourceFileName = chosen.Path;
+        SetRecentProjects(WithRecentProject(ws_.RecentProjects, chosen.Path));
         SetTabs(chosen.Path);
         if (editor)
             editor->RefreshTabs();

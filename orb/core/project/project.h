@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "orb/core/debug/debugger.h"
 #include "orb/core/source_editor_port.h"
@@ -47,6 +48,12 @@ public:
     void CloseProject();
     void ProjectInfo();
 
+    // File > 1-4: opens the recent project of that place as Open Project does, without the
+    // file dialog; one that no longer exists is taken off the list with a message.
+    void OpenRecentProject(std::size_t index);
+    // The recent projects from ORB.INI into the File menu.
+    void ShowRecentProjects();
+
     // A file named on the command line: a COD, HEX or OBJ file opens as Open Other does
     // (the emulator looked for first), anything else as a project source as Open Project
     // does, without the file dialog.
@@ -73,6 +80,12 @@ public:
     app::Result DeviceChanged();
 
 private:
+    // Open Project's steps around the choice of the source: the error list closed, the
+    // save question, the source chosen by choose (empty: nothing is opened).
+    void OpenProjectFrom(const std::function<std::string()>& choose);
+    // The recent projects' list as it is now, in the menu and in ORB.INI.
+    void SetRecentProjects(std::vector<std::string> list);
+
     app::Workspace& ws_;
     UiPort& ui_;
     SourceEditorPort& editors_;
