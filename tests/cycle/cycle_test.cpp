@@ -1050,11 +1050,15 @@ private slots:
             // The simulator ends once the program runs; without a breakpoint it would run on.
             DoubleClickLine(orb->Text(), m_.BreakLine);
             QCOMPARE(int(ws.LineBreakpoints[m_.BreakLine]), 0);
-            QObject::connect(&orb->Main().Status(), &orb::ui::StatusLine::StatusShown, &orb->Main(),
-                             [&](const QString& text) {
-                                 if (text == QStringLiteral("Running..."))
-                                     QTimer::singleShot(200, [&] { orb->Simulator().Stop(); });
-                             });
+            // Once: the Go after Reset Tarnwick runs on the simulator that replaces it.
+            auto ends = std::make_shared<QMetaObject::Connection>();
+            *ends = QObject::connect(&orb->Main().Status(), &orb::ui::StatusLine::StatusShown,
+                                     &orb->Main(), [&, ends](const QString& text) {
+                                         if (text != QStringLiteral("Running..."))
+                                             return;
+                                         QObject::disconnect(*ends);
+                                         QTimer::singleShot(200, [&] { orb->Simulator().Stop(); });
+                                     });
         }
         {
             const QString shot = QString::fromStdString(m_.Model) + "-fault-" +

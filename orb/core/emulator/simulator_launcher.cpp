@@ -133,18 +133,22 @@ app::Result SimulatorProcess::Launch(const std::string& program, std::string_vie
     reaper_ = std::make_shared<Reaper>();
     waiter_ = std::thread([pid, reaper = reaper_] {
         // Waits without reaping first, so that the id cannot be taken by another process
-        // while Stop may still signal it; Ended is set and the process reaped in one step.
-        siginfo_t info{};
-        while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
-               errno == EINTR) {
+        // while Stop may still signal it; Ended is set and the process reaped in one step,
+        // which never blocks while it holds the lock.
+        for (;;) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
+                errno == EINTR)
+                continue;
+            std::lock_guard lock(reaper->Lock);
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == 0)
+                continue; // not ended after all
+            reaper->Status = status;
+            reaper->Ended = true;
+            reaper->Changed.notify_all();
+            return;
         }
-        std::lock_guard lock(reaper->Lock);
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        reaper->Status = status;
-        reaper->Ended = true;
-        reaper->Changed.notify_all();
     });
     return app::Result::Success();
 }
@@ -216,9 +220,12 @@ void SimulatorProcess::Stop() {
         // still names the simulator.
         if (!reaper_->Ended)
             kill(pid_, SIGTERM);
-        if (!reaper_->Changed.wait_for(lock, StopGrace, [this] { return reaper_->Ended; })) {
+        const auto ended = [this] { return reaper_->Ended; };
+        if (!reaper_->Changed.wait_for(lock, StopGrace, ended)) {
             kill(pid_, SIGKILL);
-            reaper_->Changed.wait(lock, [this] { return reaper_->Ended; });
+            // A process that not even SIGKILL ends is left to its watcher: ORB goes on.
+            if (!reaper_->Changed.wait_for(lock, StopGrace, ended))
+                waiter_.detach();
         }
     }
     if (waiter_.joinable())
