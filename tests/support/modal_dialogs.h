@@ -79,8 +79,11 @@ private:
 std::function<void(QWidget*)> Press(QMessageBox::StandardButton button) {
     return [button](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            // click(), not a synthesised mouse click: a box just shown on a busy server may
+            // not be laid out yet, and a press at the centre of a button without a size
+            // misses it, leaving the box open for ever.
             if (QAbstractButton* b = box->button(button)) {
-                QTest::mouseClick(b, Qt::LeftButton);
+                b->click();
                 return;
             }
         }
