@@ -778,6 +778,8 @@ void Session::LoadSource(const std::string& path) {
     // chosen in this session stays.
     const app::Settings before = ws_->Config;
     const project::ProjectRead read = project::ReadProjectFile(*ws_, store_);
+    if (read == project::ProjectRead::Unreadable)
+        Refuse(ui_, project::UnreadableProjectText(*ws_));
     ws_->Config.ProductId = before.ProductId;
     ws_->Config.ComPort = before.ComPort;
     ws_->Config.BaudIndex = before.BaudIndex;

@@ -395,6 +395,22 @@ TEST(SettingsStoreDamage, AFileWithoutReadPermissionIsNeverReplaced) {
     EXPECT_EQ(ReadFile(path), text);
 }
 
+TEST(SettingsStoreDamage, AFileWhoseReadFailsPartWayIsNeverReplaced) {
+    TempDir dir;
+    // Reading the process's own memory from address 0 fails with an I/O error, as a
+    // damaged disk would, whoever runs the test.
+    const std::string path = dir.File("ORB.INI");
+    std::filesystem::create_symlink("/proc/self/mem", path);
+    SettingsStore store(path);
+    EXPECT_EQ(store.ReadInt("COM"), MissingInt);
+    const Result r = store.WriteText("COM", "2");
+    EXPECT_EQ(r.Message,
+              "Cannot write /proc/self/mem: the file cannot be read (Input/output error), so it "
+              "is kept");
+    EXPECT_FALSE(store.EnsureDefaults());
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+}
+
 TEST(SettingsStoreLoad, ReadsEveryDrivingKey) {
     TempDir dir;
     SettingsStore store(dir.Write("ORB.INI", "[ORB]\nCOM=3\nBAUD=1\nTAB=4\nDEVICE=71\nOSC=3\n"

@@ -185,7 +185,11 @@ TEST(SourceFile, ReadKeepsEveryByteAndNamesAFileItCannotRead) {
     const auto read = ReadSourceFile(dir.Write("a.asm", bytes));
     ASSERT_TRUE(read);
     EXPECT_EQ(*read.Value, bytes);
-    for (const std::string& path : {dir.File("none.asm"), dir.Path().string()}) {
+    // Missing, a directory, and a read that fails part way (the process's own memory from
+    // address 0 gives an I/O error, as a damaged disk would).
+    std::filesystem::create_symlink("/proc/self/mem", dir.File("damaged.asm"));
+    for (const std::string& path :
+         {dir.File("none.asm"), dir.Path().string(), dir.File("damaged.asm")}) {
         const auto failed = ReadSourceFile(path);
         EXPECT_FALSE(failed);
         EXPECT_EQ(failed.Message, "Cannot read " + path);

@@ -49,7 +49,7 @@ TEST(FindTextFromSelection, OneLineAtMostFiftyWide) {
     const std::string wide(120, 'x');
     struct Case {
         Selection Sel;
-        std::string_view Line;
+        std::string Line; // a copy: a view of a line built in the table would dangle
         std::optional<std::string> Expected;
     };
     const Case cases[] = {

@@ -269,6 +269,11 @@ TEST_F(LoadHexFileTest, MissingOrUnreadableFileFailsNamingTheFile) {
     std::filesystem::create_directory(dir.File("prog.HEX"));
     EXPECT_EQ(LoadHexFile(ws, settings, ui).Message,
               dir.File("prog.HEX") + " is not a regular file!");
+    // A read that fails part way (the process's own memory from address 0 gives an I/O
+    // error, as a damaged disk would).
+    std::filesystem::remove(dir.File("prog.HEX"));
+    std::filesystem::create_symlink("/proc/self/mem", dir.File("prog.HEX"));
+    EXPECT_EQ(LoadHexFile(ws, settings, ui).Message, dir.File("prog.HEX") + ": cannot be read!");
 }
 
 // The fuses are in force for the session even when ORB.INI cannot take them: the load

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "orb/core/project/project_file.h"
@@ -248,6 +250,84 @@ TEST(ProjectOpen, WhatIsNoRegularFileIsNamedForWhatItIs) {
     }
 }
 
+// A project file that is there but cannot be read is said to be so once, in a box, and is
+// then never written over: neither by Save nor by closing the project. Save As writes the
+// new project's own file, and once the user has taken the bad one away it is written anew.
+TEST(ProjectFileRead, AFileThatCannotBeReadIsReportedAndNeverWrittenOver) {
+    namespace fs = std::filesystem;
+    const std::string kept = "kept as the user left it";
+    struct Case {
+        const char* Name;
+        std::function<void(const std::string&)> Make;
+        const char* Reason;
+        bool SkipAsRoot = false;
+    } cases[] = {
+        {"directory in its place", [](const std::string& path) { fs::create_directory(path); },
+         "it is not a regular file"},
+        // Reading the process's own memory from address 0 fails part way, as a disk
+        // error would, whoever runs the test.
+        {"read error", [](const std::string& path) { fs::create_symlink("/proc/self/mem", path); },
+         "Input/output error"},
+        {"no read permission",
+         [&kept](const std::string& path) {
+             std::ofstream(path) << kept;
+             fs::permissions(path, fs::perms::owner_write);
+         },
+         "Permission denied", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.SkipAsRoot && geteuid() == 0)
+            continue; // root reads anything
+        ProjectParts p;
+        p.EditorClosesAsTheWindowDoes();
+        ASSERT_TRUE(p.store.WriteText("DEVICE", "54"));
+        const std::string source = p.temp.Write("x.asm", "\tnop\n");
+        const std::string path = p.temp.File("x.PRJ");
+        c.Make(path);
+        const auto before = fs::symlink_status(path).type();
+
+        ASSERT_TRUE(p.project->OpenFromCommandLine(source));
+        const std::string told =
+            "Cannot read " + path + ": " + c.Reason +
+            ". The project opens with the ORB.INI settings, and the project file is kept as it is.";
+        ASSERT_EQ(p.ui.Messages.size(), 1u);
+        EXPECT_EQ(p.ui.Messages[0].Text, told);
+        EXPECT_EQ(p.ui.Messages[0].Icon, MessageIcon::Warning);
+        EXPECT_EQ(p.ws->Device.ProgramTop, 511); // ORB.INI's device, looked up all the same
+        p.project->ReadProjectFile();            // again: the status line only
+        EXPECT_EQ(p.ui.Messages.size(), 1u);
+        EXPECT_EQ(p.ui.LastStatus(), told);
+
+        const std::string refused =
+            "Cannot write " + path + ": it could not be read (" + c.Reason + "), so it is kept";
+        p.ws->Modified = true;
+        EXPECT_TRUE(p.project->SaveProject(false));
+        EXPECT_EQ(p.ui.LastStatus(), refused);
+        EXPECT_EQ(p.ui.Statuses.back().Colour, StatusColour::Error);
+        const std::size_t mark = p.ui.Statuses.size();
+        p.project->CloseProject();
+        ASSERT_GT(p.ui.Statuses.size(), mark);
+        EXPECT_EQ(p.ui.Statuses[mark].Text, refused);
+        EXPECT_EQ(fs::symlink_status(path).type(), before);
+        if (c.SkipAsRoot) {
+            fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(ReadFile(path), kept);
+        }
+
+        // Elsewhere on the user's choice, and anew once the file is gone.
+        p.ws->SourceFileName = source;
+        p.Choose(p.temp.File("y.asm"), 2);
+        EXPECT_TRUE(p.project->SaveProject(true));
+        EXPECT_EQ(p.ui.LastStatus(), "Ready.");
+        EXPECT_NE(ReadFile(p.temp.File("y.PRJ")).find("STARTMISC"), std::string::npos);
+        fs::remove(path);
+        p.ws->SourceFileName = source;
+        EXPECT_TRUE(p.project->WriteProjectFile());
+        EXPECT_NE(ReadFile(path).find("STARTMISC"), std::string::npos);
+    }
+}
+
 TEST(ProjectFileRead, ASimulatorRunKeepsItsEmulatorChoice) {
     ProjectParts p;
     const std::string source = p.temp.Write("x.asm", "");
@@ -317,6 +397,7 @@ TEST(ProjectFileWrite, OnlyTheProjectsOwnValuesAreWritten) {
     for (const OwnValuesCase& c : OwnValuesCases) {
         ProjectParts p;
         p.EditorClosesAsTheWindowDoes();
+        ASSERT_TRUE(p.store.WriteText("DEVICE", "54"));
         const std::string source = p.temp.Write("x.asm", "\tnop\n");
         auto own = std::make_unique<app::Workspace>();
         own->SourceFileName = source;

@@ -1,13 +1,16 @@
 // Modal dialogs in window tests that run the whole program: answering each one as it comes
-// up (ModalAnswers, Press), and closing one that nothing in the test answers after a grace
-// period, so that the test fails with its text instead of hanging (UnexpectedModals).
+// up (ModalAnswers, Press), and failing the test at once with the text of one that nothing in
+// the test answers within a short grace, instead of hanging or waiting out a timeout
+// (UnexpectedModals).
 #pragma once
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -43,16 +46,21 @@ private:
 };
 
 // A modal dialog that nothing in the test answers (an error box the test did not expect)
-// would wait for a user for ever: after a grace period it is noted and closed with Esc, so the
-// test fails with its text instead of hanging.
+// would wait for a user for ever, and answering it after a long wait could cancel what the
+// test waits for (a close) and leave it to wait out its own timeout. After a short grace,
+// in which ModalAnswers take the boxes the test expects, such a dialog fails the running test
+// at once with its text (a QTRY wait in progress ends then) and is answered, so that the
+// application is not left blocked: a message box with its escape button (else its default
+// or first one), another dialog with reject(). One that comes up while no test function runs
+// is kept in Seen for the next check.
 class UnexpectedModals {
 public:
-    static constexpr int GraceMs = 20000;
+    static constexpr int GraceMs = 3000;
     UnexpectedModals() {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
-        timer_.start(500);
+        timer_.start(100);
     }
-    QStringList Seen; // class name and text of each one closed
+    QStringList Seen; // class name and text of each one that failed no test
 
 private:
     void Look() {
@@ -64,11 +72,35 @@ private:
         }
         if (!modal || modal->property("answered").toBool() || since_.elapsed() < GraceMs)
             return;
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        Seen << QString::fromLatin1(modal->metaObject()->className()) + QStringLiteral(": ") +
-                    (box ? box->text() : modal->windowTitle());
         modal->setProperty("answered", true);
-        QTest::keyClick(modal, Qt::Key_Escape);
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        const QString what = QString::fromLatin1(modal->metaObject()->className()) +
+                             QStringLiteral(": ") + (box ? box->text() : modal->windowTitle());
+        if (QTest::runningTest())
+            QTest::qFail(qPrintable(QStringLiteral("unexpected dialog: ") + what), __FILE__,
+                         __LINE__);
+        else
+            Seen << what;
+        Answer(modal, box);
+    }
+    // click() and reject() rather than key presses: a box just shown on a busy server may not
+    // have the focus or a layout yet.
+    static void Answer(QWidget* modal, QMessageBox* box) {
+        if (box) {
+            QAbstractButton* button = box->escapeButton();
+            if (!button)
+                button = box->defaultButton();
+            if (!button && !box->buttons().isEmpty())
+                button = box->buttons().first();
+            if (button) {
+                button->click();
+                return;
+            }
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
     }
     QTimer timer_;
     QPointer<QWidget> current_;
@@ -76,7 +108,7 @@ private:
 };
 
 // A message box answered with the button of the given role; other dialogs with Esc.
-std::function<void(QWidget*)> Press(QMessageBox::StandardButton button) {
+inline std::function<void(QWidget*)> Press(QMessageBox::StandardButton button) {
     return [button](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             // click(), not a synthesised mouse click: a box just shown on a busy server may

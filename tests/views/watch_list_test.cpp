@@ -2,6 +2,9 @@
 // resolution of the list against the symbols.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "orb/core/loaders/debug_info.h"
 #include "orb/core/source_editor_port.h"
 #include "orb/core/views/watch_list.h"
@@ -301,6 +304,66 @@ TEST_F(WatchTest, ResolutionAfterLoadsAndProjectFiles) {
     loaders::ResolveWatchList(ws);
     EXPECT_EQ(ws.WatchTable[3].Value, 0x0E | 1 << 9);
     EXPECT_EQ(ws.WatchTable[3].Flag, 1);
+}
+
+// As LoadDebugInfo leaves an MPASM project of the 16F84: gpasm's constants (type 47) in name
+// order, among them the include file's destination designators W and F and its STATUS, then
+// the device's special registers as DEVICE.TBL lists them.
+TEST_F(WatchTest, IncludeFileConstantsGiveWayToTheDevicesRegisters) {
+    ws.CoreFamily = 2;
+    ws.Device.Registers[0] = {"W", 0x200, 256, 0xF0};
+    ws.Device.Registers[1] = {"INDF", 0x00, 256, 0xF0};
+    ws.Device.Registers[2] = {"STATUS", 0x03, 0x18, 0xF2};
+    ws.SymbolTable.fill({});
+    const app::SymbolRecord symbols[] = {
+        {"COUNT", 47, 0x0C, 0, 0, 0}, {"F", 47, 1, 0, 0, 0},        {"INDF", 47, 0, 0, 0, 0},
+        {"STATUS", 47, 3, 0, 0, 0},   {"W", 47, 0, 0, 0, 0},        {"W", 0xF0, 0x200, 0, 0, 0},
+        {"INDF", 0xF0, 0, 0, 0, 0},   {"STATUS", 0xF2, 3, 0, 0, 0},
+    };
+    std::copy(std::begin(symbols), std::end(symbols), ws.SymbolTable.begin());
+    auto& r = ws.Target.FileRegisters;
+    r[0x00] = 0x11; // INDF
+    r[0x01] = 0x22; // TMR0
+    r[0x03] = 0x18;
+    r[0x0C] = 0x07;
+    r[app::WRegisterIndex] = 0x5A;
+
+    struct Case {
+        const char* Text;
+        const char* Line;   // nullptr: refused
+        const char* Status; // the refusal
+    } cases[] = {
+        {"W", "W: 5Ah", nullptr}, // the working register, not INDF
+        {"STATUS", "STATUS: 00011000b", nullptr},
+        {"STATUS.3", "STATUS.3: 1b", nullptr},
+        {"INDF", "INDF: 11h", nullptr},
+        {"COUNT", "COUNT: 07h", nullptr},
+        {"F", nullptr, "F is a destination designator, not a register!"}, // not TMR0
+        {"W.3", nullptr, "W has no bit watch: watch it in binary!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const std::size_t before = WatchCount(ws);
+        EXPECT_EQ(Add(c.Text), c.Line != nullptr);
+        if (c.Line) {
+            ASSERT_EQ(WatchCount(ws), before + 1);
+            EXPECT_EQ(WatchLine(ws, before), c.Line);
+        } else {
+            EXPECT_EQ(WatchCount(ws), before);
+            EXPECT_EQ(ui.LastStatus(), c.Status);
+            EXPECT_EQ(ui.Statuses.back().Colour, StatusColour::Error);
+        }
+    }
+
+    // A project file's entries resolve by the same choice.
+    ws.WatchTable.fill({});
+    ws.WatchTable[0] = {"W", 0xF0, 0, 0, 0, 0};
+    ws.WatchTable[1] = {"F", 0xF0, 1, 0, 0, 0};
+    ws.WatchTable[2] = {"W.3", 0x69, 3 << 9, 0, 0, 0};
+    ws.WatchTable[3] = {"STATUS.3", 0x69, 3 | 3 << 9, 0, 0, 0};
+    loaders::ResolveWatchList(ws);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"W: 5Ah", "F: not known", "W.3: not known",
+                                                 "STATUS.3: 1b"}));
 }
 
 } // namespace

@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "orb/core/app/regular_file.h"
 #include "orb/core/app/safe_write.h"
@@ -48,7 +46,6 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
 }
 
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
-constexpr const char* UnreadableText = "the file cannot be read, so it is kept";
 constexpr const char* NotRegularText = "it is not a regular file, so it is kept";
 // An exclusive flock on the file at path for the object's lifetime (created empty when
 // absent). A writer replaces the file by renaming, so a lock taken on a file that has
@@ -95,25 +92,23 @@ private:
 
 IniFile IniFile::Load(const std::string& path) {
     IniFile ini;
+    // A file that is there (or may be) but cannot be read must not be replaced by what
+    // little is set.
+    const auto unreadable = [&ini](const std::string& reason) {
+        ini.unreadable_ = "the file cannot be read (" + reason + "), so it is kept";
+        return ini;
+    };
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
-        return ini;
-    // The type is checked before opening: opening a FIFO would wait for a writer forever.
+        return ec ? unreadable(ec.message()) : ini;
     if (!IsRegularFile(path)) {
         ini.unreadable_ = NotRegularText;
         return ini;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        // A file that is there but cannot be read must not be replaced by what little is set.
-        ini.unreadable_ = UnreadableText;
-        return ini;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        ini.unreadable_ = UnreadableText;
-        return ini;
-    }
+    const ResultOf<std::string> read = ReadRegularFile(path);
+    if (!read)
+        return unreadable(read.Message);
+    const std::string& text = *read.Value;
     std::string_view rest = text;
     if (rest.starts_with(Utf8Bom)) {
         ini.bom_ = true;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "orb/core/app/result.h"
+
 namespace orb::app {
 
 // True for a regular file (a symbolic link counts as what it names).
@@ -17,5 +19,10 @@ std::string FileProblem(const std::string& path);
 
 // Opens `path` for reading when it is a regular file; false otherwise.
 bool OpenRegularFile(const std::string& path, std::ifstream& in, bool binary = false);
+
+// Every byte of the regular file at path. A failure (no regular file, no permission, a read
+// that fails part way, such as an I/O error) gives the reason in the system's words, without
+// the path ("Permission denied"), and never a part of the file taken for the whole.
+ResultOf<std::string> ReadRegularFile(const std::string& path);
 
 } // namespace orb::app

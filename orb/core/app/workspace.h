@@ -195,6 +195,13 @@ struct Workspace {
     bool Modified = false;
     std::string SourceFileName = std::string(UntitledName);
     OtherFile OtherFileKind = OtherFile::None;
+    // The project file that was there but could not be read when the project was opened,
+    // and why: what the project holds did not come from it, so it is never written over
+    // while it is there. Empty when the last read succeeded or found no file.
+    struct {
+        std::string Path;
+        std::string Reason;
+    } UnreadableProjectFile;
     std::vector<std::string> EditorTabCaptions;
     EditorView ActiveEditorView = EditorView::Source;
     PrintChoice PrintSource = PrintChoice::Source;

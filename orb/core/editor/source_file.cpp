@@ -2,22 +2,18 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "orb/core/app/regular_file.h"
 #include "orb/core/app/safe_write.h"
 #include "orb/core/loaders/text_file.h"
 
 namespace orb::editor {
 
 app::ResultOf<std::string> ReadSourceFile(const std::string& path) {
-    std::ifstream in;
-    if (!app::OpenRegularFile(path, in, true))
+    app::ResultOf<std::string> read = app::ReadRegularFile(path);
+    if (!read)
         return app::ResultOf<std::string>::Failure(std::string(CannotReadText) + path);
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return app::ResultOf<std::string>::Failure(std::string(CannotReadText) + path);
-    return app::ResultOf<std::string>::Success(std::move(bytes));
+    return read;
 }
 
 std::string BackupFileName(const std::string& path) {
@@ -28,16 +24,11 @@ app::Result WriteSourceFile(const std::string& path, std::string_view text) {
     std::error_code ec;
     const std::string backup = BackupFileName(path);
     if (std::filesystem::exists(path, ec) && backup != path) {
-        std::ifstream in;
-        if (!app::OpenRegularFile(path, in, true))
+        const app::ResultOf<std::string> previous = app::ReadRegularFile(path);
+        if (!previous)
             return app::Result::Failure(std::string(CannotReadText) + path + " to keep it as " +
                                         backup);
-        const std::string previous{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
-        if (in.bad())
-            return app::Result::Failure(std::string(CannotReadText) + path + " to keep it as " +
-                                        backup);
-        if (app::Result kept = app::WriteFileSafely(backup, previous); !kept)
+        if (app::Result kept = app::WriteFileSafely(backup, *previous.Value); !kept)
             return kept;
     }
     return app::WriteFileSafely(path, text);

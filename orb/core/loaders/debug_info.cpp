@@ -36,6 +36,18 @@ std::optional<std::uint16_t> AddressWatchValue(std::string_view name) {
     return static_cast<std::uint16_t>(address.Value | bit.Value << 9);
 }
 
+// Whether record is one of the device's special registers that LoadDebugInfo appended.
+bool IsDeviceRegister(const app::Workspace& ws, const app::SymbolRecord& record) {
+    for (const app::SpecialRegister& reg : ws.Device.Registers) {
+        if (reg.Name.empty())
+            break;
+        if (reg.Name == record.Name && reg.Address == record.Value &&
+            reg.DisplayCode == record.Kind)
+            return true;
+    }
+    return false;
+}
+
 bool ReadDebugFile(app::Workspace& ws, UiPort& ui, std::size_t& symbolCount,
                    std::size_t& labelCount) {
     const std::string path = DebugFileName(ws);
@@ -58,6 +70,24 @@ const app::SymbolRecord* FindSymbol(const app::Workspace& ws, std::string_view n
     return nullptr;
 }
 
+bool IsDestinationDesignator(const app::SymbolRecord& record) {
+    return (record.Name == "W" && record.Value == 0) || (record.Name == "F" && record.Value == 1);
+}
+
+const app::SymbolRecord* FindWatchSymbol(const app::Workspace& ws, std::string_view name) {
+    const app::SymbolRecord* found = nullptr;
+    for (std::size_t j = 0; j < MaxTableEntries && !ws.SymbolTable[j].Name.empty(); ++j) {
+        const app::SymbolRecord& record = ws.SymbolTable[j];
+        if (record.Name != name)
+            continue;
+        if (IsDeviceRegister(ws, record))
+            return &record;
+        if (!found && !IsDestinationDesignator(record))
+            found = &record;
+    }
+    return found;
+}
+
 void ResolveWatchList(app::Workspace& ws) {
     std::size_t count = 0;
     while (count < MaxTableEntries && !ws.WatchTable[count].Name.empty())
@@ -71,7 +101,7 @@ void ResolveWatchList(app::Workspace& ws) {
     }
     for (std::size_t i = 0; i < count; ++i) {
         app::WatchEntry& watch = ws.WatchTable[i];
-        const app::SymbolRecord* symbol = FindSymbol(ws, watch.Name);
+        const app::SymbolRecord* symbol = FindWatchSymbol(ws, watch.Name);
         std::uint16_t bit = 0;
         if (!symbol && watch.Flag != 2) {
             // A bit of a symbol ("FLAGS.2") follows its symbol as AddWatch made it.
@@ -80,7 +110,9 @@ void ResolveWatchList(app::Workspace& ws) {
                 app::ParseHex(std::string_view(watch.Name)
                                   .substr(dot == std::string::npos ? watch.Name.size() : dot + 1));
             if (dot != std::string::npos && !number.Error && number.Value <= 7) {
-                symbol = FindSymbol(ws, std::string_view(watch.Name).substr(0, dot));
+                symbol = FindWatchSymbol(ws, std::string_view(watch.Name).substr(0, dot));
+                if (symbol && symbol->Value > LastBitWatchRegister)
+                    symbol = nullptr;
                 bit = static_cast<std::uint16_t>(number.Value << 9);
             }
         }

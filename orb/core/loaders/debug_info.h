@@ -36,12 +36,29 @@ void AddLabel(app::Workspace& ws, std::size_t& count, std::string_view name, std
 // The first SymbolTable record named name (exact, case-sensitive), or null.
 const app::SymbolRecord* FindSymbol(const app::Workspace& ws, std::string_view name);
 
+// A bit watch keeps its register's address in bits 0 to 8 of its Value: a register above
+// this one (W, kept at 0x200 on the 14-bit core) has no bit watch.
+inline constexpr std::uint16_t LastBitWatchRegister = 0x1FF;
+
+// Whether record is an assembler's destination designator, W (0) or F (1), as processor
+// include files define them: a constant that names no register.
+bool IsDestinationDesignator(const app::SymbolRecord& record);
+
+// The SymbolTable record a watch on name stands for (exact, case-sensitive). Processor
+// include files define every special register again as a constant, and W as the
+// destination 0: of the records of that name, the device's own special register (the
+// register the emulator reads, in its display code) comes first, then the first other
+// record that is no destination designator; null when there is none.
+const app::SymbolRecord* FindWatchSymbol(const app::Workspace& ws, std::string_view name);
+
 // Resolves the watch list again. Entries carrying no flag (0) whose name is an address
 // watch's ("0C", "06.3") with the matching value become address watches (2): a project
 // file keeps no flags. Entries resolved from symbols (1) become not known (0); then every
 // entry whose whole name is a symbol's, or a symbol's followed by "." and a bit 0 to 7,
 // takes that symbol's value (with the bit in bits 9 to 11) and further words, keeps its
-// kind and is resolved (1). LoadDebugInfo calls it; so does the project file reader.
+// kind and is resolved (1); the symbol is the one FindWatchSymbol chooses, and a bit of a
+// register above LastBitWatchRegister is not resolved. LoadDebugInfo calls it; so does the
+// project file reader.
 void ResolveWatchList(app::Workspace& ws);
 
 // Readers of the two file kinds, on an open stream (the fuzz targets call these directly).

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <ios>
 
 namespace orb::loaders {
 
@@ -32,7 +33,16 @@ bool ReadLine(std::istream& in, std::string& line, std::size_t maxChars) {
     bool readAny = false;
     bool pendingCr = false; // a CR is kept only when something other than LF follows it
     for (;;) {
-        const int c = buffer->sbumpc();
+        int c = 0;
+        try {
+            c = buffer->sbumpc();
+        } catch (const std::ios_base::failure&) {
+            // A file buffer reports a failed read (an I/O error) by throwing: the stream is
+            // marked bad, as its own reads would mark it, and the line read so far is dropped.
+            line.clear();
+            in.setstate(std::ios::badbit);
+            return false;
+        }
         if (c == std::char_traits<char>::eof()) {
             in.setstate(std::ios::eofbit);
             break;

@@ -23,7 +23,7 @@ using app::OpenRegularFile;
 
 // Reads the next line into `line`, keeping at most `maxChars` characters and dropping the
 // rest of a longer line; a CR before the LF is not part of the line. False at the end of
-// the input when nothing was read.
+// the input when nothing was read, and when a read fails (the stream is then bad).
 bool ReadLine(std::istream& in, std::string& line, std::size_t maxChars);
 
 } // namespace orb::loaders

@@ -415,9 +415,20 @@ bool Project::WriteProjectFile() {
 }
 
 void Project::ReadProjectFile() {
+    const std::string knownUnreadable = ws_.UnreadableProjectFile.Path;
     ProjectRead read = ProjectRead::Skipped;
     KeepingRunChoice([&] { read = project::ReadProjectFile(ws_, store_); });
-    if (read == ProjectRead::Read)
+    if (read == ProjectRead::Unreadable) {
+        // Told in a box once per file, since the status line is soon overwritten; a later
+        // read of the same file only says it again there.
+        const std::string text = UnreadableProjectText(ws_);
+        if (ws_.UnreadableProjectFile.Path != knownUnreadable) {
+            ui_.Beep(BeepKind::Warning);
+            ui_.MessageBox(text, {}, MessageIcon::Warning, MessageButtons::Ok);
+        }
+        Refuse(ui_, text);
+    }
+    if (read == ProjectRead::Read || read == ProjectRead::Unreadable)
         ApplySettings();
 }
 

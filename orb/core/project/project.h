@@ -65,7 +65,9 @@ public:
     // A failure is reported in the status line; false then.
     bool WriteProjectFile();
     // Reads it back over ORB.INI's settings and applies it to the editor and the device.
-    // During a simulator run the run's emulator model, port and speed stay in force.
+    // During a simulator run the run's emulator model, port and speed stay in force. A file
+    // that is there but cannot be read is reported (in a message box the first time) and
+    // the project goes on with ORB.INI's settings; the file is then never written over.
     void ReadProjectFile();
     // The settings in force applied: the editor's font and tab width, the device looked up
     // (a failure reported in the status line).

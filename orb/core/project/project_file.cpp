@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
+#include "orb/core/app/regular_file.h"
 #include "orb/core/app/safe_write.h"
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/text.h"
@@ -285,8 +286,15 @@ app::Result WriteProjectFile(const app::Workspace& ws, const app::Settings& sett
                              const app::Workspace::ReopenFlags& open, int lineCount) {
     if (!HasProjectFile(ws))
         return app::Result::Success();
-    return app::WriteFileSafely(ProjectFileName(ws.SourceFileName),
-                                FormatProjectFile(ws, settings, open, lineCount));
+    const std::string path = ProjectFileName(ws.SourceFileName);
+    if (const auto& unreadable = ws.UnreadableProjectFile; unreadable.Path == path) {
+        // Once the user has taken it away there is nothing left to keep.
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+            return app::Result::Failure("Cannot write " + path + ": it could not be read (" +
+                                        unreadable.Reason + "), so it is kept");
+    }
+    return app::WriteFileSafely(path, FormatProjectFile(ws, settings, open, lineCount));
 }
 
 void ParseProjectFile(std::istream& in, app::Workspace& ws) {
@@ -308,14 +316,29 @@ ProjectRead ReadProjectFile(app::Workspace& ws, const app::SettingsStore& store)
     // An unreadable COM, BAUD or PRODID was named when the settings were loaded for the
     // project (Project::LoadSettings) or at start-up; its default stays in force.
     (void)store.LoadSettings(ws.Config);
+    ws.UnreadableProjectFile = {};
+    if (!HasProjectFile(ws))
+        return ProjectRead::NoFile;
     const std::string path = ProjectFileName(ws.SourceFileName);
     std::error_code ec;
-    if (!HasProjectFile(ws) || !std::filesystem::exists(path, ec))
+    if (!std::filesystem::exists(path, ec) && !ec)
         return ProjectRead::NoFile;
-    std::ifstream in;
-    if (app::OpenRegularFile(path, in, true))
-        ParseProjectFile(in, ws);
+    // The whole file is read first, so that a read failing part way (an I/O error) is told
+    // from the end of the file and no part of it is taken for the project.
+    const app::ResultOf<std::string> text =
+        ec ? app::ResultOf<std::string>::Failure(ec.message()) : app::ReadRegularFile(path);
+    if (!text) {
+        ws.UnreadableProjectFile = {path, text.Message};
+        return ProjectRead::Unreadable;
+    }
+    std::istringstream in(*text.Value);
+    ParseProjectFile(in, ws);
     return ProjectRead::Read;
+}
+
+std::string UnreadableProjectText(const app::Workspace& ws) {
+    return "Cannot read " + ws.UnreadableProjectFile.Path + ": " + ws.UnreadableProjectFile.Reason +
+           ". The project opens with the ORB.INI settings, and the project file is kept as it is.";
 }
 
 } // namespace orb::project

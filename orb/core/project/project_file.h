@@ -42,19 +42,28 @@ bool HasProjectFile(const app::Workspace& ws);
 
 // Writes the project file of ws.SourceFileName. Nothing is written (and success returned)
 // without one (see HasProjectFile). A failure names the file; the previous project file is
-// then left as it was.
+// then left as it was. A project file that could not be read (ws.UnreadableProjectFile) is
+// refused while it is there: writing would replace the user's file with what ORB.INI says.
 app::Result WriteProjectFile(const app::Workspace& ws, const app::Settings& settings,
                              const app::Workspace::ReopenFlags& open, int lineCount);
 
 enum class ProjectRead {
     Skipped, // an Open Other file: nothing changed at all
     NoFile,  // no project file: the settings are those of ORB.INI
-    Read,    // the file was read (or could not be opened): apply it and look up the device
+    Read,    // the file was read: apply it and look up the device
+    // The file is there but could not be read (ws.UnreadableProjectFile says why): the
+    // settings are ORB.INI's; apply them and look up the device.
+    Unreadable,
 };
 
 // Loads the settings from ORB.INI, then the project file of ws.SourceFileName over them:
 // window flags into ws.WindowReopenFlags, watch entries (flag 0), breakpoints and settings.
+// Sets or clears ws.UnreadableProjectFile (not for an Open Other file).
 ProjectRead ReadProjectFile(app::Workspace& ws, const app::SettingsStore& store);
+
+// What the user is told when the project file could not be read: the file and the reason,
+// and that the project goes on without it and never writes over it.
+std::string UnreadableProjectText(const app::Workspace& ws);
 
 // The reading of an opened project file (either layout) into ws.
 void ParseProjectFile(std::istream& in, app::Workspace& ws);

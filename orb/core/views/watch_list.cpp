@@ -172,7 +172,11 @@ bool AddWatch(app::Workspace& ws, UiPort& ui, std::string_view text, WatchRadix&
             Refuse(ui, InvalidSymbolText);
             return false;
         }
-        symbol = loaders::FindSymbol(ws, split.Head);
+        symbol = loaders::FindWatchSymbol(ws, split.Head);
+        if (!symbol && loaders::FindSymbol(ws, split.Head)) {
+            Refuse(ui, std::string(split.Head) + std::string(DestinationDesignatorText));
+            return false;
+        }
         if (symbol) {
             entry = *symbol;
             entry.Flag = FlagSymbol;
@@ -198,6 +202,10 @@ bool AddWatch(app::Workspace& ws, UiPort& ui, std::string_view text, WatchRadix&
         }
         if (bit.Value > 7) {
             Refuse(ui, BitTooHighText);
+            return false;
+        }
+        if (entry.Value > loaders::LastBitWatchRegister) {
+            Refuse(ui, std::string(split.Head) + std::string(NoBitWatchText));
             return false;
         }
         if (symbol)

@@ -28,6 +28,11 @@ inline constexpr std::string_view WatchListFullText = "Watch list full.";
 inline constexpr std::string_view ReadyText = "Ready.";
 inline constexpr std::string_view NotKnownText = ": not known";
 inline constexpr std::string_view NotARegisterText = "Not a register watch!";
+// After the name: a watch on an assembler's destination designator W or F (W EQU 0).
+inline constexpr std::string_view DestinationDesignatorText =
+    " is a destination designator, not a register!";
+// After the name: a bit of a register that a bit watch cannot keep (W on the 14-bit core).
+inline constexpr std::string_view NoBitWatchText = " has no bit watch: watch it in binary!";
 
 inline constexpr std::size_t MaxWatchEntries = app::SymbolCapacity - 1; // 1023
 inline constexpr std::size_t MaxWatchText = 80;
@@ -73,7 +78,8 @@ void MakeBitWatch(app::WatchEntry& entry, unsigned bit);
 // Parses a watch text ("!0C", "!06.3", "PORTB", "FLAGS.2") and appends one entry, with its
 // message on the status line (a name that app::IsWatchName refuses is "Invalid symbol!"); on
 // success the watch window is shown and repainted and radix goes back to Default. False when
-// nothing was added.
+// nothing was added. A name stands for the symbol loaders::FindWatchSymbol chooses (W is the
+// working register); one whose only symbols are destination designators (F) is refused.
 bool AddWatch(app::Workspace& ws, UiPort& ui, std::string_view text, WatchRadix& radix);
 
 // Whether the Add Watch button may act now: an emulator is found and nothing runs. Adding a
