@@ -31,11 +31,14 @@
 #include "orb/ui/simulator_run.h"
 #include "orb/ui/status_line.h"
 #include "orb/ui/trace_window.h"
+#include "tests/support/window_manager.h"
 
 namespace {
 
 using orb::View;
 using orb::app::Command;
+using orb::testing::WaitForPlaced;
+using orb::testing::WindowManagerTimeoutMs;
 using orb::ui::TfBreakpoints;
 using orb::ui::TfCode;
 using orb::ui::TfGotoLabel;
@@ -161,20 +164,21 @@ private slots:
         Windows w;
         w.ui.AttachMain(&w.main);
         w.main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w.main));
+        QVERIFY(WaitForPlaced(w.main));
         w.ui.Show(View::Code);
-        QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
+        QVERIFY(WaitForPlaced(w.Code()));
         w.editorWindow.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w.editorWindow));
+        QVERIFY(WaitForPlaced(w.editorWindow));
         w.ws->DebugFocus = orb::app::DebugFocusView::CodeWindow;
         w.debugger.mRunShowExecutionPointClick();
-        QTRY_COMPARE(QApplication::activeWindow(), &w.Code());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &w.Code(), WindowManagerTimeoutMs);
         QVERIFY(w.Code().isAncestorOf(QApplication::focusWidget()));
         w.ws->DebugFocus = orb::app::DebugFocusView::Editor;
         w.debugger.mRunShowExecutionPointClick();
-        QTRY_COMPARE(QApplication::activeWindow(), &w.editorWindow);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &w.editorWindow,
+                                  WindowManagerTimeoutMs);
         w.ui.Focus(View::Main);
-        QTRY_COMPARE(QApplication::activeWindow(), &w.main);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &w.main, WindowManagerTimeoutMs);
         w.ui.Focus(View::Trace); // not showing
         QTest::qWait(50);
         QCOMPARE(QApplication::activeWindow(), &w.main);
@@ -188,7 +192,7 @@ private slots:
         w.ws->ProgramImage[0x02].Breakpoint = 1;
         QCOMPARE(w.Code().CodeList().RowCount(), 4096);
         w.ui.Show(View::Code);
-        QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
+        QVERIFY(WaitForPlaced(w.Code()));
         VirtualList& list = w.Code().CodeList();
         QCOMPARE(w.Code().windowTitle(), QStringLiteral("Code"));
         QCOMPARE(list.RowCount(), 512);
@@ -213,7 +217,7 @@ private slots:
         Windows w;
         w.ws->ProgramImage[0x03].SourceLine = 9;
         w.ui.Show(View::Code);
-        QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
+        QVERIFY(WaitForPlaced(w.Code()));
         VirtualList& list = w.Code().CodeList();
         DoubleClick(list, 3);
         QCOMPARE(w.ws->SelectedCodeAddress, 3);
@@ -229,12 +233,17 @@ private slots:
     void codeWindowPlacementSurvivesHideAndShow() {
         Windows w;
         w.ui.Show(View::Code);
-        QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
+        QVERIFY(WaitForPlaced(w.Code()));
         w.Code().move(60, 70);
         w.Code().resize(150, 200);
         // Under a window manager the move and the frame arrive later, each in its own time.
-        QTRY_COMPARE_WITH_TIMEOUT(w.Code().frameGeometry().topLeft(), QPoint(60, 70), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(w.Code().size(), QSize(150, 200), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Code().frameGeometry().topLeft(), QPoint(60, 70),
+                                  WindowManagerTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Code().size(), QSize(150, 200), WindowManagerTimeoutMs);
+        QVERIFY(WaitForPlaced(w.Code(), [&] {
+            return w.Code().frameGeometry().topLeft() == QPoint(60, 70) &&
+                   w.Code().size() == QSize(150, 200);
+        }));
         const QRect before = w.Code().frameGeometry();
         w.ws->WindowReopenFlags.Code = true;
         w.ui.Hide(View::Code);
@@ -244,17 +253,17 @@ private slots:
         const orb::app::Placement stored = orb::app::ParsePlacement(w.store.ReadText("CODE"));
         QCOMPARE(QRect(stored.Left, stored.Top, stored.Width, stored.Height), before);
         w.ui.Show(View::Code);
-        QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
-        QTRY_COMPARE_WITH_TIMEOUT(w.Code().frameGeometry(), before, 20000);
+        QVERIFY(WaitForPlaced(w.Code()));
+        QTRY_COMPARE_WITH_TIMEOUT(w.Code().frameGeometry(), before, WindowManagerTimeoutMs);
     }
 
     void codeWindowComesBackOntoTheScreen() {
         Windows w;
         QVERIFY(w.store.WriteText("CODE", "-5000,90000,116,164").Ok);
         w.ui.Show(View::Code);
-        QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
         const QRect screen = w.Code().screen()->availableGeometry();
-        QVERIFY(screen.intersects(w.Code().frameGeometry()));
+        QVERIFY(
+            WaitForPlaced(w.Code(), [&] { return screen.intersects(w.Code().frameGeometry()); }));
     }
 
     void traceListRowsHeaderAndDoubleClick() {
@@ -269,7 +278,7 @@ private slots:
         w.ws->Trace.Records[2] = {0x8011, 0x00};
         w.ws->Trace.TraceCount = 3;
         w.ui.Show(View::Trace);
-        QVERIFY(QTest::qWaitForWindowExposed(&w.Trace()));
+        QVERIFY(WaitForPlaced(w.Trace()));
         w.ui.Repaint(View::Trace);
         TfTrace& t = w.Trace();
         QCOMPARE(t.windowTitle(), QStringLiteral("Trace List"));
@@ -303,7 +312,7 @@ private slots:
     void traceSwitchFlipsCaptionFontAndSetting() {
         Windows w;
         w.ui.Show(View::Trace);
-        QVERIFY(QTest::qWaitForWindowExposed(&w.Trace()));
+        QVERIFY(WaitForPlaced(w.Trace()));
         TfTrace& t = w.Trace();
         QCOMPARE(t.TraceSwitch().text(), QStringLiteral("Enable Trace"));
         QVERIFY(t.TraceList().font().italic());
@@ -324,8 +333,9 @@ private slots:
         QVERIFY(w.store.WriteText("TRACE", "33,44,300,120").Ok);
         // The main window is up, as in ORB: the first showing knows the frame from it.
         w.main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w.main));
-        QTRY_VERIFY_WITH_TIMEOUT(w.main.frameGeometry() != w.main.geometry(), 20000);
+        QVERIFY(WaitForPlaced(w.main));
+        QTRY_VERIFY_WITH_TIMEOUT(w.main.frameGeometry() != w.main.geometry(),
+                                 WindowManagerTimeoutMs);
         // The frame's offset from the client area, the same for every window of this window
         // manager; Qt may report none for the trace list itself while its frame comes late.
         const QPoint frameOffset = w.main.geometry().topLeft() - w.main.frameGeometry().topLeft();
@@ -335,7 +345,7 @@ private slots:
         w.ws->TraceSuppressed = false;
         w.ws->WindowReopenFlags.Trace = true;
         w.ui.Show(View::Trace);
-        QVERIFY(QTest::qWaitForWindowExposed(&w.Trace()));
+        QVERIFY(WaitForPlaced(w.Trace()));
         QTRY_COMPARE_WITH_TIMEOUT(w.Trace().geometry().topLeft(), QPoint(33, 44) + frameOffset,
                                   20000);
         w.ui.Hide(View::Trace);
@@ -353,7 +363,7 @@ private slots:
         QCOMPARE(list.RowCount(), 2);
         QCOMPARE(list.RowText(1), QStringLiteral("main"));
         w.ui.Show(View::GotoLabel);
-        QVERIFY(QTest::qWaitForWindowExposed(&w.Labels()));
+        QVERIFY(WaitForPlaced(w.Labels()));
         QCOMPARE(w.Labels().windowTitle(), QStringLiteral("Goto Label"));
 
         // The editor window is not showing: the click changes nothing.
@@ -382,7 +392,7 @@ private slots:
         w.ui.AttachMain(&w.main);
         w.main.MenuAction(Command::ViewBreakpoints)->trigger();
         TfBreakpoints& b = w.Breakpoints();
-        QVERIFY(QTest::qWaitForWindowExposed(&b));
+        QVERIFY(WaitForPlaced(b));
         QCOMPARE(b.windowTitle(), QStringLiteral("Breakpoints"));
         VirtualList& list = b.BreakpointList();
         QCOMPARE(list.RowCount(), 0);
@@ -401,7 +411,7 @@ private slots:
         QCOMPARE(w.editor.Moves, (std::vector<FakeEditor::Move>{{9, false, true}}));
         w.editorWindow.hide();
         w.ui.Show(View::Code);
-        QVERIFY(QTest::qWaitForWindowExposed(&w.Code()));
+        QVERIFY(WaitForPlaced(w.Code()));
         DoubleClick(list, 0);
         QCOMPARE(w.Code().CodeList().CurrentRow(), 0x10);
         QCOMPARE(w.ws->SelectedCodeAddress, 0x10);
@@ -429,13 +439,13 @@ private slots:
         // Its placement is kept under its own key.
         b.move(70, 80);
         b.resize(320, 150);
-        QCoreApplication::processEvents();
+        QVERIFY(WaitForPlaced(b, [&] { return b.frameGeometry().topLeft() == QPoint(70, 80); }));
         const QRect before = b.frameGeometry();
         w.ui.Hide(View::Breakpoints);
         const orb::app::Placement stored = orb::app::ParsePlacement(w.store.ReadText("BREAKS"));
         QCOMPARE(QRect(stored.Left, stored.Top, stored.Width, stored.Height), before);
         w.ui.Show(View::Breakpoints);
-        QVERIFY(QTest::qWaitForWindowExposed(&b));
+        QVERIFY(WaitForPlaced(b, [&] { return b.frameGeometry() == before; }));
         QCOMPARE(b.frameGeometry(), before);
     }
 
@@ -477,7 +487,7 @@ private slots:
         auto* code = program.Main().findChild<TfCode*>();
         auto* trace = program.Main().findChild<TfTrace*>();
         QVERIFY(code && trace);
-        QVERIFY(QTest::qWaitForWindowExposed(code));
+        QVERIFY(WaitForPlaced(*code));
         VirtualList& codeList = code->CodeList();
         QCOMPARE(codeList.CurrentRow(), Accumulate);
         QCOMPARE(codeList.RowText(Accumulate), QStringLiteral("0022 ADDWF    0D,1"));
@@ -496,7 +506,7 @@ private slots:
         QCOMPARE(codeList.RowText(Accumulate), QStringLiteral("0022 ADDWF    SUM,1"));
         QCOMPARE(codeList.RowText(0x1A), QStringLiteral("001A CALL     accumulate"));
         QVERIFY(codeList.minimumWidth() > numericWidth);
-        QTRY_VERIFY(code->width() >= codeList.minimumWidth());
+        QTRY_VERIFY_WITH_TIMEOUT(code->width() >= codeList.minimumWidth(), WindowManagerTimeoutMs);
         symbols->trigger();
         QCOMPARE(codeList.RowText(ShowSum), QStringLiteral("001F MOVWF    06"));
         QCOMPARE(program.Settings().ReadInt("CODESYMBOLS"), 0);

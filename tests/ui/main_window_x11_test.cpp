@@ -5,32 +5,26 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
 #include "orb/core/app/settings_store.h"
 #include "orb/core/app/workspace.h"
 #include "orb/ui/main_window.h"
 #include "tests/support/recording_ui_port.h"
+#include "tests/support/window_manager.h"
 
 namespace {
 
 // One start of ORB's main window over the given ORB.INI: shown until the window manager
-// has framed it and its frame has reached expected (or 3 s have passed), then closed, which
-// stores MAIN. Returns where the frame was.
+// has framed and placed it with its frame at expected (or the wait has timed out), then
+// closed, which stores MAIN. Returns where the frame was.
 QPoint StartAndClose(orb::app::SettingsStore& settings, QPoint expected) {
     auto ws = std::make_unique<orb::app::Workspace>();
     orb::testing::RecordingUiPort ui;
     orb::ui::TfMain main(orb::ui::MainContext{*ws, settings, ui});
     main.show();
-    (void)QTest::qWaitFor(
-        [&] {
-            return main.frameGeometry() != main.geometry() &&
-                   main.frameGeometry().topLeft() == expected;
-        },
-        3000);
-    // A move still to come would show here.
-    QTest::qWait(100);
+    (void)orb::testing::WaitForPlaced(main,
+                                      [&] { return main.frameGeometry().topLeft() == expected; });
     const QPoint frame = main.frameGeometry().topLeft();
     main.close();
     return frame;
@@ -72,7 +66,7 @@ private slots:
             auto ws = std::make_unique<orb::app::Workspace>();
             orb::ui::TfMain probe(orb::ui::MainContext{*ws, settings, ui});
             probe.show();
-            QVERIFY(QTest::qWaitFor([&] { return probe.frameGeometry() != probe.geometry(); }));
+            QVERIFY(orb::testing::WaitForPlaced(probe));
             const QSize frame = probe.frameGeometry().size();
             probe.hide();
             expected =

@@ -13,6 +13,7 @@
 
 #include "orb/ui/pconfig_dialog.h"
 #include "tests/emulator/emulator_fixture.h"
+#include "tests/support/window_manager.h"
 
 namespace orb::testing {
 namespace {
@@ -26,20 +27,20 @@ protected:
         ws->Config.ComPort = 1;
         main.setGeometry(40, 60, 900, 120);
         main.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&main));
+        EXPECT_TRUE(WaitForPlaced(main));
     }
-    // Shows the dialog and waits until the window manager has framed and placed it.
+    // Whether frame lies wholly on the screen with its centre on the screen's.
+    static bool CentredOnScreen(const QRect& frame) {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        return screen.contains(frame) &&
+               std::abs(frame.center().x() - screen.center().x()) <= Tolerance &&
+               std::abs(frame.center().y() - screen.center().y()) <= Tolerance;
+    }
+    // Shows the dialog and waits until the window manager has framed and placed it where it
+    // belongs (or the wait has timed out: the test then says where it is).
     QRect Open() {
         dialog.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        QRect frame;
-        for (int i = 0; i < 100; ++i) {
-            QTest::qWait(20);
-            const QRect now = dialog.frameGeometry();
-            if (now == frame && now != dialog.geometry())
-                break;
-            frame = now;
-        }
+        (void)WaitForPlaced(dialog, [this] { return CentredOnScreen(dialog.frameGeometry()); });
         return dialog.frameGeometry();
     }
     QMainWindow main;
@@ -57,15 +58,13 @@ TEST_F(SetupDialogPlacement, EveryOpeningIsCentredAndWhollyOnScreen) {
         SCOPED_TRACE(c.Name);
         ws->Config.ProductId = c.ProductId;
         const QRect frame = Open();
-        EXPECT_TRUE(screen.contains(frame))
+        EXPECT_TRUE(CentredOnScreen(frame))
             << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-        EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), Tolerance);
-        EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), Tolerance);
         auto* cancel = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
         const QRect button(cancel->mapToGlobal(QPoint()), cancel->size());
         EXPECT_TRUE(screen.contains(button)) << "Cancel is cut off";
         dialog.reject();
-        QTest::qWait(50);
+        EXPECT_FALSE(dialog.isVisible());
     }
 }
 
