@@ -383,10 +383,24 @@ void PeripheralSet::TakePinChanges(std::vector<PinLevelChange>& out) {
     pinChanges_.clear();
 }
 
-void PeripheralSet::PortWritten(std::size_t port) {
+bool PeripheralSet::PortWritten(std::size_t port, std::uint64_t now) {
     if (port == PortD && psp_->Active()) {
         psp_->PortWritten();
     }
+    return DrivenLevelChanged(port, now);
+}
+
+bool PeripheralSet::DirectionWritten(std::size_t port, std::uint64_t now) {
+    return DrivenLevelChanged(port, now);
+}
+
+bool PeripheralSet::DrivenLevelChanged(std::size_t port, std::uint64_t now) {
+    if (port != PortA || !comparators_) {
+        return false;
+    }
+    Advance(now);
+    comparators_->Update(now + 1);
+    return bus_.FlagRoseAt != NeverDue;
 }
 
 void PeripheralSet::WriteTrisE(std::uint8_t value) {

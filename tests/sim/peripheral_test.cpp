@@ -706,6 +706,58 @@ done:
     EXPECT_EQ(core.PeekFile(0x20), 0x44);
 }
 
+// Mode 100 keeps RA0 connected to C1's VIN- when TRISA makes it an output: the pin's own level
+// is the input from the cycle after the write of TRISA or PORTA. The outside holds RA0 at 5 V
+// and RA3 at 2.5 V (C1OUT low); TRISA's write in cycle t drives RA0 low (C1OUT high from
+// t + 1), and PORTA's write in cycle w drives it high again: CMIF rose in w, so the vector's
+// first instruction runs in w + 4, as for any peripheral flag.
+TEST(Comparators, FollowAnInputPinTheProgramDrives) {
+    Target target(R"(
+    org 0
+    goto main
+    org 4
+    movf CMCON,w
+    movwf 0x22
+done:
+    goto done
+main:
+    movlw 0x04
+    movwf CMCON
+    movf CMCON,w
+    movwf 0x20
+    bsf STATUS,RP0
+    bsf PIE1,CMIE
+    bcf TRISA,0        ; t
+    bcf STATUS,RP0
+    movf CMCON,w
+    movwf 0x21
+    bcf PIR1,CMIF
+    movlw 0xC0         ; GIE, PEIE
+    movwf INTCON
+    bsf PORTA,0        ; w
+    nop
+    nop
+    nop
+    nop
+    goto $
+    end
+)",
+                  "p16c620", "620");
+    ASSERT_TRUE(target.Prepared.Target) << target.Prepared.Error;
+    Core& core = target.core();
+    core.SetAnalogPin(0, 0, 5.0);
+    core.SetAnalogPin(0, 3, 2.5);
+    const std::uint16_t write = 20; // bsf PORTA,0
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == write; }));
+    const std::uint64_t w = core.Now();
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == 4; }));
+    EXPECT_EQ(core.Now(), w + 4);
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == *target.Prepared.Done; }));
+    EXPECT_EQ(core.PeekFile(0x20) & 0xC0, 0x00);
+    EXPECT_EQ(core.PeekFile(0x21) & 0xC0, 0x40);
+    EXPECT_EQ(core.PeekFile(0x22) & 0xC0, 0x00);
+}
+
 // SPI master at Fosc/4: eight bits in eight cycles after the write's, so BF and SSPIF rise in
 // s + 9 and SSPBUF holds the other side's byte; a write during the transfer is a collision.
 TEST(Spi, MasterTransferTimeCollisionAndSlaveOverflow) {
