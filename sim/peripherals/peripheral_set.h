@@ -90,9 +90,11 @@ public:
     const Ssp* SynchronousPort() const { return ssp_ ? &*ssp_ : nullptr; }
     // What the outside sends at at: a character to the USART's receiver, a byte to the SSP
     // (the slave's answer, or a transfer of the outside master), a write or a read strobe of
-    // the parallel slave port. Parts without the unit ignore it.
-    void SerialInput(SerialCharacter character, std::uint64_t at);
-    void SpiInput(std::uint8_t value, std::uint64_t at);
+    // the parallel slave port. Parts without the unit ignore it. atSlaveClock: in the slave
+    // modes the outside master clocks it at the slave clock (a terminal's bytes), one byte
+    // time after the one before, rather than at at.
+    void SerialInput(SerialCharacter character, std::uint64_t at, bool atSlaveClock = false);
+    void SpiInput(std::uint8_t value, std::uint64_t at, bool atSlaveClock = false);
     void ParallelWrite(std::uint8_t value, std::uint64_t at);
     void ParallelRead(std::uint64_t at);
     // What the USART and the SSP sent since the last call, oldest first.

@@ -1061,6 +1061,111 @@ TEST(PinProbe, RecordsEveryBitOfTheUsartsTransmitLine) {
     }
 }
 
+// The SPI master drives SCK (RC3) and SDO (RC5) where TRISC makes them outputs. SSPBUF
+// written in cycle s starts the transfer in s + 1: at Fosc/16 a bit is four cycles, SDO carries
+// it (MSB first) for all four and SCK leaves its idle level (CKP) for the first two with CKE
+// clear, the last two with CKE set. The program's own reads of PORTC in s + 1, s + 3 and s + 5
+// see the pins as the probes record them.
+struct SpiClockCase {
+    const char* Name;
+    unsigned Sspcon; // SSPEN, CKP, Fosc/16
+    unsigned Sspstat;
+    const char* BitClock; // SCK in the four cycles of each bit
+};
+
+const SpiClockCase SpiClockCases[] = {
+    {"IdleLowCkeClear", 0x21, 0x00, "HHLL"},
+    {"IdleLowCkeSet", 0x21, 0x40, "LLHH"},
+    {"IdleHighCkeClear", 0x31, 0x00, "LLHH"},
+    {"IdleHighCkeSet", 0x31, 0x40, "HHLL"},
+};
+
+class SpiPins : public ::testing::TestWithParam<SpiClockCase> {};
+
+TEST_P(SpiPins, MasterDrivesTheClockAndTheDataOut) {
+    const SpiClockCase& c = GetParam();
+    std::string source = R"(
+    org 0
+    bsf STATUS,RP0     ; 0
+    movlw 0xD7         ; 1: RC3 and RC5 outputs
+    movwf TRISC        ; 2
+    movlw SSPSTAT_VALUE ; 3
+    movwf SSPSTAT      ; 4
+    bcf STATUS,RP0     ; 5
+    movlw SSPCON_VALUE ; 6
+    movwf SSPCON       ; 7
+    movlw 0xA5         ; 8
+    movwf SSPBUF       ; 9: s
+    movf PORTC,w       ; 10
+    movwf 0x20         ; 11
+    movf PORTC,w       ; 12
+    movwf 0x21         ; 13
+    movf PORTC,w       ; 14
+    movwf 0x22         ; 15
+    goto $
+    end
+)";
+    source = Replace(source, "SSPSTAT_VALUE", c.Sspstat);
+    source = Replace(source, "SSPCON_VALUE", c.Sspcon);
+    Target program(source);
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    core.WireProbes({{0, 2, 3}, {1, 2, 5}});
+    core.SetPin(2, 4, true); // SDI high from the outside
+    const std::uint64_t s = 9;
+    // Bit 3 is sampled at the clock edge in the middle of its time, in s + 15: a change of
+    // SDI in that cycle is seen from bit 4 on.
+    StepTo(core, s + 1 + 3 * 4 + 2);
+    core.SetPin(2, 4, false);
+    core.Run(60);
+
+    const bool idle = c.Sspcon & 0x10;
+    const std::vector<bool> sck = ProbeLevels(core, 0);
+    const std::vector<bool> sdo = ProbeLevels(core, 1);
+    ASSERT_GT(sck.size(), s + 40);
+    for (std::uint64_t cycle = s + 1; cycle < s + 40; ++cycle) {
+        const std::uint64_t bit = (cycle - s - 1) / 4;
+        const bool clock = bit < 8 ? c.BitClock[(cycle - s - 1) % 4] == 'H' : idle;
+        // After the transfer SDO carries bit 7 of the byte shifted in.
+        const bool data = bit < 8 ? (0xA5 >> (7 - bit)) & 1 : true;
+        EXPECT_EQ(sck[cycle], clock) << "SCK in cycle s + " << cycle - s;
+        EXPECT_EQ(sdo[cycle], data) << "SDO in cycle s + " << cycle - s;
+    }
+    EXPECT_FALSE(sdo[s]) << "SDO carries nothing before the first write";
+    EXPECT_EQ(sck[s], idle);
+    const auto portC = [&](std::uint64_t cycle) {
+        return static_cast<unsigned>((sck[cycle] ? 0x08 : 0) | (sdo[cycle] ? 0x20 : 0));
+    };
+    EXPECT_EQ(core.PeekFile(0x20) & 0x28u, portC(s + 1));
+    EXPECT_EQ(core.PeekFile(0x21) & 0x28u, portC(s + 3));
+    EXPECT_EQ(core.PeekFile(0x22) & 0x28u, portC(s + 5));
+    EXPECT_EQ(core.PeekFile(0x13), 0xF0); // SDI high for bits 7-4 of the byte, low after
+}
+
+INSTANTIATE_TEST_SUITE_P(Ssp, SpiPins, ::testing::ValuesIn(SpiClockCases),
+                         [](const ::testing::TestParamInfo<SpiClockCase>& info) {
+                             return info.param.Name;
+                         });
+
+// With TRISC's bits set the pins stay inputs: a read sees the outside, not the module.
+TEST(SpiPins, InputPinsAreNotDriven) {
+    Target program(R"(
+    org 0
+    movlw 0x20         ; SSPEN, master, Fosc/4
+    movwf SSPCON
+    movlw 0xFF
+    movwf SSPBUF
+    movf PORTC,w
+    movwf 0x20
+    goto $
+    end
+)");
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    core.Run(20);
+    EXPECT_EQ(core.PeekFile(0x20) & 0x28, 0);
+}
+
 TEST(PeripheralSet, APartialRegisterListGetsItsUnits) {
     orb::app::DeviceInfo info;
     info.ProgramTop = 0x7FF;
