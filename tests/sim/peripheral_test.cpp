@@ -1166,6 +1166,187 @@ TEST(SpiPins, InputPinsAreNotDriven) {
     EXPECT_EQ(core.PeekFile(0x20) & 0x28, 0);
 }
 
+// Synchronous master transmission with SPBRG 3: a bit every four cycles. The baud rate
+// generator leaves reset with the write of TXSTA that sets TXEN (cycle 6), ticking from cycle 7;
+// TXREG written in cycle 9 moves to the shift register in 10 (TXIF) and its first bit goes out
+// at the next tick, 11. CK is high in the first two cycles of each bit, DT carries the bits LSB
+// first; the second byte, written while the first goes out, follows it without a gap and TXIF
+// rises again when it moves to the shift register in 11 + 32.
+TEST(UsartSynchronous, MasterTransmitsOnTheBaudRateGeneratorsTicks) {
+    Target program(R"(
+    org 0
+    movlw 0x80         ; 0
+    movwf RCSTA        ; 1: SPEN
+    bsf STATUS,RP0     ; 2
+    movlw 3            ; 3
+    movwf SPBRG        ; 4
+    movlw 0xB0         ; 5: CSRC, TXEN, SYNC
+    movwf TXSTA        ; 6
+    bcf STATUS,RP0     ; 7
+    movlw 0x5A         ; 8
+    movwf TXREG        ; 9
+    movlw 0xC3         ; 10
+    movwf TXREG        ; 11
+    fill 0, 0x80       ; 12-
+    end
+)");
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    core.WireProbes({{0, 2, 6}, {1, 2, 7}});
+    StepTo(core, 12);
+    EXPECT_EQ(core.PeekFile(Pir1) & 0x10, 0); // the second byte waits in TXREG
+    EXPECT_EQ(core.PeekFile(0x98) & 0x02, 0); // TRMT: the shift register is full
+    ASSERT_TRUE(StepUntil(core, [&] { return (core.PeekFile(Pir1) & 0x10) != 0; }));
+    EXPECT_EQ(core.Now(), 11u + 32);
+    core.Run(100);
+    EXPECT_EQ(core.PeekFile(0x98) & 0x02, 0x02);
+    std::vector<std::uint16_t> sent;
+    core.Peripherals().TakeSerialOutput(sent);
+    EXPECT_EQ(sent, (std::vector<std::uint16_t>{0x5A, 0xC3}));
+
+    const std::vector<bool> ck = ProbeLevels(core, 0);
+    const std::vector<bool> dt = ProbeLevels(core, 1);
+    const std::uint16_t words = 0xC3 << 8 | 0x5A;
+    for (std::uint64_t cycle = 7; cycle < 11 + 64 + 8; ++cycle) {
+        const std::uint64_t bit = cycle >= 11 ? (cycle - 11) / 4 : 16;
+        const bool clock = bit < 16 && (cycle - 11) % 4 < 2;
+        const bool data = bit < 16 && ((words >> bit) & 1u);
+        EXPECT_EQ(ck[cycle], clock) << "CK in cycle " << cycle;
+        EXPECT_EQ(dt[cycle], data) << "DT in cycle " << cycle;
+    }
+}
+
+// Synchronous master reception with SREN and SPBRG 1 (a bit every two cycles): SREN written in
+// cycle w starts the clock in w + 1, the word of eight bits is in RCREG at w + 17 (RCIF) and
+// SREN clears. The first word is the outside's character; the second, with none waiting, is
+// what DT carries at each falling edge of CK (the second cycle of each bit): high up to bit 2,
+// low from the cycle after bit 2's edge.
+TEST(UsartSynchronous, MasterReceivesSingleWords) {
+    Target program(R"(
+    org 0
+    bsf STATUS,RP0
+    movlw 1
+    movwf SPBRG
+    movlw 0x90         ; CSRC, SYNC
+    movwf TXSTA
+    bcf STATUS,RP0
+    movlw 0xA0         ; SPEN, SREN
+    movwf RCSTA        ; w
+wait:
+    btfss PIR1,RCIF
+    goto wait
+    movf RCSTA,w
+    movwf 0x20
+    movf RCREG,w
+    movwf 0x21
+    movlw 0xA0
+    movwf RCSTA        ; w2
+wait2:
+    btfss PIR1,RCIF
+    goto wait2
+    movf RCREG,w
+    movwf 0x22
+done:
+    goto done
+    end
+)");
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    core.WireProbes({{0, 2, 6}, {1, 2, 7}});
+    core.Peripherals().SerialInput({0x3C, false}, 0);
+    core.SetPin(2, 7, true);
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == 7; }));
+    const std::uint64_t w = core.Now();
+    ASSERT_TRUE(StepUntil(core, [&] { return (core.PeekFile(Pir1) & 0x20) != 0; }));
+    EXPECT_EQ(core.Now(), w + 17);
+    const std::vector<bool> ck = ProbeLevels(core, 0);
+    const std::vector<bool> dt = ProbeLevels(core, 1);
+    for (std::uint64_t k = 0; k < 16; ++k) {
+        EXPECT_EQ(ck[w + 1 + k], k % 2 == 0) << "CK in cycle w + " << 1 + k;
+        EXPECT_EQ(dt[w + 1 + k], ((0x3C >> (k / 2)) & 1u) != 0) << "DT in cycle w + " << 1 + k;
+    }
+
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == 15; }));
+    const std::uint64_t start = core.Now() + 1;
+    StepTo(core, start + 2 * 2 + 1);
+    core.SetPin(2, 7, false);
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == *program.Prepared.Done; }));
+    EXPECT_FALSE(ProbeLevels(core, 0)[w + 17]) << "CK idles low";
+    EXPECT_EQ(core.PeekFile(0x20), 0x80); // SREN cleared
+    EXPECT_EQ(core.PeekFile(0x21), 0x3C);
+    EXPECT_EQ(core.PeekFile(0x22), 0x07);
+}
+
+// A synchronous slave receives and sends as the outside master clocks, asleep too: a
+// character wakes it through RCIF, and with TXEN the outside's next word clocks out the shift
+// register, whose move on from TXREG raises TXIF and wakes it again. A terminal's characters
+// come one word time of the slave clock apart (8 bits at 100 kHz: 80 cycles at 4 MHz).
+TEST(UsartSynchronous, SlaveWorksAsTheOutsideClocksAndAsleep) {
+    Target program(R"(
+    org 0
+    bsf STATUS,RP0
+    bsf PIE1,RCIE
+    movlw 0x10         ; SYNC, slave
+    movwf TXSTA
+    bcf STATUS,RP0
+    bsf INTCON,PEIE
+    movlw 0x90         ; SPEN, CREN
+    movwf RCSTA
+    sleep
+    movf RCREG,w
+    movwf 0x20
+    bcf RCSTA,CREN
+    movlw 0x42
+    movwf TXREG
+    bsf STATUS,RP0
+    bsf TXSTA,TXEN
+    bcf STATUS,RP0
+    movlw 0x43
+    movwf TXREG        ; waits: the shift register holds 42h
+    bsf STATUS,RP0
+    bcf PIE1,RCIE
+    bsf PIE1,TXIE
+    bcf STATUS,RP0
+    sleep
+    bsf RCSTA,CREN
+    fill 0, 0x400
+    end
+)");
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Sleeping(); }));
+    core.Run(500);
+    core.Peripherals().SerialInput({0x99, false}, core.Now(), true);
+    core.Run(10);
+    EXPECT_FALSE(core.Sleeping());
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Sleeping(); }));
+    EXPECT_EQ(core.PeekFile(0x20), 0x99);
+    core.Run(500);
+    std::vector<std::uint16_t> sent;
+    core.Peripherals().TakeSerialOutput(sent);
+    EXPECT_TRUE(sent.empty());
+    core.Peripherals().SerialInput({0, false}, core.Now(), true);
+    core.Run(10);
+    EXPECT_FALSE(core.Sleeping());
+    core.Peripherals().TakeSerialOutput(sent);
+    EXPECT_EQ(sent, std::vector<std::uint16_t>{0x42});
+
+    ASSERT_TRUE(StepUntil(core, [&] { return (core.PeekFile(0x18) & 0x10) != 0; }));
+    core.Run(200); // a word time after the last
+    const std::uint64_t t = core.Now();
+    core.Peripherals().SerialInput({0x11, false}, t, true);
+    core.Peripherals().SerialInput({0x22, false}, t, true);
+    const auto take = [&] {
+        return core.Peripherals().Read(PeripheralRegister::RcReg, core.Now(), true);
+    };
+    StepTo(core, t + 79);
+    EXPECT_EQ(take(), 0x11);
+    EXPECT_EQ(core.PeekFile(Pir1) & 0x20, 0); // the second has not come yet
+    StepTo(core, t + 80);
+    EXPECT_EQ(core.PeekFile(Pir1) & 0x20, 0x20);
+    EXPECT_EQ(take(), 0x22);
+}
+
 TEST(PeripheralSet, APartialRegisterListGetsItsUnits) {
     orb::app::DeviceInfo info;
     info.ProgramTop = 0x7FF;
