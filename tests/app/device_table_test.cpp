@@ -376,7 +376,9 @@ TEST_F(ListDevicesTest, TheHalvardListsByPodsAndOffersItsFrequencies) {
     EXPECT_EQ(List(ProductHalvard, Baseline12, "54", "10000000", 0, 5).FrequencySelection, -1);
 }
 
-TEST_F(ListDevicesTest, AFamilyNumberOfNoCoreLoadsButNoEmulatorRunsIt) {
+// A family number that names no core is still a family POD: only a Halvard with that POD
+// runs the part.
+TEST_F(ListDevicesTest, AFamilyNumberOfNoCoreLoadsAndOnlyItsPodRunsIt) {
     std::vector<std::string> lines = FixtureLines;
     lines[32 + 7] = "1"; // the 84's family
     Dir.Write("DEVICE.TBL", Table(lines));
@@ -384,10 +386,12 @@ TEST_F(ListDevicesTest, AFamilyNumberOfNoCoreLoadsButNoEmulatorRunsIt) {
     EXPECT_EQ(Info.ProgramTop, 1023);
     EXPECT_EQ(Info.MemberCode, 9);
     EXPECT_FALSE(Info.Family.has_value());
+    EXPECT_EQ(Info.FamilyCode, 1);
 
     EXPECT_EQ(List(ProductXX, MidRange14, "84").Devices, (Texts{"PIC16C71"}));
     EXPECT_EQ(List(Product5X, Baseline12, "84").Devices, (Texts{"PIC16C5", "PIC16C54"}));
-    EXPECT_TRUE(List(ProductHalvard, MidRange14, "84", "", 1, 9).Devices.empty());
+    EXPECT_EQ(List(ProductHalvard, MidRange14, "84", "", 1, 9).Devices, (Texts{"PIC16C84"}));
+    EXPECT_TRUE(List(ProductHalvard, MidRange14, "84", "", 2, 9).Devices.empty());
 }
 
 TEST_F(ListDevicesTest, NoModelListsNothingAndDamageListsNothing) {

@@ -34,6 +34,8 @@ struct DeviceInfo {
     std::uint16_t EepromSize = 0; // highest data EEPROM address; 0 = none
     // The part's core; empty when the table's family number names neither core.
     std::optional<CoreFamilyKind> Family = CoreFamilyKind::Baseline12;
+    // The table's family number itself: on a Halvard, the family POD the part needs.
+    std::uint16_t FamilyCode = 0;
     std::uint16_t MemberCode = 0;
     std::uint16_t TypeLow = 0;
     std::uint16_t TypeHigh = 0;

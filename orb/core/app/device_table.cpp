@@ -219,6 +219,7 @@ DeviceLoadResult LoadDeviceInfo(std::string_view programDir, std::string_view de
         newInfo.Ram1End = static_cast<std::uint16_t>(n[4]);
         newInfo.EepromSize = static_cast<std::uint16_t>(n[5]);
         newInfo.Family = CoreFamilyOfNumber(n[FamilyLine]);
+        newInfo.FamilyCode = static_cast<std::uint16_t>(n[FamilyLine]);
         newInfo.MemberCode = static_cast<std::uint16_t>(n[7]);
         newInfo.TypeLow = static_cast<std::uint16_t>(n[8]);
         newInfo.TypeHigh = static_cast<std::uint16_t>(n[9]);
@@ -285,13 +286,12 @@ DeviceLoadResult LoadDeviceInfo(Workspace& ws, UiPort& ui) {
     return result;
 }
 
-bool EmulatorRunsDevice(const DeviceListQuery& emulator, std::optional<CoreFamilyKind> family,
+bool EmulatorRunsDevice(const DeviceListQuery& emulator, std::uint32_t familyCode,
                         std::uint32_t memberCode) {
     if (emulator.ProductId == ProductHalvard)
-        return family && static_cast<std::uint16_t>(*family) == emulator.FamilyPod &&
-               memberCode == emulator.MemberPod;
+        return familyCode == emulator.FamilyPod && memberCode == emulator.MemberPod;
     if (emulator.ProductId == Product5X || emulator.ProductId == ProductXX)
-        return family == emulator.CoreFamily;
+        return CoreFamilyOfNumber(familyCode) == emulator.CoreFamily;
     return false;
 }
 
@@ -324,7 +324,7 @@ DeviceList ListDevices(const std::string& tablePath, const DeviceListQuery& quer
         TableResult numbers = ReadNumberLines(reader, tablePath, ListedNumberLines, n);
         if (!numbers.Ok())
             return {{}, {}, -1, -1, numbers};
-        if (EmulatorRunsDevice(query, CoreFamilyOfNumber(n[FamilyLine]), n[MemberLine]))
+        if (EmulatorRunsDevice(query, n[FamilyLine], n[MemberLine]))
             list.Devices.push_back(std::move(display));
     }
 

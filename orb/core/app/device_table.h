@@ -94,10 +94,11 @@ struct DeviceList {
 DeviceList ListDevices(const std::string& tablePath, const DeviceListQuery& query);
 
 // Whether the emulator the query describes (model, core family, Halvard PODs) runs a device
-// of the table's family and member POD code: the 5X and the XX run the parts of their one
-// core, the Halvard those of the PODs fitted (a family POD's number is that of its core).
-// The device list offers only such devices.
-bool EmulatorRunsDevice(const DeviceListQuery& emulator, std::optional<CoreFamilyKind> family,
+// of the table's family number and member POD code: the 5X and the XX run the parts of their
+// one core, the Halvard those of the PODs fitted (the table's family number is the family
+// POD's, which for the two cores is the core's own number). The device list offers only
+// such devices.
+bool EmulatorRunsDevice(const DeviceListQuery& emulator, std::uint32_t familyCode,
                         std::uint32_t memberCode);
 
 } // namespace orb::app

@@ -50,7 +50,7 @@ std::string CannotEmulateText(const app::Workspace& ws) {
     emulator.FamilyPod = ws.FamilyPod;
     emulator.MemberPod = ws.MemberPod;
     if (ws.Device.ProgramTop == 0 ||
-        app::EmulatorRunsDevice(emulator, ws.Device.Family, ws.Device.MemberCode))
+        app::EmulatorRunsDevice(emulator, ws.Device.FamilyCode, ws.Device.MemberCode))
         return {};
     const char* model = ws.Config.ProductId == app::Product5X   ? "Tarnwick 5X"
                         : ws.Config.ProductId == app::ProductXX ? "Tarnwick XX"
