@@ -298,6 +298,59 @@ done:
     goto done
     end
 )"},
+    // SPI master at Fosc/16: eight bits of four cycles from s + 1, BF set in s + 33; the poll
+    // reads SSPSTAT in s + 4 + 4k, so the ninth pass sees it. SDI is undriven: 00h comes in.
+    {"SpiMasterTransferTakesEightBitTimes", "p16c74", "74", {{0xA0, 9}, {0x21, 0x00}}, true, R"(
+    org 0
+    bsf STATUS,RP0
+    movlw 0xD7         ; SCK and SDO outputs
+    movwf TRISC
+    bcf STATUS,RP0
+    movlw 0x21         ; SSPEN, master, Fosc/16
+    movwf SSPCON
+    movlw 0xA5
+    movwf SSPBUF       ; s
+    clrf 0x20
+    bsf STATUS,RP0
+wait:
+    incf 0x20,f
+    btfss SSPSTAT,BF
+    goto wait
+    bcf STATUS,RP0
+    movf SSPBUF,w
+    movwf 0x21
+done:
+    goto done
+    end
+)"},
+    // Synchronous master with SPBRG 3: the baud rate generator ticks from s + 1 (TXSTA's write
+    // in s), TXREG written in s + 3 reaches the shift register in s + 4 and its first bit
+    // starts at the tick in s + 5; eight bits of four cycles later, in s + 37, TRMT sets. The
+    // poll reads TXSTA in s + 7 + 4k: the ninth pass. gpsim sets TRMT by the eighth, as if the
+    // word went out from the cycle TXREG was written in, without the move to the shift
+    // register the data sheets give a cycle and without waiting for the clock's next edge.
+    {"SynchronousTransmitStartsAtTheClocksTick", "p16c74", "74", {{0xA0, 9}}, false, R"(
+    org 0
+    movlw 0x80
+    movwf RCSTA        ; SPEN
+    bsf STATUS,RP0
+    movlw 3
+    movwf SPBRG
+    movlw 0xB0         ; CSRC, TXEN, SYNC
+    movwf TXSTA        ; s
+    bcf STATUS,RP0
+    movlw 0x5A
+    movwf TXREG
+    bsf STATUS,RP0
+    clrf 0x20
+wait:
+    incf 0x20,f
+    btfss TXSTA,TRMT
+    goto wait
+done:
+    goto done
+    end
+)"},
 };
 
 class PeripheralProgram : public ::testing::TestWithParam<ProgramCase> {};
@@ -1275,6 +1328,48 @@ done:
     EXPECT_EQ(core.PeekFile(0x20), 0x80); // SREN cleared
     EXPECT_EQ(core.PeekFile(0x21), 0x3C);
     EXPECT_EQ(core.PeekFile(0x22), 0x07);
+}
+
+// SREN set while a synchronous master sends abandons the word being shifted out (it never
+// reaches the outside) and takes the pins for one received word; TXREG, written meanwhile,
+// goes out once SREN has cleared itself, TXEN being still set.
+TEST(UsartSynchronous, SingleReceptionInterruptsATransmission) {
+    Target program(R"(
+    org 0
+    movlw 0x80
+    movwf RCSTA        ; SPEN
+    bsf STATUS,RP0
+    movlw 3
+    movwf SPBRG
+    movlw 0xB0         ; CSRC, TXEN, SYNC
+    movwf TXSTA
+    bcf STATUS,RP0
+    movlw 0x11
+    movwf TXREG
+    nop
+    nop
+    bsf RCSTA,SREN     ; in the word's first bits
+    movlw 0x22
+    movwf TXREG
+wait:
+    btfss PIR1,RCIF
+    goto wait
+    movf RCREG,w
+    movwf 0x20
+done:
+    goto done
+    end
+)");
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    core.Peripherals().SerialInput({0x6B, false}, 0);
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == *program.Prepared.Done; }));
+    core.Run(200);
+    EXPECT_EQ(core.PeekFile(0x20), 0x6B);
+    EXPECT_EQ(core.PeekFile(0x18) & 0x20, 0); // SREN cleared
+    std::vector<std::uint16_t> sent;
+    core.Peripherals().TakeSerialOutput(sent);
+    EXPECT_EQ(sent, std::vector<std::uint16_t>{0x22});
 }
 
 // A synchronous slave receives and sends as the outside master clocks, asleep too: a
