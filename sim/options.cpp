@@ -205,18 +205,12 @@ OptionsParse ParseOptions(const std::vector<std::string>& written) {
                 static_cast<std::uint8_t>(number);
         } else if (option == "--device") {
             given.Device = text;
-        } else if (option == "--freq") {
+        } else if (option == "--freq" || option == "--t1osc" || option == "--slave-clock") {
             double hz = 0;
             if (!ParseFrequency(text, hz)) {
-                return fail("--freq wants a frequency from 1 kHz to 100 MHz, not " + text);
+                return fail(option + " wants a frequency from 1 kHz to 100 MHz, not " + text);
             }
-            freq = hz;
-        } else if (option == "--t1osc") {
-            double hz = 0;
-            if (!ParseFrequency(text, hz)) {
-                return fail("--t1osc wants a frequency from 1 kHz to 100 MHz, not " + text);
-            }
-            crystal = hz;
+            (option == "--freq" ? freq : option == "--t1osc" ? crystal : slaveClock) = hz;
         } else if (option == "--vdd") {
             double volts = 0;
             if (!ParseVolts(text, volts) || volts < 2.0 || volts > 6.5) {
@@ -227,12 +221,6 @@ OptionsParse ParseOptions(const std::vector<std::string>& written) {
             options.UsartLinkPath = text;
         } else if (option == "--spi") {
             options.SpiLinkPath = text;
-        } else if (option == "--slave-clock") {
-            double hz = 0;
-            if (!ParseFrequency(text, hz)) {
-                return fail("--slave-clock wants a frequency from 1 kHz to 100 MHz, not " + text);
-            }
-            slaveClock = hz;
         } else if (option == "--probes") {
             std::string hex = text.rfind("0x", 0) == 0 ? text : "0x" + text;
             if (!ParseNumber(hex, number) || number > 0xFF) {
