@@ -110,6 +110,14 @@ void Debugger::BringUp() {
     }
     const std::string cannotEmulate = CannotEmulateText(ws_);
     Require(cannotEmulate.empty(), cannotEmulate);
+    // A simulated emulator emulates the device it was started for; after the device
+    // changed, the search starts the one this program needs.
+    if (link_.LineOutdated()) {
+        const bool busy = ws_.Busy;
+        const bool found = emulator_.LookForEmulator();
+        ws_.Busy = busy;
+        Require(found, emulator::TextNotFound);
+    }
 
     ui_.SetStatus("Setting oscillator type...", StatusColour::Normal);
     if (!IsHalvard())
