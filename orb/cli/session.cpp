@@ -138,6 +138,16 @@ Radix RadixOfText(std::string_view text) {
     return Radix::Decimal;
 }
 
+// The radix asked for by the last word (/x, /d, /b), which is taken off the words.
+std::optional<Radix> TakeRadix(std::vector<std::string>& words) {
+    if (words.empty())
+        return std::nullopt;
+    const std::optional<Radix> radix = ParseRadix(words.back());
+    if (radix)
+        words.pop_back();
+    return radix;
+}
+
 std::optional<int> Count(const std::vector<std::string>& args, std::size_t index, int fallback) {
     if (args.size() <= index)
         return fallback;
@@ -1316,12 +1326,7 @@ Answer Session::Pc(const Words& args) {
 Answer Session::Print(const Words& args) {
     const std::string command = "print";
     Words what = args;
-    Radix radix = Radix::Hex;
-    if (!what.empty())
-        if (const auto asked = ParseRadix(what.back())) {
-            radix = *asked;
-            what.pop_back();
-        }
+    const Radix radix = TakeRadix(what).value_or(Radix::Hex);
     if (what.empty())
         return Answer::Failure(command, "Use \"print WHAT [/x|/d|/b]\".");
     if (auto refused = ReadyProgram(command))
@@ -1425,10 +1430,7 @@ Answer Session::Set(const Words& args) {
 Answer Session::Expect(const Words& args) {
     const std::string command = "expect";
     Words words = args;
-    std::optional<Radix> radix;
-    if (!words.empty())
-        if ((radix = ParseRadix(words.back())))
-            words.pop_back();
+    const std::optional<Radix> radix = TakeRadix(words);
     const std::string text = Rest(words, 0);
     std::size_t op = text.find("==");
     bool equal = true;
@@ -1492,10 +1494,7 @@ Answer Session::Expect(const Words& args) {
 Answer Session::Display(const Words& args) {
     const std::string command = "display";
     Words what = args;
-    std::optional<Radix> radix;
-    if (!what.empty())
-        if ((radix = ParseRadix(what.back())))
-            what.pop_back();
+    const std::optional<Radix> radix = TakeRadix(what);
     if (what.empty() && radix)
         return Answer::Failure(command, "Use \"display WHAT [/x|/d|/b]\" or \"display\".");
     if (auto refused = ReadyProgram(command))

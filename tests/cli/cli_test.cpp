@@ -42,6 +42,13 @@ struct CliRun {
             lines.push_back(line);
         return lines;
     }
+    // The answers of a --json run: one object a line.
+    std::vector<nlohmann::json> Answers() const {
+        std::vector<nlohmann::json> answers;
+        for (const std::string& line : OutLines())
+            answers.push_back(nlohmann::json::parse(line));
+        return answers;
+    }
     bool Says(const std::string& text) const { return Out.find(text) != std::string::npos; }
     // The texts of `texts` that standard output does not hold.
     std::vector<std::string> Missing(const std::vector<std::string>& texts) const {
@@ -327,9 +334,7 @@ echo after the failures
                               {"--json"});
     EXPECT_EQ(run.Status, 1) << Diagnose(run);
     // One JSON object per line, nothing else on standard output.
-    std::vector<nlohmann::json> answers;
-    for (const std::string& line : run.OutLines())
-        answers.push_back(nlohmann::json::parse(line));
+    const std::vector<nlohmann::json> answers = run.Answers();
     ASSERT_EQ(answers.size(), 8u) << run.Out;
     EXPECT_EQ(answers[0]["command"], "target");
     EXPECT_EQ(answers[0]["model"], "Tarnwick XX");
@@ -556,9 +561,7 @@ step
 )",
                               {"--json"});
     ASSERT_EQ(run.Status, 0) << Diagnose(run);
-    std::vector<nlohmann::json> answers;
-    for (const std::string& line : run.OutLines())
-        answers.push_back(nlohmann::json::parse(line));
+    const std::vector<nlohmann::json> answers = run.Answers();
     ASSERT_EQ(answers.size(), 8u) << run.Out;
     EXPECT_EQ(answers[2]["stop"], "cursor");
     EXPECT_EQ(answers[2]["pc"], 0x22);
