@@ -475,6 +475,8 @@ break accumulate
 until save_sum
 delete
 continue 0.5
+until 0x03 0.5
+breakpoints
 until 3
 until
 display eeprom 0
@@ -493,10 +495,14 @@ stopwatch
         "All breakpoints deleted.\nTimed out after 0.5 s: Halted at 00",
     };
     EXPECT_EQ(run.Missing(expected), std::vector<std::string>{}) << Diagnose(run);
+    // An address the program never reaches: the timeout's halt takes the stop point too.
+    const std::size_t timedOut = run.Out.rfind("Timed out after 0.5 s: Halted at 00");
+    ASSERT_NE(timedOut, std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("\nNo breakpoints.\n", timedOut), std::string::npos) << run.Out;
     for (const char* error :
-         {"test.orb:11: Invalid line!", "test.orb:12: Use \"until LOCATION [TIMEOUT]\".",
-          "test.orb:13: Only a register or a bit can be displayed",
-          "test.orb:14: SUM is not displayed.", "test.orb:15: The emulator counts no cycles"})
+         {"test.orb:13: Invalid line!", "test.orb:14: Use \"until LOCATION [TIMEOUT]\".",
+          "test.orb:15: Only a register or a bit can be displayed",
+          "test.orb:16: SUM is not displayed.", "test.orb:17: The emulator counts no cycles"})
         EXPECT_TRUE(run.Complains(error)) << error << "\n" << run.Err;
 }
 
