@@ -545,7 +545,9 @@ Session::Resolved<std::uint16_t> Session::ResolveLocation(const std::string& tex
 std::uint16_t Session::HighestRegister() const {
     // The 12-bit core's registers outside the file sit at 0x80-0x87; the 14-bit core's
     // four banks end at 0x1FF, with W at 0x200.
-    return ws_->CoreFamily == 0 ? 0x87 : static_cast<std::uint16_t>(app::WRegisterIndex);
+    return ws_->CoreFamily == app::CoreFamilyKind::Baseline12
+               ? 0x87
+               : static_cast<std::uint16_t>(app::WRegisterIndex);
 }
 
 std::optional<app::WatchEntry> Session::NamedEntry(std::string_view name) const {

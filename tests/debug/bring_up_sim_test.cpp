@@ -46,7 +46,7 @@ Lines Slice(const Lines& log, const std::string& first, std::size_t count) {
 TEST(BringUpSim, FiveXSendsTheResetVectorAloneAnd36Words) {
     SimRig rig("5X", "54");
     app::Workspace& ws = *rig.parts.ws;
-    ASSERT_EQ(ws.CoreFamily, 0);
+    ASSERT_EQ(ws.CoreFamily, app::CoreFamilyKind::Baseline12);
     std::vector<std::uint16_t> words;
     std::string download = "80 cmdLoadProgram 0000 36";
     for (unsigned i = 0; i <= 0x23; ++i) {
@@ -148,7 +148,7 @@ TEST_P(BringUpXx, SendsSizeCodeWatchdogAnd63Words) {
     const XxCase& c = GetParam();
     SimRig rig("XX", "F84");
     app::Workspace& ws = *rig.parts.ws;
-    ASSERT_EQ(ws.CoreFamily, 2);
+    ASSERT_EQ(ws.CoreFamily, app::CoreFamilyKind::MidRange14);
     std::vector<std::uint16_t> words(0x3F, 0x0000);
     words[0x3E] = 0x2800; // GOTO 0
     rig.WriteProgram(words, {}, c.Config);
@@ -196,7 +196,7 @@ TEST(BringUpSim, AnEmulatorLostInTheReadBackIsNotReady) {
 TEST(BringUpSim, HalvardFourteenBitSetsWatchdogByRegisterAndNeverSetsThePC) {
     SimRig rig("HALVARD", "F84");
     app::Workspace& ws = *rig.parts.ws;
-    ASSERT_EQ(ws.CoreFamily, 2);
+    ASSERT_EQ(ws.CoreFamily, app::CoreFamilyKind::MidRange14);
     rig.WriteProgram({0x3005, 0x2801}, {}, 0x3FF5);
     ASSERT_TRUE(rig.parts.debugger->ReadyEmulator()) << rig.parts.ui.LastStatus();
     const Lines log = rig.Log();

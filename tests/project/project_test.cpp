@@ -314,7 +314,7 @@ struct OwnValuesCase {
 
 void ProjectInfoUnchanged(ProjectParts& p, bool deviceListShown) {
     p.ws->EmulatorFound = deviceListShown;
-    p.ws->CoreFamily = 2;
+    p.ws->CoreFamily = app::CoreFamilyKind::MidRange14;
     ProjectInfoForm form(*p.ws, p.ui, p.store, *p.project, *p.debugger);
     const ProjectInfoView v = form.Open();
     ASSERT_EQ(v.DeviceShown, deviceListShown);

@@ -1012,7 +1012,7 @@ TEST(PinProbe, RecordsEveryBitOfTheUsartsTransmitLine) {
 TEST(PeripheralSet, APartialRegisterListGetsItsUnits) {
     orb::app::DeviceInfo info;
     info.ProgramTop = 0x7FF;
-    info.Family = 2;
+    info.Family = orb::app::CoreFamilyKind::MidRange14;
     info.RamStart = 0x20;
     info.RamEnd = 0x7F;
     const std::pair<const char*, std::uint16_t> registers[] = {

@@ -72,7 +72,7 @@ bool Debugger::ReadFileRegisters() {
     bool ok = false;
     auto& regs = ws_.Target.FileRegisters;
     const auto& reply = ws_.ReplyBuffer;
-    if (ws_.CoreFamily == 0) {
+    if (ws_.CoreFamily == app::CoreFamilyKind::Baseline12) {
         // The 5X sends two bytes per register; the first one counts.
         const int stride = Is5X() ? 2 : 1;
         ok = Send(emulator::cmdReadFileRegisters, 0, 0, 0, Is5X() ? 185 : 97);
