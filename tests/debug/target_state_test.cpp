@@ -146,7 +146,7 @@ TEST(ReadWatched, TwoRegistersPerEntryBelowTheLimit) {
 }
 
 TEST(ReadWatched, ABitEntryReadsItsRegisterAndAValueEntryNothing) {
-    Scripted s(app::ProductXX, 2);
+    Scripted s(app::ProductXX, MidRange14);
     app::WatchEntry flags{"FLAGS.3", 0, 0x0E};
     views::MakeBitWatch(flags, 3); // the bit number lies above the address
     s.ws->WatchTable[0] = flags;
