@@ -9,6 +9,7 @@
 #include "orb/core/debug/open_program.h"
 #include "orb/core/debug/trace_ring.h"
 #include "orb/core/emulator/detection.h"
+#include "orb/core/views/watch_list.h"
 #include "tests/debug/debugger_fixture.h"
 #include "tests/debug/scripted_emulator.h"
 
@@ -142,6 +143,23 @@ TEST(ReadWatched, TwoRegistersPerEntryBelowTheLimit) {
         read.push_back(r.Params[0]);
     EXPECT_EQ(read, (std::vector<std::uint16_t>{0x10, 0x11, 0x87, 0x88}));
     EXPECT_EQ(s.ws->Target.FileRegisters[0x11], 0x12);
+}
+
+TEST(ReadWatched, ABitEntryReadsItsRegisterAndAValueEntryNothing) {
+    Scripted s(app::ProductXX, MidRange14);
+    app::WatchEntry flags{"FLAGS.3", 0, 0x0E};
+    views::MakeBitWatch(flags, 3); // the bit number lies above the address
+    s.ws->WatchTable[0] = flags;
+    s.ws->WatchTable[1] = {"TABLEN", views::KindValue, 0x08};
+    s.emu->Data[emulator::cmdReadRegister] = [](const Request&) {
+        return std::vector<std::uint8_t>{0x08};
+    };
+    ASSERT_TRUE(s.debugger->ReadWatchedRegisters());
+    std::vector<std::uint16_t> read;
+    for (const Request& r : s.emu->Log)
+        read.push_back(r.Params[0]);
+    EXPECT_EQ(read, (std::vector<std::uint16_t>{0x0E, 0x0F}));
+    EXPECT_EQ(views::WatchValue(*s.ws, flags), 1u);
 }
 
 TEST(Refresh, ReadsOnlyWhatTheShowingViewsNeed) {

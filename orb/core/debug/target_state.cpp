@@ -6,6 +6,7 @@
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/trace_ring.h"
 #include "orb/core/emulator/emulator.h"
+#include "orb/core/views/watch_list.h"
 
 namespace orb::debug {
 
@@ -107,9 +108,12 @@ bool Debugger::ReadWatchedRegisters() {
     for (const app::WatchEntry& entry : ws_.WatchTable) {
         if (entry.Name.empty())
             break;
-        if (entry.Value >= limit)
+        // The register the entry shows: a bit entry keeps its bit number above the address,
+        // and a value entry reads nothing.
+        const std::optional<views::WatchCell> cell = views::WatchCellOf(ws_, entry);
+        if (!cell || cell->Address >= limit)
             continue;
-        for (unsigned a = entry.Value; a <= entry.Value + 1u; ++a) {
+        for (unsigned a = cell->Address; a <= cell->Address + 1u; ++a) {
             const auto value = ReadRegister(static_cast<std::uint16_t>(a));
             if (!value)
                 return false;
