@@ -311,7 +311,7 @@ TEST_F(WatchTest, ResolutionAfterLoadsAndProjectFiles) {
 // order, among them the include file's destination designators W and F and its STATUS, then
 // the device's special registers as DEVICE.TBL lists them.
 TEST_F(WatchTest, IncludeFileConstantsGiveWayToTheDevicesRegisters) {
-    ws.CoreFamily = 2;
+    ws.CoreFamily = app::CoreFamilyKind::MidRange14;
     ws.Device.Registers[0] = {"W", 0x200, 256, 0xF0};
     ws.Device.Registers[1] = {"INDF", 0x00, 256, 0xF0};
     ws.Device.Registers[2] = {"STATUS", 0x03, 0x18, 0xF2};
