@@ -1,10 +1,13 @@
 #include "orb/ui/virtual_list.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <utility>
 
 #include "orb/ui/qt_text.h"
 
@@ -34,6 +37,52 @@ RowColours ColoursOf(views::ColourRole role, const QPalette& palette) {
     }
     return {palette.color(QPalette::Text), palette.color(QPalette::Base)};
 }
+
+// A scroll bar that, when its value changes, repaints where its handle was and where it is
+// now rather than all of itself: a full paint of a screen-high scroll bar costs about as much
+// as the screen of rows it scrolls. The arrows change look at the ends of the range, so a
+// value that reaches or leaves an end repaints it all.
+class ListScrollBar : public QScrollBar {
+public:
+    ListScrollBar(Qt::Orientation orientation, QWidget* parent)
+        : QScrollBar(orientation, parent), shown_(Shown()) {}
+
+protected:
+    void sliderChange(SliderChange change) override {
+        const Position was = shown_;
+        shown_ = Shown();
+        if (change != SliderValueChange || AtEnds(was) != AtEnds(shown_)) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        // The style may draw the handle's outline a pixel or two outside its rectangle.
+        constexpr int Outline = 2;
+        update(HandleRect(was)
+                   .united(HandleRect(shown_))
+                   .adjusted(-Outline, -Outline, Outline, Outline));
+    }
+
+private:
+    struct Position {
+        int Value;
+        int Slider;
+    };
+
+    Position Shown() const { return {value(), sliderPosition()}; }
+    std::pair<bool, bool> AtEnds(Position p) const {
+        return {p.Value == minimum(), p.Value == maximum()};
+    }
+    QRect HandleRect(Position p) const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.sliderValue = p.Value;
+        option.sliderPosition = p.Slider;
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                       this);
+    }
+
+    Position shown_;
+};
 
 } // namespace
 
@@ -94,6 +143,8 @@ private:
 VirtualList::VirtualList(RowSource rows, QWidget* parent)
     : QListView(parent), model_(new Model(std::move(rows), this)),
       delegate_(new Delegate(*model_, this)) {
+    setVerticalScrollBar(new ListScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new ListScrollBar(Qt::Horizontal, this));
     setModel(model_);
     setItemDelegate(delegate_);
     // All rows have one size, so the view lays out thousands of them without asking each.
@@ -102,6 +153,10 @@ VirtualList::VirtualList(RowSource rows, QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFrameShape(QFrame::NoFrame);
     viewport()->setCursor(Qt::ArrowCursor);
+    // The rows paint every pixel they cover and paintEvent the rest: the window system's
+    // clearing of the whole viewport before each paint (a fill of the full screen that the
+    // rows paint over at once) is not needed.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(this, &QListView::clicked, this,
             [this](const QModelIndex& i) { emit RowClicked(i.row()); });
     connect(this, &QListView::doubleClicked, this,
@@ -151,6 +206,19 @@ void VirtualList::Refresh() {
 
 QString VirtualList::RowText(int row) const {
     return ToQString(model_->Row(row).Text);
+}
+
+void VirtualList::paintEvent(QPaintEvent* event) {
+    QRegion uncovered = event->region();
+    if (RowCount() > 0)
+        uncovered -= visualRect(model_->index(0)).united(visualRect(model_->index(RowCount() - 1)));
+    if (!uncovered.isEmpty()) {
+        QPainter painter(viewport());
+        const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+        for (const QRect& rect : uncovered)
+            painter.fillRect(rect, background);
+    }
+    QListView::paintEvent(event);
 }
 
 void VirtualList::mousePressEvent(QMouseEvent* event) {
