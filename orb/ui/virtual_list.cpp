@@ -7,9 +7,11 @@
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "orb/ui/qt_text.h"
+#include "orb/ui/row_text_painter.h"
 
 namespace orb::ui {
 
@@ -120,15 +122,13 @@ public:
         painter->fillRect(option.rect, colours.Background);
         painter->setPen(colours.Text);
         painter->setFont(option.font);
-        painter->drawText(option.rect.adjusted(TextMargin, 0, 0, 0),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs |
-                              Qt::TextSingleLine,
-                          ToQString(row.Text));
+        text_.Draw(*painter, option.rect.adjusted(TextMargin, 0, 0, 0), row.Text);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
         const int width = columns_ * QFontMetrics(option.font).horizontalAdvance(QLatin1Char('0'));
         return {width + 2 * TextMargin, height_};
     }
+    int RowHeight() const { return height_; }
     void SetMetrics(int height, int columns) {
         height_ = height;
         columns_ = columns;
@@ -136,6 +136,8 @@ public:
 
 private:
     const Model& model_;
+    // The glyphs of the font the rows were last painted in.
+    mutable RowTextPainter text_;
     int height_ = 16;
     int columns_ = 40;
 };
@@ -219,6 +221,23 @@ void VirtualList::paintEvent(QPaintEvent* event) {
             painter.fillRect(rect, background);
     }
     QListView::paintEvent(event);
+}
+
+void VirtualList::scrollContentsBy(int dx, int dy) {
+    // A scroll by rows moves dy rows, a scroll by pixels dy pixels; sideways it is pixels.
+    const int down = verticalScrollMode() == ScrollPerItem ? dy * delegate_->RowHeight() : dy;
+    if (std::abs(down) * 2 <= viewport()->height() && std::abs(dx) * 2 <= viewport()->width()) {
+        QListView::scrollContentsBy(dx, dy);
+        return;
+    }
+    // Most of the view changes: it is painted anew rather than moved. Moving the few rows
+    // that stay would put the window system's copy of the window into a mode where each
+    // following paint costs a second copy of the whole view on the server. With the
+    // viewport's updates off the list does all it does on a scroll but move the pixels;
+    // turning them on again repaints it all.
+    viewport()->setUpdatesEnabled(false);
+    QListView::scrollContentsBy(dx, dy);
+    viewport()->setUpdatesEnabled(true);
 }
 
 void VirtualList::mousePressEvent(QMouseEvent* event) {
