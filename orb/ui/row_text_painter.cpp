@@ -45,8 +45,11 @@ void RowTextPainter::Draw(QPainter& painter, const QRect& rect, std::string_view
         from = 64 * static_cast<std::int64_t>(-rect.left()) - margin;
         to = 64 * static_cast<std::int64_t>(painter.device()->width() - rect.left()) + margin;
     }
+    // Scaled or turned, glyphs are laid out in other units than the cells measured here.
+    const bool byColumn =
+        glyphs.ByColumn && painter.deviceTransform().type() <= QTransform::TxTranslate;
     const std::optional<std::int64_t> width =
-        glyphs.ByColumn ? Place(glyphs, text, from, to, false) : std::nullopt;
+        byColumn ? Place(glyphs, text, from, to, false) : std::nullopt;
     if (!width) {
         painter.drawText(rect, RowTextFlags, ToQString(text));
         return;
