@@ -37,11 +37,13 @@ protected:
                std::abs(frame.center().y() - screen.center().y()) <= Tolerance;
     }
     // Shows the dialog and waits until the window manager has framed and placed it where it
-    // belongs (or the wait has timed out: the test then says where it is).
+    // belongs (or the wait has timed out: the test then says where it is). The frame is the
+    // one on the screen, as the server has it.
     QRect Open() {
         dialog.show();
-        (void)WaitForPlaced(dialog, [this] { return CentredOnScreen(dialog.frameGeometry()); });
-        return dialog.frameGeometry();
+        (void)WaitForPlaced(dialog,
+                            [this] { return CentredOnScreen(ServerFrameGeometry(dialog)); });
+        return ServerFrameGeometry(dialog);
     }
     QMainWindow main;
     ui::TfPConfig dialog;
@@ -61,7 +63,8 @@ TEST_F(SetupDialogPlacement, EveryOpeningIsCentredAndWhollyOnScreen) {
         EXPECT_TRUE(CentredOnScreen(frame))
             << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
         auto* cancel = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
-        const QRect button(cancel->mapToGlobal(QPoint()), cancel->size());
+        const QRect button(ServerGeometry(dialog).topLeft() + cancel->mapTo(&dialog, QPoint()),
+                           cancel->size());
         EXPECT_TRUE(screen.contains(button)) << "Cancel is cut off";
         dialog.reject();
         EXPECT_FALSE(dialog.isVisible());
