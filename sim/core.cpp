@@ -536,12 +536,12 @@ void Core::WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow
         } else {
             ram_[route.Target] = value;
         }
-        RequestEventCheck();
+        PeripheralsWritten();
         return;
     case RegisterKind::Peripheral:
         peripherals_.Write(static_cast<PeripheralRegister>(route.Port), value, Now());
         TakePinChanges();
-        RequestEventCheck();
+        PeripheralsWritten();
         return;
     case RegisterKind::Unimplemented:
         return;
@@ -979,6 +979,19 @@ void Core::Reschedule() {
     if ((intcon_ & IntcGie) && InterruptPending()) {
         nextEvent_ = std::min(nextEvent_, cycles_ + 1);
     }
+}
+
+void Core::PeripheralsWritten() {
+    if ((intcon_ & IntcGie) && InterruptPending()) {
+        RequestEventCheck(); // the request is seen at the end of this instruction
+        return;
+    }
+    // Nothing can interrupt, so the event check at the end of this instruction would only
+    // drop the time a flag rose and a request that went away; the deadlines are the set's.
+    peripherals_.TakeFlagRise();
+    interruptRecognised_ = false;
+    const std::uint64_t due = peripherals_.Deadline();
+    nextEvent_ = std::min(nextEvent_, due > epoch_ ? due - epoch_ : 0);
 }
 
 bool Core::HandleEvents() {

@@ -184,6 +184,9 @@ private:
     bool HandleEvents();
     void Reschedule();
     void RequestEventCheck() { nextEvent_ = 0; }
+    // After a write to a peripheral's register: the check comes when one of them falls due,
+    // or at once when an interrupt is now requested.
+    void PeripheralsWritten();
     int PrescalerShift() const; // TMR0 prescaler as a power of two
     void SyncTmr0();
     std::uint8_t Tmr0Value() const;
