@@ -471,9 +471,9 @@ std::uint8_t Core::ReadFile(std::uint16_t address) {
     case RegisterKind::Ram:
         return ram_[route.Target];
     case RegisterKind::PeripheralFlags:
-        return route.Port < 2 ? peripherals_.Pir(route.Port, Now()) : ram_[route.Target];
+        return ReadPeripheral(PeripheralRegisterCount + route.Port);
     case RegisterKind::Peripheral:
-        return peripherals_.Read(static_cast<PeripheralRegister>(route.Port), Now(), true);
+        return ReadPeripheral(route.Port);
     case RegisterKind::Unimplemented:
         return 0;
     case RegisterKind::Indf: {
@@ -519,6 +519,26 @@ std::uint8_t Core::ReadFile(std::uint16_t address) {
     return 0;
 }
 
+std::uint8_t Core::ReadPeripheral(unsigned which) {
+    if (which < PeripheralRegisterCount) {
+        return peripherals_.Read(static_cast<PeripheralRegister>(which), Now(), true);
+    }
+    const unsigned flags = which - PeripheralRegisterCount;
+    return flags < 2 ? peripherals_.Pir(flags, Now()) : ram_[model_.Pie[flags - 2]];
+}
+
+void Core::WritePeripheral(unsigned which, std::uint8_t value) {
+    if (which < PeripheralRegisterCount) {
+        peripherals_.Write(static_cast<PeripheralRegister>(which), value, Now());
+        TakePinChanges();
+    } else if (const unsigned flags = which - PeripheralRegisterCount; flags < 2) {
+        peripherals_.WritePir(flags, value, Now());
+    } else {
+        ram_[model_.Pie[flags - 2]] = value;
+    }
+    PeripheralsWritten();
+}
+
 void Core::SetStatus(std::uint8_t value, std::uint8_t writable) {
     status_ = static_cast<std::uint8_t>((status_ & ~writable) | (value & writable));
     UpdateDirectBase();
@@ -531,17 +551,10 @@ void Core::WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow
         ram_[route.Target] = value & route.Mask;
         return;
     case RegisterKind::PeripheralFlags:
-        if (route.Port < 2) {
-            peripherals_.WritePir(route.Port, value, Now());
-        } else {
-            ram_[route.Target] = value;
-        }
-        PeripheralsWritten();
+        WritePeripheral(PeripheralRegisterCount + route.Port, value);
         return;
     case RegisterKind::Peripheral:
-        peripherals_.Write(static_cast<PeripheralRegister>(route.Port), value, Now());
-        TakePinChanges();
-        PeripheralsWritten();
+        WritePeripheral(route.Port, value);
         return;
     case RegisterKind::Unimplemented:
         return;

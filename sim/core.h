@@ -168,6 +168,10 @@ private:
     void PortTouched();
 
     std::uint8_t ReadFile(std::uint16_t address);
+    // A peripheral's register (which: its PeripheralRegister) or PIR1, PIR2, PIE1, PIE2
+    // (PeripheralRegisterCount + 0-3), as the program reads and writes them.
+    std::uint8_t ReadPeripheral(unsigned which);
+    void WritePeripheral(unsigned which, std::uint8_t value);
     // A port as a read sees it, peripherals included (consume: a read by the program).
     std::uint8_t ReadPort(std::size_t port, bool consume);
     void WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow);

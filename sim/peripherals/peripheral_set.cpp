@@ -568,15 +568,17 @@ void PeripheralSet::Refresh(UnitMask units, std::uint64_t now) {
 
 void PeripheralSet::Advance(std::uint64_t now) {
     // One time at a time, so that what one unit does at t (a special event resetting TMR1)
-    // happens before another unit looks past t. A unit acts when its deadline has come or
-    // a unit before it changed it.
+    // happens before another unit looks past t: the units due act, then those they moved
+    // look at their deadlines again.
     while (due_ <= now) {
         const std::uint64_t at = due_;
+        UnitMask acting = 0;
+        for (unsigned unit = 0; unit < UnitCount; ++unit) {
+            acting |=
+                static_cast<UnitMask>(deadlines_[unit] <= at ? Bit(static_cast<Unit>(unit)) : 0);
+        }
         UnitMask moved = 0;
-        ForEachUnitIn(AllUnits, [&](auto& unit, Unit index) {
-            if (deadlines_[index] > at && !(moved & Bit(index))) {
-                return;
-            }
+        ForEachUnitIn(acting, [&](auto& unit, Unit index) {
             if constexpr (std::is_same_v<std::decay_t<decltype(unit)>, Ccp>) {
                 if (unit.Advance(at) && &unit == adcTrigger_) {
                     SpecialEvent(at);
