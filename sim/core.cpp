@@ -128,6 +128,11 @@ bool RunsConditionally(Op op, bool ramOperand) {
     }
 }
 
+// A GOTO's or CALL's Operand entries past the target: the return address and the trace
+// records of its two cycles.
+constexpr std::size_t BranchReturn = 1;
+constexpr std::size_t BranchTrace = 2;
+
 constexpr std::uint64_t Never = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t TraceMask = TraceCapacity - 1;
 
@@ -297,12 +302,15 @@ void Core::Place(std::size_t address, const DecodedInstruction& decoded) {
         return; // outside the device's memory: never executed (SetModel decodes it if it grows)
     }
     Slot& slot = SlotAt(address);
-    // A branch target comes within the memory, as the distance of its slot from address 0's;
-    // the PC bits above it are added as it runs.
-    const bool branch = decoded.Operation == Op::Goto || decoded.Operation == Op::Call;
-    slot.Operand.fill(branch
-                          ? static_cast<std::uint16_t>((decoded.Literal & pcMask_) * sizeof(Slot))
-                          : decoded.Literal);
+    slot.Operand.fill(decoded.Literal);
+    if (decoded.Operation == Op::Goto || decoded.Operation == Op::Call) {
+        // The target within the memory, as the distance of its slot from address 0's (the PC
+        // bits above it are added as it runs); the return address; the two cycles' records.
+        slot.Operand[0] = static_cast<std::uint16_t>((decoded.Literal & pcMask_) * sizeof(Slot));
+        slot.Operand[BranchReturn] = static_cast<std::uint16_t>((address + 1) & pcMask_);
+        slot.Operand[BranchTrace] = static_cast<std::uint16_t>(address);
+        slot.Operand[BranchTrace + 1] = static_cast<std::uint16_t>(address | TraceNoInstruction);
+    }
     slot.Address = static_cast<std::uint16_t>(address);
     slot.File = decoded.File;
     slot.Bit = decoded.Bit;
@@ -1228,11 +1236,12 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     // and b leaves r and a ^ b here; the bits are made only when STATUS is read.
     unsigned carry = 0;
     unsigned digits = 0;
-    // The PC bits above a GOTO's or CALL's target (the 12-bit core's page bits as PC bits
-    // 9-10, or PCLATH<4:3>) in the memory, as the distance of the slots; apart from STATUS so
-    // that a branch target does not wait for the flags of the instructions before it. Read
-    // often but set seldom, it stays in a member, leaving the registers to the rest.
-    std::size_t& jumpPage = jumpPage_;
+    // The slot of address 0 on the page of a GOTO's or CALL's target (the PC bits above it:
+    // the 12-bit core's page bits as PC bits 9-10, or PCLATH<4:3>), as a byte address; apart
+    // from STATUS so that a branch target does not wait for the flags of the instructions
+    // before it. Read often but set seldom, it stays in a member, leaving the registers to the
+    // rest.
+    char*& jumpBase = jumpBase_;
     // The bank direct addressing reaches (bank bits of STATUS or FSR): the index of the
     // slots' routes.
     std::size_t bank = 0;
@@ -1344,8 +1353,8 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         status = status_;                                                                          \
         zero = (status_ & FlagZ) ? 0 : 1;                                                          \
         SIM_TAKE_CARRY(status_);                                                                   \
-        jumpPage =                                                                                 \
-            ((core12 ? (status_ & 0x60u) << 4 : (pclath_ & 0x18u) << 8) & pcMask_) * sizeof(Slot); \
+        jumpBase = reinterpret_cast<char*>(                                                        \
+            base + ((core12 ? (status_ & 0x60u) << 4 : (pclath_ & 0x18u) << 8) & pcMask_));        \
         bank = directBase_ >> (core12 ? 5 : 7);                                                    \
         lap = cycles_ & ~static_cast<std::uint64_t>(TraceMask);                                    \
         tp = ring + (cycles_ & TraceMask);                                                         \
@@ -1432,7 +1441,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
 #define SIM_STATUS_BANK()                                                                          \
     do {                                                                                           \
         if constexpr (core12) {                                                                    \
-            jumpPage = (((status & 0x60u) << 4) & pcMask_) * sizeof(Slot);                         \
+            jumpBase = reinterpret_cast<char*>(base + (((status & 0x60u) << 4) & pcMask_));        \
         } else {                                                                                   \
             directBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                        \
             bank = (status >> 5) & 3;                                                              \
@@ -1445,8 +1454,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         ++ip;                                                                                      \
     } while (0)
 // The slot of a GOTO or CALL of slot in.
-#define SIM_TARGET(in)                                                                             \
-    reinterpret_cast<Slot*>(reinterpret_cast<char*>(base) + jumpPage + (in)->Operand[0])
+#define SIM_TARGET(in) reinterpret_cast<Slot*>(jumpBase + (in)->Operand[0])
 // The flags of result r: mask FlagC | FlagDC, a sum whose operands' XOR is flags_; mask
 // FlagC, the carry flags_ (DC kept).
 #define SIM_RESULT_FLAGS(mask, setsZ)                                                              \
@@ -1828,12 +1836,9 @@ op_clrw:
             SIM_SKIP();                                                                            \
             SIM_NEXT_CHECKED();                                                                    \
         }                                                                                          \
-        {                                                                                          \
-            /* the GOTO's two cycles in one store */                                               \
-            const std::uint32_t cycles_ = ip[1].Address * 0x10001u + (TraceNoInstruction << 16);   \
-            std::memcpy(tp + 1, &cycles_, sizeof cycles_);                                         \
-            tp += 2;                                                                               \
-        }                                                                                          \
+        /* the GOTO's two cycles in one store */                                                   \
+        std::memcpy(tp + 1, &ip[1].Operand[BranchTrace], 2 * sizeof(std::uint16_t));               \
+        tp += 2;                                                                                   \
         ip = SIM_TARGET(ip + 1);                                                                   \
         SIM_GO();                                                                                  \
     }                                                                                              \
@@ -1901,12 +1906,12 @@ op_retfie:
     ip = base + (Pop<K>() & pcMask_);
     SIM_GO();
 op_call:
-    Push<K>(static_cast<std::uint16_t>((ip->Address + 1u) & pcMask_));
-    SIM_EXTRA_CYCLE();
+    Push<K>(ip->Operand[BranchReturn]);
+    *++tp = ip->Operand[BranchTrace + 1];
     ip = SIM_TARGET(ip);
     SIM_GO();
 op_goto:
-    SIM_EXTRA_CYCLE();
+    *++tp = ip->Operand[BranchTrace + 1];
     ip = SIM_TARGET(ip);
     SIM_GO();
 #define SIM_PLAIN_LITERAL(name, result, mask, bits, setsZ)                                         \

@@ -132,8 +132,8 @@ private:
     // operand's route in each bank, its address (for the trace) and the code that runs it.
     struct Slot {
         const void* Code = nullptr; // the run loop's handler: plain, fused or breakpoint
-        // A register instruction's route by bank (STATUS's RP bits, or FSR's bits 5-6); k or
-        // the branch target in Operand[0] for the others.
+        // A register instruction's route by bank (STATUS's RP bits, or FSR's bits 5-6); k in
+        // Operand[0] for the others, a branch's target there (and more after it).
         std::array<std::uint16_t, 4> Operand{};
         std::uint16_t Address = 0;
         // Instruction boundaries from this one on that no handler looks at the events at:
@@ -222,7 +222,7 @@ private:
     // Slot 0 only gives the loop a valid place just before address 0.
     std::array<Slot, ProgramCapacity + 3> slots_{};
     const void* const* handlerTable_ = nullptr; // the run loop's handlers of the core kind
-    std::size_t jumpPage_ = 0;                  // the run loop's jumpPage
+    char* jumpBase_ = nullptr;                  // the run loop's jumpBase
     // A slot whose code the run loop replaced to stop where an event falls due.
     Slot* trapSlot_ = nullptr;
     const void* trapCode_ = nullptr;
