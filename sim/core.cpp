@@ -1398,7 +1398,10 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         } else if ((route) == FastFsr) {                                                           \
             value = fsr_ | model_.FsrUnusedBits;                                                   \
         } else {                                                                                   \
-            SIM_CALL_OUT(value = ReadFile(static_cast<std::uint16_t>(directBase_ | ip->File)));    \
+            /* a read moves no event and not the PC: no trap */                                    \
+            SIM_SAVE(ip->Address + 1u);                                                            \
+            value = ReadFile(static_cast<std::uint16_t>(directBase_ | ip->File));                  \
+            SIM_LOAD(1);                                                                           \
         }                                                                                          \
     } while (0)
 #define SIM_WRITE_SPECIAL(route, value, flagsFollow)                                               \
@@ -1820,7 +1823,7 @@ op_clrw:
 #define SIM_SKIP_ALONE(op, cls, name, test)                                                        \
     op##name : {                                                                                   \
         constexpr unsigned operandClass = cls;                                                     \
-        constexpr bool endsChecked = true;                                                         \
+        [[maybe_unused]] constexpr bool endsChecked = true;                                        \
         test;                                                                                      \
         if (skip) {                                                                                \
             SIM_SKIP();                                                                            \
@@ -1830,7 +1833,7 @@ op_clrw:
 #define SIM_SKIP_FUSED(fused, cls, name, test)                                                     \
     fused##name##_goto : {                                                                         \
         constexpr unsigned operandClass = cls;                                                     \
-        constexpr bool endsChecked = true;                                                         \
+        [[maybe_unused]] constexpr bool endsChecked = true;                                        \
         test;                                                                                      \
         if (skip) {                                                                                \
             SIM_SKIP();                                                                            \
@@ -1844,7 +1847,7 @@ op_clrw:
     }                                                                                              \
     fused##name##_cond : {                                                                         \
         constexpr unsigned operandClass = cls;                                                     \
-        constexpr bool endsChecked = true;                                                         \
+        [[maybe_unused]] constexpr bool endsChecked = true;                                        \
         test;                                                                                      \
         keep = 0u - skip;                                                                          \
         goto* conditional[ip[1].Plain];                                                            \
