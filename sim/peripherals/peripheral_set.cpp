@@ -104,6 +104,11 @@ void PeripheralSet::Configure(const DeviceModel& model, const CoreTiming& timing
     groups_[UnitTimer2] |= clocked1 | Bit(UnitSsp);
     groups_[UnitCcp1] |= groups_[UnitTimer1] | Bit(UnitAdc);
     groups_[UnitCcp2] |= groups_[UnitTimer1] | Bit(UnitAdc);
+    UnitMask built = 0;
+    ForEachUnitIn(AllUnits, [&](auto&, Unit index) { built |= Bit(index); });
+    for (UnitMask& group : groups_) {
+        group &= built;
+    }
     readOnlyFlags_ = usart_ ? FlagTx | FlagRc : 0;
     hooked_.fill(false);
     hooked_[PortA] = adc_ || comparators_;
@@ -555,6 +560,9 @@ void PeripheralSet::SpecialEvent(std::uint64_t at) {
 }
 
 void PeripheralSet::Refresh(UnitMask units, std::uint64_t now) {
+    if (units == 0) {
+        return;
+    }
     ForEachUnitIn(units, [&](auto& unit, Unit index) {
         if constexpr (requires { unit.Refresh(now); }) {
             unit.Refresh(now);
@@ -563,16 +571,22 @@ void PeripheralSet::Refresh(UnitMask units, std::uint64_t now) {
             deadlines_[index] = unit.Deadline();
         }
     });
-    due_ = *std::min_element(deadlines_.begin(), deadlines_.end());
+    std::uint64_t due = NeverDue;
+#pragma GCC unroll 16
+    for (const std::uint64_t deadline : deadlines_) {
+        due = std::min(due, deadline);
+    }
+    due_ = due;
 }
 
-void PeripheralSet::Advance(std::uint64_t now) {
+void PeripheralSet::AdvanceDue(std::uint64_t now) {
     // One time at a time, so that what one unit does at t (a special event resetting TMR1)
     // happens before another unit looks past t: the units due act, then those they moved
     // look at their deadlines again.
     while (due_ <= now) {
         const std::uint64_t at = due_;
         UnitMask acting = 0;
+#pragma GCC unroll 16
         for (unsigned unit = 0; unit < UnitCount; ++unit) {
             acting |=
                 static_cast<UnitMask>(deadlines_[unit] <= at ? Bit(static_cast<Unit>(unit)) : 0);

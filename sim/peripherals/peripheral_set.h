@@ -102,7 +102,11 @@ public:
     // The earliest time a unit needs to act; Advance acts on everything due by now, in
     // order of time.
     std::uint64_t Deadline() const { return due_; }
-    void Advance(std::uint64_t now);
+    void Advance(std::uint64_t now) {
+        if (due_ <= now) {
+            AdvanceDue(now);
+        }
+    }
     // The earliest time a flag rose since the last call (NeverDue: none).
     std::uint64_t TakeFlagRise();
 
@@ -145,6 +149,7 @@ private:
         ForEachUnitIn(AllUnits, [&](auto& unit, Unit) { f(unit); });
     }
     static Unit UnitOf(PeripheralRegister reg);
+    void AdvanceDue(std::uint64_t now);
     // After a change of the units: their deadlines again (the compare deadlines follow TMR1
     // and CCPRx), and the set's, the earliest of all. Changed: after a change of any.
     void Refresh(UnitMask units, std::uint64_t now);
