@@ -590,8 +590,8 @@ void Core::WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow
         return;
     case RegisterKind::Port:
         latch_[route.Port] = value & route.Mask;
-        if (peripherals_.Hooks(route.Port)) {
-            peripherals_.PortWritten(route.Port);
+        if (peripherals_.Hooks(route.Port) && peripherals_.PortWritten(route.Port, Now())) {
+            RequestEventCheck();
         }
         PortTouched();
         return;
@@ -682,6 +682,9 @@ void Core::SetTris(std::size_t port, std::uint8_t value) {
     tris_[port] = value & model_.PortMask[port];
     if (port == 1) {
         RaisePortBChange();
+    }
+    if (peripherals_.Hooks(port) && peripherals_.DirectionWritten(port, Now())) {
+        RequestEventCheck();
     }
     PortTouched();
 }

@@ -27,6 +27,7 @@ struct CoreTiming {
     double EepromWriteSeconds = 0.010;
     double Timer1CrystalHz = 32768.0; // the crystal on the T1 oscillator's pins
     double Vdd = 5.0;                 // the supply: the A/D's default reference, a high pin
+    double SlaveClockHz = 100'000.0;  // the outside master's clock for a terminal's bytes
 };
 
 struct TraceEntry {

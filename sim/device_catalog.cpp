@@ -34,15 +34,15 @@ std::optional<DeviceModel> DeviceCatalog::Load(const std::string& name,
     return ModelFromDeviceInfo(name, info);
 }
 
-std::vector<std::string> DeviceCatalog::Names(std::uint16_t family) const {
+std::vector<std::string> DeviceCatalog::Names(orb::app::CoreFamilyKind family) const {
     std::vector<std::string> names;
     if (programDir_.empty()) {
         return names;
     }
     // The device list as the 5X (12-bit) or XX (14-bit) model would offer it.
     orb::app::DeviceListQuery query;
-    query.ProductId = family == 0 ? 37 : 85;
-    query.CoreFamily = static_cast<std::uint8_t>(family);
+    query.ProductId = family == orb::app::CoreFamilyKind::Baseline12 ? 37 : 85;
+    query.CoreFamily = family;
     const orb::app::DeviceList list =
         orb::app::ListDevices(orb::app::DeviceTablePath(programDir_), query);
     constexpr std::string_view prefix = "PIC16C";
@@ -54,7 +54,7 @@ std::vector<std::string> DeviceCatalog::Names(std::uint16_t family) const {
     return names;
 }
 
-std::optional<DeviceModel> DeviceCatalog::FindByTypeCode(std::uint16_t family,
+std::optional<DeviceModel> DeviceCatalog::FindByTypeCode(orb::app::CoreFamilyKind family,
                                                          std::uint32_t typeCode,
                                                          std::uint32_t mask) const {
     for (const std::string& name : Names(family)) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "orb/core/app/core_family.h"
 #include "sim/device_model.h"
 
 namespace sim {
@@ -22,12 +23,12 @@ public:
     // table is missing, damaged (message says why) or has no such device.
     std::optional<DeviceModel> Load(const std::string& name, std::string* message = nullptr) const;
 
-    // Device names of one core family (0 = 12-bit, 2 = 14-bit) in table order.
-    std::vector<std::string> Names(std::uint16_t family) const;
+    // Device names of one core family in table order.
+    std::vector<std::string> Names(orb::app::CoreFamilyKind family) const;
 
     // The first device of the family whose type code equals typeCode in the bits of mask.
-    std::optional<DeviceModel> FindByTypeCode(std::uint16_t family, std::uint32_t typeCode,
-                                              std::uint32_t mask) const;
+    std::optional<DeviceModel> FindByTypeCode(orb::app::CoreFamilyKind family,
+                                              std::uint32_t typeCode, std::uint32_t mask) const;
 
 private:
     std::string programDir_;

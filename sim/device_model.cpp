@@ -171,7 +171,6 @@ void FinishCommon(DeviceModel& model, const orb::app::DeviceInfo& info) {
     model.RamEnd = info.RamEnd;
     model.Ram1Start = info.Ram1Start;
     model.Ram1End = info.Ram1End;
-    model.Family = info.Family;
     model.MemberCode = info.MemberCode;
     model.TypeCode = static_cast<std::uint32_t>(info.TypeHigh) * 256u + info.TypeLow;
 }
@@ -208,7 +207,8 @@ DeviceModel GenericCore12(std::uint16_t programTop) {
 DeviceModel ModelFromDeviceInfo(const std::string& name, const orb::app::DeviceInfo& info) {
     DeviceModel model;
     model.Name = name;
-    model.Core = info.Family == 0 ? CoreKind::Core12 : CoreKind::Core14;
+    model.Core =
+        info.Family == orb::app::CoreFamilyKind::Baseline12 ? CoreKind::Core12 : CoreKind::Core14;
     const bool core12 = model.Core == CoreKind::Core12;
     const PeripheralFeatures* found = FindPeripheralFeatures(name);
     const PeripheralFeatures features = found ? *found : DefaultPeripheralFeatures(core12);

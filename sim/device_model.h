@@ -77,7 +77,6 @@ struct DeviceModel {
     std::array<std::uint16_t, 2> Pie{};
     OutsideRegisters Outside;
     std::uint32_t TypeCode = 0; // TypeHigh * 256 + TypeLow
-    std::uint16_t Family = 0;
     std::uint16_t MemberCode = 0;
 };
 

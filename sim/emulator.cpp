@@ -359,13 +359,15 @@ void Emulator::SetDevice(std::uint16_t code) {
         if (family == 0) {
             // Bit 0 of a 12-bit type code is the watchdog: clear = enabled.
             core_.SetWatchdogEnabled((code & 1) == 0);
-            std::optional<DeviceModel> model = catalog_.FindByTypeCode(0, code, ~1u);
+            std::optional<DeviceModel> model =
+                catalog_.FindByTypeCode(orb::app::CoreFamilyKind::Baseline12, code, ~1u);
             if (model) {
                 UseDevice(*model);
                 core_.SetWatchdogEnabled((code & 1) == 0);
             }
         } else if (family == 2) {
-            std::optional<DeviceModel> model = catalog_.FindByTypeCode(2, code, ~0u);
+            std::optional<DeviceModel> model =
+                catalog_.FindByTypeCode(orb::app::CoreFamilyKind::MidRange14, code, ~0u);
             if (model) {
                 UseDevice(*model);
             }

@@ -83,6 +83,9 @@ int main(int argc, char** argv) {
     if (!server.UsartPath().empty()) {
         std::printf("tarnwick-sim: USART on %s\n", server.UsartPath().c_str());
     }
+    if (!server.SpiPath().empty()) {
+        std::printf("tarnwick-sim: SPI on %s\n", server.SpiPath().c_str());
+    }
     std::fflush(stdout);
     server.Serve(StopRequested);
     return 0;

@@ -107,6 +107,9 @@ std::string UsageText() {
            "  --stimulus FILE           scheduled probes, pins, voltages, serial and SPI bytes,\n"
            "                            parallel port strobes and breaks\n"
            "  --usart PATH              symlink PATH to a pseudo-terminal wired to the USART\n"
+           "  --spi PATH                symlink PATH to a pseudo-terminal wired to the SPI\n"
+           "  --slave-clock HZ          the outside master's clock for the terminals' bytes in\n"
+           "                            the slave modes (default 100kHz)\n"
            "  --vdd VOLTS               the target's supply (default 5)\n"
            "  --t1osc HZ                the crystal on the T1 oscillator (default 32.768kHz)\n"
            "  --hold-reset              the target's reset line is held\n"
@@ -144,6 +147,7 @@ OptionsParse ParseOptions(const std::vector<std::string>& written) {
     bool holdReset = false;
     std::optional<double> freq;
     std::optional<double> crystal;
+    std::optional<double> slaveClock;
     std::optional<double> vdd;
     std::uint8_t probes = 0;
     std::vector<ProbeWire> wires;
@@ -201,18 +205,12 @@ OptionsParse ParseOptions(const std::vector<std::string>& written) {
                 static_cast<std::uint8_t>(number);
         } else if (option == "--device") {
             given.Device = text;
-        } else if (option == "--freq") {
+        } else if (option == "--freq" || option == "--t1osc" || option == "--slave-clock") {
             double hz = 0;
             if (!ParseFrequency(text, hz)) {
-                return fail("--freq wants a frequency from 1 kHz to 100 MHz, not " + text);
+                return fail(option + " wants a frequency from 1 kHz to 100 MHz, not " + text);
             }
-            freq = hz;
-        } else if (option == "--t1osc") {
-            double hz = 0;
-            if (!ParseFrequency(text, hz)) {
-                return fail("--t1osc wants a frequency from 1 kHz to 100 MHz, not " + text);
-            }
-            crystal = hz;
+            (option == "--freq" ? freq : option == "--t1osc" ? crystal : slaveClock) = hz;
         } else if (option == "--vdd") {
             double volts = 0;
             if (!ParseVolts(text, volts) || volts < 2.0 || volts > 6.5) {
@@ -221,6 +219,8 @@ OptionsParse ParseOptions(const std::vector<std::string>& written) {
             vdd = volts;
         } else if (option == "--usart") {
             options.UsartLinkPath = text;
+        } else if (option == "--spi") {
+            options.SpiLinkPath = text;
         } else if (option == "--probes") {
             std::string hex = text.rfind("0x", 0) == 0 ? text : "0x" + text;
             if (!ParseNumber(hex, number) || number > 0xFF) {
@@ -284,8 +284,16 @@ OptionsParse ParseOptions(const std::vector<std::string>& written) {
     if (!options.LinkPath.empty() && !options.TtyPath.empty()) {
         return fail("--link and --tty exclude each other");
     }
-    if (!options.UsartLinkPath.empty() && options.UsartLinkPath == options.LinkPath) {
-        return fail("--usart and --link need two paths");
+    const std::pair<const char*, const std::string*> links[] = {{"--link", &options.LinkPath},
+                                                                {"--usart", &options.UsartLinkPath},
+                                                                {"--spi", &options.SpiLinkPath}};
+    for (std::size_t a = 0; a < std::size(links); ++a) {
+        for (std::size_t b = a + 1; b < std::size(links); ++b) {
+            if (!links[a].second->empty() && *links[a].second == *links[b].second) {
+                return fail(std::string(links[b].first) + " and " + links[a].first +
+                            " need two paths");
+            }
+        }
     }
 
     options.Emulator = DefaultConfig(model.value_or(ModelId::XX));
@@ -306,6 +314,9 @@ OptionsParse ParseOptions(const std::vector<std::string>& written) {
     }
     if (crystal) {
         options.Emulator.Timing.Timer1CrystalHz = *crystal;
+    }
+    if (slaveClock) {
+        options.Emulator.Timing.SlaveClockHz = *slaveClock;
     }
     if (vdd) {
         options.Emulator.Timing.Vdd = *vdd;

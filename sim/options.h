@@ -31,6 +31,7 @@ struct ServerOptions {
     std::string LinkPath;      // symlink to the new pseudo-terminal
     std::string TtyPath;       // serve an existing tty instead of a pseudo-terminal
     std::string UsartLinkPath; // symlink to the pseudo-terminal of the target's USART
+    std::string SpiLinkPath;   // symlink to the pseudo-terminal of the target's SPI
     std::string LogPath;
     unsigned LineRate = 0; // 0 = no pacing
     bool Realtime = false;

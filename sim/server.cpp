@@ -78,6 +78,36 @@ void CloseIfOpen(int fd) {
     }
 }
 
+// Reads the terminal's bytes into take, room(): how many more it may give now.
+template <typename Room, typename Take> void ReadTerminal(int fd, Room room, Take take) {
+    std::array<std::uint8_t, 256> buffer{};
+    for (std::size_t free = room(); free > 0; free = room()) {
+        const ssize_t got = ::read(fd, buffer.data(), std::min(buffer.size(), free));
+        if (got <= 0) {
+            return;
+        }
+        for (ssize_t i = 0; i < got; ++i) {
+            take(buffer[static_cast<std::size_t>(i)]);
+        }
+    }
+}
+
+// Writes what waits for the terminal, as much as it takes now.
+void FlushTerminal(int fd, std::vector<std::uint8_t>& out) {
+    // A terminal that never reads must not make the queue grow without bound: keep the newest.
+    constexpr std::size_t Limit = 1 << 20;
+    if (out.size() > Limit) {
+        out.erase(out.begin(), out.end() - Limit);
+    }
+    while (!out.empty()) {
+        const ssize_t written = ::write(fd, out.data(), out.size());
+        if (written <= 0) {
+            return; // full (or nobody there): later
+        }
+        out.erase(out.begin(), out.begin() + written);
+    }
+}
+
 } // namespace
 
 Server::Server(const ServerOptions& options, Emulator& emulator)
@@ -93,8 +123,10 @@ Server::Server(const ServerOptions& options, Emulator& emulator)
 
 Server::~Server() {
     RemoveLink(linkPath_, ttyPath_);
-    RemoveLink(usartLink_, usartPath_);
-    for (int fd : {slaveFd_, fd_, usartSlaveFd_, usartFd_}) {
+    for (const Terminal* terminal : {&usart_, &spi_}) {
+        RemoveLink(terminal->Link, terminal->Path);
+    }
+    for (int fd : {slaveFd_, fd_, usart_.SlaveFd, usart_.Fd, spi_.SlaveFd, spi_.Fd}) {
         CloseIfOpen(fd);
     }
     if (log_ != nullptr) {
@@ -103,10 +135,14 @@ Server::~Server() {
 }
 
 orb::app::Result Server::Open() {
-    if (!options_.UsartLinkPath.empty()) {
-        orb::app::Result usart = OpenUsart();
-        if (!usart) {
-            return usart;
+    for (const auto& [link, terminal] :
+         {std::pair{&options_.UsartLinkPath, &usart_}, std::pair{&options_.SpiLinkPath, &spi_}}) {
+        if (link->empty()) {
+            continue;
+        }
+        orb::app::Result opened = OpenTerminal(*link, *terminal);
+        if (!opened) {
+            return opened;
         }
     }
     if (!options_.LogPath.empty()) {
@@ -142,14 +178,14 @@ orb::app::Result Server::Open() {
     return orb::app::Result::Success();
 }
 
-orb::app::Result Server::OpenUsart() {
-    orb::app::Result opened = OpenPseudoTerminal(usartFd_, usartSlaveFd_, usartPath_);
+orb::app::Result Server::OpenTerminal(const std::string& linkPath, Terminal& terminal) {
+    orb::app::Result opened = OpenPseudoTerminal(terminal.Fd, terminal.SlaveFd, terminal.Path);
     if (!opened) {
         return opened;
     }
-    orb::app::Result linked = PlaceSymlink(options_.UsartLinkPath, usartPath_);
+    orb::app::Result linked = PlaceSymlink(linkPath, terminal.Path);
     if (linked) {
-        usartLink_ = options_.UsartLinkPath;
+        terminal.Link = linkPath;
     }
     return linked;
 }
@@ -374,46 +410,45 @@ void Server::ApplyStimulus() {
 }
 
 void Server::ExchangeSerial() {
-    if (usartFd_ < 0) {
+    if (usart_.Fd < 0) {
         return;
     }
     Core& core = emulator_.TargetCore();
     // Characters from the terminal wait in the USART for its receiver; beyond the limit they
     // stay in the pseudo-terminal.
-    std::array<std::uint8_t, 256> buffer{};
-    for (;;) {
-        const PeripheralSet& units = std::as_const(core).Peripherals();
-        const std::size_t waiting = units.SerialPort() ? units.SerialPort()->Waiting() : 0;
-        if (waiting >= Usart::InputLimit) {
-            break;
-        }
-        const ssize_t got =
-            ::read(usartFd_, buffer.data(), std::min(buffer.size(), Usart::InputLimit - waiting));
-        if (got <= 0) {
-            break;
-        }
-        for (ssize_t i = 0; i < got; ++i) {
-            core.Peripherals().SerialInput({buffer[static_cast<std::size_t>(i)], false},
-                                           core.Now());
-        }
+    ReadTerminal(
+        usart_.Fd,
+        [&] {
+            const Usart* unit = std::as_const(core).Peripherals().SerialPort();
+            return unit ? Usart::InputLimit - unit->Waiting() : 0;
+        },
+        [&](std::uint8_t byte) {
+            core.Peripherals().SerialInput({byte, false}, core.Now(), true);
+        });
+    serialSent_.clear();
+    core.Peripherals().TakeSerialOutput(serialSent_);
+    for (std::uint16_t character : serialSent_) {
+        usart_.Out.push_back(static_cast<std::uint8_t>(character)); // a ninth bit has no byte
     }
-    sent_.clear();
-    core.Peripherals().TakeSerialOutput(sent_);
-    for (std::uint16_t character : sent_) {
-        usartOut_.push_back(static_cast<std::uint8_t>(character)); // a ninth bit has no byte
+    FlushTerminal(usart_.Fd, usart_.Out);
+}
+
+void Server::ExchangeSpi() {
+    if (spi_.Fd < 0) {
+        return;
     }
-    // A terminal that never reads must not make the queue grow without bound: keep the newest.
-    constexpr std::size_t Limit = 1 << 20;
-    if (usartOut_.size() > Limit) {
-        usartOut_.erase(usartOut_.begin(), usartOut_.end() - Limit);
-    }
-    while (!usartOut_.empty()) {
-        const ssize_t written = ::write(usartFd_, usartOut_.data(), usartOut_.size());
-        if (written <= 0) {
-            break; // full (or nobody there): later
-        }
-        usartOut_.erase(usartOut_.begin(), usartOut_.begin() + written);
-    }
+    Core& core = emulator_.TargetCore();
+    ReadTerminal(
+        spi_.Fd,
+        [&] {
+            const Ssp* unit = std::as_const(core).Peripherals().SynchronousPort();
+            return unit ? Ssp::InputLimit - unit->Waiting() : 0;
+        },
+        [&](std::uint8_t byte) { core.Peripherals().SpiInput(byte, core.Now(), true); });
+    spiSent_.clear();
+    core.Peripherals().TakeSpiOutput(spiSent_);
+    spi_.Out.insert(spi_.Out.end(), spiSent_.begin(), spiSent_.end());
+    FlushTerminal(spi_.Fd, spi_.Out);
 }
 
 void Server::RunSlice(std::uint64_t nowNs) {
@@ -463,18 +498,23 @@ void Server::Serve(const std::atomic<bool>& stop) {
                 events |= POLLOUT;
             }
         }
-        std::array<pollfd, 2> fds{pollfd{fd_, events, 0}, pollfd{usartFd_, 0, 0}};
+        std::array<pollfd, 3> fds{pollfd{fd_, events, 0}, pollfd{usart_.Fd, 0, 0},
+                                  pollfd{spi_.Fd, 0, 0}};
         const pollfd& line = fds[0];
-        if (usartFd_ >= 0) {
-            const PeripheralSet& units = std::as_const(emulator_).TargetCore().Peripherals();
-            const bool room =
-                units.SerialPort() && units.SerialPort()->Waiting() < Usart::InputLimit;
-            fds[1].events =
-                static_cast<short>((room ? POLLIN : 0) | (usartOut_.empty() ? 0 : POLLOUT));
-        }
+        const PeripheralSet& units = std::as_const(emulator_).TargetCore().Peripherals();
+        const auto watch = [](pollfd& fd, bool room, const Terminal& terminal) {
+            fd.events =
+                static_cast<short>((room ? POLLIN : 0) | (terminal.Out.empty() ? 0 : POLLOUT));
+        };
+        watch(fds[1], units.SerialPort() && units.SerialPort()->Waiting() < Usart::InputLimit,
+              usart_);
+        watch(fds[2],
+              units.SynchronousPort() && units.SynchronousPort()->Waiting() < Ssp::InputLimit,
+              spi_);
         const timespec timeout{static_cast<time_t>(timeoutNs / 1'000'000'000),
                                static_cast<long>(timeoutNs % 1'000'000'000)};
-        const int ready = ::ppoll(fds.data(), usartFd_ >= 0 ? 2 : 1, &timeout, nullptr);
+        // A descriptor of -1 (no such terminal) is left out by poll.
+        const int ready = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
         now = MonotonicNs();
         if (ready > 0 && (line.revents & POLLIN)) {
             ReadLine(now / 1'000'000);
@@ -489,6 +529,7 @@ void Server::Serve(const std::atomic<bool>& stop) {
         }
         ApplyStimulus();
         ExchangeSerial();
+        ExchangeSpi();
     }
 }
 

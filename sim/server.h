@@ -33,8 +33,9 @@ public:
     orb::app::Result Open();
     // The tty the host opens: the pseudo-terminal's slave, or the given tty.
     const std::string& TtyPath() const { return ttyPath_; }
-    // The pseudo-terminal of the target's USART (--usart), else empty.
-    const std::string& UsartPath() const { return usartPath_; }
+    // The pseudo-terminals of the target's USART (--usart) and SPI (--spi), else empty.
+    const std::string& UsartPath() const { return usart_.Path; }
+    const std::string& SpiPath() const { return spi_.Path; }
 
     // Serves until stop is set (checked at least every 200 ms).
     void Serve(const std::atomic<bool>& stop);
@@ -47,9 +48,19 @@ private:
     void FlushOutput(std::uint64_t nowNs);
     void RunSlice(std::uint64_t nowNs);
     void ApplyStimulus();
-    orb::app::Result OpenUsart();
-    // Characters from the USART's terminal to the receiver, and the transmitter's out.
+    // A pseudo-terminal of its own for one of the target's serial units, linked at a path.
+    struct Terminal {
+        int Fd = -1;
+        int SlaveFd = -1; // kept open so the far end can close and reopen it
+        std::string Path;
+        std::string Link; // created by Open, removed on destruction
+        std::vector<std::uint8_t> Out;
+    };
+    static orb::app::Result OpenTerminal(const std::string& linkPath, Terminal& terminal);
+    // Characters from the USART's terminal to the receiver, and the transmitter's out; the
+    // same for the SPI's bytes.
     void ExchangeSerial();
+    void ExchangeSpi();
     std::uint64_t ByteTimeNs() const;
     void ApplyLineSpeed();
 
@@ -73,12 +84,10 @@ private:
     unsigned garbageSeed_ = 0x5A17;
     unsigned appliedRate_ = 19200;
 
-    int usartFd_ = -1;
-    int usartSlaveFd_ = -1;
-    std::string usartPath_;
-    std::string usartLink_; // created by Open, removed on destruction
-    std::vector<std::uint8_t> usartOut_;
-    std::vector<std::uint16_t> sent_;
+    Terminal usart_;
+    Terminal spi_;
+    std::vector<std::uint16_t> serialSent_;
+    std::vector<std::uint8_t> spiSent_;
 
     std::size_t nextStimulus_ = 0;
     bool wasRunning_ = false;

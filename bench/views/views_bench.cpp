@@ -136,7 +136,7 @@ int main(int argc, char* argv[]) {
     app::SettingsStore store(dir.filePath(QStringLiteral("ORB.INI")).toStdString());
     (void)store.EnsureDefaults();
     auto ws = std::make_unique<app::Workspace>();
-    ws->CoreFamily = 2;
+    ws->CoreFamily = app::CoreFamilyKind::MidRange14;
     ws->Device.ProgramTop = 0x1FFF;
     ws->Config.Font = 10;
     ws->Config.TraceEn = true;

@@ -68,6 +68,8 @@ bool CliUiPort::IsShowing(View view) const {
         return true;
     case View::Editor:
         return sourceShown_;
+    case View::Watch:
+        return watchShown_;
     default:
         return false;
     }

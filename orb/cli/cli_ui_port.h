@@ -51,9 +51,11 @@ public:
 
     // What the core asks about: the source is "showing" while a source project is loaded,
     // and the code window always is, so that the core keeps the stepping level orb-cli
-    // chooses (DebugFocus). Register, watch and EEPROM views never show: orb-cli reads
-    // what it prints itself.
+    // chooses (DebugFocus). The watch list shows while there are displays, so that every
+    // stop reads the watched registers back; the register and EEPROM views never show:
+    // orb-cli reads them when they are asked for.
     void SetSourceShown(bool shown) { sourceShown_ = shown; }
+    void SetWatchShown(bool shown) { watchShown_ = shown; }
 
     void SetStatus(std::string_view text, StatusColour colour) override;
     void Beep(BeepKind) override {}
@@ -95,6 +97,7 @@ private:
     bool interruptPending_ = false; // a Ctrl+C that has not halted anything yet
     bool halting_ = false;
     bool sourceShown_ = false;
+    bool watchShown_ = false;
 };
 
 } // namespace orb::cli

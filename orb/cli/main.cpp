@@ -153,6 +153,10 @@ int main(int argc, char* argv[]) {
     orb::cli::SessionOptions options;
     options.DefaultTimeout = line.Timeout;
     options.Interactive = terminal;
+    // Changed values in red as well as marked, where a person reads the answers.
+    const char* term = std::getenv("TERM");
+    options.Colour = !line.Json && isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr &&
+                     term != nullptr && std::string_view(term) != "dumb";
     if (line.Verbose)
         options.Progress = [](std::string_view text) {
             std::fprintf(stderr, "  %.*s\n", static_cast<int>(text.size()), text.data());

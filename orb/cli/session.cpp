@@ -16,6 +16,7 @@
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/open_program.h"
 #include "orb/core/debug/register_edits.h"
+#include "orb/core/debug/trace_ring.h"
 #include "orb/core/emulator/comm_error.h"
 #include "orb/core/emulator/detection.h"
 #include "orb/core/emulator/emulator.h"
@@ -30,6 +31,7 @@
 #include "orb/core/views/code_rows.h"
 #include "orb/core/views/disassembler.h"
 #include "orb/core/views/register_edit.h"
+#include "orb/core/views/register_grids.h"
 #include "orb/core/views/trace_rows.h"
 #include "orb/core/views/watch_list.h"
 
@@ -50,6 +52,15 @@ constexpr std::string_view TextHalvardEeprom = "The Halvard shows no data EEPROM
 constexpr std::string_view TextTraceOff =
     "Execution history is off: \"trace on\" records the next runs.";
 constexpr std::string_view TextInterrupted = "Interrupted:";
+constexpr std::string_view TextNoCycles =
+    "The emulator counts no cycles (a Halvard with trace hardware does).";
+constexpr std::string_view TextDisplayOnly =
+    "Only a register or a bit can be displayed (\"eeprom\" shows the EEPROM).";
+constexpr std::string_view TextNoDisplays = "No displays.";
+// A value the program changed at the last stop, at a terminal: red.
+constexpr std::string_view Red = "\x1b[31m";
+constexpr std::string_view Plain = "\x1b[0m";
+constexpr int GridColumns = 16;
 constexpr int DefaultTraceRows = 20;
 constexpr int DefaultDisassembleRows = 10;
 
@@ -101,6 +112,12 @@ std::string Rest(const std::vector<std::string>& words, std::size_t skip) {
     return text;
 }
 
+// A line without the blanks that unchanged marks leave at its end.
+std::string TrimEnd(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
 std::string Trim(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos)
@@ -119,6 +136,16 @@ Radix RadixOfText(std::string_view text) {
     if (lower.rfind("0b", 0) == 0 || (lower.size() > 1 && lower.back() == 'b'))
         return Radix::Binary;
     return Radix::Decimal;
+}
+
+// The radix asked for by the last word (/x, /d, /b), which is taken off the words.
+std::optional<Radix> TakeRadix(std::vector<std::string>& words) {
+    if (words.empty())
+        return std::nullopt;
+    const std::optional<Radix> radix = ParseRadix(words.back());
+    if (radix)
+        words.pop_back();
+    return radix;
 }
 
 std::optional<int> Count(const std::vector<std::string>& args, std::size_t index, int fallback) {
@@ -158,11 +185,56 @@ private:
     int saved_ = -1;
 };
 
+// value followed by its changed mark: `mark` when the program changed it at the last stop
+// (in red as well with colour), blanks as wide otherwise.
+std::string Marked(const std::string& value, bool changed, std::string_view mark, bool colour) {
+    if (!changed)
+        return value + std::string(mark.size(), ' ');
+    const std::string marked = value + std::string(mark);
+    return colour ? std::string(Red) + marked + std::string(Plain) : marked;
+}
+
+// One cell of a register grid: its text (empty where the row has no register there).
+struct GridCell {
+    std::string Text;
+    bool Changed = false;
+    unsigned Address = 0;
+    unsigned Value = 0;
+};
+
+// A grid as the register and EEPROM windows lay it out: a header "00".."0F", then each
+// row's label and its 16 cells, a changed cell marked "*". The cells shown go to `json`.
+std::vector<std::string> GridLines(const std::vector<std::string>& labels,
+                                   const std::function<GridCell(std::size_t, int)>& cellAt,
+                                   bool colour, nlohmann::json& json) {
+    std::string header = "    ";
+    for (int column = 1; column <= GridColumns; ++column)
+        header += views::ColumnHeader(column) + "  ";
+    std::vector<std::string> lines = {TrimEnd(header)};
+    for (std::size_t row = 0; row < labels.size(); ++row) {
+        std::string line = labels[row] + "  ";
+        for (int column = 1; column <= GridColumns; ++column) {
+            const GridCell cell = cellAt(row, column);
+            if (cell.Text.empty()) {
+                line += "    ";
+                continue;
+            }
+            line += Marked(cell.Text, cell.Changed, "*", colour) + " ";
+            json.push_back(
+                {{"address", cell.Address}, {"value", cell.Value}, {"changed", cell.Changed}});
+        }
+        lines.push_back(TrimEnd(line));
+    }
+    return lines;
+}
+
 std::string StopKind(std::string_view text) {
     if (text.rfind("User breakpoint at ", 0) == 0)
         return "breakpoint";
     if (text.rfind("External break at ", 0) == 0)
         return "external";
+    if (text.rfind("Cursor reached at ", 0) == 0)
+        return "cursor";
     return "halted";
 }
 
@@ -186,17 +258,30 @@ const std::vector<Session::Entry>& Session::Table() {
         {{"step", "[N]", "step N source lines (1 by default)"}, &Session::StepLines},
         {{"stepi", "[N]", "step N instructions (1 by default)"}, &Session::StepInstructions},
         {{"next", "[TIMEOUT]", "step over a call"}, &Session::Next},
+        {{"until", "LOCATION [TIMEOUT]", "run to LOCATION (Run to Cursor), or to an earlier stop"},
+         &Session::Until},
+        {{"advance", "LOCATION [TIMEOUT]", "the same as until"}, &Session::Until},
         {{"halt", "", "halt the target"}, &Session::Halt},
         {{"reset", "", "reset the target"}, &Session::Reset},
+        {{"stopwatch", "[reset]", "cycles and time since the stopwatch was reset (Halvard)"},
+         &Session::Stopwatch},
         {{"pc", "[LOCATION]", "show or set the program counter"}, &Session::Pc},
         {{"print", "WHAT [/x|/d|/b]", "show a symbol, register, NAME.BIT, W, pc or eeprom ADDRESS"},
          &Session::Print},
         {{"set", "WHAT = VALUE", "write a register, a bit or an EEPROM byte"}, &Session::Set},
         {{"expect", "WHAT ==|!= VALUE [/x|/d|/b]", "check a value: PASS or FAIL"},
          &Session::Expect},
+        {{"display", "[WHAT [/x|/d|/b]]", "show WHAT after every stop, * where it changed"},
+         &Session::Display},
+        {{"undisplay", "[WHAT]", "stop showing WHAT, or every display"}, &Session::Undisplay},
+        {{"registers", "", "the special and general purpose registers, * where changed"},
+         &Session::Registers},
+        {{"eeprom", "", "the data EEPROM, * where changed"}, &Session::Eeprom},
         {{"trace", "[N] | on | off | clear", "the last N trace records (Halvard)"},
          &Session::Trace},
         {{"disassemble", "[FROM [COUNT]]", "disassemble program memory"}, &Session::Disassemble},
+        {{"symbols", "[on|off]", "operands by symbol in disassembly (Symbols in Code)"},
+         &Session::Symbols},
         {{"info", "", "emulator, firmware, device, program, PC and stop reason"}, &Session::Info},
         {{"echo", "TEXT", "print TEXT"}, &Session::Echo},
         {{"help", "[COMMAND]", "list the commands"}, &Session::Help},
@@ -349,7 +434,9 @@ std::optional<Answer> Session::ReadyProgram(const std::string& command) {
         return refused;
     if (!ws_->NeedsBuild && !ws_->NeedsBringUp)
         return std::nullopt;
-    if (!debugger_->ReadyEmulator() || ws_->NeedsBringUp) {
+    const bool ready = debugger_->ReadyEmulator() && !ws_->NeedsBringUp;
+    SyncDisplays();
+    if (!ready) {
         std::string error = ReportedError();
         return Answer::Failure(command,
                                error.empty() ? "The program could not be brought up." : error);
@@ -388,8 +475,7 @@ std::string Session::Where(std::int32_t address) const {
     const std::int32_t line = loaders::LineOfAddress(*ws_, address);
     if (line > 0 && !source_.FileName().empty())
         return source_.FileName() + ":" + std::to_string(line) + "  " + source_.LineText(line);
-    return "[" + views::DisassembleWord(ws_->CoreFamily, ws_->ProgramImage[address].Instruction) +
-           "]";
+    return "[" + views::InstructionText(*ws_, static_cast<std::uint16_t>(address)) + "]";
 }
 
 Answer Session::StopAnswer(const std::string& command, const std::string& text) {
@@ -408,6 +494,13 @@ Answer Session::StopAnswer(const std::string& command, const std::string& text) 
             answer.Fields["line"] = line;
             answer.Fields["source"] = source_.LineText(line);
         }
+    }
+    const std::vector<std::string> displays = DisplayLines(answer.Fields);
+    answer.Lines.insert(answer.Lines.end(), displays.begin(), displays.end());
+    if (app::CountsCycles(*ws_)) {
+        answer.Fields["cycles"] = ws_->CyclesText;
+        answer.Fields["total"] = ws_->CycleTotalText;
+        answer.Fields["stopwatch"] = ws_->StopwatchText;
     }
     return answer;
 }
@@ -452,7 +545,9 @@ Session::Resolved<std::uint16_t> Session::ResolveLocation(const std::string& tex
 std::uint16_t Session::HighestRegister() const {
     // The 12-bit core's registers outside the file sit at 0x80-0x87; the 14-bit core's
     // four banks end at 0x1FF, with W at 0x200.
-    return ws_->CoreFamily == 0 ? 0x87 : static_cast<std::uint16_t>(app::WRegisterIndex);
+    return ws_->CoreFamily == app::CoreFamilyKind::Baseline12
+               ? 0x87
+               : static_cast<std::uint16_t>(app::WRegisterIndex);
 }
 
 std::optional<app::WatchEntry> Session::NamedEntry(std::string_view name) const {
@@ -547,6 +642,7 @@ std::optional<Session::Reading> Session::ReadTarget(const Subject& subject) {
         if (!value)
             return std::nullopt;
         ws_->Target.EepromData[subject.Address] = *value;
+        ws_->Changed.EepromRead[subject.Address] = true;
         return Reading{*value};
     }
     case Subject::Kind::Register:
@@ -563,16 +659,71 @@ std::optional<Session::Reading> Session::ReadTarget(const Subject& subject) {
             if (!value)
                 return std::nullopt;
             ws_->Target.FileRegisters[address] = *value;
+            ws_->Changed.RegisterRead[address] = true;
         }
     }
-    const std::optional<unsigned> value = views::WatchValue(*ws_, subject.Entry);
+    return ReadingOf(subject.Entry);
+}
+
+std::optional<Session::Reading> Session::ReadingOf(const app::WatchEntry& entry) const {
+    const std::optional<unsigned> value = views::WatchValue(*ws_, entry);
     if (!value)
         return std::nullopt;
+    const std::optional<views::WatchCell> cell = views::WatchCellOf(*ws_, entry);
     if (!cell || cell->Word)
         return Reading{*value, 4, 16};
     if (cell->Bit >= 0)
         return Reading{*value, 1, 1};
     return Reading{*value};
+}
+
+// --- Displays ---
+
+void Session::SyncDisplays() {
+    for (std::size_t i = 0; i < displays_.size(); ++i) {
+        const Resolved<Subject> resolved = ResolveSubject(displays_[i].What);
+        app::WatchEntry entry;
+        if (resolved.Value) {
+            entry = resolved.Value->Entry;
+        } else {
+            // A name the program no longer has reads nothing and shows as not known.
+            entry.Kind = views::KindValue;
+            entry.Flag = views::FlagNotKnown;
+        }
+        entry.Name = displays_[i].What.substr(0, views::MaxWatchName);
+        ws_->WatchTable[i] = entry;
+    }
+    ws_->WatchTable[displays_.size()] = {};
+    ui_.SetWatchShown(!displays_.empty());
+}
+
+std::vector<std::string> Session::DisplayLines(nlohmann::json& fields) {
+    std::vector<std::string> lines;
+    if (displays_.empty())
+        return lines;
+    nlohmann::json items = nlohmann::json::array();
+    for (std::size_t i = 0; i < displays_.size(); ++i) {
+        const DisplayItem& display = displays_[i];
+        const app::WatchEntry& entry = ws_->WatchTable[i];
+        nlohmann::json item = {{"name", display.What}};
+        const std::optional<Reading> reading =
+            entry.Flag == views::FlagNotKnown ? std::nullopt : ReadingOf(entry);
+        if (!reading) {
+            lines.push_back(display.What + std::string(views::NotKnownText));
+            item["value"] = nullptr;
+        } else {
+            const bool changed = views::WatchEntryChanged(*ws_, i);
+            lines.push_back(TrimEnd(display.What + " = " +
+                                    Marked(FormatNumber(reading->Value, display.In,
+                                                        reading->HexDigits, reading->BinaryDigits),
+                                           changed, " *", options_.Colour)));
+            item["value"] = reading->Value;
+            item["changed"] = changed;
+        }
+        items.push_back(item);
+    }
+    fields["displays"] = items;
+    return lines;
 }
 
 std::string Session::DeviceText() const {
@@ -724,6 +875,8 @@ void Session::ApplyDeviceChoice() {
         ws_->Config.DeviceName = *deviceChoice_;
     if (traceChoice_)
         ws_->Config.TraceEn = *traceChoice_;
+    if (symbolsChoice_)
+        ws_->Config.SymbolsInCode = *symbolsChoice_;
 }
 
 Answer Session::Device(const Words& args) {
@@ -829,6 +982,9 @@ Answer Session::Load(const Words& args) {
     lastStop_.clear();
     ui_.SetSourceShown(false);
     source_.Clear();
+    // A new program starts without displays, as without breakpoints.
+    displays_.clear();
+    SyncDisplays();
     if (debug::OtherFileKindOf(path) != app::OtherFile::None) {
         ApplyDeviceChoice();
         if (!app::LoadDeviceInfo(*ws_).DeviceFound)
@@ -847,6 +1003,7 @@ Answer Session::Load(const Words& args) {
     } else {
         LoadSource(path);
     }
+    SyncDisplays(); // the watch list a program file brought is not the session's
     Answer answer;
     answer.Command = command;
     std::string build;
@@ -965,19 +1122,23 @@ Session::Timeout(const Words& args, std::size_t index) const {
     return {std::nullopt, "\"" + Shown(args[index]) + "\" is not a timeout in seconds."};
 }
 
-Answer Session::RunToStop(const std::string& command, const Words& args,
-                          void (debug::Debugger::*run)()) {
+Answer Session::RunWithTimeout(const std::string& command, const Words& args,
+                               void (debug::Debugger::*run)()) {
     const auto timeout = Timeout(args, 0);
     if (!timeout.Error.empty())
         return Answer::Failure(command, timeout.Error);
     if (auto refused = Refusal(command, args, 1, "[TIMEOUT]"))
         return *refused;
-    const std::optional<std::chrono::milliseconds> wait = *timeout.Value;
+    return RunToStop(command, *timeout.Value, [&] { (debugger_.get()->*run)(); });
+}
+
+Answer Session::RunToStop(const std::string& command, std::optional<std::chrono::milliseconds> wait,
+                          const std::function<void()>& run) {
     std::optional<link::TimePoint> deadline;
     if (wait)
         deadline = clock_.Now() + *wait;
     ui_.ArmHalt([this] { debugger_->mRunHaltClick(); }, deadline);
-    (debugger_.get()->*run)();
+    run();
     ui_.DisarmHalt();
     if (std::string error = ReportedError(); !error.empty())
         return Answer::Failure(command, std::move(error));
@@ -1004,13 +1165,32 @@ Answer Session::RunToStop(const std::string& command, const Words& args,
 }
 
 Answer Session::Continue(const Words& args) {
-    return RunToStop("continue", args, &debug::Debugger::mRunGoClick);
+    return RunWithTimeout("continue", args, &debug::Debugger::mRunGoClick);
 }
 
 Answer Session::Next(const Words& args) {
     // Step Over by source lines: over the call on the line, to the line after it.
     ws_->DebugFocus = app::DebugFocusView::Editor;
-    return RunToStop("next", args, &debug::Debugger::mRunStepOverClick);
+    return RunWithTimeout("next", args, &debug::Debugger::mRunStepOverClick);
+}
+
+Answer Session::Until(const Words& args) {
+    const std::string command = "until";
+    if (args.empty() || args.size() > 2)
+        return Answer::Failure(command, "Use \"until LOCATION [TIMEOUT]\".");
+    const auto timeout = Timeout(args, 1);
+    if (!timeout.Error.empty())
+        return Answer::Failure(command, timeout.Error);
+    if (auto refused = ReadyProgram(command))
+        return *refused;
+    // After the bring-up, which may have built the program again and moved its lines.
+    const Resolved<std::uint16_t> location = ResolveLocation(args[0]);
+    if (!location.Value)
+        return Answer::Failure(command, location.Error);
+    // Run to Cursor from the code window: to the address itself.
+    ws_->SelectedCodeAddress = *location.Value;
+    return RunToStop(command, *timeout.Value,
+                     [this] { debugger_->mRunToCursorClick(debug::ToggleSender::CodeWindow); });
 }
 
 Answer Session::StepLines(const Words& args) {
@@ -1041,13 +1221,22 @@ Answer Session::Step(const Words& args, bool instructions) {
     if (auto refused = ReadyProgram(command))
         return *refused;
     // The code window's focus steps one instruction, the editor's one source line.
+    std::optional<app::StopChanges> first;
     for (int i = 0; i < *count; ++i) {
         ws_->DebugFocus =
             instructions ? app::DebugFocusView::CodeWindow : app::DebugFocusView::Editor;
         debugger_->mRunSingleStepClick();
+        if (!first)
+            first = ws_->Changed;
         ui_.ProcessPendingEvents();
         if (!ReportedError().empty() || ui_.Interrupted())
             break;
+    }
+    // The steps of one command are one stop: what changed is what they changed together.
+    if (first) {
+        ws_->Changed.Before = first->Before;
+        ws_->Changed.RegisterReadBefore = first->RegisterReadBefore;
+        ws_->Changed.EepromReadBefore = first->EepromReadBefore;
     }
     return Stopped(command);
 }
@@ -1071,6 +1260,42 @@ Answer Session::Halt(const Words&) {
 
 Answer Session::Reset(const Words&) {
     return RunCommand("reset", &debug::Debugger::mRunResetClick);
+}
+
+Answer Session::Stopwatch(const Words& args) {
+    const std::string command = "stopwatch";
+    const bool reset = args.size() == 1 && app::Lower(args[0]) == "reset";
+    if (args.size() > 1 || (!args.empty() && !reset))
+        return Answer::Failure(command, "Use \"stopwatch\" or \"stopwatch reset\".");
+    if (auto refused = RequireEmulator(command))
+        return *refused;
+    if (!app::CountsCycles(*ws_))
+        return Answer::Failure(command, std::string(TextNoCycles));
+    if (reset)
+        debugger_->mRunResetStopwatchClick();
+    Answer answer;
+    answer.Lines = {CyclesLine()};
+    answer.Fields["cycles"] = ws_->CyclesText;
+    answer.Fields["total"] = ws_->CycleTotalText;
+    answer.Fields["stopwatch"] = StopwatchText();
+    if (StopwatchText() != debug::UnknownCycles)
+        answer.Fields["stopwatch_cycles"] = ws_->StopwatchCycles;
+    return answer;
+}
+
+std::string Session::StopwatchText() const {
+    // Nothing has run since the emulator was found: the stopwatch stands at 0.
+    return ws_->StopwatchText.empty() ? debug::CyclesText(0, ws_->Oscillator.FrequencyHz)
+                                      : ws_->StopwatchText;
+}
+
+std::string Session::CyclesLine() const {
+    std::string since;
+    if (!ws_->CyclesText.empty())
+        since += "last run: " + ws_->CyclesText;
+    if (!ws_->CycleTotalText.empty())
+        since += std::string(since.empty() ? "" : "; ") + "total cycles: " + ws_->CycleTotalText;
+    return "Stopwatch: " + StopwatchText() + (since.empty() ? "" : " (" + since + ")");
 }
 
 Answer Session::Pc(const Words& args) {
@@ -1103,12 +1328,7 @@ Answer Session::Pc(const Words& args) {
 Answer Session::Print(const Words& args) {
     const std::string command = "print";
     Words what = args;
-    Radix radix = Radix::Hex;
-    if (!what.empty())
-        if (const auto asked = ParseRadix(what.back())) {
-            radix = *asked;
-            what.pop_back();
-        }
+    const Radix radix = TakeRadix(what).value_or(Radix::Hex);
     if (what.empty())
         return Answer::Failure(command, "Use \"print WHAT [/x|/d|/b]\".");
     if (auto refused = ReadyProgram(command))
@@ -1212,10 +1432,7 @@ Answer Session::Set(const Words& args) {
 Answer Session::Expect(const Words& args) {
     const std::string command = "expect";
     Words words = args;
-    std::optional<Radix> radix;
-    if (!words.empty())
-        if ((radix = ParseRadix(words.back())))
-            words.pop_back();
+    const std::optional<Radix> radix = TakeRadix(words);
     const std::string text = Rest(words, 0);
     std::size_t op = text.find("==");
     bool equal = true;
@@ -1273,6 +1490,161 @@ Answer Session::Expect(const Words& args) {
     answer.Fields["value"] = reading->Value;
     answer.Fields["expected"] = *expected;
     answer.Fields["operator"] = equal ? "==" : "!=";
+    return answer;
+}
+
+Answer Session::Display(const Words& args) {
+    const std::string command = "display";
+    Words what = args;
+    const std::optional<Radix> radix = TakeRadix(what);
+    if (what.empty() && radix)
+        return Answer::Failure(command, "Use \"display WHAT [/x|/d|/b]\" or \"display\".");
+    if (auto refused = ReadyProgram(command))
+        return *refused;
+    Answer answer;
+    if (what.empty()) {
+        // The displays, read again now.
+        if (!debugger_->ReadWatchedRegisters())
+            return Answer::Failure(command, ReportedError());
+        answer.Lines = DisplayLines(answer.Fields);
+        if (answer.Lines.empty())
+            answer.Lines = {std::string(TextNoDisplays)};
+        return answer;
+    }
+    const std::string text = Rest(what, 0);
+    const Resolved<Subject> subject = ResolveSubject(text);
+    if (!subject.Value)
+        return Answer::Failure(command, subject.Error);
+    if (subject.Value->Type != Subject::Kind::Register)
+        return Answer::Failure(command, std::string(TextDisplayOnly));
+    auto shown = std::find_if(displays_.begin(), displays_.end(),
+                              [&](const DisplayItem& d) { return d.What == text; });
+    if (shown == displays_.end()) {
+        if (displays_.size() >= views::MaxWatchEntries)
+            return Answer::Failure(command, std::string(views::WatchListFullText));
+        displays_.push_back({text, Radix::Hex});
+        shown = displays_.end() - 1;
+        SyncDisplays();
+    }
+    if (radix)
+        shown->In = *radix;
+    const Resolved<Reading> read = Read(*subject.Value);
+    if (!read.Value)
+        return Answer::Failure(command, read.Error);
+    // Its own line: the one of the displays' lines at its place.
+    nlohmann::json fields;
+    const std::vector<std::string> lines = DisplayLines(fields);
+    const auto index = static_cast<std::size_t>(shown - displays_.begin());
+    answer.Lines = {lines[index]};
+    answer.Fields = fields["displays"][index];
+    return answer;
+}
+
+Answer Session::Undisplay(const Words& args) {
+    const std::string command = "undisplay";
+    if (args.size() > 1)
+        return Answer::Failure(command, "Use \"undisplay [WHAT]\".");
+    Answer answer;
+    if (args.empty()) {
+        displays_.clear();
+        answer.Lines = {"All displays deleted."};
+    } else {
+        const auto shown = std::find_if(displays_.begin(), displays_.end(),
+                                        [&](const DisplayItem& d) { return d.What == args[0]; });
+        if (shown == displays_.end())
+            return Answer::Failure(command, Shown(args[0]) + " is not displayed.");
+        displays_.erase(shown);
+        answer.Lines = {"Deleted display " + args[0] + "."};
+    }
+    SyncDisplays();
+    return answer;
+}
+
+Answer Session::Registers(const Words& args) {
+    const std::string command = "registers";
+    if (!args.empty())
+        return Answer::Failure(command, "Use \"registers\" (\"print WHAT\" reads one).");
+    if (auto refused = ReadyProgram(command))
+        return *refused;
+    if (!debugger_->ReadFileRegisters())
+        return Answer::Failure(command, ReportedError());
+    Answer answer;
+    nlohmann::json special = nlohmann::json::array();
+    answer.Lines.emplace_back(views::SpecialRegCaption);
+    const int count = views::SpecialRegisterCount(ws_->Device);
+    std::size_t width = 0; // the names in one column
+    for (int i = 0; i < count; ++i)
+        width = std::max(width, ws_->Device.Registers[static_cast<std::size_t>(i)].Name.size());
+    for (int i = 0; i < count; ++i) {
+        const app::SpecialRegister& reg = ws_->Device.Registers[static_cast<std::size_t>(i)];
+        const std::string hex = views::SpecialHexText(*ws_, reg);
+        if (hex.empty())
+            continue;
+        const std::string binary = views::SpecialBinaryText(*ws_, reg);
+        const bool changed = views::RegisterChanged(*ws_, reg.Address);
+        std::string name = reg.Name;
+        name.resize(width + 2, ' ');
+        answer.Lines.push_back(TrimEnd(name + Marked(hex + (binary.empty() ? "" : "  " + binary),
+                                                     changed, " *", options_.Colour)));
+        special.push_back({{"name", reg.Name},
+                           {"address", reg.Address},
+                           {"value", ws_->Target.FileRegisters[reg.Address]},
+                           {"changed", changed}});
+    }
+    answer.Lines.emplace_back(views::FileRegCaption);
+    const std::vector<views::FileRow> rows = views::FileRegisterRows(ws_->Device, ws_->CoreFamily);
+    std::vector<std::string> labels;
+    for (const views::FileRow& row : rows)
+        labels.push_back(views::HexText(row.Start, 2));
+    nlohmann::json file = nlohmann::json::array();
+    const std::vector<std::string> grid = GridLines(
+        labels,
+        [&](std::size_t r, int column) {
+            const views::FileRow& row = rows[r];
+            const unsigned address = row.Start + static_cast<unsigned>(column) - 1;
+            return GridCell{views::FileRegisterCellText(*ws_, row, column),
+                            views::FileRegisterCellChanged(*ws_, row, column), address,
+                            address < app::FileRegisterCount ? ws_->Target.FileRegisters[address]
+                                                             : 0u};
+        },
+        options_.Colour, file);
+    answer.Lines.insert(answer.Lines.end(), grid.begin(), grid.end());
+    answer.Fields["special"] = special;
+    answer.Fields["file"] = file;
+    return answer;
+}
+
+Answer Session::Eeprom(const Words& args) {
+    const std::string command = "eeprom";
+    if (!args.empty())
+        return Answer::Failure(command,
+                               "Use \"eeprom\" (\"print eeprom ADDRESS\" reads one byte).");
+    if (auto refused = ReadyProgram(command))
+        return *refused;
+    if (ws_->Config.ProductId == app::ProductHalvard)
+        return Answer::Failure(command, std::string(TextHalvardEeprom));
+    if (ws_->Device.EepromSize == 0)
+        return Answer::Failure(command, std::string(TextNoEeprom));
+    if (!debugger_->ReadEepromData())
+        return Answer::Failure(command, ReportedError());
+    std::vector<std::string> labels;
+    for (int row = 0; row < views::EepromDataRows(ws_->Device); ++row)
+        labels.push_back(views::HexText(static_cast<unsigned>(row * GridColumns), 2));
+    Answer answer;
+    nlohmann::json bytes = nlohmann::json::array();
+    answer.Lines.emplace_back(views::EepromCaption);
+    const std::vector<std::string> grid = GridLines(
+        labels,
+        [&](std::size_t row, int column) {
+            const auto dataRow = static_cast<int>(row);
+            const auto address = static_cast<unsigned>(dataRow * GridColumns + column - 1);
+            return GridCell{views::EepromCellText(*ws_, dataRow, column),
+                            views::EepromCellChanged(*ws_, dataRow, column), address,
+                            address < app::EepromCapacity ? ws_->Target.EepromData[address] : 0u};
+        },
+        options_.Colour, bytes);
+    answer.Lines.insert(answer.Lines.end(), grid.begin(), grid.end());
+    answer.Fields["bytes"] = bytes;
     return answer;
 }
 
@@ -1362,9 +1734,24 @@ Answer Session::Disassemble(const Words& args) {
         answer.Lines.push_back(line);
         rows.push_back({{"address", row},
                         {"word", word.Instruction},
-                        {"text", views::DisassembleWord(ws_->CoreFamily, word.Instruction)}});
+                        {"text", views::InstructionText(*ws_, address)}});
     }
     answer.Fields["rows"] = rows;
+    return answer;
+}
+
+Answer Session::Symbols(const Words& args) {
+    const std::string command = "symbols";
+    const std::string choice = args.size() == 1 ? app::Lower(args[0]) : std::string();
+    if (args.size() > 1 || (args.size() == 1 && choice != "on" && choice != "off"))
+        return Answer::Failure(command, "Use \"symbols on\" or \"symbols off\".");
+    if (!choice.empty()) {
+        symbolsChoice_ = choice == "on";
+        ApplyDeviceChoice();
+    }
+    Answer answer;
+    answer.Lines = {std::string("Symbols in code ") + (ws_->Config.SymbolsInCode ? "on." : "off.")};
+    answer.Fields["symbols"] = ws_->Config.SymbolsInCode;
     return answer;
 }
 
@@ -1387,6 +1774,13 @@ Answer Session::Info(const Words&) {
                                                          ? "not available"
                                                      : ws_->Config.TraceEn ? "on"
                                                                            : "off"));
+    if (app::CountsCycles(*ws_)) {
+        answer.Lines.push_back(CyclesLine());
+        answer.Fields["stopwatch"] = StopwatchText();
+    }
+    answer.Lines.push_back(std::string("Symbols in code: ") +
+                           (ws_->Config.SymbolsInCode ? "on" : "off"));
+    answer.Fields["symbols"] = ws_->Config.SymbolsInCode;
     answer.Fields["model"] = model;
     answer.Fields["firmware"] = ws_->EmulatorFound ? ws_->FirmwareVersion : "";
     answer.Fields["port"] = ws_->EmulatorFound ? link_->PortPath(ws_->Config.ComPort) : "";

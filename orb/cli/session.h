@@ -43,6 +43,8 @@ struct SessionOptions {
     bool Interactive = false;
     // Each progress text of the core ("Downloading code...").
     std::function<void(std::string_view)> Progress;
+    // Values the program changed are red as well as marked (for a terminal).
+    bool Colour = false;
 };
 
 // One command of the language: its name, its arguments as the help shows them, and what
@@ -110,21 +112,29 @@ private:
     Answer Echo(const Words& args);
     Answer Quit(const Words& args);
     Answer Next(const Words& args);
+    Answer Until(const Words& args);
     Answer Halt(const Words& args);
     Answer Reset(const Words& args);
+    Answer Stopwatch(const Words& args);
     Answer Pc(const Words& args);
     Answer Print(const Words& args);
     Answer Set(const Words& args);
     Answer Expect(const Words& args);
+    Answer Display(const Words& args);
+    Answer Undisplay(const Words& args);
+    Answer Registers(const Words& args);
+    Answer Eeprom(const Words& args);
     Answer Trace(const Words& args);
     Answer Disassemble(const Words& args);
+    Answer Symbols(const Words& args);
     Answer Info(const Words& args);
     Answer Help(const Words& args);
 
     // The source or program file loads: a project source is built by its tool, a COD, HEX
     // or OBJ file opened as Open Other does; then the emulator is brought up.
     void LoadSource(const std::string& path);
-    // The device chosen with `device` or `target sim`, over what ORB.INI and the project say.
+    // The session's choices over what ORB.INI and the project say: the device of `device` or
+    // `target sim`, `trace on|off` and `symbols on|off`.
     void ApplyDeviceChoice();
     // Ends a target in use: the simulator this session started, and the open port.
     void DropTarget();
@@ -138,7 +148,8 @@ private:
     std::string LastStatus() const;
     // The answer of a command that ran ORB's operation: its failure, or `lines`.
     Answer Outcome(const std::string& command, std::vector<std::string> lines);
-    // A stop of the target: text (ORB's status) followed by where the PC is.
+    // A stop of the target: text (ORB's status) followed by where the PC is, then the
+    // displays; with the cycle counts where the emulator counts them.
     Answer StopAnswer(const std::string& command, const std::string& text);
     // The answer after a run command: its failure, or the stop its last status names.
     Answer Stopped(const std::string& command);
@@ -156,8 +167,12 @@ private:
     // The wait of a run command: its own TIMEOUT argument or the session's default.
     Resolved<std::optional<std::chrono::milliseconds>> Timeout(const Words& args,
                                                                std::size_t index) const;
-    // Go or Step Over ([TIMEOUT] in args) with the halt armed for the timeout and Ctrl+C.
-    Answer RunToStop(const std::string& command, const Words& args, void (debug::Debugger::*run)());
+    // A run (Go, Step Over, Run to Cursor) with the halt armed for the wait and Ctrl+C.
+    Answer RunToStop(const std::string& command, std::optional<std::chrono::milliseconds> wait,
+                     const std::function<void()>& run);
+    // Go or Step Over with [TIMEOUT] in args.
+    Answer RunWithTimeout(const std::string& command, const Words& args,
+                          void (debug::Debugger::*run)());
 
     // "counter84.asm:47  call save_sum", or the disassembly in brackets where the address
     // has no source line; empty for an unknown address.
@@ -173,9 +188,21 @@ private:
     Resolved<Reading> Read(const Subject& subject);
     // The read itself; nothing when it failed (what was reported says why).
     std::optional<Reading> ReadTarget(const Subject& subject);
+    // A register-like entry's value as last read from the target, with its widths.
+    std::optional<Reading> ReadingOf(const app::WatchEntry& entry) const;
+    // The watch list of the core holds the displays, in their order, resolved again
+    // from what the user wrote (a build resolves the list by the program's symbols).
+    void SyncDisplays();
+    // The lines of the displays with the changed marks; their JSON in fields["displays"].
+    std::vector<std::string> DisplayLines(nlohmann::json& fields);
     // The highest register address the device's core has.
     std::uint16_t HighestRegister() const;
     std::string DeviceText() const;
+    // The stopwatch's "cycles : time", and the line that shows it with the last run and
+    // the total.
+    std::string StopwatchText() const;
+    std::string CyclesLine() const;
+
     // The model detection found ("Tarnwick XX", "Tarnwick Halvard/XX"); empty before.
     std::string ModelText() const;
     // "COM1 (/dev/ttyS0)": the port in use and its device path.
@@ -199,7 +226,14 @@ private:
     bool loaded_ = false;
     std::optional<std::string> deviceChoice_; // `device` or `target sim MODEL DEVICE`
     std::optional<bool> traceChoice_;         // `trace on|off`
-    std::string lastStop_;                    // the text of the last stop, for info
+    std::optional<bool> symbolsChoice_;       // `symbols on|off`
+    // `display`: what the user wrote and the radix asked, in the watch list's order.
+    struct DisplayItem {
+        std::string What;
+        Radix In = Radix::Hex;
+    };
+    std::vector<DisplayItem> displays_;
+    std::string lastStop_; // the text of the last stop, for info
 };
 
 } // namespace orb::cli

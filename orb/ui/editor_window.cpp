@@ -174,7 +174,7 @@ public:
     }
 
     // The core family the text was last styled for: the mnemonics depend on it.
-    std::uint16_t Family() const { return family_; }
+    std::optional<app::CoreFamilyKind> Family() const { return family_; }
 
     void styleText(int start, int end) override {
         QsciScintilla* view = editor();
@@ -221,7 +221,7 @@ public:
 
 private:
     const app::Workspace& ws_;
-    std::uint16_t family_ = 0;
+    std::optional<app::CoreFamilyKind> family_ = app::CoreFamilyKind::Baseline12;
     std::string styles_; // kept between calls: styling happens at every paint
 
     static long NextLineStart(QsciScintilla& view, int line) {

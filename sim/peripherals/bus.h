@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -72,5 +73,47 @@ struct PeripheralBus {
         return Volts[pin.Port][pin.Bit];
     }
 };
+
+// The bits a shift register takes from an input pin at its sample times, given in Q-states
+// (quarter cycles, 4 per instruction cycle from cycle 0). The outside's level is known only when
+// it changes: a change in cycle c settles every bit sampled up to the start of cycle c at the
+// level the pin had before it.
+class PinSampler {
+public:
+    void Start() {
+        taken_ = 0;
+        bits_ = 0;
+    }
+    // sampleQ(k) is the Q-state at which bit k of count is sampled.
+    template <typename SampleQ>
+    void Changed(bool before, std::uint64_t at, unsigned count, SampleQ sampleQ) {
+        while (taken_ < count && sampleQ(taken_) <= 4 * at) {
+            Take(before);
+        }
+    }
+    // The word, sample k in bit k; the samples not yet taken read level.
+    std::uint16_t Finish(bool level, unsigned count) {
+        while (taken_ < count) {
+            Take(level);
+        }
+        return bits_;
+    }
+
+private:
+    void Take(bool level) {
+        bits_ = static_cast<std::uint16_t>(bits_ | (level ? 1u : 0u) << taken_);
+        ++taken_;
+    }
+
+    unsigned taken_ = 0;
+    std::uint16_t bits_ = 0;
+};
+
+// Cycles per word of bits at an outside clock of clockHz with the part's oscillator at
+// oscillatorHz: at least one cycle a bit.
+inline std::uint64_t CyclesPerWord(unsigned bits, double oscillatorHz, double clockHz) {
+    const double cycles = bits * (oscillatorHz / 4.0) / clockHz;
+    return std::max<std::uint64_t>(bits, static_cast<std::uint64_t>(std::ceil(cycles)));
+}
 
 } // namespace sim

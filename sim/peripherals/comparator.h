@@ -4,7 +4,8 @@
 // CMCON last read raises CMIF (and keeps raising it while the mismatch lasts); in the mode with
 // outputs they drive RA3 and RA4. The reference gives VDD * VR / 24 (low range) or
 // VDD / 4 + VDD * VR / 32 (high range). The comparators work asleep and their flag wakes the
-// part. Inputs are looked at when they change: the data sheets' response time (well under an
+// part. Inputs are looked at when they change, a pin the program drives from the cycle after
+// the write of its latch or TRIS bit: the data sheets' response time (well under an
 // instruction cycle) is not modelled.
 #pragma once
 
@@ -26,7 +27,7 @@ public:
     void WriteControl(std::uint8_t value, std::uint64_t now);
     void WriteReference(std::uint8_t value, std::uint64_t now);
 
-    // Looks at the inputs again (a pin's voltage changed, or PIR1 was written).
+    // Looks at the inputs again (a pin's voltage or driven level changed, or PIR1 was written).
     void Update(std::uint64_t now);
     // Port A pins that are comparator inputs (read 0) and the outputs driven onto RA3/RA4.
     std::uint8_t AnalogPins() const;

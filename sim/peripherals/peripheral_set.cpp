@@ -22,6 +22,11 @@ std::uint8_t Replace(std::uint8_t value, std::uint8_t bit, bool high) {
     return static_cast<std::uint8_t>(high ? value | (1u << bit) : value & ~(1u << bit));
 }
 
+// value with the pins of mask taken from levels.
+std::uint8_t Overlay(std::uint8_t value, std::uint8_t mask, std::uint8_t levels) {
+    return static_cast<std::uint8_t>((value & ~mask) | (levels & mask));
+}
+
 } // namespace
 
 PeripheralSet::PeripheralSet(const PortArray& latch, const PortArray& tris, const PortArray& pins) {
@@ -74,6 +79,7 @@ void PeripheralSet::Configure(const DeviceModel& model, const CoreTiming& timing
     }
     if (has({TxSta, RcSta, TxReg, RcReg, SpBrg})) {
         usart_.emplace(bus_);
+        usart_->Configure(timing.OscillatorHz, timing.SlaveClockHz);
     }
     if (has({AdCon0, AdCon1, AdRes})) {
         const unsigned channels = model.AdcInterrupt || model.Name == "715" ? 4u
@@ -89,6 +95,7 @@ void PeripheralSet::Configure(const DeviceModel& model, const CoreTiming& timing
     }
     if (ssp) {
         ssp_.emplace(bus_, *timer2_);
+        ssp_->Configure(timing.OscillatorHz, timing.SlaveClockHz);
     }
     if (model.ParallelSlavePort) {
         psp_.emplace(bus_);
@@ -112,7 +119,7 @@ void PeripheralSet::Configure(const DeviceModel& model, const CoreTiming& timing
     readOnlyFlags_ = usart_ ? FlagTx | FlagRc : 0;
     hooked_.fill(false);
     hooked_[PortA] = adc_ || comparators_;
-    hooked_[PortC] = timer1_ || usart_;
+    hooked_[PortC] = timer1_ || usart_ || ssp_;
     hooked_[PortD] = psp_.has_value();
     hooked_[PortE] = adc_ && model.PortMask[PortE] != 0;
     Reset(true, now);
@@ -286,7 +293,7 @@ void PeripheralSet::Write(PeripheralRegister reg, std::uint8_t value, std::uint6
     case RcReg:
         break; // read-only
     case SpBrg:
-        usart_->WriteBaud(value);
+        usart_->WriteBaud(value, now);
         break;
     case AdCon0:
         adc_->WriteControl(value, now);
@@ -367,9 +374,7 @@ std::uint8_t PeripheralSet::PortRead(std::size_t port, std::uint8_t value, std::
 std::uint8_t PeripheralSet::Drive(std::size_t port, std::uint8_t value, std::uint64_t now) {
     const std::uint8_t tris = (*bus_.Tris)[port];
     if (port == PortA && comparators_) {
-        const std::uint8_t driven = comparators_->DrivenPins() & ~tris;
-        value =
-            static_cast<std::uint8_t>((value & ~driven) | (comparators_->DrivenLevels() & driven));
+        value = Overlay(value, comparators_->DrivenPins() & ~tris, comparators_->DrivenLevels());
     }
     if (port == PortC) {
         for (std::optional<Ccp>* ccp : {&ccp1_, &ccp2_}) {
@@ -377,9 +382,12 @@ std::uint8_t PeripheralSet::Drive(std::size_t port, std::uint8_t value, std::uin
                 value = Replace(value, (*ccp)->Pin().Bit, (*ccp)->OutputHigh(now));
             }
         }
-        if (usart_ && usart_->OwnsPins()) {
-            value = Replace(value, Usart::TxPin.Bit, usart_->LineHigh(Usart::TxPin, now));
-            value = Replace(value, Usart::RxPin.Bit, usart_->LineHigh(Usart::RxPin, now));
+        if (usart_) {
+            // The USART takes its pins whatever TRISC says.
+            value = Overlay(value, usart_->DrivenPins(), usart_->DrivenLevels(now));
+        }
+        if (ssp_) {
+            value = Overlay(value, ssp_->DrivenPins() & ~tris, ssp_->DrivenLevels(now));
         }
     }
     return value;
@@ -404,6 +412,9 @@ void PeripheralSet::WatchPins(const PortArray& masks, std::uint64_t now) {
     }
     if (usart_) {
         usart_->WatchLines(watched_[PortC] & ((1u << Usart::TxPin.Bit) | (1u << Usart::RxPin.Bit)));
+    }
+    if (ssp_) {
+        ssp_->WatchPins(watched_[PortC] & ((1u << Ssp::SckPin.Bit) | (1u << Ssp::SdoPin.Bit)));
     }
     // The levels as of now, each high pin as a change from low.
     pinChanges_.clear();
@@ -440,10 +451,24 @@ void PeripheralSet::TakePinChanges(std::vector<PinLevelChange>& out) {
     pinChanges_.clear();
 }
 
-void PeripheralSet::PortWritten(std::size_t port) {
+bool PeripheralSet::PortWritten(std::size_t port, std::uint64_t now) {
     if (port == PortD && psp_->Active()) {
         psp_->PortWritten();
     }
+    return DrivenLevelChanged(port, now);
+}
+
+bool PeripheralSet::DirectionWritten(std::size_t port, std::uint64_t now) {
+    return DrivenLevelChanged(port, now);
+}
+
+bool PeripheralSet::DrivenLevelChanged(std::size_t port, std::uint64_t now) {
+    if (port != PortA || !comparators_) {
+        return false;
+    }
+    Advance(now);
+    comparators_->Update(now + 1);
+    return bus_.FlagRoseAt != NeverDue;
 }
 
 void PeripheralSet::WriteTrisE(std::uint8_t value) {
@@ -464,6 +489,13 @@ void PeripheralSet::Timer1Edge(bool rising, std::uint64_t now) {
 }
 
 void PeripheralSet::PinChanged(std::size_t port, int bit, bool high, std::uint64_t now) {
+    // Bits shifted in before now took the level before (the core already holds the new one).
+    if (port == PortC && ssp_ && bit == Ssp::SdiPin.Bit) {
+        ssp_->InputChanged(!high, now);
+    }
+    if (port == PortC && usart_ && bit == Usart::RxPin.Bit) {
+        usart_->DataChanged(!high, now);
+    }
     Advance(now);
     bus_.Volts[port][static_cast<std::size_t>(bit)] = high ? static_cast<float>(bus_.Vdd) : 0.0f;
     if (port == PortC) {
@@ -493,18 +525,18 @@ void PeripheralSet::SetVolts(std::size_t port, int bit, double volts, std::uint6
     NoteWatched(now, now);
 }
 
-void PeripheralSet::SerialInput(SerialCharacter character, std::uint64_t at) {
+void PeripheralSet::SerialInput(SerialCharacter character, std::uint64_t at, bool atSlaveClock) {
     if (usart_) {
         Advance(at);
-        usart_->Receive(character, at);
+        usart_->Receive(character, at, atSlaveClock);
         Changed(at);
     }
 }
 
-void PeripheralSet::SpiInput(std::uint8_t value, std::uint64_t at) {
+void PeripheralSet::SpiInput(std::uint8_t value, std::uint64_t at, bool atSlaveClock) {
     if (ssp_) {
         Advance(at);
-        ssp_->Receive(value, at);
+        ssp_->Receive(value, at, atSlaveClock);
         Changed(at);
     }
 }

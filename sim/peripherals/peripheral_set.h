@@ -56,7 +56,10 @@ public:
     bool Hooks(std::size_t port) const { return hooked_[port]; }
     // value is the port as the latch and the pins give it.
     std::uint8_t PortRead(std::size_t port, std::uint8_t value, std::uint64_t now, bool consume);
-    void PortWritten(std::size_t port);
+    // The program wrote the port's latch or its TRIS register in cycle now; true when a flag
+    // rose (a comparator input the pin drives changed its output).
+    bool PortWritten(std::size_t port, std::uint64_t now);
+    bool DirectionWritten(std::size_t port, std::uint64_t now);
     // TRISE bits 7-4 on parts with a parallel slave port (else 0).
     std::uint8_t TrisEStatus() const { return psp_ ? psp_->Status() : 0; }
     void WriteTrisE(std::uint8_t value);
@@ -87,9 +90,11 @@ public:
     const Ssp* SynchronousPort() const { return ssp_ ? &*ssp_ : nullptr; }
     // What the outside sends at at: a character to the USART's receiver, a byte to the SSP
     // (the slave's answer, or a transfer of the outside master), a write or a read strobe of
-    // the parallel slave port. Parts without the unit ignore it.
-    void SerialInput(SerialCharacter character, std::uint64_t at);
-    void SpiInput(std::uint8_t value, std::uint64_t at);
+    // the parallel slave port. Parts without the unit ignore it. atSlaveClock: in the slave
+    // modes the outside master clocks it at the slave clock (a terminal's bytes), one byte
+    // time after the one before, rather than at at.
+    void SerialInput(SerialCharacter character, std::uint64_t at, bool atSlaveClock = false);
+    void SpiInput(std::uint8_t value, std::uint64_t at, bool atSlaveClock = false);
     void ParallelWrite(std::uint8_t value, std::uint64_t at);
     void ParallelRead(std::uint64_t at);
     // What the USART and the SSP sent since the last call, oldest first.
@@ -163,6 +168,9 @@ private:
     std::uint8_t PinLevels(std::size_t port, std::uint64_t now);
     // Keeps a change of the watched pins' levels at now, dated from.
     void NoteWatched(std::uint64_t now, std::uint64_t from);
+    // A port pin the program drives may be a comparator input: its level counts from the
+    // cycle after the write. True when a flag rose.
+    bool DrivenLevelChanged(std::size_t port, std::uint64_t now);
 
     PeripheralBus bus_;
     std::optional<Timer1> timer1_;

@@ -13,6 +13,7 @@ namespace orb::app {
 namespace {
 
 using orb::testing::TempDir;
+using enum CoreFamilyKind;
 
 // Joins lines with CR LF, as the shipped table is written.
 std::string Table(const std::vector<std::string>& lines) {
@@ -155,7 +156,7 @@ TEST_F(DeviceTableTest, TheClosingBracketKeepsFiveApartFromFiftyFour) {
     EXPECT_EQ(Info.ProgramTop, 0x1FF);
     EXPECT_EQ(Info.RamStart, 7);
     EXPECT_EQ(Info.RamEnd, 31);
-    EXPECT_EQ(Info.Family, 0);
+    EXPECT_EQ(Info.Family, Baseline12);
     EXPECT_EQ(Info.MemberCode, 5);
     EXPECT_EQ(Info.TypeLow, 6);
     EXPECT_EQ(Info.TypeHigh, 7);
@@ -320,7 +321,7 @@ TEST_F(DeviceTableTest, LoadingIntoTheWorkspaceSetsTheEepromItemAndWatchdog) {
 
 class ListDevicesTest : public DeviceTableTest {
 protected:
-    DeviceList List(std::uint8_t prodId, std::uint8_t coreFamily, std::string device,
+    DeviceList List(std::uint8_t prodId, CoreFamilyKind coreFamily, std::string device,
                     std::string freq = "", std::uint16_t familyPod = 0,
                     std::uint16_t memberPod = 0) {
         DeviceListQuery q;
@@ -337,27 +338,27 @@ protected:
 using Texts = std::vector<std::string>;
 
 TEST_F(ListDevicesTest, TheFiveXAndXxModelsListTheirCoreFamily) {
-    DeviceList l = List(Product5X, 0, "54");
+    DeviceList l = List(Product5X, Baseline12, "54");
     ASSERT_TRUE(l.Result.Ok()) << l.Result.Message;
     EXPECT_EQ(l.Devices, (Texts{"PIC16C5", "PIC16C54"}));
     EXPECT_EQ(l.DeviceSelection, 1);
     EXPECT_TRUE(l.Frequencies.empty());
 
-    l = List(ProductXX, 2, "71");
+    l = List(ProductXX, MidRange14, "71");
     EXPECT_EQ(l.Devices, (Texts{"PIC16C84", "PIC16C71"}));
     EXPECT_EQ(l.DeviceSelection, 1);
 }
 
 TEST_F(ListDevicesTest, AnExcludedCurrentDeviceMovesTheSelectionOnOrToNone) {
     // The 54 is a 12-bit part: the 14-bit list selects the device listed after it.
-    EXPECT_EQ(List(ProductXX, 2, "54").DeviceSelection, 0);
+    EXPECT_EQ(List(ProductXX, MidRange14, "54").DeviceSelection, 0);
     // Nothing follows the 71 in the 12-bit list.
-    EXPECT_EQ(List(Product5X, 0, "71").DeviceSelection, -1);
-    EXPECT_EQ(List(Product5X, 0, "0").DeviceSelection, -1);
+    EXPECT_EQ(List(Product5X, Baseline12, "71").DeviceSelection, -1);
+    EXPECT_EQ(List(Product5X, Baseline12, "0").DeviceSelection, -1);
 }
 
 TEST_F(ListDevicesTest, TheHalvardListsByPodsAndOffersItsFrequencies) {
-    DeviceList l = List(ProductHalvard, 2, "84", "4 MHz", 2, 9);
+    DeviceList l = List(ProductHalvard, MidRange14, "84", "4 MHz", 2, 9);
     EXPECT_EQ(l.Devices, (Texts{"PIC16C84"}));
     EXPECT_EQ(l.DeviceSelection, 0);
     // A 14-bit emulator's list ends at "*ENDXX*".
@@ -365,25 +366,43 @@ TEST_F(ListDevicesTest, TheHalvardListsByPodsAndOffersItsFrequencies) {
     EXPECT_EQ(l.FrequencySelection, 2);
 
     // A 12-bit one reads past both markers, which are never offered.
-    l = List(ProductHalvard, 0, "54", "20 MHz", 0, 5);
+    l = List(ProductHalvard, Baseline12, "54", "20 MHz", 0, 5);
     EXPECT_EQ(l.Devices, (Texts{"PIC16C54"}));
     EXPECT_EQ(l.Frequencies, (Texts{"32.768 kHz", "24.000 MHz", "4 MHz", "10 MHz", "20 MHz"}));
     EXPECT_EQ(l.FrequencySelection, 4);
 
     // The first line holding the FREQ text is selected.
-    EXPECT_EQ(List(ProductHalvard, 0, "54", "4", 0, 5).FrequencySelection, 1);
-    EXPECT_EQ(List(ProductHalvard, 0, "54", "10000000", 0, 5).FrequencySelection, -1);
+    EXPECT_EQ(List(ProductHalvard, Baseline12, "54", "4", 0, 5).FrequencySelection, 1);
+    EXPECT_EQ(List(ProductHalvard, Baseline12, "54", "10000000", 0, 5).FrequencySelection, -1);
+}
+
+// A family number that names no core is still a family POD: only a Halvard with that POD
+// runs the part.
+TEST_F(ListDevicesTest, AFamilyNumberOfNoCoreLoadsAndOnlyItsPodRunsIt) {
+    std::vector<std::string> lines = FixtureLines;
+    lines[32 + 7] = "1"; // the 84's family
+    Dir.Write("DEVICE.TBL", Table(lines));
+    ASSERT_TRUE(Load("84", "").Ok());
+    EXPECT_EQ(Info.ProgramTop, 1023);
+    EXPECT_EQ(Info.MemberCode, 9);
+    EXPECT_FALSE(Info.Family.has_value());
+    EXPECT_EQ(Info.FamilyCode, 1);
+
+    EXPECT_EQ(List(ProductXX, MidRange14, "84").Devices, (Texts{"PIC16C71"}));
+    EXPECT_EQ(List(Product5X, Baseline12, "84").Devices, (Texts{"PIC16C5", "PIC16C54"}));
+    EXPECT_EQ(List(ProductHalvard, MidRange14, "84", "", 1, 9).Devices, (Texts{"PIC16C84"}));
+    EXPECT_TRUE(List(ProductHalvard, MidRange14, "84", "", 2, 9).Devices.empty());
 }
 
 TEST_F(ListDevicesTest, NoModelListsNothingAndDamageListsNothing) {
-    DeviceList l = List(ProductNone, 0, "54");
+    DeviceList l = List(ProductNone, Baseline12, "54");
     EXPECT_TRUE(l.Result.Ok());
     EXPECT_TRUE(l.Devices.empty());
 
     std::vector<std::string> lines = FixtureLines;
     lines[34 - 1] = "x"; // a number line of the 84
     Dir.Write("DEVICE.TBL", Table(lines));
-    l = List(ProductXX, 2, "84");
+    l = List(ProductXX, MidRange14, "84");
     EXPECT_EQ(l.Result.Status, TableStatus::Damaged);
     EXPECT_EQ(l.Result.Line, 34);
     EXPECT_TRUE(l.Devices.empty());

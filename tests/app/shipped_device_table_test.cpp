@@ -19,6 +19,8 @@
 namespace orb::app {
 namespace {
 
+using enum CoreFamilyKind;
+
 const std::string DataDir =
     (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data").string();
 
@@ -154,9 +156,9 @@ TEST(ShippedDeviceTable, EveryDeviceLoadsWithRangesOfItsCore) {
         SCOPED_TRACE("PIC16C" + name);
         DeviceInfo info = Load(name);
         EXPECT_TRUE(programTops.count(info.ProgramTop)) << info.ProgramTop;
-        ASSERT_TRUE(info.Family == 0 || info.Family == 2);
+        ASSERT_TRUE(info.Family.has_value()) << "a family no core has";
         EXPECT_LE(info.RamStart, info.RamEnd);
-        if (info.Family == 0) {
+        if (info.Family == Baseline12) {
             // One range; the banked halves 0x30, 0x50, 0x70 lie inside it.
             EXPECT_GE(info.RamStart, 0x07);
             EXPECT_LE(info.RamEnd, 0x7F);
@@ -189,7 +191,7 @@ TEST(ShippedDeviceTable, RegisterListsFitTheHostRegisterMap) {
         SCOPED_TRACE("PIC16C" + name);
         DeviceInfo info = Load(name);
         RegisterLists lists = Lists(info);
-        const bool core12 = info.Family == 0;
+        const bool core12 = info.Family == Baseline12;
         const SpecialRegister* w = Find(lists.Shown, "W");
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->Address, core12 ? 0x80 : 0x200);
@@ -285,12 +287,14 @@ TEST(ShippedDeviceTable, EmulatorCodesIdentifyEachDevice) {
         EXPECT_LE(info.TypeHigh, 0xFF);
         int code = info.TypeHigh * 256 + info.TypeLow;
         EXPECT_EQ(code & 1, 0) << "bit 0 is the 12-bit watchdog switch";
-        if (info.Family == 0) {
+        if (info.Family == Baseline12) {
             EXPECT_EQ(info.MemberCode, 0); // the 5X family POD takes no member POD
         } else {
             EXPECT_TRUE(info.MemberCode >= 1 && info.MemberCode <= 14) << info.MemberCode;
         }
-        EXPECT_TRUE(codes.insert({info.Family, info.MemberCode, code}).second) << "code reused";
+        EXPECT_TRUE(
+            codes.insert({static_cast<int>(info.Family.value()), info.MemberCode, code}).second)
+            << "code reused";
     }
     // The type code spells the part number: 0x0542 for 54A, 0x6200 for 620, 0x0848 for F84.
     EXPECT_EQ(Load("54A").TypeHigh * 256 + Load("54A").TypeLow, 0x0542);
@@ -337,10 +341,10 @@ TEST(ShippedDeviceTable, EveryFrequencyGivesCodesForThatFrequency) {
 }
 
 TEST(ShippedDeviceTable, HalvardFrequencyListEndsEarlierFor14BitCore) {
-    DeviceListQuery query{ProductHalvard, 0, 0, 0, "54", "10000000"};
+    DeviceListQuery query{ProductHalvard, Baseline12, 0, 0, "54", "10000000"};
     DeviceList list12 = ListDevices(DeviceTablePath(DataDir), query);
     ASSERT_TRUE(list12.Result.Ok()) << list12.Result.Message;
-    query = {ProductHalvard, 2, 2, 1, "F84", "16 MHz"};
+    query = {ProductHalvard, MidRange14, 2, 1, "F84", "16 MHz"};
     DeviceList list14 = ListDevices(DeviceTablePath(DataDir), query);
     ASSERT_TRUE(list14.Result.Ok()) << list14.Result.Message;
 
@@ -360,20 +364,20 @@ TEST(ShippedDeviceTable, DeviceListsFollowTheEmulatorFamilyAndPods) {
     const std::string path = DeviceTablePath(DataDir);
     std::vector<std::string> family0, family2;
     for (const std::string& name : DeviceNames())
-        (Load(name).Family == 0 ? family0 : family2).push_back("PIC16C" + name);
+        (Load(name).Family == Baseline12 ? family0 : family2).push_back("PIC16C" + name);
 
-    DeviceList on5x = ListDevices(path, {Product5X, 0, 0, 0, "57", ""});
+    DeviceList on5x = ListDevices(path, {Product5X, Baseline12, 0, 0, "57", ""});
     EXPECT_EQ(on5x.Devices, family0);
     EXPECT_EQ(on5x.Devices[on5x.DeviceSelection], "PIC16C57");
-    EXPECT_EQ(ListDevices(path, {ProductXX, 2, 0, 0, "", ""}).Devices, family2);
-    EXPECT_EQ(ListDevices(path, {ProductHalvard, 0, 0, 0, "", ""}).Devices, family0);
+    EXPECT_EQ(ListDevices(path, {ProductXX, MidRange14, 0, 0, "", ""}).Devices, family2);
+    EXPECT_EQ(ListDevices(path, {ProductHalvard, Baseline12, 0, 0, "", ""}).Devices, family0);
 
     // On a 14-bit Halvard the member PODs split the 14-bit devices between them.
     std::size_t listed = 0;
     for (std::uint16_t member = 1; member <= 14; ++member)
-        listed += ListDevices(path, {ProductHalvard, 2, 2, member, "", ""}).Devices.size();
+        listed += ListDevices(path, {ProductHalvard, MidRange14, 2, member, "", ""}).Devices.size();
     EXPECT_EQ(listed, family2.size());
-    DeviceList pod1 = ListDevices(path, {ProductHalvard, 2, 2, 1, "F84", ""});
+    DeviceList pod1 = ListDevices(path, {ProductHalvard, MidRange14, 2, 1, "F84", ""});
     ASSERT_GE(pod1.DeviceSelection, 0);
     EXPECT_EQ(pod1.Devices[pod1.DeviceSelection], "PIC16CF84");
 }

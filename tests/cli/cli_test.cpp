@@ -2,7 +2,8 @@
 // as ORB's simulator launcher does) for the 5X, XX and Halvard with the example projects,
 // built by the mpasm adapter; the answers in text and JSON; the exit status of passing and
 // failing expects and of errors; a timeout; an emulator that stops answering and one whose
-// line is lost.
+// line is lost; run to a location, the stopwatch, the values a stop changed marked, and
+// operands by symbol.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -39,6 +41,13 @@ struct CliRun {
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         return lines;
+    }
+    // The answers of a --json run: one object a line.
+    std::vector<nlohmann::json> Answers() const {
+        std::vector<nlohmann::json> answers;
+        for (const std::string& line : OutLines())
+            answers.push_back(nlohmann::json::parse(line));
+        return answers;
     }
     bool Says(const std::string& text) const { return Out.find(text) != std::string::npos; }
     // The texts of `texts` that standard output does not hold.
@@ -325,9 +334,7 @@ echo after the failures
                               {"--json"});
     EXPECT_EQ(run.Status, 1) << Diagnose(run);
     // One JSON object per line, nothing else on standard output.
-    std::vector<nlohmann::json> answers;
-    for (const std::string& line : run.OutLines())
-        answers.push_back(nlohmann::json::parse(line));
+    const std::vector<nlohmann::json> answers = run.Answers();
     ASSERT_EQ(answers.size(), 8u) << run.Out;
     EXPECT_EQ(answers[0]["command"], "target");
     EXPECT_EQ(answers[0]["model"], "Tarnwick XX");
@@ -455,6 +462,184 @@ echo never
     // The simulator runs in a process group of its own: the halt reached it.
     EXPECT_TRUE(run.Complains("interrupt.orb:4: Interrupted: Halted at 00")) << run.Err;
     EXPECT_FALSE(run.Says("never"));
+}
+
+TEST_F(CliTest, UntilRunsToALabelALineOrAnAddressAndLeavesNoBreakpoint) {
+    const CliRun run = Script(R"(target sim XX F84
+load counter84.asm
+until accumulate
+breakpoints
+until counter84.asm:49
+until 0x26
+break accumulate
+until save_sum
+delete
+continue 0.5
+until 0x03 0.5
+breakpoints
+until 3
+until
+display eeprom 0
+undisplay SUM
+stopwatch
+)",
+                              {"-k"});
+    EXPECT_EQ(run.Status, 2) << Diagnose(run);
+    const std::vector<std::string> expected = {
+        "Cursor reached at 0022. counter84.asm:58  addwf SUM, F\nNo breakpoints.\n",
+        "Cursor reached at 001B. counter84.asm:49  incf FSR, F\n",
+        "Cursor reached at 0026. counter84.asm:64  bsf STATUS, RP0\n",
+        // A breakpoint on the way stops the run first.
+        "User breakpoint at 0022. counter84.asm:58  addwf SUM, F\n",
+        // The stop point at save_sum went with that stop: nothing stops the run now.
+        "All breakpoints deleted.\nTimed out after 0.5 s: Halted at 00",
+    };
+    EXPECT_EQ(run.Missing(expected), std::vector<std::string>{}) << Diagnose(run);
+    // An address the program never reaches: the timeout's halt takes the stop point too.
+    const std::size_t timedOut = run.Out.rfind("Timed out after 0.5 s: Halted at 00");
+    ASSERT_NE(timedOut, std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("\nNo breakpoints.\n", timedOut), std::string::npos) << run.Out;
+    for (const char* error :
+         {"test.orb:13: Invalid line!", "test.orb:14: Use \"until LOCATION [TIMEOUT]\".",
+          "test.orb:15: Only a register or a bit can be displayed",
+          "test.orb:16: SUM is not displayed.", "test.orb:17: The emulator counts no cycles"})
+        EXPECT_TRUE(run.Complains(error)) << error << "\n" << run.Err;
+}
+
+TEST_F(CliTest, AStopMarksTheValuesItChangedInDisplaysRegistersAndEeprom) {
+    const CliRun run = Script(R"(target sim XX F84
+load counter84.asm
+display SUM
+display FLAGS.0 /b
+display COUNT /d
+break accumulate
+continue 10
+registers
+stepi 5
+registers
+set SUM = 0x40
+display
+step
+eeprom
+set eeprom 1 = 0x5A
+delete
+break counter84.asm:67
+continue 10
+continue 10
+eeprom
+)");
+    ASSERT_EQ(run.Status, 0) << Diagnose(run);
+    const std::string cells = "00" + std::string(50, ' ');
+    const std::vector<std::string> expected = {
+        // COUNT was read as 0 when it was displayed.
+        "User breakpoint at 0022. counter84.asm:58  addwf SUM, F\nSUM = 0x00\nFLAGS.0 = 0b0\n"
+        "COUNT = 8 *\n",
+        // Before this stop only the displayed registers had been read.
+        "FSR         20  00100000\n",
+        cells + "08* 00  00  00\n",
+        // Five instructions are one stop: the addition and the count are both marked.
+        "Halted at 001D. counter84.asm:51  goto sum\nSUM = 0x11 *\nFLAGS.0 = 0b0\nCOUNT = 7 *\n",
+        "PCL         1D  00011101 *\n",
+        "FSR         21  00100001 *\n",
+        "STATUS      18  00011000\n",
+        cells + "07* 11* 00  00\n",
+        // The user's value is no change of the program's; the marks stay the last stop's.
+        "SUM = 0x40\nSUM = 0x40\nFLAGS.0 = 0b0\nCOUNT = 7 *\n",
+        "Halted at 0019. counter84.asm:47  movf INDF, W ; W := the next table entry\n"
+        "SUM = 0x40\nFLAGS.0 = 0b0\nCOUNT = 7\n",
+        // The second time the write check passes, the sum of the pass that began at 0x40
+        // has been written.
+        "EEProm Data\n    00  01  02  03  04  05  06  07  08  09  0A  0B  0C  0D  0E  0F\n"
+        "00  93* 5A  00  00  00  00  00  00  00  00  00  00  00  00  00  00\n",
+    };
+    EXPECT_EQ(run.Missing(expected), std::vector<std::string>{}) << Diagnose(run);
+}
+
+TEST_F(CliTest, JsonAnswersCarryTheChangedMarksAndTheCursorStop) {
+    const CliRun run = Script(R"(target sim XX F84
+load counter84.asm
+until accumulate
+display SUM
+step
+registers
+undisplay
+step
+)",
+                              {"--json"});
+    ASSERT_EQ(run.Status, 0) << Diagnose(run);
+    const std::vector<nlohmann::json> answers = run.Answers();
+    ASSERT_EQ(answers.size(), 8u) << run.Out;
+    EXPECT_EQ(answers[2]["stop"], "cursor");
+    EXPECT_EQ(answers[2]["pc"], 0x22);
+    EXPECT_EQ(answers[3]["text"], "SUM = 0x00");
+    EXPECT_EQ(answers[4]["displays"],
+              nlohmann::json::parse(R"([{"name": "SUM", "value": 17, "changed": true}])"));
+    EXPECT_EQ(answers[4]["text"],
+              "Halted at 0023. counter84.asm:59  btfsc STATUS, C\nSUM = 0x11 *");
+    std::map<unsigned, bool> changed;
+    for (const nlohmann::json& cell : answers[5]["file"])
+        changed[cell["address"]] = cell["changed"];
+    EXPECT_EQ(changed[0x0D], true);
+    EXPECT_EQ(changed[0x0C], false);
+    EXPECT_EQ(answers[5]["special"][0]["name"], "W");
+    EXPECT_FALSE(answers[7].contains("displays")) << answers[7];
+}
+
+TEST_F(CliTest, HalvardStopwatchCountsTheRunsSinceItsReset) {
+    const CliRun run = Script(R"(target sim HALVARD F84
+load counter84.asm
+stopwatch
+break accumulate
+continue 10
+stopwatch
+stopwatch reset
+step
+continue 10
+stopwatch
+info
+)",
+                              {});
+    ASSERT_EQ(run.Status, 0) << Diagnose(run);
+    // 10 MHz from the project file: 0.4 us a cycle.
+    const std::vector<std::string> expected = {
+        "Stopwatch: 0 : 0.00us",
+        "Stopwatch: 67 : 26.80us (last run: 67 : 26.80us; total cycles: 67)\n"
+        "Stopwatch: 0 : 0.00us (last run: 67 : 26.80us; total cycles: 67)\n",
+        // A step of one cycle and the next pass of eleven.
+        "Stopwatch: 12 : 4.80us (last run: 11 : 4.40us; total cycles: 79)\n",
+        "Trace: off\nStopwatch: 12 : 4.80us",
+    };
+    EXPECT_EQ(run.Missing(expected), std::vector<std::string>{}) << Diagnose(run);
+}
+
+TEST_F(CliTest, SymbolsShowOperandsByNameFromOrbIniOrTheCommand) {
+    ini = dir.Write("ORB.INI", "[ORB]\nCOM=1\nTRACEEN=0\nCODESYMBOLS=1\n");
+    const std::string iniBefore = ReadFile(ini);
+    const CliRun run = Script(R"(target sim XX F84
+load counter84.asm
+disassemble 0x1A 1
+disassemble 0x1D 1
+disassemble 0x31 1
+symbols off
+disassemble 0x1E 2
+symbols on
+info
+load counter84.hex
+until 0x1F
+)");
+    ASSERT_EQ(run.Status, 0) << Diagnose(run);
+    const std::vector<std::string> expected = {
+        "   001A CALL     accumulate ; 48: call accumulate\n",
+        "   001D GOTO     sum        ; 51: goto sum\n",
+        // The bank is not in the word: EECON2 reads as the register at its place in bank 0.
+        "   0031 MOVWF    EEADR      ; 75: movwf EECON2\n",
+        "   001E MOVF     0D,0       ; 52: movf SUM, W\n   001F MOVWF    06 ",
+        "Symbols in code: on\n",
+        // Without debug information the device's registers still have their names.
+        "Cursor reached at 001F. [MOVWF    PORTB]\n",
+    };
+    EXPECT_EQ(run.Missing(expected), std::vector<std::string>{}) << Diagnose(run);
+    EXPECT_EQ(ReadFile(ini), iniBefore);
 }
 
 } // namespace

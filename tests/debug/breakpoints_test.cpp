@@ -17,7 +17,7 @@ struct Breakpoints : ::testing::Test, DebuggerParts {
         port = owned.get();
         emu = std::make_unique<ScriptedEmulator>(*port, app::ProductXX);
         Connect(std::move(owned), "/dev/scripted");
-        Emulator(app::ProductXX, 2);
+        Emulator(app::ProductXX, app::CoreFamilyKind::MidRange14);
         ws->NeedsBringUp = false;
         ws->Device.ProgramTop = 0x3FF;
         ws->EditorLineCount = 40;

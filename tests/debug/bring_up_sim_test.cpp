@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -45,7 +46,7 @@ Lines Slice(const Lines& log, const std::string& first, std::size_t count) {
 TEST(BringUpSim, FiveXSendsTheResetVectorAloneAnd36Words) {
     SimRig rig("5X", "54");
     app::Workspace& ws = *rig.parts.ws;
-    ASSERT_EQ(ws.CoreFamily, 0);
+    ASSERT_EQ(ws.CoreFamily, app::CoreFamilyKind::Baseline12);
     std::vector<std::uint16_t> words;
     std::string download = "80 cmdLoadProgram 0000 36";
     for (unsigned i = 0; i <= 0x23; ++i) {
@@ -147,7 +148,7 @@ TEST_P(BringUpXx, SendsSizeCodeWatchdogAnd63Words) {
     const XxCase& c = GetParam();
     SimRig rig("XX", "F84");
     app::Workspace& ws = *rig.parts.ws;
-    ASSERT_EQ(ws.CoreFamily, 2);
+    ASSERT_EQ(ws.CoreFamily, app::CoreFamilyKind::MidRange14);
     std::vector<std::uint16_t> words(0x3F, 0x0000);
     words[0x3E] = 0x2800; // GOTO 0
     rig.WriteProgram(words, {}, c.Config);
@@ -195,7 +196,7 @@ TEST(BringUpSim, AnEmulatorLostInTheReadBackIsNotReady) {
 TEST(BringUpSim, HalvardFourteenBitSetsWatchdogByRegisterAndNeverSetsThePC) {
     SimRig rig("HALVARD", "F84");
     app::Workspace& ws = *rig.parts.ws;
-    ASSERT_EQ(ws.CoreFamily, 2);
+    ASSERT_EQ(ws.CoreFamily, app::CoreFamilyKind::MidRange14);
     rig.WriteProgram({0x3005, 0x2801}, {}, 0x3FF5);
     ASSERT_TRUE(rig.parts.debugger->ReadyEmulator()) << rig.parts.ui.LastStatus();
     const Lines log = rig.Log();
@@ -256,41 +257,75 @@ INSTANTIATE_TEST_SUITE_P(
                                    "The Tarnwick Halvard's PODs cannot emulate the PIC16C54!"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// The debug engine on a simulated port (the simulator started by the port itself, for the
+// workspace's model and device), the emulator found, and a two-word 14-bit program with a
+// breakpoint on its second word waiting for bring-up.
+struct SimulatedPortRig {
+    explicit SimulatedPortRig(const std::string& device) : parts(true) {
+        ::setenv("TARNWICK_SIM", SimProcess::BinaryPath().c_str(), 1);
+        app::Workspace& ws = *parts.ws;
+        ws.ProgramDir = ORB_TEST_DATA_DIR;
+        ws.Config.DeviceName = device;
+        ws.Config.ProductId = app::ProductXX;
+        ws.Config.Reset = 1;
+        if (!device.empty()) {
+            EXPECT_TRUE(app::LoadDeviceInfo(ws).Ok());
+        }
+        auto simulated = std::make_unique<emulator::SimulatedEmulatorPort>(
+            ws, realTime, link::MakePosixSerialPort());
+        port = simulated.get();
+        parts.Connect(std::move(simulated), "sim");
+        parts.emulator->SetPersistProductId(false);
+        EXPECT_TRUE(parts.emulator->LookForEmulator()) << parts.ui.LastStatus();
+
+        ws.OtherFileKind = app::OtherFile::Hex;
+        ws.Config.SourceType = 4;
+        ws.SourceFileName = parts.temp.File("prog.asm");
+        std::string hex = HexFileOfWords({0x3000, 0x2801});
+        hex.insert(hex.size() - std::string(":00000001FF\n").size(),
+                   HexRecord(0x2007 * 2, {0xF1, 0x3F}));
+        parts.temp.Write("prog.HEX", hex);
+        parts.MapLines(0, 1, 1);
+        ws.EditorLineCount = 2;
+        ws.LineBreakpoints[2] = 1;
+        ws.NeedsBuild = false;
+        ws.NeedsBringUp = true;
+    }
+
+    link::SteadyClock realTime; // the simulator's start is waited for in real time
+    DebuggerParts parts;
+    emulator::SimulatedEmulatorPort* port = nullptr;
+};
+
 // On a simulated port's line the search and the whole bring-up (download, breakpoints,
 // reset) make none of the fixed waits the hardware needs; a real line keeps every one of
 // them (the tests above).
 TEST(BringUpSim, ASimulatedPortMakesNoneOfTheHardwaresWaits) {
-    ::setenv("TARNWICK_SIM", SimProcess::BinaryPath().c_str(), 1);
-    DebuggerParts parts(true);
-    app::Workspace& ws = *parts.ws;
-    ws.ProgramDir = ORB_TEST_DATA_DIR;
-    ws.Config.DeviceName = "F84";
-    ws.Config.ProductId = app::ProductXX;
-    ws.Config.Reset = 1;
-    ASSERT_TRUE(app::LoadDeviceInfo(ws).Ok());
-    link::SteadyClock realTime; // the simulator's start is waited for in real time
-    parts.Connect(std::make_unique<emulator::SimulatedEmulatorPort>(ws, realTime,
-                                                                    link::MakePosixSerialPort()),
-                  "sim");
-    parts.emulator->SetPersistProductId(false);
-    ASSERT_TRUE(parts.emulator->LookForEmulator()) << parts.ui.LastStatus();
-
-    ws.OtherFileKind = app::OtherFile::Hex;
-    ws.Config.SourceType = 4;
-    ws.SourceFileName = parts.temp.File("prog.asm");
-    std::string hex = HexFileOfWords({0x3000, 0x2801});
-    hex.insert(hex.size() - std::string(":00000001FF\n").size(),
-               HexRecord(0x2007 * 2, {0xF1, 0x3F}));
-    parts.temp.Write("prog.HEX", hex);
-    parts.MapLines(0, 1, 1);
-    ws.EditorLineCount = 2;
-    ws.LineBreakpoints[2] = 1;
-    ws.NeedsBuild = false;
-    ws.NeedsBringUp = true;
-    ASSERT_TRUE(parts.debugger->ReadyEmulator()) << parts.ui.LastStatus();
-    EXPECT_EQ(ws.ProgramImage[1].Breakpoint, 1);
-    for (const link::Duration d : parts.clock.Sleeps)
+    SimulatedPortRig rig("F84");
+    ASSERT_TRUE(rig.parts.debugger->ReadyEmulator()) << rig.parts.ui.LastStatus();
+    EXPECT_EQ(rig.parts.ws->ProgramImage[1].Breakpoint, 1);
+    for (const link::Duration d : rig.parts.clock.Sleeps)
         EXPECT_LT(d, 50ms);
+}
+
+// A project whose device is chosen after the simulated emulator started (a new source, the
+// device picked in Project Information) runs on a simulator that emulates that device: its
+// peripherals are the device's own.
+TEST(BringUpSim, ASimulatedEmulatorFollowsTheDeviceChosenAfterItStarted) {
+    SimulatedPortRig rig("");
+    const std::vector<std::string>& started = rig.port->Simulator().Arguments();
+    ASSERT_EQ(std::count(started.begin(), started.end(), "--device"), 0);
+    app::Workspace& ws = *rig.parts.ws;
+    ws.Config.DeviceName = "74";
+    ASSERT_TRUE(app::LoadDeviceInfo(ws).Ok());
+
+    ASSERT_TRUE(rig.parts.debugger->ReadyEmulator()) << rig.parts.ui.LastStatus();
+    const std::vector<std::string> want{"--device", "74"};
+    EXPECT_EQ(rig.port->Simulator().Arguments(), want);
+    EXPECT_TRUE(ws.EmulatorFound);
+    EXPECT_EQ(ws.ProgramImage[1].Breakpoint, 1);
+    EXPECT_FALSE(rig.port->PeerOutdated());
+    EXPECT_EQ(rig.parts.ui.LastStatus(), "Ready.");
 }
 
 TEST(BringUpSim, FailureKeepsBringUpPendingWithItsMessage) {

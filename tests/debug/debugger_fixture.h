@@ -67,7 +67,7 @@ struct DebuggerParts {
     }
 
     // A found emulator of the model, with a program ready to be brought up.
-    void Emulator(std::uint8_t productId, std::uint8_t coreFamily) {
+    void Emulator(std::uint8_t productId, app::CoreFamilyKind coreFamily) {
         ws->Config.ProductId = productId;
         ws->CoreFamily = coreFamily;
         ws->EmulatorFound = true;

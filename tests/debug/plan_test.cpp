@@ -12,6 +12,7 @@ namespace orb::debug {
 namespace {
 
 using app::ProgramWord;
+using enum app::CoreFamilyKind;
 
 std::unique_ptr<Image> EmptyImage() {
     return std::make_unique<Image>();
@@ -29,7 +30,7 @@ TEST(DownloadPlan, TwelveBitResetVectorGoesAloneAndTrailingGapIsNotSent) {
     for (int a = 0; a <= 0x23; ++a)
         (*image)[a].Instruction = 0x0C01;
     (*image)[0x1FF].Instruction = 0x0A00;
-    DownloadPlan plan = PlanDownload(*image, 0x1FF, 0);
+    DownloadPlan plan = PlanDownload(*image, 0x1FF, Baseline12);
     EXPECT_TRUE(plan.SendResetVectorAlone);
     EXPECT_EQ(plan.Count, 36);
 }
@@ -38,10 +39,10 @@ TEST(DownloadPlan, FourteenBitCountsUpToTheLastWord) {
     auto image = EmptyImage();
     (*image)[0].Instruction = 0x2805;
     (*image)[0x3E].Instruction = 0x0008;
-    DownloadPlan plan = PlanDownload(*image, 0x3FF, 2);
+    DownloadPlan plan = PlanDownload(*image, 0x3FF, MidRange14);
     EXPECT_FALSE(plan.SendResetVectorAlone);
     EXPECT_EQ(plan.Count, 63);
-    EXPECT_EQ(PlanDownload(*EmptyImage(), 0x3FF, 2).Count, 0);
+    EXPECT_EQ(PlanDownload(*EmptyImage(), 0x3FF, MidRange14).Count, 0);
 }
 
 TEST(DeviceCodes, FiveXXxAndHalvard) {
@@ -63,11 +64,11 @@ TEST(DeviceCodes, FiveXXxAndHalvard) {
     app::DeviceInfo d;
     d.TypeHigh = 0x12;
     d.TypeLow = 0x34;
-    EXPECT_EQ(HalvardDeviceCode(d, 0, true), 0x1234);
-    EXPECT_EQ(HalvardDeviceCode(d, 0, false), 0x1235);
+    EXPECT_EQ(HalvardDeviceCode(d, Baseline12, true), 0x1234);
+    EXPECT_EQ(HalvardDeviceCode(d, Baseline12, false), 0x1235);
     d.TypeLow = 0x35;
-    EXPECT_EQ(HalvardDeviceCode(d, 0, true), 0x1234);
-    EXPECT_EQ(HalvardDeviceCode(d, 2, true), 0x1235); // 14-bit: watchdog goes by register
+    EXPECT_EQ(HalvardDeviceCode(d, Baseline12, true), 0x1234);
+    EXPECT_EQ(HalvardDeviceCode(d, MidRange14, true), 0x1235); // 14-bit: watchdog goes by register
 }
 
 TEST(RandomFill, TwelveBitSkipsMirroredHalves) {
@@ -79,29 +80,28 @@ TEST(RandomFill, TwelveBitSkipsMirroredHalves) {
         auto r = Range(base, base + 0xF);
         want.insert(want.end(), r.begin(), r.end());
     }
-    EXPECT_EQ(RandomFillAddresses(d, 0), want);
+    EXPECT_EQ(RandomFillAddresses(d, Baseline12), want);
     d.RamEnd = 0x1F;
-    EXPECT_EQ(RandomFillAddresses(d, 0), Range(0x07, 0x1F));
+    EXPECT_EQ(RandomFillAddresses(d, Baseline12), Range(0x07, 0x1F));
 }
 
 TEST(RandomFill, FourteenBitAddsBankOneOnlyWhenPresent) {
     app::DeviceInfo d;
     d.RamStart = 0x0C;
     d.RamEnd = 0x2F;
-    EXPECT_EQ(RandomFillAddresses(d, 2), Range(0x0C, 0x2F)); // Ram1Start 0: no bank 1
+    EXPECT_EQ(RandomFillAddresses(d, MidRange14), Range(0x0C, 0x2F)); // Ram1Start 0: no bank 1
     d.Ram1Start = 0xA0;
     d.Ram1End = 0xA3;
     auto want = Range(0x0C, 0x2F);
     want.insert(want.end(), {0xA0, 0xA1, 0xA2, 0xA3});
-    EXPECT_EQ(RandomFillAddresses(d, 2), want);
+    EXPECT_EQ(RandomFillAddresses(d, MidRange14), want);
 }
 
 TEST(ResettableRegister, LimitsPerCore) {
-    EXPECT_TRUE(ResettableRegister(0x87, 0));
-    EXPECT_FALSE(ResettableRegister(0x88, 0));
-    EXPECT_TRUE(ResettableRegister(0x200, 2));
-    EXPECT_FALSE(ResettableRegister(0x201, 2));
-    EXPECT_FALSE(ResettableRegister(0x00, 1));
+    EXPECT_TRUE(ResettableRegister(0x87, Baseline12));
+    EXPECT_FALSE(ResettableRegister(0x88, Baseline12));
+    EXPECT_TRUE(ResettableRegister(0x200, MidRange14));
+    EXPECT_FALSE(ResettableRegister(0x201, MidRange14));
 }
 
 TEST(ProgramClock, BitStuffingExamples) {
@@ -165,10 +165,10 @@ TEST_F(SteppingFixture, StepOverNeedsRunForCallsAndInnerGotos14) {
     Line(4, 0x06, 0x07, 0x0000);
     (*image)[0x07].Instruction = 0x2806; // GOTO 0x06: back into the block
     Line(5, 0x08, 0x08, 0x2820);         // GOTO elsewhere
-    EXPECT_TRUE(StepOverNeedsRun(*image, 0x05, 3, 0x3FF, 2));
-    EXPECT_TRUE(StepOverNeedsRun(*image, 0x06, 4, 0x3FF, 2));
-    EXPECT_FALSE(StepOverNeedsRun(*image, 0x08, 5, 0x3FF, 2));
-    EXPECT_FALSE(StepOverNeedsRun(*image, 0x05, -1, 0x3FF, 2));
+    EXPECT_TRUE(StepOverNeedsRun(*image, 0x05, 3, 0x3FF, MidRange14));
+    EXPECT_TRUE(StepOverNeedsRun(*image, 0x06, 4, 0x3FF, MidRange14));
+    EXPECT_FALSE(StepOverNeedsRun(*image, 0x08, 5, 0x3FF, MidRange14));
+    EXPECT_FALSE(StepOverNeedsRun(*image, 0x05, -1, 0x3FF, MidRange14));
 }
 
 TEST_F(SteppingFixture, StepOverNeedsRunForCallsAndInnerGotos12) {
@@ -176,10 +176,10 @@ TEST_F(SteppingFixture, StepOverNeedsRunForCallsAndInnerGotos12) {
     Line(4, 0x06, 0x07, 0x0C00);
     (*image)[0x07].Instruction = 0x0A06; // GOTO 0x06
     Line(5, 0x08, 0x08, 0x0A20);
-    EXPECT_TRUE(StepOverNeedsRun(*image, 0x05, 3, 0x1FF, 0));
-    EXPECT_TRUE(StepOverNeedsRun(*image, 0x06, 4, 0x1FF, 0));
-    EXPECT_FALSE(StepOverNeedsRun(*image, 0x08, 5, 0x1FF, 0));
-    EXPECT_FALSE(StepOverNeedsRun(*image, 0x05, 3, 0x1FF, 2)); // 0x0910 is no 14-bit CALL
+    EXPECT_TRUE(StepOverNeedsRun(*image, 0x05, 3, 0x1FF, Baseline12));
+    EXPECT_TRUE(StepOverNeedsRun(*image, 0x06, 4, 0x1FF, Baseline12));
+    EXPECT_FALSE(StepOverNeedsRun(*image, 0x08, 5, 0x1FF, Baseline12));
+    EXPECT_FALSE(StepOverNeedsRun(*image, 0x05, 3, 0x1FF, MidRange14)); // 0x0910 is no 14-bit CALL
 }
 
 TEST_F(SteppingFixture, StepOverTargets) {

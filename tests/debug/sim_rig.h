@@ -69,7 +69,8 @@ struct SimRig {
         text.erase(text.size() - std::string(":00000001FF\n").size());
         for (auto [address, word] : more)
             text += wordRecord(address, word);
-        text += wordRecord(parts.ws->CoreFamily == 0 ? 0xFFF : 0x2007, config);
+        text += wordRecord(parts.ws->CoreFamily == app::CoreFamilyKind::Baseline12 ? 0xFFF : 0x2007,
+                           config);
         text += ":00000001FF\n";
         parts.temp.Write("prog.HEX", text);
     }

@@ -9,6 +9,7 @@
 #include "orb/core/debug/open_program.h"
 #include "orb/core/debug/trace_ring.h"
 #include "orb/core/emulator/detection.h"
+#include "orb/core/views/watch_list.h"
 #include "tests/debug/debugger_fixture.h"
 #include "tests/debug/scripted_emulator.h"
 
@@ -16,16 +17,17 @@ namespace orb::testing {
 namespace {
 
 using Request = ScriptedEmulator::Request;
+using enum app::CoreFamilyKind;
 
 struct Scripted : DebuggerParts {
-    Scripted(std::uint8_t productId, std::uint8_t family) {
+    Scripted(std::uint8_t productId, app::CoreFamilyKind family) {
         auto owned = std::make_unique<RecordingSerialPort>(&clock);
         port = owned.get();
         emu = std::make_unique<ScriptedEmulator>(*port, productId);
         Connect(std::move(owned), "/dev/scripted");
         Emulator(productId, family);
         ws->NeedsBringUp = false;
-        ws->Device.ProgramTop = family == 0 ? 0x1FF : 0x3FF;
+        ws->Device.ProgramTop = family == Baseline12 ? 0x1FF : 0x3FF;
         ws->Oscillator.FrequencyHz = 4'000'000;
         ws->Config.TraceEn = true;
     }
@@ -40,7 +42,7 @@ std::uint8_t Pattern(std::size_t i) {
 struct LayoutCase {
     const char* Name;
     std::uint8_t ProductId;
-    std::uint8_t Family;
+    app::CoreFamilyKind Family;
     std::uint8_t FirmwareMajor, FirmwareMinor;
     int ReplyLength;
 };
@@ -68,7 +70,7 @@ TEST_P(FileRegisterLayout, StoresEachReplyByteAtItsRegister) {
     ASSERT_TRUE(s.debugger->ReadFileRegisters());
     EXPECT_EQ(s.port->InputLeft(), 0u) << "the whole reply was read";
 
-    if (c.Family == 0) {
+    if (c.Family == Baseline12) {
         const std::size_t stride = c.ProductId == app::Product5X ? 2 : 1;
         EXPECT_EQ(regs[0x00], Pattern(0));
         EXPECT_EQ(regs[0x1F], Pattern(31 * stride));
@@ -93,15 +95,15 @@ TEST_P(FileRegisterLayout, StoresEachReplyByteAtItsRegister) {
 
 INSTANTIATE_TEST_SUITE_P(
     Models, FileRegisterLayout,
-    ::testing::Values(LayoutCase{"FiveX", app::Product5X, 0, 2, 0, 186},
-                      LayoutCase{"Halvard12", app::ProductHalvard, 0, 2, 0, 98},
-                      LayoutCase{"XX", app::ProductXX, 2, 2, 0, 266},
-                      LayoutCase{"XX13", app::ProductXX, 2, 1, 3, 521},
-                      LayoutCase{"Halvard14", app::ProductHalvard, 2, 2, 1, 267}),
+    ::testing::Values(LayoutCase{"FiveX", app::Product5X, Baseline12, 2, 0, 186},
+                      LayoutCase{"Halvard12", app::ProductHalvard, Baseline12, 2, 0, 98},
+                      LayoutCase{"XX", app::ProductXX, MidRange14, 2, 0, 266},
+                      LayoutCase{"XX13", app::ProductXX, MidRange14, 1, 3, 521},
+                      LayoutCase{"Halvard14", app::ProductHalvard, MidRange14, 2, 1, 267}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(XxRegisterLayout, RegisterFFIsTheWByte) {
-    Scripted s(app::ProductXX, 2);
+    Scripted s(app::ProductXX, MidRange14);
     s.emu->FileRegisterReplyLength = 266;
     s.emu->Data[emulator::cmdReadFileRegisters] = [](const Request&) {
         std::vector<std::uint8_t> d(256);
@@ -114,7 +116,7 @@ TEST(XxRegisterLayout, RegisterFFIsTheWByte) {
 }
 
 TEST(ReadEeprom, ReadsEveryAddressUpToTheSizeOrNothing) {
-    Scripted s(app::ProductXX, 2);
+    Scripted s(app::ProductXX, MidRange14);
     s.emu->Data[emulator::cmdReadEeprom] = [](const Request& r) {
         return std::vector<std::uint8_t>{static_cast<std::uint8_t>(0xE0 + r.Params[0])};
     };
@@ -128,7 +130,7 @@ TEST(ReadEeprom, ReadsEveryAddressUpToTheSizeOrNothing) {
 }
 
 TEST(ReadWatched, TwoRegistersPerEntryBelowTheLimit) {
-    Scripted s(app::Product5X, 0);
+    Scripted s(app::Product5X, Baseline12);
     s.ws->WatchTable[0] = {"COUNT", 0, 0x10};
     s.ws->WatchTable[1] = {"FAR", 0, 0x88}; // not a 5X register
     s.ws->WatchTable[2] = {"LAST", 0, 0x87};
@@ -143,8 +145,25 @@ TEST(ReadWatched, TwoRegistersPerEntryBelowTheLimit) {
     EXPECT_EQ(s.ws->Target.FileRegisters[0x11], 0x12);
 }
 
+TEST(ReadWatched, ABitEntryReadsItsRegisterAndAValueEntryNothing) {
+    Scripted s(app::ProductXX, MidRange14);
+    app::WatchEntry flags{"FLAGS.3", 0, 0x0E};
+    views::MakeBitWatch(flags, 3); // the bit number lies above the address
+    s.ws->WatchTable[0] = flags;
+    s.ws->WatchTable[1] = {"TABLEN", views::KindValue, 0x08};
+    s.emu->Data[emulator::cmdReadRegister] = [](const Request&) {
+        return std::vector<std::uint8_t>{0x08};
+    };
+    ASSERT_TRUE(s.debugger->ReadWatchedRegisters());
+    std::vector<std::uint16_t> read;
+    for (const Request& r : s.emu->Log)
+        read.push_back(r.Params[0]);
+    EXPECT_EQ(read, (std::vector<std::uint16_t>{0x0E, 0x0F}));
+    EXPECT_EQ(views::WatchValue(*s.ws, flags), 1u);
+}
+
 TEST(Refresh, ReadsOnlyWhatTheShowingViewsNeed) {
-    Scripted s(app::ProductXX, 2);
+    Scripted s(app::ProductXX, MidRange14);
     s.ws->Device.EepromSize = 1;
     s.ws->WatchTable[0] = {"X", 0, 0x20};
     s.ui.Showing = {View::Watch};
@@ -164,7 +183,7 @@ TEST(Refresh, ReadsOnlyWhatTheShowingViewsNeed) {
 }
 
 TEST(ReadyEmulator, RefusesWhileBusyAndBuildsAChangedSourceFirst) {
-    Scripted s(app::ProductXX, 2);
+    Scripted s(app::ProductXX, MidRange14);
     s.ws->NeedsBringUp = false;
     s.ws->Busy = true;
     EXPECT_FALSE(s.debugger->ReadyEmulator());
@@ -200,7 +219,7 @@ TEST(OpenProgram, KindsByExtensionAndRefusals) {
     EXPECT_EQ(debug::OtherFileKindOf("/p/SUM.HEX"), app::OtherFile::Hex);
     EXPECT_EQ(debug::OtherFileKindOf("/p/sum.Obj"), app::OtherFile::Obj);
     EXPECT_EQ(debug::OtherFileKindOf("/p/sum.asm"), app::OtherFile::None);
-    Scripted s(app::ProductXX, 2);
+    Scripted s(app::ProductXX, MidRange14);
     EXPECT_FALSE(debug::OpenProgramFile(*s.ws, s.ui, *s.debugger, "/p/sum.asm"));
     EXPECT_EQ(s.ui.LastStatus(), "/p/sum.asm: not a COD, HEX or OBJ file!");
     const std::string missing = s.temp.File("none.cod");
@@ -240,7 +259,7 @@ TEST(OpenProgram, WithoutAnEmulatorShowsWhyInPlaceOfLoading) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        Scripted s(c.ProductId == app::ProductNone ? app::ProductXX : c.ProductId, 2);
+        Scripted s(c.ProductId == app::ProductNone ? app::ProductXX : c.ProductId, MidRange14);
         s.ws->ProgramDir = ORB_TEST_DATA_DIR;
         s.ws->Config.DeviceName = "F84";
         s.ws->EmulatorFound = false;
@@ -259,7 +278,7 @@ TEST(OpenProgram, WithoutAnEmulatorShowsWhyInPlaceOfLoading) {
 // --- Trace and cycles ---
 
 struct TraceFixture : ::testing::Test {
-    Scripted s{app::ProductHalvard, 2};
+    Scripted s{app::ProductHalvard, MidRange14};
     TraceFixture() {
         s.ws->TraceAvailable = true;
         for (std::uint16_t a = 0; a < 40; ++a)
@@ -498,7 +517,7 @@ TEST_F(TraceFixture, AStreamThatStopsAnsweringIsSaidOnTheStatusLine) {
 // --- Halvard clock and external break ---
 
 TEST(HalvardClock, ControlByteThenTheShifts) {
-    Scripted s(app::ProductHalvard, 2);
+    Scripted s(app::ProductHalvard, MidRange14);
     s.ws->Oscillator.OscCodes = {0x00, 0x00, 0x1F};
     s.ws->Oscillator.OscFlag = 1;
     s.emu->ControlByte = 0x81;
@@ -528,7 +547,7 @@ TEST(HalvardClock, AFailedStepStopsTheGo) {
                           Case{"write control", emulator::cmdWriteControl, 0},
                           Case{"first shift", emulator::cmdShiftClock, 1}}) {
         SCOPED_TRACE(c.Name);
-        Scripted s(app::ProductHalvard, 2);
+        Scripted s(app::ProductHalvard, MidRange14);
         s.emu->ReplyCut[c.Failing] = 0;
         s.debugger->mRunGoClick();
         EXPECT_EQ(s.emu->Commands(emulator::cmdShiftClock).size(), c.ShiftsSent);
@@ -546,7 +565,7 @@ TEST(HalvardClock, AFailedStepStopsTheGo) {
 // The program counter that cannot be read after a stop is not guessed from an older reply:
 // nothing is set on the target or shown as the execution point, and one report is made.
 TEST(RunControl, AProgramCounterThatCannotBeReadEndsTheRun) {
-    Scripted s(app::ProductXX, 2);
+    Scripted s(app::ProductXX, MidRange14);
     s.emu->ReplyCut[emulator::cmdReadPC] = 0;
     s.ws->ReplyBuffer[7] = 0x34; // an older reply's word
     s.ws->ReplyBuffer[8] = 0x01;
@@ -559,7 +578,7 @@ TEST(RunControl, AProgramCounterThatCannotBeReadEndsTheRun) {
 }
 
 TEST(ExternalBreak, PulseKeepsBitOneWhileDisabled) {
-    Scripted s(app::ProductHalvard, 2);
+    Scripted s(app::ProductHalvard, MidRange14);
     s.debugger->PulseExternalBreak();
     EXPECT_EQ(s.emu->Log, (std::vector<Request>{{emulator::cmdBreakControl, {0x50}},
                                                 {emulator::cmdBreakControl, {0x52}}}));
@@ -569,13 +588,13 @@ TEST(ExternalBreak, PulseKeepsBitOneWhileDisabled) {
     EXPECT_EQ(s.emu->Log.size(), 3u);
     EXPECT_EQ(s.emu->Log[2], (Request{emulator::cmdBreakControl, {0x50}}));
 
-    Scripted xx(app::ProductXX, 2);
+    Scripted xx(app::ProductXX, MidRange14);
     xx.debugger->PulseExternalBreak();
     EXPECT_TRUE(xx.emu->Log.empty());
 }
 
 TEST(ExternalBreak, GoOnAHalvardReportsTheAddressUnchanged) {
-    Scripted s(app::ProductHalvard, 2);
+    Scripted s(app::ProductHalvard, MidRange14);
     s.ws->TraceAvailable = true;
     s.ws->Config.TraceEn = false;
     s.emu->StatusByte = 0x04;

@@ -7,15 +7,17 @@
 namespace orb::editor {
 namespace {
 
+using enum app::CoreFamilyKind;
+
 // Each line with its classes written under it: M mnemonic, D directive, L label, N number,
 // S string, C comment; a blank is Default.
 struct Row {
-    std::uint8_t Family;
+    std::optional<app::CoreFamilyKind> Family;
     const char* Line;
     const char* Classes;
 };
 
-std::string Render(std::string_view line, std::uint8_t family) {
+std::string Render(std::string_view line, std::optional<app::CoreFamilyKind> family) {
     std::string out(line.size(), ' ');
     for (const SyntaxSpan& span : ClassifyMpasmLine(line, family)) {
         const char mark = "-MDLNSC"[static_cast<int>(span.Class)];
@@ -29,38 +31,41 @@ std::string Render(std::string_view line, std::uint8_t family) {
 
 TEST(MpasmSyntax, ClassesOfATableOfLines) {
     const Row rows[] = {
-        {2, "COUNT   equ     0x0C            ; loop counter",
+        {MidRange14, "COUNT   equ     0x0C            ; loop counter",
          "LLLLL   DDD     NNNN            CCCCCCCCCCCCCC"},
-        {2, "start:", "LLLLLL"},
-        {2, "        bsf     STATUS, RP0", "        MMM"},
-        {2, "loop    movlw   H'1F'", "LLLL    MMMMM   NNNNN"},
-        {2, "        movlw   .10", "        MMMMM   NNN"},
-        {2, "        movlw   D'10'", "        MMMMM   NNNNN"},
-        {2, "        retlw   B'1010'", "        MMMMM   NNNNNNN"},
-        {2, "        movlw   0AAh", "        MMMMM   NNNN"},
-        {2, "        movlw   A'c'", "        MMMMM   NNNN"},
-        {2, "        movlw   'c'", "        MMMMM   SSS"},
-        {2, "        dt      \"abc\", 0", "        DD      SSSSS  N"},
-        {2, "        include \"p16f84.inc\"", "        DDDDDDD SSSSSSSSSSSS"},
-        {2, "#include <p16f84.inc> ; the header", "DDDDDDDD SSSSSSSSSSSS CCCCCCCCCCCC"},
-        {2, "        __config _XT_OSC & _WDT_OFF", "        DDDDDDDD"},
-        {2, "        errorlevel -302", "        DDDDDDDDDD  NNN"},
-        {2, "        addlw   0x11", "        MMMMM   NNNN"},
-        {0, "        addlw   0x11", "                NNNN"}, // no ADDLW on the 12-bit core
-        {0, "        retlw   0", "        MMMMM   N"},
-        {2, "        RETURN", "        MMMMMM"},
-        {2, "        goto    sum", "        MMMM"},
-        {2, "; a whole comment with \"quotes\" and 12", "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC"},
-        {2, "        cblock 0x20", "        DDDDDD NNNN"},
-        {2, "mymac   macro   arg", "LLLLL   DDDDD"},
-        {2, "", ""},
+        {MidRange14, "start:", "LLLLLL"},
+        {MidRange14, "        bsf     STATUS, RP0", "        MMM"},
+        {MidRange14, "loop    movlw   H'1F'", "LLLL    MMMMM   NNNNN"},
+        {MidRange14, "        movlw   .10", "        MMMMM   NNN"},
+        {MidRange14, "        movlw   D'10'", "        MMMMM   NNNNN"},
+        {MidRange14, "        retlw   B'1010'", "        MMMMM   NNNNNNN"},
+        {MidRange14, "        movlw   0AAh", "        MMMMM   NNNN"},
+        {MidRange14, "        movlw   A'c'", "        MMMMM   NNNN"},
+        {MidRange14, "        movlw   'c'", "        MMMMM   SSS"},
+        {MidRange14, "        dt      \"abc\", 0", "        DD      SSSSS  N"},
+        {MidRange14, "        include \"p16f84.inc\"", "        DDDDDDD SSSSSSSSSSSS"},
+        {MidRange14, "#include <p16f84.inc> ; the header", "DDDDDDDD SSSSSSSSSSSS CCCCCCCCCCCC"},
+        {MidRange14, "        __config _XT_OSC & _WDT_OFF", "        DDDDDDDD"},
+        {MidRange14, "        errorlevel -302", "        DDDDDDDDDD  NNN"},
+        {MidRange14, "        addlw   0x11", "        MMMMM   NNNN"},
+        {Baseline12, "        addlw   0x11", "                NNNN"}, // no ADDLW on the 12-bit core
+        {std::nullopt, "        addlw   0x11", "        MMMMM   NNNN"}, // no core named: 14-bit
+        {Baseline12, "        retlw   0", "        MMMMM   N"},
+        {MidRange14, "        RETURN", "        MMMMMM"},
+        {MidRange14, "        goto    sum", "        MMMM"},
+        {MidRange14, "; a whole comment with \"quotes\" and 12",
+         "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC"},
+        {MidRange14, "        cblock 0x20", "        DDDDDD NNNN"},
+        {MidRange14, "mymac   macro   arg", "LLLLL   DDDDD"},
+        {MidRange14, "", ""},
     };
     for (const Row& row : rows)
         EXPECT_EQ(Render(row.Line, row.Family), row.Classes) << row.Line;
 }
 
 TEST(MpasmSyntax, AnUnclosedStringEndsWithTheLine) {
-    EXPECT_EQ(Render("        dt \"abc ; not a comment", 2), "        DD SSSSSSSSSSSSSSSSSSSS");
+    EXPECT_EQ(Render("        dt \"abc ; not a comment", MidRange14),
+              "        DD SSSSSSSSSSSSSSSSSSSS");
 }
 
 } // namespace

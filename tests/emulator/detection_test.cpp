@@ -15,6 +15,7 @@ using namespace orb::link;
 using namespace orb::emulator;
 using Bytes = RecordingSerialPort::Bytes;
 using app::Command;
+using enum app::CoreFamilyKind;
 
 class DetectionTest : public EmulatorTest {
 protected:
@@ -50,15 +51,16 @@ TEST_F(DetectionTest, FiveXAndXXGiveTitleCoreFamilyAndReady) {
     struct Case {
         std::uint8_t Id;
         int Com;
-        int Family;
+        app::CoreFamilyKind Family;
         const char* Title;
     };
     for (Case c :
-         {Case{app::Product5X, 3, 0, "Brenmark Design Environment - Tarnwick 5X on COM3"},
-          Case{app::ProductXX, 2, 2, "Brenmark Design Environment - Tarnwick XX on COM2"}}) {
+         {Case{app::Product5X, 3, Baseline12, "Brenmark Design Environment - Tarnwick 5X on COM3"},
+          Case{app::ProductXX, 2, MidRange14,
+               "Brenmark Design Environment - Tarnwick XX on COM2"}}) {
         ws->Config.ProductId = c.Id;
         ws->Config.ComPort = static_cast<std::uint8_t>(c.Com);
-        ws->CoreFamily = 9;
+        ws->CoreFamily = c.Family == Baseline12 ? MidRange14 : Baseline12; // the other core
         Emulator(1, 3);
         const auto start = clock.Now();
         EXPECT_TRUE(emu.LookForEmulator());
@@ -88,45 +90,57 @@ TEST_F(DetectionTest, HalvardPodChecksInOrder) {
         std::vector<std::string> Messages; // each in red, with a beep
         const char* Model;
         bool Found;
-        int CoreFamily; // 9 = unchanged
+        std::optional<app::CoreFamilyKind> CoreFamily; // empty: left as it was
     };
     const Case cases[] = {
-        {0, 0, {}, "Tarnwick Halvard/5X", true, 0},
-        {2, 1, {}, "Tarnwick Halvard/XX", true, 2},
-        {2, 14, {}, "Tarnwick Halvard/XX", true, 2},
-        {3, 0, {"Family POD not installed!"}, "Tarnwick Halvard/NONE", false, 9},
-        {3, 15, {"Family POD not installed!"}, "Tarnwick Halvard/NONE", false, 9},
-        {2, 15, {"Member POD not installed!"}, "Tarnwick Halvard/NONE", false, 9},
+        {0, 0, {}, "Tarnwick Halvard/5X", true, Baseline12},
+        {2, 1, {}, "Tarnwick Halvard/XX", true, MidRange14},
+        {2, 14, {}, "Tarnwick Halvard/XX", true, MidRange14},
+        {3, 0, {"Family POD not installed!"}, "Tarnwick Halvard/NONE", false, std::nullopt},
+        {3, 15, {"Family POD not installed!"}, "Tarnwick Halvard/NONE", false, std::nullopt},
+        {2, 15, {"Member POD not installed!"}, "Tarnwick Halvard/NONE", false, std::nullopt},
         {0,
          15,
          {"Member POD not installed!", "Member POD not correct or missing!"},
          "Tarnwick Halvard/NONE",
          false,
-         9},
-        {0, 4, {"Member POD not correct or missing!"}, "Tarnwick Halvard/NONE", false, 9},
-        {2, 0, {"Member POD not correct or missing!"}, "Tarnwick Halvard/NONE", false, 9},
-        {1, 3, {}, "", true, 9},
+         std::nullopt},
+        {0,
+         4,
+         {"Member POD not correct or missing!"},
+         "Tarnwick Halvard/NONE",
+         false,
+         std::nullopt},
+        {2,
+         0,
+         {"Member POD not correct or missing!"},
+         "Tarnwick Halvard/NONE",
+         false,
+         std::nullopt},
+        {1, 3, {}, "", true, std::nullopt},
     };
     ws->Config.ProductId = app::ProductHalvard;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "family " << c.Family << " member " << c.Member);
-        ui.Statuses.clear();
-        ui.Beeps.clear();
-        ws->CoreFamily = 9;
-        Emulator(2, 0, Pods(c.Family, c.Member));
-        EXPECT_TRUE(emu.IdentifyEmulator());
-        std::vector<std::string> errors;
-        for (const auto& s : ui.Statuses)
-            if (s.Colour == StatusColour::Error)
-                errors.push_back(s.Text);
-        EXPECT_EQ(errors, c.Messages);
-        EXPECT_EQ(ui.Beeps.size(), c.Messages.size());
-        EXPECT_EQ(ws->EmulatorFound, c.Found);
-        EXPECT_EQ(ws->CoreFamily, c.CoreFamily);
-        EXPECT_EQ(ui.Captions.back(), EmulatorTitle(c.Model, 1));
-        EXPECT_EQ(ws->FamilyPod, c.Family);
-        EXPECT_EQ(ws->MemberPod, c.Member);
-    }
+    for (const Case& c : cases)
+        for (app::CoreFamilyKind before : {Baseline12, MidRange14}) {
+            SCOPED_TRACE(::testing::Message() << "family " << c.Family << " member " << c.Member
+                                              << " core before " << static_cast<int>(before));
+            ui.Statuses.clear();
+            ui.Beeps.clear();
+            ws->CoreFamily = before;
+            Emulator(2, 0, Pods(c.Family, c.Member));
+            EXPECT_TRUE(emu.IdentifyEmulator());
+            std::vector<std::string> errors;
+            for (const auto& s : ui.Statuses)
+                if (s.Colour == StatusColour::Error)
+                    errors.push_back(s.Text);
+            EXPECT_EQ(errors, c.Messages);
+            EXPECT_EQ(ui.Beeps.size(), c.Messages.size());
+            EXPECT_EQ(ws->EmulatorFound, c.Found);
+            EXPECT_EQ(ws->CoreFamily, c.CoreFamily.value_or(before));
+            EXPECT_EQ(ui.Captions.back(), EmulatorTitle(c.Model, 1));
+            EXPECT_EQ(ws->FamilyPod, c.Family);
+            EXPECT_EQ(ws->MemberPod, c.Member);
+        }
     EXPECT_EQ(EmulatorTitle("Tarnwick Halvard/NONE", 1),
               "Brenmark Design Environment - Tarnwick Halvard/NONE on COM1");
 }

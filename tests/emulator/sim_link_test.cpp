@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 using namespace orb::link;
 using namespace orb::emulator;
 using app::Command;
+using enum app::CoreFamilyKind;
 
 // Receive deadline for these tests: long enough for any machine to answer, short enough to
 // provoke timeouts quickly.
@@ -70,7 +71,9 @@ struct DetectCase {
     const char* Title;
     std::vector<std::string> Errors; // red status messages in order
     bool Found;
-    int CoreFamily; // 9 = not set
+    // CoreFamily before and after: a detection that leaves it alone starts from the core a
+    // wrong write would give.
+    app::CoreFamilyKind Before, After;
     bool Trace;
 };
 // Shown in test listings in place of the bytes of the object.
@@ -83,7 +86,7 @@ class SimDetectionTest : public SimLinkTest, public ::testing::WithParamInterfac
 TEST_P(SimDetectionTest, IdentifiesModelAndPods) {
     const DetectCase& c = GetParam();
     Start(c.Model, c.Args, c.Com);
-    ws->CoreFamily = 9;
+    ws->CoreFamily = c.Before;
     EXPECT_TRUE(emu.LookForEmulator());
     EXPECT_EQ(ui.Captions.back(), c.Title);
     EXPECT_EQ(ErrorStatuses(), c.Errors);
@@ -91,7 +94,7 @@ TEST_P(SimDetectionTest, IdentifiesModelAndPods) {
         EXPECT_EQ(ui.LastStatus(), "Ready.");
     }
     EXPECT_EQ(ws->EmulatorFound, c.Found);
-    EXPECT_EQ(ws->CoreFamily, c.CoreFamily);
+    EXPECT_EQ(ws->CoreFamily, c.After);
     EXPECT_EQ(ws->TraceAvailable, c.Trace);
     EXPECT_EQ(ws->Commands[Command::ViewTrace].Visible, c.Trace);
     EXPECT_EQ(ui.Beeps.size(), c.Errors.size());
@@ -104,59 +107,79 @@ const std::string Base = "Brenmark Design Environment - ";
 
 INSTANTIATE_TEST_SUITE_P(
     Models, SimDetectionTest,
-    ::testing::Values(
-        DetectCase{
-            "5X", {}, 3, "Brenmark Design Environment - Tarnwick 5X on COM3", {}, true, 0, false},
-        DetectCase{
-            "XX", {}, 1, "Brenmark Design Environment - Tarnwick XX on COM1", {}, true, 2, false},
-        DetectCase{"HALVARD",
-                   {"--family-pod", "0", "--member-pod", "0"},
-                   2,
-                   "Brenmark Design Environment - Tarnwick Halvard/5X on COM2",
-                   {},
-                   true,
-                   0,
-                   true},
-        DetectCase{"HALVARD",
-                   {"--family-pod", "2", "--member-pod", "7", "--no-trace"},
-                   1,
-                   "Brenmark Design Environment - Tarnwick Halvard/XX on COM1",
-                   {},
-                   true,
-                   2,
-                   false},
-        DetectCase{"HALVARD",
-                   {"--family-pod", "3", "--member-pod", "4"},
-                   1,
-                   "Brenmark Design Environment - Tarnwick Halvard/NONE on COM1",
-                   {"Family POD not installed!"},
-                   false,
-                   9,
-                   true},
-        DetectCase{"HALVARD",
-                   {"--family-pod", "0", "--member-pod", "15"},
-                   1,
-                   "Brenmark Design Environment - Tarnwick Halvard/NONE on COM1",
-                   {"Member POD not installed!", "Member POD not correct or missing!"},
-                   false,
-                   9,
-                   true},
-        DetectCase{"HALVARD",
-                   {"--family-pod", "2", "--member-pod", "15"},
-                   1,
-                   "Brenmark Design Environment - Tarnwick Halvard/NONE on COM1",
-                   {"Member POD not installed!"},
-                   false,
-                   9,
-                   true},
-        DetectCase{"HALVARD",
-                   {"--family-pod", "2", "--member-pod", "0"},
-                   1,
-                   "Brenmark Design Environment - Tarnwick Halvard/NONE on COM1",
-                   {"Member POD not correct or missing!"},
-                   false,
-                   9,
-                   true}),
+    ::testing::Values(DetectCase{"5X",
+                                 {},
+                                 3,
+                                 "Brenmark Design Environment - Tarnwick 5X on COM3",
+                                 {},
+                                 true,
+                                 MidRange14,
+                                 Baseline12,
+                                 false},
+                      DetectCase{"XX",
+                                 {},
+                                 1,
+                                 "Brenmark Design Environment - Tarnwick XX on COM1",
+                                 {},
+                                 true,
+                                 Baseline12,
+                                 MidRange14,
+                                 false},
+                      DetectCase{"HALVARD",
+                                 {"--family-pod", "0", "--member-pod", "0"},
+                                 2,
+                                 "Brenmark Design Environment - Tarnwick Halvard/5X on COM2",
+                                 {},
+                                 true,
+                                 MidRange14,
+                                 Baseline12,
+                                 true},
+                      DetectCase{"HALVARD",
+                                 {"--family-pod", "2", "--member-pod", "7", "--no-trace"},
+                                 1,
+                                 "Brenmark Design Environment - Tarnwick Halvard/XX on COM1",
+                                 {},
+                                 true,
+                                 Baseline12,
+                                 MidRange14,
+                                 false},
+                      DetectCase{"HALVARD",
+                                 {"--family-pod", "3", "--member-pod", "4"},
+                                 1,
+                                 "Brenmark Design Environment - Tarnwick Halvard/NONE on COM1",
+                                 {"Family POD not installed!"},
+                                 false,
+                                 Baseline12,
+                                 Baseline12,
+                                 true},
+                      DetectCase{
+                          "HALVARD",
+                          {"--family-pod", "0", "--member-pod", "15"},
+                          1,
+                          "Brenmark Design Environment - Tarnwick Halvard/NONE on COM1",
+                          {"Member POD not installed!", "Member POD not correct or missing!"},
+                          false,
+                          MidRange14,
+                          MidRange14,
+                          true},
+                      DetectCase{"HALVARD",
+                                 {"--family-pod", "2", "--member-pod", "15"},
+                                 1,
+                                 "Brenmark Design Environment - Tarnwick Halvard/NONE on COM1",
+                                 {"Member POD not installed!"},
+                                 false,
+                                 Baseline12,
+                                 Baseline12,
+                                 true},
+                      DetectCase{"HALVARD",
+                                 {"--family-pod", "2", "--member-pod", "0"},
+                                 1,
+                                 "Brenmark Design Environment - Tarnwick Halvard/NONE on COM1",
+                                 {"Member POD not correct or missing!"},
+                                 false,
+                                 Baseline12,
+                                 Baseline12,
+                                 true}),
     // The model, its switches and the port, the PODs as F and M, e.g.
     // HALVARD_F_2_M_7_no_trace_COM1.
     [](const ::testing::TestParamInfo<DetectCase>& info) {

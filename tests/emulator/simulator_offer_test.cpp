@@ -125,7 +125,7 @@ TEST_F(SimulatorOfferTest, WithoutAModelTheQuestionNamesTheOneForTheDevice) {
     emu.SetFirstRun(true);
     ws->Config.ProductId = app::ProductNone;
     ws->Device.ProgramTop = 0x1FF;
-    ws->Device.Family = 0; // a 12-bit part: the 5X
+    ws->Device.Family = app::CoreFamilyKind::Baseline12; // a 12-bit part: the 5X
     ui.Answers = {MessageAnswer::Yes};
     EXPECT_TRUE(emu.OfferSimulatedEmulator());
     EXPECT_EQ(ui.Messages[0].Text.rfind("No Tarnwick emulator is chosen yet.", 0), 0u);

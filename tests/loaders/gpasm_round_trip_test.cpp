@@ -173,7 +173,7 @@ TEST_F(GpasmRoundTrip, LinkedProgramWithConfigurationAndIdLocations) {
     Run({GPASM_PATH, "-c", "main.asm"});
     Run({GPASM_PATH, "-c", "helper.asm"});
     Run({GPLINK_PATH, "-a", "inhx8m", "-o", "prog.hex", "main.o", "helper.o"});
-    ws.Device.Family = 2;
+    ws.Device.Family = app::CoreFamilyKind::MidRange14;
     ws.Device.ProgramTop = 0x03FF;
     ASSERT_TRUE(LoadDebugInfo(ws, ui));
     ASSERT_TRUE(LoadHexFile(ws, settings, ui));
@@ -210,7 +210,7 @@ TEST_F(GpasmRoundTrip, Inhx16FileIsRefused) {
               {"        goto    start"},
               {"        end"}},
              {"-a", "inhx16"}); // four words: an even byte count, as INHX8M records have
-    ws.Device.Family = 2;
+    ws.Device.Family = app::CoreFamilyKind::MidRange14;
     ws.Device.ProgramTop = 0x03FF;
     EXPECT_FALSE(LoadHexFile(ws, settings, ui));
     ASSERT_EQ(ui.Messages.size(), 1u);

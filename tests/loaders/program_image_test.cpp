@@ -13,6 +13,7 @@ namespace orb::loaders {
 namespace {
 
 using orb::testing::HexRecord;
+using enum app::CoreFamilyKind;
 
 class LoadHexFileTest : public ::testing::Test {
 protected:
@@ -93,21 +94,21 @@ TEST_F(LoadHexFileTest, ConfigurationWordOfEitherCoreSetsOscillatorAndWatchdog) 
 TEST_F(LoadHexFileTest, TheCoreDecidesWhereProgramWordsAndTheConfigurationAre) {
     struct Case {
         const char* What;
-        std::uint16_t Family;
+        app::CoreFamilyKind Family;
         std::uint16_t ProgramTop;
         std::uint16_t ByteAddress;
         int Word; // the image word at ByteAddress / 2 afterwards, -1 for none
         int Osc;  // the oscillator read from the configuration, -1 when none was read
     };
     const Case cases[] = {
-        {"14-bit 4K: word at 0xFFD", 2, 0x0FFF, 0x1FFA, 0x0123, -1},
-        {"14-bit 4K: word at 0xFFF", 2, 0x0FFF, 0x1FFE, 0x0123, -1},
-        {"14-bit: configuration at 0x2007", 2, 0x0FFF, 0x400E, -1, 3},
-        {"12-bit: configuration at 0xFFF", 0, 0x01FF, 0x1FFE, -1, 3},
-        {"12-bit: 0x2007 is nothing", 0, 0x01FF, 0x400E, -1, -1},
-        {"12-bit: 0xFFD is nothing", 0, 0x07FF, 0x1FFA, -1, -1},
-        {"no device: either configuration", 0, 0, 0x400E, -1, 3},
-        {"14-bit: ID locations are nothing", 2, 0x03FF, 0x4000, -1, -1},
+        {"14-bit 4K: word at 0xFFD", MidRange14, 0x0FFF, 0x1FFA, 0x0123, -1},
+        {"14-bit 4K: word at 0xFFF", MidRange14, 0x0FFF, 0x1FFE, 0x0123, -1},
+        {"14-bit: configuration at 0x2007", MidRange14, 0x0FFF, 0x400E, -1, 3},
+        {"12-bit: configuration at 0xFFF", Baseline12, 0x01FF, 0x1FFE, -1, 3},
+        {"12-bit: 0x2007 is nothing", Baseline12, 0x01FF, 0x400E, -1, -1},
+        {"12-bit: 0xFFD is nothing", Baseline12, 0x07FF, 0x1FFA, -1, -1},
+        {"no device: either configuration", Baseline12, 0, 0x400E, -1, 3},
+        {"14-bit: ID locations are nothing", MidRange14, 0x03FF, 0x4000, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -157,17 +158,17 @@ TEST_F(LoadHexFileTest, FusesAreReadByTheDevicesLayout) {
 TEST_F(LoadHexFileTest, Inhx16IsRefusedWithTheFormatsOrbReads) {
     struct Case {
         const char* What;
-        std::uint16_t Family;
+        app::CoreFamilyKind Family;
         std::uint16_t ProgramTop;
         std::string Text;
     };
     const Case cases[] = {
         // Word addresses: the configuration word at 0x2007 is an odd address.
-        {"odd address, no device", 0, 0, HexRecord(0x2007, {0x3F, 0xF9})},
+        {"odd address, no device", Baseline12, 0, HexRecord(0x2007, {0x3F, 0xF9})},
         // High byte first: 0x1683 (bsf STATUS,RP0) reads as 0x8316.
-        {"14-bit word too wide", 2, 0x03FF, HexRecord(0x0000, {0x16, 0x83})},
+        {"14-bit word too wide", MidRange14, 0x03FF, HexRecord(0x0000, {0x16, 0x83})},
         // movwf 0x08 (0x0028) reads as 0x2800.
-        {"12-bit word too wide", 0, 0x01FF, HexRecord(0x0000, {0x00, 0x28})},
+        {"12-bit word too wide", Baseline12, 0x01FF, HexRecord(0x0000, {0x00, 0x28})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -182,7 +183,7 @@ TEST_F(LoadHexFileTest, Inhx16IsRefusedWithTheFormatsOrbReads) {
         EXPECT_EQ(Setting("OSC"), app::MissingText);
     }
     // Words that fit the core load as they are.
-    ws.Device.Family = 2;
+    ws.Device.Family = app::CoreFamilyKind::MidRange14;
     ws.Device.ProgramTop = 0x03FF;
     ui.Messages.clear();
     EXPECT_TRUE(Load(HexRecord(0x0000, {0x83, 0x16})));

@@ -98,7 +98,7 @@ struct ProjectParts {
         EXPECT_TRUE(store.WriteText("PRODID", std::to_string(app::ProductXX)));
         ws->Config.ProductId = app::ProductXX;
         ws->Config.DeviceName = "F84";
-        ws->CoreFamily = 2;
+        ws->CoreFamily = app::CoreFamilyKind::MidRange14;
         ws->EmulatorFound = true;
         ws->Device.ProgramTop = 1023;
     }

@@ -73,8 +73,10 @@ TEST(ProjectNew, StartsAnUntitledProjectInTheEditor) {
     p.Emulator();
     p.ws->SourceFileName = p.temp.File("old.asm");
     p.ws->LineBreakpoints[7] = 1;
+    p.ws->HaveMpasm = true; // and no KOTA: the new project builds with MPASM
     p.project->NewORBFile();
     EXPECT_EQ(p.ws->SourceFileName, UntitledName);
+    EXPECT_EQ(p.ws->Config.SourceType, 1);
     EXPECT_EQ(p.ws->EditorTabCaptions, std::vector<std::string>{"untitled"});
     EXPECT_EQ(p.ws->LineBreakpoints[7], 0);
     EXPECT_GT(p.ws->Device.ProgramTop, 0);
@@ -181,6 +183,37 @@ TEST(ProjectOpen, WithoutDeviceDataTheProjectOpensAndSaysSo) {
     EXPECT_TRUE(p.ui.IsShowing(View::Editor));
 }
 
+// A new project (a source without a project file) builds with an installed tool: ORB.INI's
+// choice where that tool is there, else the first one installed; a project file's choice
+// is kept as it stands.
+TEST(ProjectOpen, ANewProjectBuildsWithAnInstalledTool) {
+    struct Case {
+        std::uint8_t Ini;
+        bool Kota, Mpasm, Mpc;
+        std::uint8_t Want;
+    };
+    for (const Case c : {Case{0, false, true, false, 1}, Case{0, true, true, false, 0},
+                         Case{2, false, true, true, 2}, Case{2, false, false, false, 2},
+                         Case{3, false, false, true, 2}}) {
+        ProjectParts p;
+        ASSERT_TRUE(p.store.WriteText("LASTFILE", std::to_string(c.Ini)));
+        p.ws->HaveKota = c.Kota;
+        p.ws->HaveMpasm = c.Mpasm;
+        p.ws->HaveMpc = c.Mpc;
+        EXPECT_TRUE(p.project->OpenFromCommandLine(p.temp.Write("new.asm", "")));
+        EXPECT_EQ(p.ws->Config.SourceType, c.Want) << int(c.Ini) << c.Kota << c.Mpasm << c.Mpc;
+        EXPECT_EQ(p.store.ReadInt("LASTFILE"), c.Ini) << "ORB.INI keeps its own choice";
+    }
+    ProjectParts p;
+    p.ws->HaveMpasm = true;
+    const std::string source = p.temp.Write("KEPT.ASM", "");
+    p.ws->SourceFileName = source;
+    p.ws->Config.SourceType = 0;
+    ASSERT_TRUE(WriteProjectFile(*p.ws, p.ws->Config, {}, 1));
+    EXPECT_TRUE(p.project->OpenFromCommandLine(source));
+    EXPECT_EQ(p.ws->Config.SourceType, 0);
+}
+
 TEST(ProjectOpenOther, KindSourceTypeAndFilterByExtension) {
     struct Case {
         const char* Name;
@@ -281,7 +314,7 @@ struct OwnValuesCase {
 
 void ProjectInfoUnchanged(ProjectParts& p, bool deviceListShown) {
     p.ws->EmulatorFound = deviceListShown;
-    p.ws->CoreFamily = 2;
+    p.ws->CoreFamily = app::CoreFamilyKind::MidRange14;
     ProjectInfoForm form(*p.ws, p.ui, p.store, *p.project, *p.debugger);
     const ProjectInfoView v = form.Open();
     ASSERT_EQ(v.DeviceShown, deviceListShown);

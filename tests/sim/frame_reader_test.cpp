@@ -99,10 +99,29 @@ TEST(FrameReader, AFrameLeftUnfinishedIsDropped) {
 }
 
 TEST(Options, ModelsFirmwarePodsAndDefaults) {
-    OptionsParse parsed =
-        ParseOptions({"--model", "halvard", "--firmware", "2.0", "--family-pod", "0",
-                      "--member-pod", "15", "--no-trace", "--freq", "20 MHz", "--probes", "A5",
-                      "--probe", "3=RB0", "--probe=3=rc2", "--probe", "0=RA4"});
+    OptionsParse parsed = ParseOptions({"--model",
+                                        "halvard",
+                                        "--firmware",
+                                        "2.0",
+                                        "--family-pod",
+                                        "0",
+                                        "--member-pod",
+                                        "15",
+                                        "--no-trace",
+                                        "--freq",
+                                        "20 MHz",
+                                        "--probes",
+                                        "A5",
+                                        "--probe",
+                                        "3=RB0",
+                                        "--probe=3=rc2",
+                                        "--probe",
+                                        "0=RA4",
+                                        "--t1osc",
+                                        "32kHz",
+                                        "--slave-clock=1MHz",
+                                        "--spi",
+                                        "/tmp/spi"});
     ASSERT_TRUE(parsed.Ok) << parsed.Message;
     const EmulatorConfig& config = parsed.Options.Emulator;
     EXPECT_EQ(config.Model, ModelId::Halvard);
@@ -112,6 +131,9 @@ TEST(Options, ModelsFirmwarePodsAndDefaults) {
     EXPECT_EQ(config.MemberPod, 15);
     EXPECT_FALSE(config.TraceHardware);
     EXPECT_DOUBLE_EQ(config.Timing.OscillatorHz, 20e6);
+    EXPECT_DOUBLE_EQ(config.Timing.Timer1CrystalHz, 32e3);
+    EXPECT_DOUBLE_EQ(config.Timing.SlaveClockHz, 1e6);
+    EXPECT_EQ(parsed.Options.SpiLinkPath, "/tmp/spi");
     EXPECT_EQ(config.Probes, 0xA5);
     ASSERT_EQ(config.ProbeWires.size(), 2u); // probe 3 wired again takes the later pin
     EXPECT_EQ(config.ProbeWires[0].Probe, 3);
@@ -150,6 +172,7 @@ TEST(Options, BadValuesNameTheOption) {
         {{"--firmware", "13"}, "--firmware"},
         {{"--family-pod", "4"}, "--family-pod wants 0 to 3"},
         {{"--freq", "fast"}, "--freq"},
+        {{"--slave-clock", "0"}, "--slave-clock wants a frequency"},
         {{"--line-rate", "10"}, "--line-rate"},
         {{"--short-reply", "10"}, "--short-reply"},
         {{"--no-reply", "300"}, "--no-reply"},

@@ -298,6 +298,59 @@ done:
     goto done
     end
 )"},
+    // SPI master at Fosc/16: eight bits of four cycles from s + 1, BF set in s + 33; the poll
+    // reads SSPSTAT in s + 4 + 4k, so the ninth pass sees it. SDI is undriven: 00h comes in.
+    {"SpiMasterTransferTakesEightBitTimes", "p16c74", "74", {{0xA0, 9}, {0x21, 0x00}}, true, R"(
+    org 0
+    bsf STATUS,RP0
+    movlw 0xD7         ; SCK and SDO outputs
+    movwf TRISC
+    bcf STATUS,RP0
+    movlw 0x21         ; SSPEN, master, Fosc/16
+    movwf SSPCON
+    movlw 0xA5
+    movwf SSPBUF       ; s
+    clrf 0x20
+    bsf STATUS,RP0
+wait:
+    incf 0x20,f
+    btfss SSPSTAT,BF
+    goto wait
+    bcf STATUS,RP0
+    movf SSPBUF,w
+    movwf 0x21
+done:
+    goto done
+    end
+)"},
+    // Synchronous master with SPBRG 3: the baud rate generator ticks from s + 1 (TXSTA's write
+    // in s), TXREG written in s + 3 reaches the shift register in s + 4 and its first bit
+    // starts at the tick in s + 5; eight bits of four cycles later, in s + 37, TRMT sets. The
+    // poll reads TXSTA in s + 7 + 4k: the ninth pass. gpsim sets TRMT by the eighth, as if the
+    // word went out from the cycle TXREG was written in, without the move to the shift
+    // register the data sheets give a cycle and without waiting for the clock's next edge.
+    {"SynchronousTransmitStartsAtTheClocksTick", "p16c74", "74", {{0xA0, 9}}, false, R"(
+    org 0
+    movlw 0x80
+    movwf RCSTA        ; SPEN
+    bsf STATUS,RP0
+    movlw 3
+    movwf SPBRG
+    movlw 0xB0         ; CSRC, TXEN, SYNC
+    movwf TXSTA        ; s
+    bcf STATUS,RP0
+    movlw 0x5A
+    movwf TXREG
+    bsf STATUS,RP0
+    clrf 0x20
+wait:
+    incf 0x20,f
+    btfss TXSTA,TRMT
+    goto wait
+done:
+    goto done
+    end
+)"},
 };
 
 class PeripheralProgram : public ::testing::TestWithParam<ProgramCase> {};
@@ -706,6 +759,58 @@ done:
     EXPECT_EQ(core.PeekFile(0x20), 0x44);
 }
 
+// Mode 100 keeps RA0 connected to C1's VIN- when TRISA makes it an output: the pin's own level
+// is the input from the cycle after the write of TRISA or PORTA. The outside holds RA0 at 5 V
+// and RA3 at 2.5 V (C1OUT low); TRISA's write in cycle t drives RA0 low (C1OUT high from
+// t + 1), and PORTA's write in cycle w drives it high again: CMIF rose in w, so the vector's
+// first instruction runs in w + 4, as for any peripheral flag.
+TEST(Comparators, FollowAnInputPinTheProgramDrives) {
+    Target target(R"(
+    org 0
+    goto main
+    org 4
+    movf CMCON,w
+    movwf 0x22
+done:
+    goto done
+main:
+    movlw 0x04
+    movwf CMCON
+    movf CMCON,w
+    movwf 0x20
+    bsf STATUS,RP0
+    bsf PIE1,CMIE
+    bcf TRISA,0        ; t
+    bcf STATUS,RP0
+    movf CMCON,w
+    movwf 0x21
+    bcf PIR1,CMIF
+    movlw 0xC0         ; GIE, PEIE
+    movwf INTCON
+    bsf PORTA,0        ; w
+    nop
+    nop
+    nop
+    nop
+    goto $
+    end
+)",
+                  "p16c620", "620");
+    ASSERT_TRUE(target.Prepared.Target) << target.Prepared.Error;
+    Core& core = target.core();
+    core.SetAnalogPin(0, 0, 5.0);
+    core.SetAnalogPin(0, 3, 2.5);
+    const std::uint16_t write = 20; // bsf PORTA,0
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == write; }));
+    const std::uint64_t w = core.Now();
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == 4; }));
+    EXPECT_EQ(core.Now(), w + 4);
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == *target.Prepared.Done; }));
+    EXPECT_EQ(core.PeekFile(0x20) & 0xC0, 0x00);
+    EXPECT_EQ(core.PeekFile(0x21) & 0xC0, 0x40);
+    EXPECT_EQ(core.PeekFile(0x22) & 0xC0, 0x00);
+}
+
 // SPI master at Fosc/4: eight bits in eight cycles after the write's, so BF and SSPIF rise in
 // s + 9 and SSPBUF holds the other side's byte; a write during the transfer is a collision.
 TEST(Spi, MasterTransferTimeCollisionAndSlaveOverflow) {
@@ -1009,10 +1114,338 @@ TEST(PinProbe, RecordsEveryBitOfTheUsartsTransmitLine) {
     }
 }
 
+// The SPI master drives SCK (RC3) and SDO (RC5) where TRISC makes them outputs. SSPBUF
+// written in cycle s starts the transfer in s + 1: at Fosc/16 a bit is four cycles, SDO carries
+// it (MSB first) for all four and SCK leaves its idle level (CKP) for the first two with CKE
+// clear, the last two with CKE set. The program's own reads of PORTC in s + 1, s + 3 and s + 5
+// see the pins as the probes record them.
+struct SpiClockCase {
+    const char* Name;
+    unsigned Sspcon; // SSPEN, CKP, Fosc/16
+    unsigned Sspstat;
+    const char* BitClock; // SCK in the four cycles of each bit
+};
+
+const SpiClockCase SpiClockCases[] = {
+    {"IdleLowCkeClear", 0x21, 0x00, "HHLL"},
+    {"IdleLowCkeSet", 0x21, 0x40, "LLHH"},
+    {"IdleHighCkeClear", 0x31, 0x00, "LLHH"},
+    {"IdleHighCkeSet", 0x31, 0x40, "HHLL"},
+};
+
+class SpiPins : public ::testing::TestWithParam<SpiClockCase> {};
+
+TEST_P(SpiPins, MasterDrivesTheClockAndTheDataOut) {
+    const SpiClockCase& c = GetParam();
+    std::string source = R"(
+    org 0
+    bsf STATUS,RP0     ; 0
+    movlw 0xD7         ; 1: RC3 and RC5 outputs
+    movwf TRISC        ; 2
+    movlw SSPSTAT_VALUE ; 3
+    movwf SSPSTAT      ; 4
+    bcf STATUS,RP0     ; 5
+    movlw SSPCON_VALUE ; 6
+    movwf SSPCON       ; 7
+    movlw 0xA5         ; 8
+    movwf SSPBUF       ; 9: s
+    movf PORTC,w       ; 10
+    movwf 0x20         ; 11
+    movf PORTC,w       ; 12
+    movwf 0x21         ; 13
+    movf PORTC,w       ; 14
+    movwf 0x22         ; 15
+    goto $
+    end
+)";
+    source = Replace(source, "SSPSTAT_VALUE", c.Sspstat);
+    source = Replace(source, "SSPCON_VALUE", c.Sspcon);
+    Target program(source);
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    core.WireProbes({{0, 2, 3}, {1, 2, 5}});
+    core.SetPin(2, 4, true); // SDI high from the outside
+    const std::uint64_t s = 9;
+    // Bit 3 is sampled at the clock edge in the middle of its time, in s + 15: a change of
+    // SDI in that cycle is seen from bit 4 on.
+    StepTo(core, s + 1 + 3 * 4 + 2);
+    core.SetPin(2, 4, false);
+    core.Run(60);
+
+    const bool idle = c.Sspcon & 0x10;
+    const std::vector<bool> sck = ProbeLevels(core, 0);
+    const std::vector<bool> sdo = ProbeLevels(core, 1);
+    ASSERT_GT(sck.size(), s + 40);
+    for (std::uint64_t cycle = s + 1; cycle < s + 40; ++cycle) {
+        const std::uint64_t bit = (cycle - s - 1) / 4;
+        const bool clock = bit < 8 ? c.BitClock[(cycle - s - 1) % 4] == 'H' : idle;
+        // After the transfer SDO carries bit 7 of the byte shifted in.
+        const bool data = bit < 8 ? (0xA5 >> (7 - bit)) & 1 : true;
+        EXPECT_EQ(sck[cycle], clock) << "SCK in cycle s + " << cycle - s;
+        EXPECT_EQ(sdo[cycle], data) << "SDO in cycle s + " << cycle - s;
+    }
+    EXPECT_FALSE(sdo[s]) << "SDO carries nothing before the first write";
+    EXPECT_EQ(sck[s], idle);
+    const auto portC = [&](std::uint64_t cycle) {
+        return static_cast<unsigned>((sck[cycle] ? 0x08 : 0) | (sdo[cycle] ? 0x20 : 0));
+    };
+    EXPECT_EQ(core.PeekFile(0x20) & 0x28u, portC(s + 1));
+    EXPECT_EQ(core.PeekFile(0x21) & 0x28u, portC(s + 3));
+    EXPECT_EQ(core.PeekFile(0x22) & 0x28u, portC(s + 5));
+    EXPECT_EQ(core.PeekFile(0x13), 0xF0); // SDI high for bits 7-4 of the byte, low after
+}
+
+INSTANTIATE_TEST_SUITE_P(Ssp, SpiPins, ::testing::ValuesIn(SpiClockCases),
+                         [](const ::testing::TestParamInfo<SpiClockCase>& info) {
+                             return info.param.Name;
+                         });
+
+// With TRISC's bits set the pins stay inputs: a read sees the outside, not the module.
+TEST(SpiPins, InputPinsAreNotDriven) {
+    Target program(R"(
+    org 0
+    movlw 0x20         ; SSPEN, master, Fosc/4
+    movwf SSPCON
+    movlw 0xFF
+    movwf SSPBUF
+    movf PORTC,w
+    movwf 0x20
+    goto $
+    end
+)");
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    core.Run(20);
+    EXPECT_EQ(core.PeekFile(0x20) & 0x28, 0);
+}
+
+// Synchronous master transmission with SPBRG 3: a bit every four cycles. The baud rate
+// generator leaves reset with the write of TXSTA that sets TXEN (cycle 6), ticking from cycle 7;
+// TXREG written in cycle 9 moves to the shift register in 10 (TXIF) and its first bit goes out
+// at the next tick, 11. CK is high in the first two cycles of each bit, DT carries the bits LSB
+// first; the second byte, written while the first goes out, follows it without a gap and TXIF
+// rises again when it moves to the shift register in 11 + 32.
+TEST(UsartSynchronous, MasterTransmitsOnTheBaudRateGeneratorsTicks) {
+    Target program(R"(
+    org 0
+    movlw 0x80         ; 0
+    movwf RCSTA        ; 1: SPEN
+    bsf STATUS,RP0     ; 2
+    movlw 3            ; 3
+    movwf SPBRG        ; 4
+    movlw 0xB0         ; 5: CSRC, TXEN, SYNC
+    movwf TXSTA        ; 6
+    bcf STATUS,RP0     ; 7
+    movlw 0x5A         ; 8
+    movwf TXREG        ; 9
+    movlw 0xC3         ; 10
+    movwf TXREG        ; 11
+    fill 0, 0x80       ; 12-
+    end
+)");
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    core.WireProbes({{0, 2, 6}, {1, 2, 7}});
+    StepTo(core, 12);
+    EXPECT_EQ(core.PeekFile(Pir1) & 0x10, 0); // the second byte waits in TXREG
+    EXPECT_EQ(core.PeekFile(0x98) & 0x02, 0); // TRMT: the shift register is full
+    ASSERT_TRUE(StepUntil(core, [&] { return (core.PeekFile(Pir1) & 0x10) != 0; }));
+    EXPECT_EQ(core.Now(), 11u + 32);
+    core.Run(100);
+    EXPECT_EQ(core.PeekFile(0x98) & 0x02, 0x02);
+    std::vector<std::uint16_t> sent;
+    core.Peripherals().TakeSerialOutput(sent);
+    EXPECT_EQ(sent, (std::vector<std::uint16_t>{0x5A, 0xC3}));
+
+    const std::vector<bool> ck = ProbeLevels(core, 0);
+    const std::vector<bool> dt = ProbeLevels(core, 1);
+    const std::uint16_t words = 0xC3 << 8 | 0x5A;
+    for (std::uint64_t cycle = 7; cycle < 11 + 64 + 8; ++cycle) {
+        const std::uint64_t bit = cycle >= 11 ? (cycle - 11) / 4 : 16;
+        const bool clock = bit < 16 && (cycle - 11) % 4 < 2;
+        const bool data = bit < 16 && ((words >> bit) & 1u);
+        EXPECT_EQ(ck[cycle], clock) << "CK in cycle " << cycle;
+        EXPECT_EQ(dt[cycle], data) << "DT in cycle " << cycle;
+    }
+}
+
+// Synchronous master reception with SREN and SPBRG 1 (a bit every two cycles): SREN written in
+// cycle w starts the clock in w + 1, the word of eight bits is in RCREG at w + 17 (RCIF) and
+// SREN clears. The first word is the outside's character; the second, with none waiting, is
+// what DT carries at each falling edge of CK (the second cycle of each bit): high up to bit 2,
+// low from the cycle after bit 2's edge.
+TEST(UsartSynchronous, MasterReceivesSingleWords) {
+    Target program(R"(
+    org 0
+    bsf STATUS,RP0
+    movlw 1
+    movwf SPBRG
+    movlw 0x90         ; CSRC, SYNC
+    movwf TXSTA
+    bcf STATUS,RP0
+    movlw 0xA0         ; SPEN, SREN
+    movwf RCSTA        ; w
+wait:
+    btfss PIR1,RCIF
+    goto wait
+    movf RCSTA,w
+    movwf 0x20
+    movf RCREG,w
+    movwf 0x21
+    movlw 0xA0
+    movwf RCSTA        ; w2
+wait2:
+    btfss PIR1,RCIF
+    goto wait2
+    movf RCREG,w
+    movwf 0x22
+done:
+    goto done
+    end
+)");
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    core.WireProbes({{0, 2, 6}, {1, 2, 7}});
+    core.Peripherals().SerialInput({0x3C, false}, 0);
+    core.SetPin(2, 7, true);
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == 7; }));
+    const std::uint64_t w = core.Now();
+    ASSERT_TRUE(StepUntil(core, [&] { return (core.PeekFile(Pir1) & 0x20) != 0; }));
+    EXPECT_EQ(core.Now(), w + 17);
+    const std::vector<bool> ck = ProbeLevels(core, 0);
+    const std::vector<bool> dt = ProbeLevels(core, 1);
+    for (std::uint64_t k = 0; k < 16; ++k) {
+        EXPECT_EQ(ck[w + 1 + k], k % 2 == 0) << "CK in cycle w + " << 1 + k;
+        EXPECT_EQ(dt[w + 1 + k], ((0x3C >> (k / 2)) & 1u) != 0) << "DT in cycle w + " << 1 + k;
+    }
+
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == 15; }));
+    const std::uint64_t start = core.Now() + 1;
+    StepTo(core, start + 2 * 2 + 1);
+    core.SetPin(2, 7, false);
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == *program.Prepared.Done; }));
+    EXPECT_FALSE(ProbeLevels(core, 0)[w + 17]) << "CK idles low";
+    EXPECT_EQ(core.PeekFile(0x20), 0x80); // SREN cleared
+    EXPECT_EQ(core.PeekFile(0x21), 0x3C);
+    EXPECT_EQ(core.PeekFile(0x22), 0x07);
+}
+
+// SREN set while a synchronous master sends abandons the word being shifted out (it never
+// reaches the outside) and takes the pins for one received word; TXREG, written meanwhile,
+// goes out once SREN has cleared itself, TXEN being still set.
+TEST(UsartSynchronous, SingleReceptionInterruptsATransmission) {
+    Target program(R"(
+    org 0
+    movlw 0x80
+    movwf RCSTA        ; SPEN
+    bsf STATUS,RP0
+    movlw 3
+    movwf SPBRG
+    movlw 0xB0         ; CSRC, TXEN, SYNC
+    movwf TXSTA
+    bcf STATUS,RP0
+    movlw 0x11
+    movwf TXREG
+    nop
+    nop
+    bsf RCSTA,SREN     ; in the word's first bits
+    movlw 0x22
+    movwf TXREG
+wait:
+    btfss PIR1,RCIF
+    goto wait
+    movf RCREG,w
+    movwf 0x20
+done:
+    goto done
+    end
+)");
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    core.Peripherals().SerialInput({0x6B, false}, 0);
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Pc() == *program.Prepared.Done; }));
+    core.Run(200);
+    EXPECT_EQ(core.PeekFile(0x20), 0x6B);
+    EXPECT_EQ(core.PeekFile(0x18) & 0x20, 0); // SREN cleared
+    std::vector<std::uint16_t> sent;
+    core.Peripherals().TakeSerialOutput(sent);
+    EXPECT_EQ(sent, std::vector<std::uint16_t>{0x22});
+}
+
+// A synchronous slave receives and sends as the outside master clocks, asleep too: a
+// character wakes it through RCIF, and with TXEN the outside's next word clocks out the shift
+// register, whose move on from TXREG raises TXIF and wakes it again. A terminal's characters
+// come one word time of the slave clock apart (8 bits at 100 kHz: 80 cycles at 4 MHz).
+TEST(UsartSynchronous, SlaveWorksAsTheOutsideClocksAndAsleep) {
+    Target program(R"(
+    org 0
+    bsf STATUS,RP0
+    bsf PIE1,RCIE
+    movlw 0x10         ; SYNC, slave
+    movwf TXSTA
+    bcf STATUS,RP0
+    bsf INTCON,PEIE
+    movlw 0x90         ; SPEN, CREN
+    movwf RCSTA
+    sleep
+    movf RCREG,w
+    movwf 0x20
+    bcf RCSTA,CREN
+    movlw 0x42
+    movwf TXREG
+    bsf STATUS,RP0
+    bsf TXSTA,TXEN
+    bcf STATUS,RP0
+    movlw 0x43
+    movwf TXREG        ; waits: the shift register holds 42h
+    bsf STATUS,RP0
+    bcf PIE1,RCIE
+    bsf PIE1,TXIE
+    bcf STATUS,RP0
+    sleep
+    bsf RCSTA,CREN
+    fill 0, 0x400
+    end
+)");
+    ASSERT_TRUE(program.Prepared.Target) << program.Prepared.Error;
+    Core& core = program.core();
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Sleeping(); }));
+    core.Run(500);
+    core.Peripherals().SerialInput({0x99, false}, core.Now(), true);
+    core.Run(10);
+    EXPECT_FALSE(core.Sleeping());
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Sleeping(); }));
+    EXPECT_EQ(core.PeekFile(0x20), 0x99);
+    core.Run(500);
+    std::vector<std::uint16_t> sent;
+    core.Peripherals().TakeSerialOutput(sent);
+    EXPECT_TRUE(sent.empty());
+    core.Peripherals().SerialInput({0, false}, core.Now(), true);
+    core.Run(10);
+    EXPECT_FALSE(core.Sleeping());
+    core.Peripherals().TakeSerialOutput(sent);
+    EXPECT_EQ(sent, std::vector<std::uint16_t>{0x42});
+
+    ASSERT_TRUE(StepUntil(core, [&] { return (core.PeekFile(0x18) & 0x10) != 0; }));
+    core.Run(200); // a word time after the last
+    const std::uint64_t t = core.Now();
+    core.Peripherals().SerialInput({0x11, false}, t, true);
+    core.Peripherals().SerialInput({0x22, false}, t, true);
+    const auto take = [&] {
+        return core.Peripherals().Read(PeripheralRegister::RcReg, core.Now(), true);
+    };
+    StepTo(core, t + 79);
+    EXPECT_EQ(take(), 0x11);
+    EXPECT_EQ(core.PeekFile(Pir1) & 0x20, 0); // the second has not come yet
+    StepTo(core, t + 80);
+    EXPECT_EQ(core.PeekFile(Pir1) & 0x20, 0x20);
+    EXPECT_EQ(take(), 0x22);
+}
+
 TEST(PeripheralSet, APartialRegisterListGetsItsUnits) {
     orb::app::DeviceInfo info;
     info.ProgramTop = 0x7FF;
-    info.Family = 2;
+    info.Family = orb::app::CoreFamilyKind::MidRange14;
     info.RamStart = 0x20;
     info.RamEnd = 0x7F;
     const std::pair<const char*, std::uint16_t> registers[] = {

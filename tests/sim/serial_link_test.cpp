@@ -1,5 +1,5 @@
 // The target's USART over its own pseudo-terminal (--usart): a terminal talks to a 16C74
-// echo program at 9600 baud, in the target's simulated time.
+// echo program at 9600 baud, in the target's simulated time. The SPI has one too (--spi).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -119,6 +119,62 @@ TEST(SerialLink, StimulusCharactersAreEchoedToTheTerminal) {
     ASSERT_EQ(line.Transact(IdXX, 36, {0}, 1).size(), 1u);
     line.Send(testing::RequestFrame(IdXX, 3));
     EXPECT_EQ(terminal.Read(2), (Bytes{'O', 'K'}));
+}
+
+// An SPI slave that answers each byte with the one it received plus one; its first answer is
+// 55h.
+constexpr const char* SpiSlaveProgram = R"(
+    include "p16c74.inc"
+    __config _WDT_OFF & _XT_OSC & _CP_OFF
+    errorlevel -302
+    org 0
+    bsf STATUS,RP0
+    bcf TRISC,5        ; SDO
+    bcf STATUS,RP0
+    movlw 0x25         ; SSPEN, slave without /SS
+    movwf SSPCON
+    movlw 0x55
+    movwf SSPBUF
+loop:
+    bsf STATUS,RP0
+    btfss SSPSTAT,BF
+    goto loop
+    bcf STATUS,RP0
+    incf SSPBUF,w
+    movwf SSPBUF
+    goto loop
+    end
+)";
+
+// The terminal is the outside master: the bytes it writes at once are clocked in one byte time
+// of the slave clock apart (80 cycles at 100 kHz), time enough for the program to answer each,
+// and what the slave shifts out comes back.
+TEST(SerialLink, TheSpiTerminalIsTheOutsideMaster) {
+    const testing::TempDir dir;
+    const testing::Assembled program = testing::Assemble(SpiSlaveProgram, "p16c74", dir.Path());
+    ASSERT_TRUE(program.Ok) << program.Message;
+    const std::string spi = (dir.Path() / "spi").string();
+    SimProcess sim({"--model", "XX", "--device", "74", "--spi=" + spi});
+    ASSERT_TRUE(sim.Ready()) << sim.Error();
+    HostLine line(sim.TtyPath());
+    line.Send(testing::DownloadFrame(IdXX, 0, Words(program)));
+    ASSERT_EQ(line.Read(1).size(), 1u);
+    ASSERT_EQ(line.Transact(IdXX, 36, {0}, 1).size(), 1u);
+    line.Send(testing::RequestFrame(IdXX, 3));
+
+    HostLine terminal(spi);
+    ASSERT_TRUE(terminal.Open());
+    terminal.Send({0x01, 0x02, 0x03});
+    EXPECT_EQ(terminal.Read(3), (Bytes{0x55, 0x02, 0x03}));
+}
+
+TEST(SerialLink, TerminalsNeedPathsOfTheirOwn) {
+    const testing::TempDir dir;
+    const std::string path = (dir.Path() / "same").string();
+    SimProcess sim({"--model", "XX", "--device", "74", "--usart", path, "--spi", path});
+    EXPECT_FALSE(sim.Ready());
+    EXPECT_NE(sim.StderrText().find("--spi and --usart need two paths"), std::string::npos)
+        << sim.StderrText();
 }
 
 TEST(SerialLink, OptionsNameTheLinkAndItIsRemovedOnExit) {

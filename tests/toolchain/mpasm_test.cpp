@@ -126,7 +126,7 @@ protected:
         ws.ProgramDir = dir.Path().string() + "/";
         ws.Config.SourceType = 1;
         ws.Device.ProgramTop = 0x3FF; // a PIC16F84: 14-bit core
-        ws.Device.Family = 2;
+        ws.Device.Family = app::CoreFamilyKind::MidRange14;
         ui.Showing.insert(View::Main);
         context.PathEnv = std::filesystem::path(MPASM_PATH).parent_path().string();
         context.PollInterval = std::chrono::milliseconds(1);

@@ -17,6 +17,7 @@ namespace orb::toolchain {
 namespace {
 
 using Words = std::vector<std::string>;
+using enum app::CoreFamilyKind;
 
 void WaitUntilEnded(ProcessRunner& runner) {
     while (runner.Running())
@@ -26,7 +27,7 @@ void WaitUntilEnded(ProcessRunner& runner) {
 struct CommandCase {
     const char* Name;
     int SourceType;
-    int CoreFamily;
+    app::CoreFamilyKind CoreFamily;
     const char* Source;
     CompilerOptions Options;
     const char* Tool;
@@ -42,7 +43,7 @@ TEST_P(ToolCommandTable, JoinsAndSplitsAsTheTableSays) {
     ws.ProgramDir = "/opt/orb/";
     ws.SourceFileName = c.Source;
     ws.Config.SourceType = static_cast<std::uint8_t>(c.SourceType);
-    ws.CoreFamily = static_cast<std::uint8_t>(c.CoreFamily);
+    ws.CoreFamily = c.CoreFamily;
     const ToolCommand command = MakeToolCommand(ws, c.Options, "");
     EXPECT_EQ(command.Program, std::string("/opt/orb/") + c.Tool);
     EXPECT_EQ(command.Parameters, c.Parameters);
@@ -52,7 +53,7 @@ TEST_P(ToolCommandTable, JoinsAndSplitsAsTheTableSays) {
 INSTANTIATE_TEST_SUITE_P(Tools, ToolCommandTable,
                          ::testing::Values(CommandCase{"MpasmEmptyOptions",
                                                        1,
-                                                       2,
+                                                       MidRange14,
                                                        "/p/A.ASM",
                                                        {},
                                                        "mpasm",
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolCommandTable,
                                                        {"/q", "/e+", "/p/A.ASM"}},
                                            CommandCase{"MpasmOptions",
                                                        1,
-                                                       2,
+                                                       MidRange14,
                                                        "/p/A.ASM",
                                                        {"/p16F84 /w1", "", ""},
                                                        "mpasm",
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolCommandTable,
                                                        {"/q", "/p16F84", "/w1", "/e+", "/p/A.ASM"}},
                                            CommandCase{"MpcWithX",
                                                        2,
-                                                       2,
+                                                       MidRange14,
                                                        "/p/A.C",
                                                        {"", "-x", ""},
                                                        "mpc",
@@ -76,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolCommandTable,
                                                        {"/p/A.C", "+e", "+dINHX8M", "+l", "-x"}},
                                            CommandCase{"CcsBlankOptionsMidrange",
                                                        3,
-                                                       2,
+                                                       MidRange14,
                                                        "/p/A.C",
                                                        {"", "", " +FM"},
                                                        "pcm",
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolCommandTable,
                                                        {"-C", "/p/A.C", "+FM"}},
                                            CommandCase{"CcsBlankOptionsBaseline",
                                                        3,
-                                                       0,
+                                                       Baseline12,
                                                        "/p/A.C",
                                                        {"", "", " +FB"},
                                                        "pcb",
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolCommandTable,
                                                        {"-C", "/p/A.C", "+FB"}},
                                            CommandCase{"CcsOptionsRunIntoPath",
                                                        3,
-                                                       2,
+                                                       MidRange14,
                                                        "/p/A.C",
                                                        {"", "", "x +y"},
                                                        "pcm",
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolCommandTable,
                                                        {"-C", "/p/A.Cx", "+y"}},
                                            CommandCase{"KotaBarePath",
                                                        0,
-                                                       0,
+                                                       Baseline12,
                                                        "/p/A.ASM",
                                                        {"/ignored", "", ""},
                                                        "skota",
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolCommandTable,
                                                        {"/p/A.ASM"}},
                                            CommandCase{"SourceWithBlanksIsOneWord",
                                                        1,
-                                                       2,
+                                                       MidRange14,
                                                        "/my src/a b.asm",
                                                        {},
                                                        "mpasm",

@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(h.StyleAt(3, 8), StyleOf(SyntaxClass::Mnemonic));
 
         // A 14-bit device: ADDLW is a mnemonic.
-        h.ws->Device.Family = 2;
+        h.ws->Device.Family = orb::app::CoreFamilyKind::MidRange14;
         h.editor->Refresh();
         QCOMPARE(h.StyleAt(4, 8), StyleOf(SyntaxClass::Mnemonic));
 

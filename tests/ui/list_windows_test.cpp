@@ -85,7 +85,7 @@ struct Windows {
 
     Windows() {
         ws->Device.ProgramTop = 0x1FF;
-        ws->CoreFamily = 2;
+        ws->CoreFamily = orb::app::CoreFamilyKind::MidRange14;
         ui.SetEditor(&editor);
         ui.RegisterView(View::Editor, &editorWindow);
         // The placements of a first run.

@@ -91,7 +91,7 @@ private slots:
     void FileRegistersOfTwoRangesAndTheClamp() {
         Harness h;
         auto& ws = *h.ws;
-        ws.CoreFamily = 2;
+        ws.CoreFamily = orb::app::CoreFamilyKind::MidRange14;
         ws.Device.RamStart = 0x20;
         ws.Device.RamEnd = 0x7F;
         ws.Device.Ram1Start = 0xA0;

@@ -30,7 +30,7 @@ TEST_F(CodeRows, CountAndTextFollowTheDeviceAndCore) {
     EXPECT_EQ(CodeRowText(ws, 0x1FF), "01FF XORLW    FF") << "an unloaded word, 12-bit core";
     ws.ProgramImage[0x1F].Instruction = 0xA05;
     EXPECT_EQ(CodeRowText(ws, 0x1F), "001F GOTO     005");
-    ws.CoreFamily = 2;
+    ws.CoreFamily = app::CoreFamilyKind::MidRange14;
     EXPECT_EQ(CodeRowText(ws, 0x1FF), "01FF ADDLW    FF") << "an unloaded word, 14-bit core";
     ws.Device.ProgramTop = 0x1FFF;
     list.Show(ws);
@@ -162,7 +162,7 @@ TEST_F(CodeRows, HidingEndsTheViewsOfAnOpenOtherProgram) {
 // View > Symbols in Code: the rows name registers and branch targets from the last build,
 // the choice is kept in ORB.INI, and a file that cannot be written is said without losing it.
 TEST_F(CodeRows, SymbolsInCodeNamesOperandsAndIsKept) {
-    ws.CoreFamily = 2;
+    ws.CoreFamily = app::CoreFamilyKind::MidRange14;
     ws.Device.RamStart = 0x0C;
     ws.Device.RamEnd = 0x4F;
     ws.Device.Registers[0] = {"PORTB", 0x06, 0, 0xF2};

@@ -18,6 +18,7 @@
 namespace orb::views {
 namespace {
 
+using enum app::CoreFamilyKind;
 struct Case {
     std::uint16_t Word;
     const char* Text;
@@ -71,9 +72,8 @@ TEST(Disassemble14, TableTextsAndFieldWidths) {
 }
 
 TEST(DisassembleWord, CoreFamilyChoosesTheDecoder) {
-    EXPECT_EQ(DisassembleWord(0, 0x0A5), "SUBWF   05,1");
-    EXPECT_EQ(DisassembleWord(2, 0x0A5), "MOVWF    25");
-    EXPECT_EQ(DisassembleWord(1, 0x0008), "RETURN");
+    EXPECT_EQ(DisassembleWord(Baseline12, 0x0A5), "SUBWF   05,1");
+    EXPECT_EQ(DisassembleWord(MidRange14, 0x0A5), "MOVWF    25");
 }
 
 // Names every register below 0x10 and every code address in page 1 (12-bit) or page 1 of
@@ -92,28 +92,30 @@ public:
 
 TEST(DisassembleSymbolic, EachOperandFormOfBothCores) {
     struct SymbolicCase {
-        std::uint8_t Family;
+        app::CoreFamilyKind Family;
         std::uint16_t Address;
         std::uint16_t Word;
         const char* Text;
     };
     const SymbolicCase cases[] = {
-        {0, 0, 0x026, "MOVWF    R6"},          // register
-        {0, 0, 0x035, "MOVWF    15"},          // no name: the number
-        {0, 0, 0x1E5, "ADDWF   R5,1"},         // register and destination
-        {0, 0, 0x403, "BCF      R3,0"},        // register and bit: the bit stays a number
-        {0, 0, 0xC05, "MOVLW    05"},          // a literal is never a name
-        {0, 0x200, 0xA05, "GOTO     L0205"},   // target in the instruction's page
-        {0, 0x000, 0xA05, "GOTO     005"},     // page 0 has no names here
-        {0, 0x210, 0x910, "CALL     L0210"},   // the 8-bit CALL target, page from the address
-        {0, 0, 0x002, "OPTION"},               // no operand
-        {2, 0, 0x0086, "MOVWF    R6"},         // 14-bit register
-        {2, 0, 0x1403, "BSF      R3,0"},       // 14-bit register and bit
-        {2, 0, 0x0A9D, "INCF     1D,1"},       // 1D has no name
-        {2, 0x0800, 0x2005, "CALL     L0805"}, // PCLATH page from the instruction's address
-        {2, 0x0000, 0x2805, "GOTO     005"},   //
-        {2, 0, 0x3011, "MOVLW    11"},         //
-        {2, 0, 0x3FFF, "ADDLW    FF"},         //
+        {Baseline12, 0, 0x026, "MOVWF    R6"},        // register
+        {Baseline12, 0, 0x035, "MOVWF    15"},        // no name: the number
+        {Baseline12, 0, 0x1E5, "ADDWF   R5,1"},       // register and destination
+        {Baseline12, 0, 0x403, "BCF      R3,0"},      // register and bit: the bit stays a number
+        {Baseline12, 0, 0xC05, "MOVLW    05"},        // a literal is never a name
+        {Baseline12, 0x200, 0xA05, "GOTO     L0205"}, // target in the instruction's page
+        {Baseline12, 0x000, 0xA05, "GOTO     005"},   // page 0 has no names here
+        {Baseline12, 0x210, 0x910,
+         "CALL     L0210"},                       // the 8-bit CALL target, page from the address
+        {Baseline12, 0, 0x002, "OPTION"},         // no operand
+        {MidRange14, 0, 0x0086, "MOVWF    R6"},   // 14-bit register
+        {MidRange14, 0, 0x1403, "BSF      R3,0"}, // 14-bit register and bit
+        {MidRange14, 0, 0x0A9D, "INCF     1D,1"}, // 1D has no name
+        {MidRange14, 0x0800, 0x2005,
+         "CALL     L0805"},                           // PCLATH page from the instruction's address
+        {MidRange14, 0x0000, 0x2805, "GOTO     005"}, //
+        {MidRange14, 0, 0x3011, "MOVLW    11"},       //
+        {MidRange14, 0, 0x3FFF, "ADDLW    FF"},       //
     };
     const TestNames names;
     for (const SymbolicCase& c : cases)

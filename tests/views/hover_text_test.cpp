@@ -13,7 +13,7 @@ namespace {
 // A halted PIC16F84 program: SUM (0D) holds 64h after its last stop.
 std::unique_ptr<app::Workspace> Halted() {
     auto ws = std::make_unique<app::Workspace>();
-    ws->CoreFamily = 2;
+    ws->CoreFamily = app::CoreFamilyKind::MidRange14;
     ws->Device.ProgramTop = 0x3FF;
     ws->Device.RamStart = 0x0C;
     ws->Device.RamEnd = 0x4F;

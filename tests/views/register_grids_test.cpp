@@ -7,6 +7,7 @@
 namespace orb::views {
 namespace {
 
+using enum app::CoreFamilyKind;
 app::DeviceInfo Device(std::uint16_t ramStart, std::uint16_t ramEnd, std::uint16_t ram1Start = 0,
                        std::uint16_t ram1End = 0) {
     app::DeviceInfo d;
@@ -27,19 +28,19 @@ std::vector<std::uint16_t> Starts(const std::vector<FileRow>& rows) {
 TEST(FileRegisterGrid, RowStartsByCoreAndRanges) {
     struct Case {
         app::DeviceInfo Dev;
-        std::uint8_t Core;
+        app::CoreFamilyKind Core;
         std::vector<std::uint16_t> Rows;
     } cases[] = {
-        {Device(0x07, 0x1F), 0, {0x00, 0x10}},
+        {Device(0x07, 0x1F), Baseline12, {0x00, 0x10}},
         // Rows 20, 40 and 60 of a 12-bit core are replaced by 30, 50 and 70.
-        {Device(0x08, 0x7F), 0, {0x00, 0x10, 0x30, 0x50, 0x70}},
+        {Device(0x08, 0x7F), Baseline12, {0x00, 0x10, 0x30, 0x50, 0x70}},
         // The 14-bit core shows them, and both ranges.
         {Device(0x20, 0x7F, 0xA0, 0xFF),
-         2,
+         MidRange14,
          {0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0}},
-        {Device(0x0C, 0x4F), 2, {0x00, 0x10, 0x20, 0x30, 0x40}},
+        {Device(0x0C, 0x4F), MidRange14, {0x00, 0x10, 0x20, 0x30, 0x40}},
         // Range 1 stops at row 70 even when its end is above it.
-        {Device(0x20, 0xFF), 2, {0x20, 0x30, 0x40, 0x50, 0x60, 0x70}},
+        {Device(0x20, 0xFF), MidRange14, {0x20, 0x30, 0x40, 0x50, 0x60, 0x70}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Starts(FileRegisterRows(c.Dev, c.Core)), c.Rows);
@@ -50,7 +51,7 @@ TEST(FileRegisterGrid, CellsBelowTheRangeAreEmptyAndRowsFillToTheirEnd) {
     ws.Device = Device(0x07, 0x1A);
     for (unsigned a = 0; a < 0x20; ++a)
         ws.Target.FileRegisters[a] = static_cast<std::uint16_t>(0xA0 + a);
-    const auto rows = FileRegisterRows(ws.Device, 0);
+    const auto rows = FileRegisterRows(ws.Device, Baseline12);
     for (int column = 1; column <= 7; ++column)
         EXPECT_EQ(FileRegisterCellText(ws, rows[0], column), "") << column;
     EXPECT_EQ(FileRegisterCellText(ws, rows[0], 8), "A7");

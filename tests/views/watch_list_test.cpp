@@ -10,6 +10,7 @@
 namespace orb::views {
 namespace {
 
+using enum app::CoreFamilyKind;
 struct WatchTest : ::testing::Test {
     app::Workspace ws;
     testing::RecordingUiPort ui;
@@ -139,28 +140,28 @@ TEST_F(WatchTest, LineFormats) {
     r[0x1F] = 0x20;
     struct Case {
         app::WatchEntry Entry;
-        std::uint8_t Core;
+        app::CoreFamilyKind Core;
         const char* Line;
     } cases[] = {
-        {{"PORTB", 0xF0, 0x06, 0, 0, 1}, 0, "PORTB: 3Ch"},
-        {{"A", 0x02, 0x06, 0, 0, 1}, 0, "A: 3Ch"},
-        {{"A", 0x01, 0x06, 0, 0, 1}, 0, "A: 3Ch"},
-        {{"A", 0xF6, 0x06, 0, 0, 1}, 0, "A: 3Ch"},
-        {{"A", 0x55, 0x06, 0, 0, 2}, 0, "A: 3Ch"},
-        {{"D", 0x04, 0x06, 0, 0, 1}, 0, "D: 60"},
-        {{"T", 0xF1, 0x0E, 0, 0, 1}, 0, "T: 1ABh"},
-        {{"W", 0xF4, 0x0C, 0, 0, 1}, 0, "W: 1234h"},
-        {{"W", 0x03, 0x0C, 0, 0, 1}, 0, "W: 1234h"},
-        {{"B", 0xF2, 0x06, 0, 0, 1}, 0, "B: 00111100b"},
-        {{"06.3", 0x69, 0x06 | 3 << 9, 0, 0, 2}, 0, "06.3: 1b"},
-        {{"06.0", 0x69, 0x06, 0, 0, 2}, 0, "06.0: 0b"},
+        {{"PORTB", 0xF0, 0x06, 0, 0, 1}, Baseline12, "PORTB: 3Ch"},
+        {{"A", 0x02, 0x06, 0, 0, 1}, Baseline12, "A: 3Ch"},
+        {{"A", 0x01, 0x06, 0, 0, 1}, Baseline12, "A: 3Ch"},
+        {{"A", 0xF6, 0x06, 0, 0, 1}, Baseline12, "A: 3Ch"},
+        {{"A", 0x55, 0x06, 0, 0, 2}, Baseline12, "A: 3Ch"},
+        {{"D", 0x04, 0x06, 0, 0, 1}, Baseline12, "D: 60"},
+        {{"T", 0xF1, 0x0E, 0, 0, 1}, Baseline12, "T: 1ABh"},
+        {{"W", 0xF4, 0x0C, 0, 0, 1}, Baseline12, "W: 1234h"},
+        {{"W", 0x03, 0x0C, 0, 0, 1}, Baseline12, "W: 1234h"},
+        {{"B", 0xF2, 0x06, 0, 0, 1}, Baseline12, "B: 00111100b"},
+        {{"06.3", 0x69, 0x06 | 3 << 9, 0, 0, 2}, Baseline12, "06.3: 1b"},
+        {{"06.0", 0x69, 0x06, 0, 0, 2}, Baseline12, "06.0: 0b"},
         // F3 packs the bit above the register: 5 bits of register on the 12-bit core, 7 on
         // the 14-bit core.
-        {{"RP", 0xF3, 0x1F | 5 << 5, 0, 0, 1}, 0, "RP: 1b"},
-        {{"RP", 0xF3, 0x06 | 2 << 7, 0, 0, 1}, 2, "RP: 1b"},
-        {{"RP", 0xF3, 0x06 | 1 << 7, 0, 0, 1}, 2, "RP: 0b"},
-        {{"K", 0xF7, 0xBEEF, 0, 0, 1}, 0, "K: BEEFh"},
-        {{"N", 0xF0, 0x06, 0, 0, 0}, 0, "N: not known"},
+        {{"RP", 0xF3, 0x1F | 5 << 5, 0, 0, 1}, Baseline12, "RP: 1b"},
+        {{"RP", 0xF3, 0x06 | 2 << 7, 0, 0, 1}, MidRange14, "RP: 1b"},
+        {{"RP", 0xF3, 0x06 | 1 << 7, 0, 0, 1}, MidRange14, "RP: 0b"},
+        {{"K", 0xF7, 0xBEEF, 0, 0, 1}, Baseline12, "K: BEEFh"},
+        {{"N", 0xF0, 0x06, 0, 0, 0}, Baseline12, "N: not known"},
     };
     for (const Case& c : cases) {
         ws.CoreFamily = c.Core;
@@ -175,7 +176,7 @@ TEST_F(WatchTest, ValuesAndCellsBehindTheLines) {
     r[0x03] = 0x20;
     r[0x0C] = 0x34;
     r[0x0D] = 0x12;
-    ws.CoreFamily = 2;
+    ws.CoreFamily = app::CoreFamilyKind::MidRange14;
     EXPECT_EQ(WatchValue(ws, {"W", 0xF4, 0x0C, 0, 0, 1}), 0x1234u);
     EXPECT_EQ(WatchValue(ws, {"RP0", 0xF3, 0x03 | 5 << 7, 0, 0, 1}), 1u);
     EXPECT_EQ(WatchValue(ws, {"K", 0xF7, 0xBEEF, 0, 0, 1}), 0xBEEFu);
@@ -228,7 +229,7 @@ TEST_F(WatchTest, RadixAndDeleteOnSelections) {
 }
 
 TEST_F(WatchTest, EditAddressOfEachKind) {
-    ws.CoreFamily = 2;
+    ws.CoreFamily = app::CoreFamilyKind::MidRange14;
     ws.WatchTable[0] = {"PORTB", 0xF0, 0x06, 0, 0, 1};
     ws.WatchTable[1] = {"06.3", 0x69, 0x06 | 3 << 9, 0, 0, 2};
     ws.WatchTable[2] = {"RP0", 0xF3, 0x03 | 5 << 7, 0, 0, 1};

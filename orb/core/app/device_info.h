@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "orb/core/app/core_family.h"
 
 namespace orb::app {
 
@@ -29,7 +32,10 @@ struct DeviceInfo {
     std::uint16_t Ram1Start = 0;
     std::uint16_t Ram1End = 0;
     std::uint16_t EepromSize = 0; // highest data EEPROM address; 0 = none
-    std::uint16_t Family = 0;     // 0 = 12-bit core, 2 = 14-bit core
+    // The part's core; empty when the table's family number names neither core.
+    std::optional<CoreFamilyKind> Family = CoreFamilyKind::Baseline12;
+    // The table's family number itself: on a Halvard, the family POD the part needs.
+    std::uint16_t FamilyCode = 0;
     std::uint16_t MemberCode = 0;
     std::uint16_t TypeLow = 0;
     std::uint16_t TypeHigh = 0;

@@ -218,7 +218,8 @@ DeviceLoadResult LoadDeviceInfo(std::string_view programDir, std::string_view de
         newInfo.Ram1Start = static_cast<std::uint16_t>(n[3]);
         newInfo.Ram1End = static_cast<std::uint16_t>(n[4]);
         newInfo.EepromSize = static_cast<std::uint16_t>(n[5]);
-        newInfo.Family = static_cast<std::uint16_t>(n[6]);
+        newInfo.Family = CoreFamilyOfNumber(n[FamilyLine]);
+        newInfo.FamilyCode = static_cast<std::uint16_t>(n[FamilyLine]);
         newInfo.MemberCode = static_cast<std::uint16_t>(n[7]);
         newInfo.TypeLow = static_cast<std::uint16_t>(n[8]);
         newInfo.TypeHigh = static_cast<std::uint16_t>(n[9]);
@@ -285,12 +286,12 @@ DeviceLoadResult LoadDeviceInfo(Workspace& ws, UiPort& ui) {
     return result;
 }
 
-bool EmulatorRunsDevice(const DeviceListQuery& emulator, std::uint32_t family,
+bool EmulatorRunsDevice(const DeviceListQuery& emulator, std::uint32_t familyCode,
                         std::uint32_t memberCode) {
     if (emulator.ProductId == ProductHalvard)
-        return family == emulator.FamilyPod && memberCode == emulator.MemberPod;
+        return familyCode == emulator.FamilyPod && memberCode == emulator.MemberPod;
     if (emulator.ProductId == Product5X || emulator.ProductId == ProductXX)
-        return family == emulator.CoreFamily;
+        return CoreFamilyOfNumber(familyCode) == emulator.CoreFamily;
     return false;
 }
 
@@ -332,7 +333,7 @@ DeviceList ListDevices(const std::string& tablePath, const DeviceListQuery& quer
             // "*ENDXX*" ends the list of a 14-bit emulator; a 12-bit one reads on past it.
             // Neither marker is ever offered as a frequency.
             if (Contains(line, EndXxMark)) {
-                if (query.CoreFamily != 0)
+                if (query.CoreFamily != CoreFamilyKind::Baseline12)
                     break;
                 continue;
             }

@@ -75,8 +75,8 @@ DeviceLoadResult LoadDeviceInfo(Workspace& ws);
 DeviceLoadResult LoadDeviceInfo(Workspace& ws, UiPort& ui);
 
 struct DeviceListQuery {
-    std::uint8_t ProductId = 0;  // PRODID: 37 5X, 85 XX, 69 Halvard; others list nothing
-    std::uint8_t CoreFamily = 0; // the emulator's family (0 = 12-bit, 2 = 14-bit)
+    std::uint8_t ProductId = 0; // PRODID: 37 5X, 85 XX, 69 Halvard; others list nothing
+    CoreFamilyKind CoreFamily = CoreFamilyKind::Baseline12; // the emulator's core
     std::uint16_t FamilyPod = 0; // Halvard: the family POD reported by the emulator
     std::uint16_t MemberPod = 0; // Halvard: the member POD reported by the emulator
     std::string Device;          // DEVICE setting, e.g. "54"
@@ -94,9 +94,11 @@ struct DeviceList {
 DeviceList ListDevices(const std::string& tablePath, const DeviceListQuery& query);
 
 // Whether the emulator the query describes (model, core family, Halvard PODs) runs a device
-// of the table's family and member POD code: the 5X and the XX run the parts of their one
-// core, the Halvard those of the PODs fitted. The device list offers only such devices.
-bool EmulatorRunsDevice(const DeviceListQuery& emulator, std::uint32_t family,
+// of the table's family number and member POD code: the 5X and the XX run the parts of their
+// one core, the Halvard those of the PODs fitted (the table's family number is the family
+// POD's, which for the two cores is the core's own number). The device list offers only
+// such devices.
+bool EmulatorRunsDevice(const DeviceListQuery& emulator, std::uint32_t familyCode,
                         std::uint32_t memberCode);
 
 } // namespace orb::app

@@ -136,7 +136,7 @@ struct Workspace {
 
     // Emulator identification
     bool EmulatorFound = false;
-    std::uint8_t CoreFamily = 0; // 0 = 12-bit, 2 = 14-bit
+    CoreFamilyKind CoreFamily = CoreFamilyKind::Baseline12;
     bool TraceAvailable = false;
     bool TraceSuppressed = false;
     std::string FirmwareVersion;    // "d.d" once known, else empty

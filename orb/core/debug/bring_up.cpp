@@ -110,6 +110,14 @@ void Debugger::BringUp() {
     }
     const std::string cannotEmulate = CannotEmulateText(ws_);
     Require(cannotEmulate.empty(), cannotEmulate);
+    // A simulated emulator emulates the device it was started for; after the device
+    // changed, the search starts the one this program needs.
+    if (link_.LineOutdated()) {
+        const bool busy = ws_.Busy;
+        const bool found = emulator_.LookForEmulator();
+        ws_.Busy = busy;
+        Require(found, emulator::TextNotFound);
+    }
 
     ui_.SetStatus("Setting oscillator type...", StatusColour::Normal);
     if (!IsHalvard())
@@ -140,7 +148,7 @@ void Debugger::SetDeviceType() {
         ws_.Config.Wdt = false;
     const bool wdt = ws_.Config.Wdt;
     if (IsHalvard()) {
-        if (ws_.CoreFamily == 2) {
+        if (ws_.CoreFamily == app::CoreFamilyKind::MidRange14) {
             Require(Send(emulator::cmdReadRegister, 1, 0x101, 0, DataReply),
                     "Bondout not responding! Check reset line.");
             std::uint8_t option = ws_.ReplyBuffer[7];
@@ -229,7 +237,8 @@ bool Debugger::ResetTarget() {
             if (!Send(emulator::cmdWriteRegister, 2, address, randomByte()))
                 return false;
     }
-    SetProgramCounter(ws_.CoreFamily == 0 ? ws_.Device.ProgramTop : 0);
+    SetProgramCounter(ws_.CoreFamily == app::CoreFamilyKind::Baseline12 ? ws_.Device.ProgramTop
+                                                                        : 0);
     if (!IsHalvard())
         Send(emulator::cmdSetPC, 1, static_cast<std::uint16_t>(ws_.Target.ProgramCounter));
     return true;

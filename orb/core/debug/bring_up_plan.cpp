@@ -8,10 +8,10 @@
 namespace orb::debug {
 
 DownloadPlan PlanDownload(const std::array<app::ProgramWord, app::ProgramImageSize>& image,
-                          std::uint16_t programTop, std::uint8_t coreFamily) {
+                          std::uint16_t programTop, app::CoreFamilyKind coreFamily) {
     DownloadPlan plan;
     int last = std::min<int>(programTop, app::ProgramImageSize - 1);
-    if (coreFamily == 0) {
+    if (coreFamily == app::CoreFamilyKind::Baseline12) {
         plan.SendResetVectorAlone = true;
         --last;
     }
@@ -50,7 +50,7 @@ std::string CannotEmulateText(const app::Workspace& ws) {
     emulator.FamilyPod = ws.FamilyPod;
     emulator.MemberPod = ws.MemberPod;
     if (ws.Device.ProgramTop == 0 ||
-        app::EmulatorRunsDevice(emulator, ws.Device.Family, ws.Device.MemberCode))
+        app::EmulatorRunsDevice(emulator, ws.Device.FamilyCode, ws.Device.MemberCode))
         return {};
     const char* model = ws.Config.ProductId == app::Product5X   ? "Tarnwick 5X"
                         : ws.Config.ProductId == app::ProductXX ? "Tarnwick XX"
@@ -58,10 +58,10 @@ std::string CannotEmulateText(const app::Workspace& ws) {
     return std::string("The ") + model + " cannot emulate the PIC16C" + ws.Config.DeviceName + "!";
 }
 
-std::uint16_t HalvardDeviceCode(const app::DeviceInfo& device, std::uint8_t coreFamily,
+std::uint16_t HalvardDeviceCode(const app::DeviceInfo& device, app::CoreFamilyKind coreFamily,
                                 bool watchdog) {
     auto code = static_cast<std::uint16_t>((device.TypeHigh << 8) | device.TypeLow);
-    if (coreFamily == 0) {
+    if (coreFamily == app::CoreFamilyKind::Baseline12) {
         if (watchdog)
             code &= ~std::uint16_t{1};
         else
@@ -70,17 +70,17 @@ std::uint16_t HalvardDeviceCode(const app::DeviceInfo& device, std::uint8_t core
     return code;
 }
 
-bool ResettableRegister(std::uint16_t address, std::uint8_t coreFamily) {
-    return (coreFamily == 0 && address < 0x88) || (coreFamily == 2 && address < 0x201);
+bool ResettableRegister(std::uint16_t address, app::CoreFamilyKind coreFamily) {
+    return address < (coreFamily == app::CoreFamilyKind::Baseline12 ? 0x88 : 0x201);
 }
 
 std::vector<std::uint16_t> RandomFillAddresses(const app::DeviceInfo& device,
-                                               std::uint8_t coreFamily) {
+                                               app::CoreFamilyKind coreFamily) {
     std::vector<std::uint16_t> addresses;
     for (unsigned a = device.RamStart; a <= device.RamEnd; ++a)
         if (!views::IsBankMirror(static_cast<std::uint16_t>(a), coreFamily))
             addresses.push_back(static_cast<std::uint16_t>(a));
-    if (coreFamily != 0 && device.Ram1Start != 0) {
+    if (coreFamily != app::CoreFamilyKind::Baseline12 && device.Ram1Start != 0) {
         for (unsigned a = device.Ram1Start; a <= device.Ram1End; ++a)
             addresses.push_back(static_cast<std::uint16_t>(a));
     }

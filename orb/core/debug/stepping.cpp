@@ -31,14 +31,14 @@ int StepCount(const Image& image, std::int32_t pc, std::int32_t execLine,
 }
 
 bool StepOverNeedsRun(const Image& image, std::int32_t pc, std::int32_t execLine,
-                      std::uint16_t programTop, std::uint8_t coreFamily) {
+                      std::uint16_t programTop, app::CoreFamilyKind coreFamily) {
     if (execLine == -1 || pc < 0)
         return false;
     const std::int32_t end = LineBlockEnd(image, pc, execLine, programTop);
     for (std::int32_t a = pc; a < end; ++a) {
         const std::uint16_t word = image[a].Instruction;
         std::int32_t gotoTarget = -1;
-        if (coreFamily == 0) {
+        if (coreFamily == app::CoreFamilyKind::Baseline12) {
             if ((word & 0xF00) == 0x900)
                 return true;
             if ((word & 0xE00) == 0xA00)

@@ -28,7 +28,7 @@ int StepCount(const Image& image, std::int32_t pc, std::int32_t execLine,
 // Whether the line's block from pc holds a CALL, or a GOTO back into the block, so that
 // Step Over has to run the target to a temporary breakpoint rather than step.
 bool StepOverNeedsRun(const Image& image, std::int32_t pc, std::int32_t execLine,
-                      std::uint16_t programTop, std::uint8_t coreFamily);
+                      std::uint16_t programTop, app::CoreFamilyKind coreFamily);
 
 // Where Step Over plants its temporary breakpoint: after the line's block (editor focus) or
 // after the current address (code window focus); past the top it wraps to 0.

@@ -6,6 +6,7 @@
 #include "orb/core/debug/debugger.h"
 #include "orb/core/debug/trace_ring.h"
 #include "orb/core/emulator/emulator.h"
+#include "orb/core/views/watch_list.h"
 
 namespace orb::debug {
 
@@ -71,7 +72,7 @@ bool Debugger::ReadFileRegisters() {
     bool ok = false;
     auto& regs = ws_.Target.FileRegisters;
     const auto& reply = ws_.ReplyBuffer;
-    if (ws_.CoreFamily == 0) {
+    if (ws_.CoreFamily == app::CoreFamilyKind::Baseline12) {
         // The 5X sends two bytes per register; the first one counts.
         const int stride = Is5X() ? 2 : 1;
         ok = Send(emulator::cmdReadFileRegisters, 0, 0, 0, Is5X() ? 185 : 97);
@@ -107,9 +108,12 @@ bool Debugger::ReadWatchedRegisters() {
     for (const app::WatchEntry& entry : ws_.WatchTable) {
         if (entry.Name.empty())
             break;
-        if (entry.Value >= limit)
+        // The register the entry shows: a bit entry keeps its bit number above the address,
+        // and a value entry reads nothing.
+        const std::optional<views::WatchCell> cell = views::WatchCellOf(ws_, entry);
+        if (!cell || cell->Address >= limit)
             continue;
-        for (unsigned a = entry.Value; a <= entry.Value + 1u; ++a) {
+        for (unsigned a = cell->Address; a <= cell->Address + 1u; ++a) {
             const auto value = ReadRegister(static_cast<std::uint16_t>(a));
             if (!value)
                 return false;

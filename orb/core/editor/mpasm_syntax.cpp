@@ -62,7 +62,8 @@ bool IsRadixLetter(char c) {
 
 } // namespace
 
-std::vector<SyntaxSpan> ClassifyMpasmLine(std::string_view line, std::uint8_t coreFamily) {
+std::vector<SyntaxSpan> ClassifyMpasmLine(std::string_view line,
+                                          std::optional<app::CoreFamilyKind> coreFamily) {
     std::vector<SyntaxSpan> spans;
     std::size_t i = 0;
     bool firstWord = true; // the first word of the statement after any label
@@ -101,7 +102,8 @@ std::vector<SyntaxSpan> ClassifyMpasmLine(std::string_view line, std::uint8_t co
         } else if (Contains(Directives, upper)) {
             cls = SyntaxClass::Directive;
         } else if (firstWord && (Contains(CommonMnemonics, upper) ||
-                                 (coreFamily != 0 && Contains(FourteenBitMnemonics, upper)))) {
+                                 (coreFamily != app::CoreFamilyKind::Baseline12 &&
+                                  Contains(FourteenBitMnemonics, upper)))) {
             cls = SyntaxClass::Mnemonic;
         } else if (i == 0) {
             cls = SyntaxClass::Label; // a name in the first column is a label

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#include "orb/core/app/core_family.h"
 
 namespace orb::editor {
 
@@ -26,9 +29,10 @@ struct SyntaxSpan {
     bool operator==(const SyntaxSpan&) const = default;
 };
 
-// The spans of one line (without its line end) that are not Default, in order. The core
-// family chooses the mnemonics: 0 the 12-bit set, any other the 14-bit set (which adds
-// ADDLW, SUBLW, RETURN and RETFIE).
-std::vector<SyntaxSpan> ClassifyMpasmLine(std::string_view line, std::uint8_t coreFamily);
+// The spans of one line (without its line end) that are not Default, in order. The device's
+// core chooses the mnemonics: the 12-bit set for the 12-bit core, the 14-bit set (which adds
+// ADDLW, SUBLW, RETURN and RETFIE) for any other, a core the table does not name included.
+std::vector<SyntaxSpan> ClassifyMpasmLine(std::string_view line,
+                                          std::optional<app::CoreFamilyKind> coreFamily);
 
 } // namespace orb::editor

@@ -30,8 +30,7 @@ void AppendLineStyles(const app::Workspace& ws, int line, std::string_view text,
         return;
     }
     styles.append(text.size(), static_cast<char>(StyleOf(SyntaxClass::Default)));
-    for (const SyntaxSpan& span :
-         ClassifyMpasmLine(text, static_cast<std::uint8_t>(ws.Device.Family)))
+    for (const SyntaxSpan& span : ClassifyMpasmLine(text, ws.Device.Family))
         for (std::size_t i = span.Start; i < span.Start + span.Length && i < text.size(); ++i)
             styles[from + i] = static_cast<char>(StyleOf(span.Class));
 }

@@ -65,12 +65,12 @@ std::string Emulator::CheckHalvardPods() {
     if (failed)
         return "Tarnwick Halvard/NONE";
     if (family == 0 && member == 0) {
-        ws.CoreFamily = 0;
+        ws.CoreFamily = app::CoreFamilyKind::Baseline12;
         ui_.SetStatus(TextReady, StatusColour::Normal);
         return "Tarnwick Halvard/5X";
     }
     if (family == 2 && member >= 1 && member <= 14) {
-        ws.CoreFamily = 2;
+        ws.CoreFamily = app::CoreFamilyKind::MidRange14;
         ui_.SetStatus(TextReady, StatusColour::Normal);
         return "Tarnwick Halvard/XX";
     }
@@ -160,11 +160,11 @@ bool Emulator::IdentifyEmulator() {
     std::string model;
     if (productId == app::Product5X) {
         model = "Tarnwick 5X";
-        ws.CoreFamily = 0;
+        ws.CoreFamily = app::CoreFamilyKind::Baseline12;
         ui.SetStatus(TextReady, StatusColour::Normal);
     } else if (productId == app::ProductXX) {
         model = "Tarnwick XX";
-        ws.CoreFamily = 2;
+        ws.CoreFamily = app::CoreFamilyKind::MidRange14;
         ui.SetStatus(TextReady, StatusColour::Normal);
     } else if (halvard) {
         model = CheckHalvardPods();

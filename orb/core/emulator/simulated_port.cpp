@@ -108,8 +108,7 @@ link::PortStatus SimulatedEmulatorPort::Launch(const std::vector<std::string>& o
     const std::string_view model = ModelForProductId(productId);
     if (model.empty())
         return {link::PortProblem::Failed, "no emulator model chosen for the simulated emulator"};
-    std::vector<std::string> args = SimulatorDeviceArgs(ws_, model, device, options);
-    args.insert(args.end(), options.begin(), options.end());
+    const std::vector<std::string> args = ArgumentsFor(model, device, options);
     if (simulator_.Running() && simulator_.Model() == model && simulator_.Arguments() == args)
         return {};
     const std::string program = FindSimulator();
@@ -119,6 +118,22 @@ link::PortStatus SimulatedEmulatorPort::Launch(const std::vector<std::string>& o
     if (const app::Result launched = simulator_.Launch(program, model, args); !launched)
         return {link::PortProblem::Failed, launched.Message};
     return {};
+}
+
+std::vector<std::string>
+SimulatedEmulatorPort::ArgumentsFor(std::string_view model, std::string_view device,
+                                    const std::vector<std::string>& options) const {
+    std::vector<std::string> args = SimulatorDeviceArgs(ws_, model, device, options);
+    args.insert(args.end(), options.begin(), options.end());
+    return args;
+}
+
+bool SimulatedEmulatorPort::PeerOutdated() {
+    if (!Simulated() || !simulator_.Running())
+        return false;
+    const std::string_view model = ModelForProductId(ws_.Config.ProductId);
+    return simulator_.Model() != model ||
+           simulator_.Arguments() != ArgumentsFor(model, ws_.Config.DeviceName, options_);
 }
 
 void SimulatedEmulatorPort::Prepare(const std::string& path, std::uint8_t productId,
@@ -147,6 +162,7 @@ link::PortStatus SimulatedEmulatorPort::Open(const std::string& path) {
         return {link::PortProblem::Failed, ready.Message};
     const link::PortStatus opened = line_->Open(simulator_.LinkPath());
     simulated_ = opened.Ok();
+    options_ = *options;
     return opened;
 }
 

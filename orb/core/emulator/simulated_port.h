@@ -82,6 +82,8 @@ public:
     int Descriptor() const override { return line_->Descriptor(); }
     bool HungUp() override { return line_->HungUp(); }
     bool Simulated() const override { return simulated_ && line_->IsOpen(); }
+    // The simulator serving the line emulates another device than the workspace's.
+    bool PeerOutdated() override;
     std::string EndReason() override;
 
 private:
@@ -89,12 +91,16 @@ private:
     // the reason the port cannot be opened.
     link::PortStatus Launch(const std::vector<std::string>& options, std::uint8_t productId,
                             std::string_view device);
+    // The simulator's arguments for the model, the device and the port's own options.
+    std::vector<std::string> ArgumentsFor(std::string_view model, std::string_view device,
+                                          const std::vector<std::string>& options) const;
 
     const app::Workspace& ws_;
     link::Clock& clock_;
     std::unique_ptr<link::SerialPort> line_;
     SimulatorProcess simulator_;
-    bool simulated_ = false; // the open line is the simulator's
+    bool simulated_ = false;           // the open line is the simulator's
+    std::vector<std::string> options_; // the open simulated port's own options
 };
 
 } // namespace orb::emulator

@@ -261,9 +261,10 @@ std::vector<std::string> SimulatorDeviceArgs(const app::Workspace& ws, std::stri
     if (!lookup.Ok() || !lookup.DeviceFound)
         return {};
     const std::uint8_t productId = ProductIdForModel(model);
-    const bool fits = productId == app::ProductHalvard ||
-                      (productId == app::Product5X && info.Family == 0) ||
-                      (productId == app::ProductXX && info.Family == 2);
+    const bool fits =
+        productId == app::ProductHalvard ||
+        (productId == app::Product5X && info.Family == app::CoreFamilyKind::Baseline12) ||
+        (productId == app::ProductXX && info.Family == app::CoreFamilyKind::MidRange14);
     if (!fits)
         return {};
     return {"--device", name};

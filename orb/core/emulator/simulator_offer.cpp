@@ -26,7 +26,9 @@ bool NoDeviceAt(const std::string& path) {
 std::uint8_t OfferedModel(const app::Workspace& ws) {
     if (ws.Config.ProductId != app::ProductNone)
         return ws.Config.ProductId;
-    return ws.Device.ProgramTop != 0 && ws.Device.Family == 0 ? app::Product5X : app::ProductXX;
+    return ws.Device.ProgramTop != 0 && ws.Device.Family == app::CoreFamilyKind::Baseline12
+               ? app::Product5X
+               : app::ProductXX;
 }
 
 std::string ModelText(std::uint8_t productId) {

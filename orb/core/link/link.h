@@ -78,6 +78,8 @@ public:
     void SettleSeconds(int s);
     // Whether a simulated emulator serves the open line.
     bool LineSimulated() const { return port_->Simulated(); }
+    // Whether the open line's peer must be started again for the choices in force now.
+    bool LineOutdated() { return port_->PeerOutdated(); }
     // Why the line failed, in words (the simulated emulator ended, say); empty when nothing
     // more is known.
     std::string LineEndReason() { return port_->EndReason(); }

@@ -80,6 +80,10 @@ public:
     // True while a simulated emulator serves the open line: it answers at once, so the
     // waits that an emulator's hardware needs (relays, oscillator, reset line) can go.
     virtual bool Simulated() const { return false; }
+    // True when the open line's peer was started for other choices than the ones in force
+    // now (a simulated emulator launched for another device): opening the port again
+    // starts the peer they need.
+    virtual bool PeerOutdated() { return false; }
     // Why the line is gone, in words, once it has failed; empty when nothing more is known
     // than the failure itself.
     virtual std::string EndReason() { return {}; }

@@ -36,7 +36,7 @@ enum class Core { Unknown, Bits12, Bits14 };
 Core CoreOf(const app::DeviceInfo& device) {
     if (device.ProgramTop == 0)
         return Core::Unknown;
-    return device.Family == 2 ? Core::Bits14 : Core::Bits12;
+    return device.Family == app::CoreFamilyKind::MidRange14 ? Core::Bits14 : Core::Bits12;
 }
 
 // The hexadecimal field of `width` characters at 1-based `column`. A field cut short by the

@@ -1,5 +1,7 @@
 #include "orb/core/project/project.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "orb/core/app/command_groups.h"
@@ -188,6 +190,7 @@ void Project::NewORBFile() {
     }
     CloseEditor();
     app::NewWorkSpace(ws_);
+    PreferInstalledTool();
     app::EnableRunCommands(ws_, ui_);
     ui_.Show(View::Editor);
     ui_.SetStatus(emulator::TextReady, StatusColour::Normal);
@@ -419,6 +422,18 @@ void Project::ReadProjectFile() {
     KeepingRunChoice([&] { read = project::ReadProjectFile(ws_, store_); });
     if (read == ProjectRead::Read)
         ApplySettings();
+    else if (read == ProjectRead::NoFile)
+        PreferInstalledTool();
+}
+
+void Project::PreferInstalledTool() {
+    const std::array<bool, 4> installed{ws_.HaveKota, ws_.HaveMpasm, ws_.HaveMpc, ws_.HaveCcs};
+    const std::size_t chosen = ws_.Config.SourceType;
+    if (chosen >= installed.size() || installed[chosen])
+        return;
+    if (const auto first = std::find(installed.begin(), installed.end(), true);
+        first != installed.end())
+        ws_.Config.SourceType = static_cast<std::uint8_t>(first - installed.begin());
 }
 
 void Project::ApplySettings() {

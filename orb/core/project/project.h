@@ -109,6 +109,10 @@ private:
     void SetEnabled(std::initializer_list<app::Command> commands, bool enabled);
     // LoadSettings from ORB.INI, the simulator run's choice kept as ReadProjectFile keeps it.
     void LoadSettings();
+    // A new project (or a source without a project file) builds with the tool chosen so far;
+    // where that tool is not installed, the first installed one is chosen instead, so that
+    // the first build runs (Project Information shows the choice and can change it).
+    void PreferInstalledTool();
 
     // The emulator model, port and speed, which a simulator run chooses for itself.
     struct LinkChoice {

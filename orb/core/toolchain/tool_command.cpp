@@ -74,7 +74,8 @@ ToolCommand MakeToolCommand(const app::Workspace& ws, const CompilerOptions& opt
         pieces = {{source, true}, {MpcAfter}, {options.Mpc}};
         break;
     case 3:
-        tool = ws.CoreFamily == 0 ? app::ToolCcsBaseline : app::ToolCcsMidrange;
+        tool = ws.CoreFamily == app::CoreFamilyKind::Baseline12 ? app::ToolCcsBaseline
+                                                                : app::ToolCcsMidrange;
         pieces = {{CcsBefore}, {source, true}, {options.Ccs}};
         break;
     default:

@@ -31,14 +31,17 @@ int CodeRowCount(const app::Workspace& ws) {
     return static_cast<int>(rows < app::ProgramImageSize ? rows : app::ProgramImageSize);
 }
 
+std::string InstructionText(const app::Workspace& ws, std::uint16_t address) {
+    const app::ProgramWord& word = ws.ProgramImage[address];
+    if (ws.Config.SymbolsInCode)
+        return DisassembleWord(ws.CoreFamily, word.Instruction, address, SymbolOperandNames(ws));
+    return DisassembleWord(ws.CoreFamily, word.Instruction);
+}
+
 std::string CodeRowText(const app::Workspace& ws, int row) {
     char address[8];
     std::snprintf(address, sizeof address, "%04X ", static_cast<unsigned>(row) & 0xFFFF);
-    const app::ProgramWord& word = ws.ProgramImage[static_cast<std::size_t>(row)];
-    if (ws.Config.SymbolsInCode)
-        return address + DisassembleWord(ws.CoreFamily, word.Instruction,
-                                         static_cast<std::uint16_t>(row), SymbolOperandNames(ws));
-    return address + DisassembleWord(ws.CoreFamily, word.Instruction);
+    return address + InstructionText(ws, static_cast<std::uint16_t>(row));
 }
 
 int CodeRowColumns(const app::Workspace& ws) {

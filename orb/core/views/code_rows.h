@@ -23,8 +23,10 @@ inline constexpr int InitialCodeRowCount = 4096;
 
 // ProgramTop + 1, at most the program image.
 int CodeRowCount(const app::Workspace& ws);
-// "AAAA " + DisassembleWord of the entry's Instruction, with operands by symbol when the
-// SymbolsInCode setting is on.
+// The instruction at a program address as the code window shows it: DisassembleWord of the
+// entry's Instruction, with operands by symbol when the SymbolsInCode setting is on.
+std::string InstructionText(const app::Workspace& ws, std::uint16_t address);
+// "AAAA " + InstructionText of the row's address.
 std::string CodeRowText(const app::Workspace& ws, int row);
 // The width of the rows in characters that the window keeps room for: "AAAA " and the
 // longest numeric instruction, "DECFSZ   7F,1"; by symbol, a register or label name of

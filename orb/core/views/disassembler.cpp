@@ -184,14 +184,16 @@ std::string Disassemble14(std::uint16_t word) {
     return Decode(Core14, Fields14, word, 0, nullptr);
 }
 
-std::string DisassembleWord(std::uint8_t coreFamily, std::uint16_t word) {
-    return coreFamily == 0 ? Disassemble12(word) : Disassemble14(word);
+std::string DisassembleWord(app::CoreFamilyKind coreFamily, std::uint16_t word) {
+    return coreFamily == app::CoreFamilyKind::Baseline12 ? Disassemble12(word)
+                                                         : Disassemble14(word);
 }
 
-std::string DisassembleWord(std::uint8_t coreFamily, std::uint16_t word, std::uint16_t address,
-                            const OperandNames& names) {
-    return coreFamily == 0 ? Decode(Core12, Fields12, word, address, &names)
-                           : Decode(Core14, Fields14, word, address, &names);
+std::string DisassembleWord(app::CoreFamilyKind coreFamily, std::uint16_t word,
+                            std::uint16_t address, const OperandNames& names) {
+    return coreFamily == app::CoreFamilyKind::Baseline12
+               ? Decode(Core12, Fields12, word, address, &names)
+               : Decode(Core14, Fields14, word, address, &names);
 }
 
 } // namespace orb::views

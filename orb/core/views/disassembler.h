@@ -6,15 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "orb/core/app/core_family.h"
+
 namespace orb::views {
 
 // 12-bit core (PIC16C5x): only bits 0-11 are looked at.
 std::string Disassemble12(std::uint16_t word);
 // 14-bit core (PIC16Cxx): only bits 0-13 are looked at.
 std::string Disassemble14(std::uint16_t word);
-// By the emulator's core family (Workspace::CoreFamily): 0 selects the 12-bit decoder,
-// any other value the 14-bit one.
-std::string DisassembleWord(std::uint8_t coreFamily, std::uint16_t word);
+// By the emulator's core family (Workspace::CoreFamily): the 12-bit or the 14-bit decoder.
+std::string DisassembleWord(app::CoreFamilyKind coreFamily, std::uint16_t word);
 
 // Names for the operands of a symbolic listing; an empty answer keeps the number. Register
 // operands are the file address the word encodes (without bank bits); code operands are the
@@ -29,7 +30,7 @@ public:
 // The word at program address `address`, with register and branch operands by name where
 // `names` has one ("MOVWF    PORTB", "BCF      STATUS,0", "GOTO     loop"); literals and
 // bit numbers stay numbers.
-std::string DisassembleWord(std::uint8_t coreFamily, std::uint16_t word, std::uint16_t address,
-                            const OperandNames& names);
+std::string DisassembleWord(app::CoreFamilyKind coreFamily, std::uint16_t word,
+                            std::uint16_t address, const OperandNames& names);
 
 } // namespace orb::views

@@ -32,7 +32,7 @@ std::optional<std::string> HoverText(const app::Workspace& ws, std::string_view 
             continue;
         const unsigned value = symbol.Value;
         if (symbol.Kind == KindBitSymbol) {
-            const unsigned perBit = ws.CoreFamily == 2 ? 128 : 32;
+            const unsigned perBit = ws.CoreFamily == app::CoreFamilyKind::MidRange14 ? 128 : 32;
             const unsigned address = value % perBit;
             const unsigned bit = (value / perBit) % 8;
             const std::string where = HexText(address, 2) + "." + std::to_string(bit);

@@ -12,7 +12,7 @@ std::string SymbolOperandNames::RegisterName(std::uint16_t file) const {
         return reg->Name;
     // A program symbol names a general purpose register only: constants and bit numbers
     // share the table and would otherwise name the special registers below them.
-    const unsigned bankMask = ws_.CoreFamily == 0 ? 0x1F : 0x7F;
+    const unsigned bankMask = ws_.CoreFamily == app::CoreFamilyKind::Baseline12 ? 0x1F : 0x7F;
     for (std::size_t i = 0; i + 1 < ws_.SymbolTable.size(); ++i) {
         const app::SymbolRecord& symbol = ws_.SymbolTable[i];
         if (symbol.Name.empty())

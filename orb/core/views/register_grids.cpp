@@ -18,8 +18,9 @@ std::uint16_t RowBase(std::uint16_t address) {
 }
 } // namespace
 
-bool IsBankMirror(std::uint16_t address, std::uint8_t coreFamily) {
-    return coreFamily == 0 && address > 0x1F && (address & 0x1F) < 0x10;
+bool IsBankMirror(std::uint16_t address, app::CoreFamilyKind coreFamily) {
+    return coreFamily == app::CoreFamilyKind::Baseline12 && address > 0x1F &&
+           (address & 0x1F) < 0x10;
 }
 
 std::optional<EditFormat> EditFormatOf(std::uint8_t displayCode) {
@@ -52,7 +53,8 @@ bool HasBinaryColumn(std::uint8_t displayCode) {
     return displayCode == 0xF0 || displayCode == 0xF2;
 }
 
-std::vector<FileRow> FileRegisterRows(const app::DeviceInfo& device, std::uint8_t coreFamily) {
+std::vector<FileRow> FileRegisterRows(const app::DeviceInfo& device,
+                                      app::CoreFamilyKind coreFamily) {
     std::vector<FileRow> rows;
     for (std::uint16_t start = RowBase(device.RamStart);
          start <= device.RamEnd && start <= LastRange1Row; start += ColumnsPerRow) {

@@ -63,8 +63,9 @@ struct FileRow {
 // The 12-bit core banks its file in 32 registers: the lower halves of banks 1 to 3 (20, 40
 // and 60) are registers 00 to 0F again (INDF, TMR0, PCL, STATUS, FSR, the ports), so the grid
 // shows the banks' own upper halves 30, 50 and 70 in their place and Fill All leaves them.
-bool IsBankMirror(std::uint16_t address, std::uint8_t coreFamily);
-std::vector<FileRow> FileRegisterRows(const app::DeviceInfo& device, std::uint8_t coreFamily);
+bool IsBankMirror(std::uint16_t address, app::CoreFamilyKind coreFamily);
+std::vector<FileRow> FileRegisterRows(const app::DeviceInfo& device,
+                                      app::CoreFamilyKind coreFamily);
 // Column c (1..16) of a row: 2 hexadecimal digits of FileRegisters, or empty.
 std::string FileRegisterCellText(const app::Workspace& ws, const FileRow& row, int column);
 bool FileRegisterCellChanged(const app::Workspace& ws, const FileRow& row, int column);

@@ -48,7 +48,7 @@ std::uint8_t RadixKind(WatchRadix radix, std::uint8_t kind) {
 
 using RegisterFile = std::array<std::uint16_t, app::FileRegisterCount>;
 
-std::optional<WatchCell> CellOf(std::uint8_t coreFamily, const app::WatchEntry& entry) {
+std::optional<WatchCell> CellOf(app::CoreFamilyKind coreFamily, const app::WatchEntry& entry) {
     const unsigned v = entry.Value;
     switch (entry.Kind) {
     case KindValue:
@@ -57,7 +57,7 @@ std::optional<WatchCell> CellOf(std::uint8_t coreFamily, const app::WatchEntry& 
         return WatchCell{static_cast<std::uint16_t>(v % 512),
                          static_cast<int>((v >> BitShift) % 8)};
     case KindBitSymbol:
-        if (coreFamily == 2)
+        if (coreFamily == app::CoreFamilyKind::MidRange14)
             return WatchCell{static_cast<std::uint16_t>(v % 128), static_cast<int>((v / 128) % 8)};
         return WatchCell{static_cast<std::uint16_t>(v % 32), static_cast<int>((v / 32) % 8)};
     case 0xF4:
@@ -69,7 +69,7 @@ std::optional<WatchCell> CellOf(std::uint8_t coreFamily, const app::WatchEntry& 
 }
 
 // The number an entry shows, read from regs.
-std::optional<unsigned> ValueOf(const RegisterFile& regs, std::uint8_t coreFamily,
+std::optional<unsigned> ValueOf(const RegisterFile& regs, app::CoreFamilyKind coreFamily,
                                 const app::WatchEntry& entry) {
     const std::optional<WatchCell> cell = CellOf(coreFamily, entry);
     if (!cell)
@@ -94,7 +94,7 @@ std::optional<unsigned> ValueOf(const RegisterFile& regs, std::uint8_t coreFamil
 }
 
 // The text of an entry's value in a register file, or nothing when it cannot be built.
-std::optional<std::string> ValueText(const RegisterFile& regs, std::uint8_t coreFamily,
+std::optional<std::string> ValueText(const RegisterFile& regs, app::CoreFamilyKind coreFamily,
                                      const app::WatchEntry& entry) {
     const std::optional<unsigned> value = ValueOf(regs, coreFamily, entry);
     if (!value)
