@@ -1439,8 +1439,18 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
                 bank = directBase_ >> 5;                                                           \
             }                                                                                      \
         } else {                                                                                   \
-            SIM_CALL_OUT(WriteFile(static_cast<std::uint16_t>(directBase_ | ip->File), value_,     \
-                                   flagsFollow));                                                  \
+            /* the trap only when the write moved the next event, the PC or the time */            \
+            SIM_SAVE(ip->Address + 1u);                                                            \
+            callOut_ = {nextEvent_, cycles_, pc_};                                                 \
+            WriteFile(static_cast<std::uint16_t>(directBase_ | ip->File), value_, flagsFollow);    \
+            const bool moved_ =                                                                    \
+                nextEvent_ != callOut_.Event || cycles_ != callOut_.Cycle || pc_ != callOut_.Pc;   \
+            SIM_LOAD(1);                                                                           \
+            if constexpr (!endsChecked) {                                                          \
+                if (moved_) {                                                                      \
+                    SIM_TRAP_NEXT();                                                               \
+                }                                                                                  \
+            }                                                                                      \
         }                                                                                          \
     } while (0)
 // STATUS's page bits (12-bit core) or bank bits written.

@@ -224,6 +224,12 @@ private:
     std::array<Slot, ProgramCapacity + 3> slots_{};
     const void* const* handlerTable_ = nullptr; // the run loop's handlers of the core kind
     char* jumpBase_ = nullptr;                  // the run loop's jumpBase
+    // The next event, the time and the PC as a write out of the run loop found them.
+    struct CallOut {
+        std::uint64_t Event = 0;
+        std::uint64_t Cycle = 0;
+        std::uint16_t Pc = 0;
+    } callOut_;
     // A slot whose code the run loop replaced to stop where an event falls due.
     Slot* trapSlot_ = nullptr;
     const void* trapCode_ = nullptr;
