@@ -145,6 +145,7 @@ constexpr std::size_t TraceMask = TraceCapacity - 1;
 constexpr std::uint64_t InterruptLatencyCycles = 3;
 // On a wake-up from SLEEP the instruction after SLEEP runs, then one dummy cycle.
 constexpr std::uint64_t WakeEntryCycles = 2;
+constexpr std::uint16_t InterruptVector = 0x0004;
 
 std::uint16_t MaskFor(std::uint16_t top) {
     std::uint16_t mask = 1;
@@ -638,6 +639,11 @@ std::uint8_t Core::PeekFile(std::uint16_t address) const {
     }
     case RegisterKind::Port:
         return const_cast<Core*>(this)->ReadPort(route.Port, false);
+    case RegisterKind::Intcon:
+        // A TMR0 overflow that fell due at a breakpoint's stop shows before the event check.
+        return static_cast<std::uint8_t>(
+            intcon_ |
+            (model_.Core == CoreKind::Core14 && tmr0_ + Tmr0Increments() >= 256 ? IntcT0if : 0));
     case RegisterKind::Peripheral:
         return const_cast<Core*>(this)->peripherals_.Read(
             static_cast<PeripheralRegister>(route.Port), Now(), false);
@@ -814,13 +820,16 @@ void Core::SyncTmr0() {
     tmr0Sync_ = now;
 }
 
-std::uint8_t Core::Tmr0Value() const {
+std::uint64_t Core::Tmr0Increments() const {
     const std::uint64_t now = Now();
     if ((option_ & OptT0cs) || sleeping_ || now <= tmr0Sync_) {
-        return tmr0_;
+        return 0;
     }
-    const std::uint64_t ticks = prescaler_ + (now - tmr0Sync_);
-    return static_cast<std::uint8_t>(tmr0_ + (ticks >> PrescalerShift()));
+    return (prescaler_ + (now - tmr0Sync_)) >> PrescalerShift();
+}
+
+std::uint8_t Core::Tmr0Value() const {
+    return static_cast<std::uint8_t>(tmr0_ + Tmr0Increments());
 }
 
 void Core::WriteTmr0(std::uint8_t value) {
@@ -960,7 +969,7 @@ void Core::EnterInterrupt(std::uint64_t dummyCycles) {
     ++interruptEntries_;
     Push<CoreKind::Core14>(pc_); // only the 14-bit core has interrupts
     intcon_ &= static_cast<std::uint8_t>(~IntcGie);
-    pc_ = 0x0004 & pcMask_;
+    pc_ = InterruptVector & pcMask_;
     for (std::uint64_t i = 0; i < dummyCycles; ++i) {
         trace_[cycles_ & TraceMask] = pc_ | TraceNoInstruction;
         ++cycles_;
@@ -999,6 +1008,7 @@ void Core::Reschedule() {
         next = std::min(next, eeDone_);
     }
     next = std::min(next, peripherals_.Deadline());
+    timedDue_ = next;
     nextEvent_ = next > epoch_ ? next - epoch_ : 0;
     if ((intcon_ & IntcGie) && InterruptPending()) {
         nextEvent_ = std::min(nextEvent_, cycles_ + 1);
@@ -1015,6 +1025,7 @@ void Core::PeripheralsWritten() {
     peripherals_.TakeFlagRise();
     interruptRecognised_ = false;
     const std::uint64_t due = peripherals_.Deadline();
+    timedDue_ = std::min(timedDue_, due);
     nextEvent_ = std::min(nextEvent_, due > epoch_ ? due - epoch_ : 0);
 }
 
@@ -1708,6 +1719,28 @@ events:
         SIM_SAVE(ip->Address);
         return StopReason::Breakpoint;
     }
+    if constexpr (!core12 && !Single) {
+        // The interrupt recognised at the check before, taken here when nothing else falls
+        // due: the instruction in progress has completed, the dummy cycles follow.
+        const std::uint64_t at = epoch_ + SIM_CYCLES();
+        if (interruptRecognised_ && at > interruptRisenAt_ && at < timedDue_ &&
+            (intcon_ & IntcGie) && InterruptPending()) {
+            interruptRecognised_ = false;
+            ++interruptEntries_;
+            Push<K>(static_cast<std::uint16_t>(ip->Address & pcMask_));
+            intcon_ &= static_cast<std::uint8_t>(~IntcGie);
+            ip = base + (InterruptVector & pcMask_);
+            for (std::uint64_t dummy = std::max<std::uint64_t>(interruptVectorAt_, at + 1) - at;
+                 dummy > 0; --dummy) {
+                *tp++ = static_cast<std::uint16_t>(ip->Address | TraceNoInstruction);
+            }
+            flagRoseAt_ = Never;
+            peripherals_.TakeFlagRise();
+            nextEvent_ = timedDue_ - epoch_;
+            limit = ring + (std::clamp(nextEvent_, SIM_CYCLES(), lap + TraceCapacity) - lap);
+            goto entered;
+        }
+    }
     {
         const std::uint64_t entries = interruptEntries_;
         bool over = false;
@@ -1720,6 +1753,8 @@ events:
             return StopReason::Budget;
         }
     }
+entered: // only the 14-bit core's run reaches it
+    __attribute__((unused));
     // One instruction at least before the next check, as after any instruction.
     if constexpr (!Single) {
         SIM_TRAP_AHEAD(std::max<std::ptrdiff_t>(limit - tp, 1));

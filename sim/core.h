@@ -188,12 +188,17 @@ private:
     // Time-driven peripherals.
     bool HandleEvents();
     void Reschedule();
-    void RequestEventCheck() { nextEvent_ = 0; }
+    void RequestEventCheck() {
+        nextEvent_ = 0;
+        timedDue_ = 0;
+    }
     // After a write to a peripheral's register: the check comes when one of them falls due,
     // or at once when an interrupt is now requested.
     void PeripheralsWritten();
     int PrescalerShift() const; // TMR0 prescaler as a power of two
     void SyncTmr0();
+    // TMR0 increments since it was last made exact, and its value now.
+    std::uint64_t Tmr0Increments() const;
     std::uint8_t Tmr0Value() const;
     void WriteTmr0(std::uint8_t value);
     std::uint64_t WatchdogDeadline() const;
@@ -278,6 +283,9 @@ private:
     std::uint64_t epoch_ = 0;
     std::uint64_t nextEvent_ = 0; // in cycles_ terms
     std::uint64_t sliceEnd_ = 0;  // in Now() terms
+    // No timed event and no end of the slice before it (Now() terms), as of the last event
+    // check and what moved a deadline since.
+    std::uint64_t timedDue_ = 0;
 
     std::uint8_t tmr0_ = 0;
     std::uint64_t tmr0Sync_ = 0;  // Now() at which tmr0_ and prescaler_ were exact

@@ -639,10 +639,4 @@ void PeripheralSet::AdvanceDue(std::uint64_t now) {
     }
 }
 
-std::uint64_t PeripheralSet::TakeFlagRise() {
-    const std::uint64_t at = bus_.FlagRoseAt;
-    bus_.FlagRoseAt = NeverDue;
-    return at;
-}
-
 } // namespace sim

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "sim/peripherals/adc.h"
@@ -113,7 +114,7 @@ public:
         }
     }
     // The earliest time a flag rose since the last call (NeverDue: none).
-    std::uint64_t TakeFlagRise();
+    std::uint64_t TakeFlagRise() { return std::exchange(bus_.FlagRoseAt, NeverDue); }
 
 private:
     // The units in the order they act at one time, timers before the modules they clock.
