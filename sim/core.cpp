@@ -1450,15 +1450,16 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
                 bank = directBase_ >> 5;                                                           \
             }                                                                                      \
         } else {                                                                                   \
-            /* the trap only when the write moved the next event, the PC or the time */            \
+            /* the trap when the write moved the PC or the time, or the next event into the */     \
+            /* rest of this straight run */                                                        \
             SIM_SAVE(ip->Address + 1u);                                                            \
             callOut_ = {nextEvent_, cycles_, pc_};                                                 \
             WriteFile(static_cast<std::uint16_t>(directBase_ | ip->File), value_, flagsFollow);    \
-            const bool moved_ =                                                                    \
-                nextEvent_ != callOut_.Event || cycles_ != callOut_.Cycle || pc_ != callOut_.Pc;   \
+            const bool jumped_ = cycles_ != callOut_.Cycle || pc_ != callOut_.Pc;                  \
+            const bool moved_ = nextEvent_ != callOut_.Event;                                      \
             SIM_LOAD(1);                                                                           \
             if constexpr (!endsChecked) {                                                          \
-                if (moved_) {                                                                      \
+                if (jumped_ || (moved_ && tp + ip->Straight >= limit)) {                           \
                     SIM_TRAP_NEXT();                                                               \
                 }                                                                                  \
             }                                                                                      \
