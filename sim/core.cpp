@@ -216,6 +216,10 @@ void Core::SetModel(const DeviceModel& model) {
     LinkAll();
     UpdateDirectBase();
     pc_ &= pcMask_;
+    // Return addresses are kept within the memory, so that a return needs no mask.
+    for (std::uint16_t& entry : stack_) {
+        entry &= pcMask_;
+    }
     peripherals_.Configure(model_, timing_, Now());
     WatchWiredPins();
     RequestEventCheck();
@@ -1940,11 +1944,11 @@ op_tris:
 op_retlw:
     w = ip->Operand[0];
     SIM_EXTRA_CYCLE();
-    ip = base + (Pop<K>() & pcMask_);
+    ip = base + Pop<K>();
     SIM_GO();
 op_return:
     SIM_EXTRA_CYCLE();
-    ip = base + (Pop<K>() & pcMask_);
+    ip = base + Pop<K>();
     SIM_GO();
 op_retfie:
     intcon_ |= IntcGie;
@@ -1955,7 +1959,7 @@ op_retfie:
         limit = tp;
     }
     SIM_EXTRA_CYCLE();
-    ip = base + (Pop<K>() & pcMask_);
+    ip = base + Pop<K>();
     SIM_GO();
 op_call:
     Push<K>(ip->Operand[BranchReturn]);
