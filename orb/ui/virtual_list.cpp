@@ -1,12 +1,17 @@
 #include "orb/ui/virtual_list.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 #include "orb/ui/qt_text.h"
+#include "orb/ui/row_text_painter.h"
 
 namespace orb::ui {
 
@@ -34,6 +39,52 @@ RowColours ColoursOf(views::ColourRole role, const QPalette& palette) {
     }
     return {palette.color(QPalette::Text), palette.color(QPalette::Base)};
 }
+
+// A scroll bar that, when its value changes, repaints where its handle was and where it is
+// now rather than all of itself: a full paint of a screen-high scroll bar costs about as much
+// as the screen of rows it scrolls. The arrows change look at the ends of the range, so a
+// value that reaches or leaves an end repaints it all.
+class ListScrollBar : public QScrollBar {
+public:
+    ListScrollBar(Qt::Orientation orientation, QWidget* parent)
+        : QScrollBar(orientation, parent), shown_(Shown()) {}
+
+protected:
+    void sliderChange(SliderChange change) override {
+        const Position was = shown_;
+        shown_ = Shown();
+        if (change != SliderValueChange || AtEnds(was) != AtEnds(shown_)) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        // The style may draw the handle's outline a pixel or two outside its rectangle.
+        constexpr int Outline = 2;
+        update(HandleRect(was)
+                   .united(HandleRect(shown_))
+                   .adjusted(-Outline, -Outline, Outline, Outline));
+    }
+
+private:
+    struct Position {
+        int Value;
+        int Slider;
+    };
+
+    Position Shown() const { return {value(), sliderPosition()}; }
+    std::pair<bool, bool> AtEnds(Position p) const {
+        return {p.Value == minimum(), p.Value == maximum()};
+    }
+    QRect HandleRect(Position p) const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.sliderValue = p.Value;
+        option.sliderPosition = p.Slider;
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                       this);
+    }
+
+    Position shown_;
+};
 
 } // namespace
 
@@ -71,15 +122,13 @@ public:
         painter->fillRect(option.rect, colours.Background);
         painter->setPen(colours.Text);
         painter->setFont(option.font);
-        painter->drawText(option.rect.adjusted(TextMargin, 0, 0, 0),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs |
-                              Qt::TextSingleLine,
-                          ToQString(row.Text));
+        text_.Draw(*painter, option.rect.adjusted(TextMargin, 0, 0, 0), row.Text);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
         const int width = columns_ * QFontMetrics(option.font).horizontalAdvance(QLatin1Char('0'));
         return {width + 2 * TextMargin, height_};
     }
+    int RowHeight() const { return height_; }
     void SetMetrics(int height, int columns) {
         height_ = height;
         columns_ = columns;
@@ -87,6 +136,8 @@ public:
 
 private:
     const Model& model_;
+    // The glyphs of the font the rows were last painted in.
+    mutable RowTextPainter text_;
     int height_ = 16;
     int columns_ = 40;
 };
@@ -94,6 +145,8 @@ private:
 VirtualList::VirtualList(RowSource rows, QWidget* parent)
     : QListView(parent), model_(new Model(std::move(rows), this)),
       delegate_(new Delegate(*model_, this)) {
+    setVerticalScrollBar(new ListScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new ListScrollBar(Qt::Horizontal, this));
     setModel(model_);
     setItemDelegate(delegate_);
     // All rows have one size, so the view lays out thousands of them without asking each.
@@ -102,6 +155,10 @@ VirtualList::VirtualList(RowSource rows, QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFrameShape(QFrame::NoFrame);
     viewport()->setCursor(Qt::ArrowCursor);
+    // The rows paint every pixel they cover and paintEvent the rest: the window system's
+    // clearing of the whole viewport before each paint (a fill of the full screen that the
+    // rows paint over at once) is not needed.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(this, &QListView::clicked, this,
             [this](const QModelIndex& i) { emit RowClicked(i.row()); });
     connect(this, &QListView::doubleClicked, this,
@@ -151,6 +208,36 @@ void VirtualList::Refresh() {
 
 QString VirtualList::RowText(int row) const {
     return ToQString(model_->Row(row).Text);
+}
+
+void VirtualList::paintEvent(QPaintEvent* event) {
+    QRegion uncovered = event->region();
+    if (RowCount() > 0)
+        uncovered -= visualRect(model_->index(0)).united(visualRect(model_->index(RowCount() - 1)));
+    if (!uncovered.isEmpty()) {
+        QPainter painter(viewport());
+        const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+        for (const QRect& rect : uncovered)
+            painter.fillRect(rect, background);
+    }
+    QListView::paintEvent(event);
+}
+
+void VirtualList::scrollContentsBy(int dx, int dy) {
+    // A scroll by rows moves dy rows, a scroll by pixels dy pixels; sideways it is pixels.
+    const int down = verticalScrollMode() == ScrollPerItem ? dy * delegate_->RowHeight() : dy;
+    if (std::abs(down) * 2 <= viewport()->height() && std::abs(dx) * 2 <= viewport()->width()) {
+        QListView::scrollContentsBy(dx, dy);
+        return;
+    }
+    // Most of the view changes: it is painted anew rather than moved. Moving the few rows
+    // that stay would put the window system's copy of the window into a mode where each
+    // following paint costs a second copy of the whole view on the server. With the
+    // viewport's updates off the list does all it does on a scroll but move the pixels;
+    // turning them on again repaints it all.
+    viewport()->setUpdatesEnabled(false);
+    QListView::scrollContentsBy(dx, dy);
+    viewport()->setUpdatesEnabled(true);
 }
 
 void VirtualList::mousePressEvent(QMouseEvent* event) {
