@@ -128,6 +128,11 @@ bool RunsConditionally(Op op, bool ramOperand) {
     }
 }
 
+// A GOTO's or CALL's Operand entries past the target: the return address and the trace
+// records of its two cycles.
+constexpr std::size_t BranchReturn = 1;
+constexpr std::size_t BranchTrace = 2;
+
 constexpr std::uint64_t Never = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t TraceMask = TraceCapacity - 1;
 
@@ -140,6 +145,7 @@ constexpr std::size_t TraceMask = TraceCapacity - 1;
 constexpr std::uint64_t InterruptLatencyCycles = 3;
 // On a wake-up from SLEEP the instruction after SLEEP runs, then one dummy cycle.
 constexpr std::uint64_t WakeEntryCycles = 2;
+constexpr std::uint16_t InterruptVector = 0x0004;
 
 std::uint16_t MaskFor(std::uint16_t top) {
     std::uint16_t mask = 1;
@@ -210,6 +216,10 @@ void Core::SetModel(const DeviceModel& model) {
     LinkAll();
     UpdateDirectBase();
     pc_ &= pcMask_;
+    // Return addresses are kept within the memory, so that a return needs no mask.
+    for (std::uint16_t& entry : stack_) {
+        entry &= pcMask_;
+    }
     peripherals_.Configure(model_, timing_, Now());
     WatchWiredPins();
     RequestEventCheck();
@@ -297,12 +307,15 @@ void Core::Place(std::size_t address, const DecodedInstruction& decoded) {
         return; // outside the device's memory: never executed (SetModel decodes it if it grows)
     }
     Slot& slot = SlotAt(address);
-    // A branch target comes within the memory, as the distance of its slot from address 0's;
-    // the PC bits above it are added as it runs.
-    const bool branch = decoded.Operation == Op::Goto || decoded.Operation == Op::Call;
-    slot.Operand.fill(branch
-                          ? static_cast<std::uint16_t>((decoded.Literal & pcMask_) * sizeof(Slot))
-                          : decoded.Literal);
+    slot.Operand.fill(decoded.Literal);
+    if (decoded.Operation == Op::Goto || decoded.Operation == Op::Call) {
+        // The target within the memory, as the distance of its slot from address 0's (the PC
+        // bits above it are added as it runs); the return address; the two cycles' records.
+        slot.Operand[0] = static_cast<std::uint16_t>((decoded.Literal & pcMask_) * sizeof(Slot));
+        slot.Operand[BranchReturn] = static_cast<std::uint16_t>((address + 1) & pcMask_);
+        slot.Operand[BranchTrace] = static_cast<std::uint16_t>(address);
+        slot.Operand[BranchTrace + 1] = static_cast<std::uint16_t>(address | TraceNoInstruction);
+    }
     slot.Address = static_cast<std::uint16_t>(address);
     slot.File = decoded.File;
     slot.Bit = decoded.Bit;
@@ -471,9 +484,9 @@ std::uint8_t Core::ReadFile(std::uint16_t address) {
     case RegisterKind::Ram:
         return ram_[route.Target];
     case RegisterKind::PeripheralFlags:
-        return route.Port < 2 ? peripherals_.Pir(route.Port, Now()) : ram_[route.Target];
+        return ReadPeripheral(PeripheralRegisterCount + route.Port);
     case RegisterKind::Peripheral:
-        return peripherals_.Read(static_cast<PeripheralRegister>(route.Port), Now(), true);
+        return ReadPeripheral(route.Port);
     case RegisterKind::Unimplemented:
         return 0;
     case RegisterKind::Indf: {
@@ -519,6 +532,26 @@ std::uint8_t Core::ReadFile(std::uint16_t address) {
     return 0;
 }
 
+std::uint8_t Core::ReadPeripheral(unsigned which) {
+    if (which < PeripheralRegisterCount) {
+        return peripherals_.Read(static_cast<PeripheralRegister>(which), Now(), true);
+    }
+    const unsigned flags = which - PeripheralRegisterCount;
+    return flags < 2 ? peripherals_.Pir(flags, Now()) : ram_[model_.Pie[flags - 2]];
+}
+
+void Core::WritePeripheral(unsigned which, std::uint8_t value) {
+    if (which < PeripheralRegisterCount) {
+        peripherals_.Write(static_cast<PeripheralRegister>(which), value, Now());
+        TakePinChanges();
+    } else if (const unsigned flags = which - PeripheralRegisterCount; flags < 2) {
+        peripherals_.WritePir(flags, value, Now());
+    } else {
+        ram_[model_.Pie[flags - 2]] = value;
+    }
+    PeripheralsWritten();
+}
+
 void Core::SetStatus(std::uint8_t value, std::uint8_t writable) {
     status_ = static_cast<std::uint8_t>((status_ & ~writable) | (value & writable));
     UpdateDirectBase();
@@ -531,17 +564,10 @@ void Core::WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow
         ram_[route.Target] = value & route.Mask;
         return;
     case RegisterKind::PeripheralFlags:
-        if (route.Port < 2) {
-            peripherals_.WritePir(route.Port, value, Now());
-        } else {
-            ram_[route.Target] = value;
-        }
-        RequestEventCheck();
+        WritePeripheral(PeripheralRegisterCount + route.Port, value);
         return;
     case RegisterKind::Peripheral:
-        peripherals_.Write(static_cast<PeripheralRegister>(route.Port), value, Now());
-        TakePinChanges();
-        RequestEventCheck();
+        WritePeripheral(route.Port, value);
         return;
     case RegisterKind::Unimplemented:
         return;
@@ -617,6 +643,11 @@ std::uint8_t Core::PeekFile(std::uint16_t address) const {
     }
     case RegisterKind::Port:
         return const_cast<Core*>(this)->ReadPort(route.Port, false);
+    case RegisterKind::Intcon:
+        // A TMR0 overflow that fell due at a breakpoint's stop shows before the event check.
+        return static_cast<std::uint8_t>(
+            intcon_ |
+            (model_.Core == CoreKind::Core14 && tmr0_ + Tmr0Increments() >= 256 ? IntcT0if : 0));
     case RegisterKind::Peripheral:
         return const_cast<Core*>(this)->peripherals_.Read(
             static_cast<PeripheralRegister>(route.Port), Now(), false);
@@ -793,13 +824,16 @@ void Core::SyncTmr0() {
     tmr0Sync_ = now;
 }
 
-std::uint8_t Core::Tmr0Value() const {
+std::uint64_t Core::Tmr0Increments() const {
     const std::uint64_t now = Now();
     if ((option_ & OptT0cs) || sleeping_ || now <= tmr0Sync_) {
-        return tmr0_;
+        return 0;
     }
-    const std::uint64_t ticks = prescaler_ + (now - tmr0Sync_);
-    return static_cast<std::uint8_t>(tmr0_ + (ticks >> PrescalerShift()));
+    return (prescaler_ + (now - tmr0Sync_)) >> PrescalerShift();
+}
+
+std::uint8_t Core::Tmr0Value() const {
+    return static_cast<std::uint8_t>(tmr0_ + Tmr0Increments());
 }
 
 void Core::WriteTmr0(std::uint8_t value) {
@@ -939,7 +973,7 @@ void Core::EnterInterrupt(std::uint64_t dummyCycles) {
     ++interruptEntries_;
     Push<CoreKind::Core14>(pc_); // only the 14-bit core has interrupts
     intcon_ &= static_cast<std::uint8_t>(~IntcGie);
-    pc_ = 0x0004 & pcMask_;
+    pc_ = InterruptVector & pcMask_;
     for (std::uint64_t i = 0; i < dummyCycles; ++i) {
         trace_[cycles_ & TraceMask] = pc_ | TraceNoInstruction;
         ++cycles_;
@@ -978,10 +1012,25 @@ void Core::Reschedule() {
         next = std::min(next, eeDone_);
     }
     next = std::min(next, peripherals_.Deadline());
+    timedDue_ = next;
     nextEvent_ = next > epoch_ ? next - epoch_ : 0;
     if ((intcon_ & IntcGie) && InterruptPending()) {
         nextEvent_ = std::min(nextEvent_, cycles_ + 1);
     }
+}
+
+void Core::PeripheralsWritten() {
+    if ((intcon_ & IntcGie) && InterruptPending()) {
+        RequestEventCheck(); // the request is seen at the end of this instruction
+        return;
+    }
+    // Nothing can interrupt, so the event check at the end of this instruction would only
+    // drop the time a flag rose and a request that went away; the deadlines are the set's.
+    peripherals_.TakeFlagRise();
+    interruptRecognised_ = false;
+    const std::uint64_t due = peripherals_.Deadline();
+    timedDue_ = std::min(timedDue_, due);
+    nextEvent_ = std::min(nextEvent_, due > epoch_ ? due - epoch_ : 0);
 }
 
 bool Core::HandleEvents() {
@@ -1205,11 +1254,12 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
     // and b leaves r and a ^ b here; the bits are made only when STATUS is read.
     unsigned carry = 0;
     unsigned digits = 0;
-    // The PC bits above a GOTO's or CALL's target (the 12-bit core's page bits as PC bits
-    // 9-10, or PCLATH<4:3>) in the memory, as the distance of the slots; apart from STATUS so
-    // that a branch target does not wait for the flags of the instructions before it. Read
-    // often but set seldom, it stays in a member, leaving the registers to the rest.
-    std::size_t& jumpPage = jumpPage_;
+    // The slot of address 0 on the page of a GOTO's or CALL's target (the PC bits above it:
+    // the 12-bit core's page bits as PC bits 9-10, or PCLATH<4:3>), as a byte address; apart
+    // from STATUS so that a branch target does not wait for the flags of the instructions
+    // before it. Read often but set seldom, it stays in a member, leaving the registers to the
+    // rest.
+    char*& jumpBase = jumpBase_;
     // The bank direct addressing reaches (bank bits of STATUS or FSR): the index of the
     // slots' routes.
     std::size_t bank = 0;
@@ -1321,8 +1371,8 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         status = status_;                                                                          \
         zero = (status_ & FlagZ) ? 0 : 1;                                                          \
         SIM_TAKE_CARRY(status_);                                                                   \
-        jumpPage =                                                                                 \
-            ((core12 ? (status_ & 0x60u) << 4 : (pclath_ & 0x18u) << 8) & pcMask_) * sizeof(Slot); \
+        jumpBase = reinterpret_cast<char*>(                                                        \
+            base + ((core12 ? (status_ & 0x60u) << 4 : (pclath_ & 0x18u) << 8) & pcMask_));        \
         bank = directBase_ >> (core12 ? 5 : 7);                                                    \
         lap = cycles_ & ~static_cast<std::uint64_t>(TraceMask);                                    \
         tp = ring + (cycles_ & TraceMask);                                                         \
@@ -1366,7 +1416,10 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         } else if ((route) == FastFsr) {                                                           \
             value = fsr_ | model_.FsrUnusedBits;                                                   \
         } else {                                                                                   \
-            SIM_CALL_OUT(value = ReadFile(static_cast<std::uint16_t>(directBase_ | ip->File)));    \
+            /* a read moves no event and not the PC: no trap */                                    \
+            SIM_SAVE(ip->Address + 1u);                                                            \
+            value = ReadFile(static_cast<std::uint16_t>(directBase_ | ip->File));                  \
+            SIM_LOAD(1);                                                                           \
         }                                                                                          \
     } while (0)
 #define SIM_WRITE_SPECIAL(route, value, flagsFollow)                                               \
@@ -1401,15 +1454,26 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
                 bank = directBase_ >> 5;                                                           \
             }                                                                                      \
         } else {                                                                                   \
-            SIM_CALL_OUT(WriteFile(static_cast<std::uint16_t>(directBase_ | ip->File), value_,     \
-                                   flagsFollow));                                                  \
+            /* the trap when the write moved the PC or the time, or the next event into the */     \
+            /* rest of this straight run */                                                        \
+            SIM_SAVE(ip->Address + 1u);                                                            \
+            callOut_ = {nextEvent_, cycles_, pc_};                                                 \
+            WriteFile(static_cast<std::uint16_t>(directBase_ | ip->File), value_, flagsFollow);    \
+            const bool jumped_ = cycles_ != callOut_.Cycle || pc_ != callOut_.Pc;                  \
+            const bool moved_ = nextEvent_ != callOut_.Event;                                      \
+            SIM_LOAD(1);                                                                           \
+            if constexpr (!endsChecked) {                                                          \
+                if (jumped_ || (moved_ && tp + ip->Straight >= limit)) {                           \
+                    SIM_TRAP_NEXT();                                                               \
+                }                                                                                  \
+            }                                                                                      \
         }                                                                                          \
     } while (0)
 // STATUS's page bits (12-bit core) or bank bits written.
 #define SIM_STATUS_BANK()                                                                          \
     do {                                                                                           \
         if constexpr (core12) {                                                                    \
-            jumpPage = (((status & 0x60u) << 4) & pcMask_) * sizeof(Slot);                         \
+            jumpBase = reinterpret_cast<char*>(base + (((status & 0x60u) << 4) & pcMask_));        \
         } else {                                                                                   \
             directBase_ = static_cast<std::uint16_t>((status & 0x60) << 2);                        \
             bank = (status >> 5) & 3;                                                              \
@@ -1422,8 +1486,7 @@ template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
         ++ip;                                                                                      \
     } while (0)
 // The slot of a GOTO or CALL of slot in.
-#define SIM_TARGET(in)                                                                             \
-    reinterpret_cast<Slot*>(reinterpret_cast<char*>(base) + jumpPage + (in)->Operand[0])
+#define SIM_TARGET(in) reinterpret_cast<Slot*>(jumpBase + (in)->Operand[0])
 // The flags of result r: mask FlagC | FlagDC, a sum whose operands' XOR is flags_; mask
 // FlagC, the carry flags_ (DC kept).
 #define SIM_RESULT_FLAGS(mask, setsZ)                                                              \
@@ -1661,6 +1724,28 @@ events:
         SIM_SAVE(ip->Address);
         return StopReason::Breakpoint;
     }
+    if constexpr (!core12 && !Single) {
+        // The interrupt recognised at the check before, taken here when nothing else falls
+        // due: the instruction in progress has completed, the dummy cycles follow.
+        const std::uint64_t at = epoch_ + SIM_CYCLES();
+        if (interruptRecognised_ && at > interruptRisenAt_ && at < timedDue_ &&
+            (intcon_ & IntcGie) && InterruptPending()) {
+            interruptRecognised_ = false;
+            ++interruptEntries_;
+            Push<K>(static_cast<std::uint16_t>(ip->Address & pcMask_));
+            intcon_ &= static_cast<std::uint8_t>(~IntcGie);
+            ip = base + (InterruptVector & pcMask_);
+            for (std::uint64_t dummy = std::max<std::uint64_t>(interruptVectorAt_, at + 1) - at;
+                 dummy > 0; --dummy) {
+                *tp++ = static_cast<std::uint16_t>(ip->Address | TraceNoInstruction);
+            }
+            flagRoseAt_ = Never;
+            peripherals_.TakeFlagRise();
+            nextEvent_ = timedDue_ - epoch_;
+            limit = ring + (std::clamp(nextEvent_, SIM_CYCLES(), lap + TraceCapacity) - lap);
+            goto entered;
+        }
+    }
     {
         const std::uint64_t entries = interruptEntries_;
         bool over = false;
@@ -1673,6 +1758,8 @@ events:
             return StopReason::Budget;
         }
     }
+entered: // only the 14-bit core's run reaches it
+    __attribute__((unused));
     // One instruction at least before the next check, as after any instruction.
     if constexpr (!Single) {
         SIM_TRAP_AHEAD(std::max<std::ptrdiff_t>(limit - tp, 1));
@@ -1789,7 +1876,7 @@ op_clrw:
 #define SIM_SKIP_ALONE(op, cls, name, test)                                                        \
     op##name : {                                                                                   \
         constexpr unsigned operandClass = cls;                                                     \
-        constexpr bool endsChecked = true;                                                         \
+        [[maybe_unused]] constexpr bool endsChecked = true;                                        \
         test;                                                                                      \
         if (skip) {                                                                                \
             SIM_SKIP();                                                                            \
@@ -1799,24 +1886,21 @@ op_clrw:
 #define SIM_SKIP_FUSED(fused, cls, name, test)                                                     \
     fused##name##_goto : {                                                                         \
         constexpr unsigned operandClass = cls;                                                     \
-        constexpr bool endsChecked = true;                                                         \
+        [[maybe_unused]] constexpr bool endsChecked = true;                                        \
         test;                                                                                      \
         if (skip) {                                                                                \
             SIM_SKIP();                                                                            \
             SIM_NEXT_CHECKED();                                                                    \
         }                                                                                          \
-        {                                                                                          \
-            /* the GOTO's two cycles in one store */                                               \
-            const std::uint32_t cycles_ = ip[1].Address * 0x10001u + (TraceNoInstruction << 16);   \
-            std::memcpy(tp + 1, &cycles_, sizeof cycles_);                                         \
-            tp += 2;                                                                               \
-        }                                                                                          \
+        /* the GOTO's two cycles in one store */                                                   \
+        std::memcpy(tp + 1, &ip[1].Operand[BranchTrace], 2 * sizeof(std::uint16_t));               \
+        tp += 2;                                                                                   \
         ip = SIM_TARGET(ip + 1);                                                                   \
         SIM_GO();                                                                                  \
     }                                                                                              \
     fused##name##_cond : {                                                                         \
         constexpr unsigned operandClass = cls;                                                     \
-        constexpr bool endsChecked = true;                                                         \
+        [[maybe_unused]] constexpr bool endsChecked = true;                                        \
         test;                                                                                      \
         keep = 0u - skip;                                                                          \
         goto* conditional[ip[1].Plain];                                                            \
@@ -1860,11 +1944,11 @@ op_tris:
 op_retlw:
     w = ip->Operand[0];
     SIM_EXTRA_CYCLE();
-    ip = base + (Pop<K>() & pcMask_);
+    ip = base + Pop<K>();
     SIM_GO();
 op_return:
     SIM_EXTRA_CYCLE();
-    ip = base + (Pop<K>() & pcMask_);
+    ip = base + Pop<K>();
     SIM_GO();
 op_retfie:
     intcon_ |= IntcGie;
@@ -1875,15 +1959,15 @@ op_retfie:
         limit = tp;
     }
     SIM_EXTRA_CYCLE();
-    ip = base + (Pop<K>() & pcMask_);
+    ip = base + Pop<K>();
     SIM_GO();
 op_call:
-    Push<K>(static_cast<std::uint16_t>((ip->Address + 1u) & pcMask_));
-    SIM_EXTRA_CYCLE();
+    Push<K>(ip->Operand[BranchReturn]);
+    *++tp = ip->Operand[BranchTrace + 1];
     ip = SIM_TARGET(ip);
     SIM_GO();
 op_goto:
-    SIM_EXTRA_CYCLE();
+    *++tp = ip->Operand[BranchTrace + 1];
     ip = SIM_TARGET(ip);
     SIM_GO();
 #define SIM_PLAIN_LITERAL(name, result, mask, bits, setsZ)                                         \

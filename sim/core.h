@@ -133,8 +133,8 @@ private:
     // operand's route in each bank, its address (for the trace) and the code that runs it.
     struct Slot {
         const void* Code = nullptr; // the run loop's handler: plain, fused or breakpoint
-        // A register instruction's route by bank (STATUS's RP bits, or FSR's bits 5-6); k or
-        // the branch target in Operand[0] for the others.
+        // A register instruction's route by bank (STATUS's RP bits, or FSR's bits 5-6); k in
+        // Operand[0] for the others, a branch's target there (and more after it).
         std::array<std::uint16_t, 4> Operand{};
         std::uint16_t Address = 0;
         // Instruction boundaries from this one on that no handler looks at the events at:
@@ -169,6 +169,10 @@ private:
     void PortTouched();
 
     std::uint8_t ReadFile(std::uint16_t address);
+    // A peripheral's register (which: its PeripheralRegister) or PIR1, PIR2, PIE1, PIE2
+    // (PeripheralRegisterCount + 0-3), as the program reads and writes them.
+    std::uint8_t ReadPeripheral(unsigned which);
+    void WritePeripheral(unsigned which, std::uint8_t value);
     // A port as a read sees it, peripherals included (consume: a read by the program).
     std::uint8_t ReadPort(std::size_t port, bool consume);
     void WriteFile(std::uint16_t address, std::uint8_t value, bool flagsFollow);
@@ -184,9 +188,17 @@ private:
     // Time-driven peripherals.
     bool HandleEvents();
     void Reschedule();
-    void RequestEventCheck() { nextEvent_ = 0; }
+    void RequestEventCheck() {
+        nextEvent_ = 0;
+        timedDue_ = 0;
+    }
+    // After a write to a peripheral's register: the check comes when one of them falls due,
+    // or at once when an interrupt is now requested.
+    void PeripheralsWritten();
     int PrescalerShift() const; // TMR0 prescaler as a power of two
     void SyncTmr0();
+    // TMR0 increments since it was last made exact, and its value now.
+    std::uint64_t Tmr0Increments() const;
     std::uint8_t Tmr0Value() const;
     void WriteTmr0(std::uint8_t value);
     std::uint64_t WatchdogDeadline() const;
@@ -216,7 +228,13 @@ private:
     // Slot 0 only gives the loop a valid place just before address 0.
     std::array<Slot, ProgramCapacity + 3> slots_{};
     const void* const* handlerTable_ = nullptr; // the run loop's handlers of the core kind
-    std::size_t jumpPage_ = 0;                  // the run loop's jumpPage
+    char* jumpBase_ = nullptr;                  // the run loop's jumpBase
+    // The next event, the time and the PC as a write out of the run loop found them.
+    struct CallOut {
+        std::uint64_t Event = 0;
+        std::uint64_t Cycle = 0;
+        std::uint16_t Pc = 0;
+    } callOut_;
     // A slot whose code the run loop replaced to stop where an event falls due.
     Slot* trapSlot_ = nullptr;
     const void* trapCode_ = nullptr;
@@ -265,6 +283,9 @@ private:
     std::uint64_t epoch_ = 0;
     std::uint64_t nextEvent_ = 0; // in cycles_ terms
     std::uint64_t sliceEnd_ = 0;  // in Now() terms
+    // No timed event and no end of the slice before it (Now() terms), as of the last event
+    // check and what moved a deadline since.
+    std::uint64_t timedDue_ = 0;
 
     std::uint8_t tmr0_ = 0;
     std::uint64_t tmr0Sync_ = 0;  // Now() at which tmr0_ and prescaler_ were exact

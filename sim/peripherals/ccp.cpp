@@ -111,7 +111,7 @@ bool Ccp::Counted(std::uint64_t now) {
     return Comparing() && timer1_.Value(now) == value_ && Match(now);
 }
 
-void Ccp::Refresh(std::uint64_t now) {
+void Ccp::RefreshTimes(std::uint64_t now) {
     due_ = Comparing() ? timer1_.TimeReaching(value_, now) : NeverDue;
     edgeDue_ = watched_ && Pwm() ? NextPwmEdge(now) : NeverDue;
 }

@@ -46,7 +46,14 @@ public:
     // or watched PWM edge; kept by Refresh, which runs after anything that changes TMR1,
     // TMR2 or CCPRx.
     std::uint64_t Deadline() const { return std::min(due_, edgeDue_); }
-    void Refresh(std::uint64_t now);
+    void Refresh(std::uint64_t now) {
+        if (Comparing() || (watched_ && Pwm())) {
+            RefreshTimes(now);
+        } else {
+            due_ = NeverDue; // neither a match nor a watched edge to wait for
+            edgeDue_ = NeverDue;
+        }
+    }
     // Acts on the match due at or before now. True when the special event trigger fired.
     bool Advance(std::uint64_t now);
 
@@ -55,6 +62,7 @@ private:
     bool Comparing() const { return Mode() >= 0x8 && Mode() <= 0xB; }
     bool Pwm() const { return Mode() >= 0xC; }
     bool Match(std::uint64_t at);
+    void RefreshTimes(std::uint64_t now);
     unsigned WrittenDuty() const { return (value_ & 0xFFu) << 2 | ((control_ >> 4) & 3u); }
     // Takes the written duty cycle into the latch when a period started since it was written.
     void LatchDuty(std::uint64_t now);

@@ -100,6 +100,22 @@ void PeripheralSet::Configure(const DeviceModel& model, const CoreTiming& timing
     if (model.ParallelSlavePort) {
         psp_.emplace(bus_);
     }
+    // A unit moves itself; a timer also moves the modules it clocks, a compare TMR1 (its
+    // special event clears it) and the A/D converter (which the event starts).
+    deadlines_.fill(NeverDue);
+    for (unsigned unit = 0; unit < UnitCount; ++unit) {
+        groups_[unit] = Bit(static_cast<Unit>(unit));
+    }
+    const UnitMask clocked1 = Bit(UnitCcp1) | Bit(UnitCcp2);
+    groups_[UnitTimer1] |= clocked1;
+    groups_[UnitTimer2] |= clocked1 | Bit(UnitSsp);
+    groups_[UnitCcp1] |= groups_[UnitTimer1] | Bit(UnitAdc);
+    groups_[UnitCcp2] |= groups_[UnitTimer1] | Bit(UnitAdc);
+    UnitMask built = 0;
+    ForEachUnitIn(AllUnits, [&](auto&, Unit index) { built |= Bit(index); });
+    for (UnitMask& group : groups_) {
+        group &= built;
+    }
     readOnlyFlags_ = usart_ ? FlagTx | FlagRc : 0;
     hooked_.fill(false);
     hooked_[PortA] = adc_ || comparators_;
@@ -122,6 +138,47 @@ void PeripheralSet::Reset(bool powerOn, std::uint64_t now) {
     bus_.Flags = 0; // PIR1 and PIR2 clear on every reset
     bus_.FlagRoseAt = NeverDue;
     Changed(now);
+}
+
+PeripheralSet::Unit PeripheralSet::UnitOf(PeripheralRegister reg) {
+    using enum PeripheralRegister;
+    switch (reg) {
+    case Tmr1L:
+    case Tmr1H:
+    case T1Con:
+        return UnitTimer1;
+    case Tmr2:
+    case T2Con:
+    case Pr2:
+        return UnitTimer2;
+    case Ccpr1L:
+    case Ccpr1H:
+    case Ccp1Con:
+        return UnitCcp1;
+    case Ccpr2L:
+    case Ccpr2H:
+    case Ccp2Con:
+        return UnitCcp2;
+    case TxSta:
+    case RcSta:
+    case TxReg:
+    case RcReg:
+    case SpBrg:
+        return UnitUsart;
+    case AdCon0:
+    case AdCon1:
+    case AdRes:
+        return UnitAdc;
+    case CmCon:
+    case VrCon:
+        return UnitComparators;
+    case SspBuf:
+    case SspCon:
+    case SspStat:
+    case SspAdd:
+        return UnitSsp;
+    }
+    return UnitPsp;
 }
 
 std::uint8_t PeripheralSet::Read(PeripheralRegister reg, std::uint64_t now, bool consume) {
@@ -266,7 +323,7 @@ void PeripheralSet::Write(PeripheralRegister reg, std::uint8_t value, std::uint6
         ssp_->WriteAddress(value);
         break;
     }
-    Changed(now);
+    Refresh(groups_[UnitOf(reg)], now);
     NoteWatched(now, now + 1);
 }
 
@@ -284,7 +341,7 @@ void PeripheralSet::WritePir(std::size_t index, std::uint8_t value, std::uint64_
     if (comparators_) {
         comparators_->Update(now + 1); // a mismatch that lasts sets CMIF again
     }
-    Changed(now);
+    Refresh(groups_[UnitComparators], now); // the flags alone move no deadline
     NoteWatched(now, now + 1);
 }
 
@@ -534,25 +591,40 @@ void PeripheralSet::SpecialEvent(std::uint64_t at) {
     }
 }
 
-void PeripheralSet::Changed(std::uint64_t now) {
-    std::uint64_t due = NeverDue;
-    ForEachUnit([&](auto& unit) {
+void PeripheralSet::Refresh(UnitMask units, std::uint64_t now) {
+    if (units == 0) {
+        return;
+    }
+    ForEachUnitIn(units, [&](auto& unit, Unit index) {
         if constexpr (requires { unit.Refresh(now); }) {
             unit.Refresh(now);
         }
         if constexpr (requires { unit.Deadline(); }) {
-            due = std::min(due, unit.Deadline());
+            deadlines_[index] = unit.Deadline();
         }
     });
+    std::uint64_t due = NeverDue;
+#pragma GCC unroll 16
+    for (const std::uint64_t deadline : deadlines_) {
+        due = std::min(due, deadline);
+    }
     due_ = due;
 }
 
-void PeripheralSet::Advance(std::uint64_t now) {
+void PeripheralSet::AdvanceDue(std::uint64_t now) {
     // One time at a time, so that what one unit does at t (a special event resetting TMR1)
-    // happens before another unit looks past t.
+    // happens before another unit looks past t: the units due act, then those they moved
+    // look at their deadlines again.
     while (due_ <= now) {
         const std::uint64_t at = due_;
-        ForEachUnit([&](auto& unit) {
+        UnitMask acting = 0;
+#pragma GCC unroll 16
+        for (unsigned unit = 0; unit < UnitCount; ++unit) {
+            acting |=
+                static_cast<UnitMask>(deadlines_[unit] <= at ? Bit(static_cast<Unit>(unit)) : 0);
+        }
+        UnitMask moved = 0;
+        ForEachUnitIn(acting, [&](auto& unit, Unit index) {
             if constexpr (std::is_same_v<std::decay_t<decltype(unit)>, Ccp>) {
                 if (unit.Advance(at) && &unit == adcTrigger_) {
                     SpecialEvent(at);
@@ -560,16 +632,11 @@ void PeripheralSet::Advance(std::uint64_t now) {
             } else if constexpr (requires { unit.Advance(at); }) {
                 unit.Advance(at);
             }
+            moved |= groups_[index];
         });
-        Changed(at);
+        Refresh(moved, at);
         NoteWatched(at, at);
     }
-}
-
-std::uint64_t PeripheralSet::TakeFlagRise() {
-    const std::uint64_t at = bus_.FlagRoseAt;
-    bus_.FlagRoseAt = NeverDue;
-    return at;
 }
 
 } // namespace sim

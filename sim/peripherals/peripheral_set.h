@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "sim/peripherals/adc.h"
@@ -107,30 +108,58 @@ public:
     // The earliest time a unit needs to act; Advance acts on everything due by now, in
     // order of time.
     std::uint64_t Deadline() const { return due_; }
-    void Advance(std::uint64_t now);
+    void Advance(std::uint64_t now) {
+        if (due_ <= now) {
+            AdvanceDue(now);
+        }
+    }
     // The earliest time a flag rose since the last call (NeverDue: none).
-    std::uint64_t TakeFlagRise();
+    std::uint64_t TakeFlagRise() { return std::exchange(bus_.FlagRoseAt, NeverDue); }
 
 private:
-    // Calls f with every unit the part has, timers before the modules they clock.
-    template <typename F> void ForEachUnit(F&& f) {
-        const auto call = [&](auto& unit) {
-            if (unit) {
-                f(*unit);
+    // The units in the order they act at one time, timers before the modules they clock.
+    enum Unit : unsigned {
+        UnitTimer1,
+        UnitTimer2,
+        UnitCcp1,
+        UnitCcp2,
+        UnitUsart,
+        UnitAdc,
+        UnitComparators,
+        UnitSsp,
+        UnitPsp,
+        UnitCount
+    };
+    using UnitMask = std::uint16_t;
+    static constexpr UnitMask AllUnits = (1u << UnitCount) - 1;
+    static constexpr UnitMask Bit(Unit unit) { return static_cast<UnitMask>(1u << unit); }
+    // Calls f(unit, index) with every unit of units the part has, in Unit order.
+    template <typename F> void ForEachUnitIn(UnitMask units, F&& f) {
+        const auto call = [&](auto& unit, Unit index) {
+            if (unit && (units & Bit(index))) {
+                f(*unit, index);
             }
         };
-        call(timer1_);
-        call(timer2_);
-        call(ccp1_);
-        call(ccp2_);
-        call(usart_);
-        call(adc_);
-        call(comparators_);
-        call(ssp_);
-        call(psp_);
+        call(timer1_, UnitTimer1);
+        call(timer2_, UnitTimer2);
+        call(ccp1_, UnitCcp1);
+        call(ccp2_, UnitCcp2);
+        call(usart_, UnitUsart);
+        call(adc_, UnitAdc);
+        call(comparators_, UnitComparators);
+        call(ssp_, UnitSsp);
+        call(psp_, UnitPsp);
     }
-    // After a change: the compare deadlines follow TMR1 and CCPRx, the set's follows all.
-    void Changed(std::uint64_t now);
+    // Calls f with every unit the part has.
+    template <typename F> void ForEachUnit(F&& f) {
+        ForEachUnitIn(AllUnits, [&](auto& unit, Unit) { f(unit); });
+    }
+    static Unit UnitOf(PeripheralRegister reg);
+    void AdvanceDue(std::uint64_t now);
+    // After a change of the units: their deadlines again (the compare deadlines follow TMR1
+    // and CCPRx), and the set's, the earliest of all. Changed: after a change of any.
+    void Refresh(UnitMask units, std::uint64_t now);
+    void Changed(std::uint64_t now) { Refresh(AllUnits, now); }
     void SpecialEvent(std::uint64_t at);
     void Timer1Edge(bool rising, std::uint64_t now);
     // value with the pins the modules drive replaced by their levels at now.
@@ -157,6 +186,10 @@ private:
     Ccp* adcTrigger_ = nullptr; // the CCP whose special event starts a conversion
     std::uint16_t readOnlyFlags_ = 0;
     std::array<bool, 5> hooked_{};
+    // Each unit's deadline as of its last refresh, and the units a change of one can move
+    // (itself, the modules a timer clocks, what a compare's special event resets or starts).
+    std::array<std::uint64_t, UnitCount> deadlines_{};
+    std::array<UnitMask, UnitCount> groups_{};
     std::uint64_t due_ = NeverDue;
     PortArray watched_{};
     PortArray watchedLevels_{};

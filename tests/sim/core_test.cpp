@@ -276,6 +276,22 @@ TEST(Timer0, PrescalerAndTheTwoCycleInhibitAfterAWrite) {
     EXPECT_EQ(core.PeekFile(0x01), 3); // 5 cycles, the 2 after the write not counted
 }
 
+// A breakpoint stops before the event check of the cycle its instruction ends in: a TMR0
+// overflow falling due there already shows in INTCON beside the counter that rolled over.
+TEST(Timer0, OverflowAtABreakpointShowsInIntcon) {
+    Core core(GenericCore14(0x3FF));
+    core.SetOption(0x08); // prescaler to the watchdog: TMR0 counts every cycle
+    for (std::uint16_t a = 0; a < 8; ++a) {
+        core.WriteProgram(a, 0x0000);
+    }
+    core.PokeFile(0x01, 0xFC);
+    core.SetBreakpoint(3, true);
+    EXPECT_EQ(core.Run(100), StopReason::Breakpoint);
+    EXPECT_EQ(core.Cycles(), 4u);
+    EXPECT_EQ(core.PeekFile(0x01), 0x00);
+    EXPECT_EQ(core.PeekFile(0x0B) & 0x04, 0x04);
+}
+
 // Interrupt latency as the data sheets give it: a request that arises in cycle n lets the
 // instruction in progress complete and starts the vector's first instruction in cycle
 // n + 4, the cycles between being dummies (a two-cycle instruction's flush counts as one).
