@@ -105,6 +105,15 @@ void TfPConfig::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
+namespace {
+QMargins FrameMargins(const QWidget& window) {
+    const QRect inner = window.geometry();
+    const QRect outer = window.frameGeometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+} // namespace
+
 void TfPConfig::Centre() {
     // The size is known only once the layout has taken in what this opening shows (the
     // speed group, the last search's reason).
@@ -115,13 +124,23 @@ void TfPConfig::Centre() {
     if (!screen)
         return;
     // move() places the frame; its margins are known from the second opening on.
-    const QRect inner = geometry();
-    const QRect outer = frameGeometry();
-    const QMargins margins(inner.left() - outer.left(), inner.top() - outer.top(),
-                           outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    // A re-shown dialog may not know its frame yet: the last one known stands in.
+    QMargins margins = FrameMargins(*this);
+    if (margins.isNull())
+        margins = knownMargins_;
+    else
+        knownMargins_ = margins;
+    centredMargins_ = margins;
     QRect frame(QPoint(), size().grownBy(margins));
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
+}
+
+void TfPConfig::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    const QMargins now = FrameMargins(*this);
+    if (centredMargins_ && !now.isNull() && now != *centredMargins_)
+        Centre();
 }
 
 void TfPConfig::ShowPorts() {

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 #include <array>
+#include <optional>
 
 #include "orb/core/emulator/emulator_setup.h"
 
@@ -32,6 +34,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     emulator::EmulatorSetup setup_;
@@ -47,6 +50,10 @@ private:
     void ShowPorts();
     // Centres the laid-out dialog on the screen of the window it belongs to.
     void Centre();
+    // The frame margins the last centring counted with; a window manager that frames the
+    // dialog only after it is shown changes them, and the dialog is centred again.
+    std::optional<QMargins> centredMargins_;
+    QMargins knownMargins_; // the frame's margins as last known
 };
 
 } // namespace orb::ui
