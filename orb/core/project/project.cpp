@@ -16,6 +16,7 @@
 #include "orb/core/emulator/emulator.h"
 #include "orb/core/loaders/program_image.h"
 #include "orb/core/project/project_file.h"
+#include "orb/core/project/project_info.h"
 #include "orb/core/project/recent_projects.h"
 #include "orb/core/source_editor_port.h"
 #include "orb/core/toolchain/assemble.h"
@@ -438,7 +439,7 @@ void Project::ReadProjectFile() {
 }
 
 void Project::PreferInstalledTool() {
-    const std::array<bool, 4> installed{ws_.HaveKota, ws_.HaveMpasm, ws_.HaveMpc, ws_.HaveCcs};
+    const std::array<bool, SourceTypeCount> installed = InstalledSourceTypes(ws_);
     const std::size_t chosen = ws_.Config.SourceType;
     if (chosen >= installed.size() || installed[chosen])
         return;

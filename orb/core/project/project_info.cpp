@@ -8,6 +8,10 @@
 
 namespace orb::project {
 
+std::array<bool, SourceTypeCount> InstalledSourceTypes(const app::Workspace& ws) {
+    return {ws.HaveKota, ws.HaveMpasm, ws.HaveMpc, ws.HaveCcs};
+}
+
 namespace {
 
 // The views whose lists and grids take the font size.
@@ -46,7 +50,7 @@ ProjectInfoView ProjectInfoForm::Open() {
     v.ResetItem = s.Reset;
     v.OscItem = s.Osc;
     v.Watchdog = s.Wdt;
-    v.SourceEnabled = {ws_.HaveKota, ws_.HaveMpasm, ws_.HaveMpc, ws_.HaveCcs};
+    v.SourceEnabled = InstalledSourceTypes(ws_);
     v.SourceType = s.SourceType;
     v.OptionsEnabled = s.SourceType != 0;
     v.Options = s.SourceType == 0 ? KotaOptions : StoredOptions(s.SourceType);

@@ -23,6 +23,9 @@ inline constexpr int OscillatorCount = 4;        // LP, XT, HS, RC
 inline constexpr int FirstTab = 3, LastTab = 9;
 inline constexpr int FirstFont = 8, LastFont = 14;
 
+// Which source types' tools were found at start-up, by SourceType (KOTA, MPASM, MPC, CCS).
+std::array<bool, SourceTypeCount> InstalledSourceTypes(const app::Workspace& ws);
+
 // The dialog's contents when it opens.
 struct ProjectInfoView {
     bool WatchdogShown = true;     // hidden for a loaded device without a watchdog choice
