@@ -394,6 +394,9 @@ void Server::ApplyStimulus() {
         case StimulusEvent::Kind::Spi:
             core.Peripherals().SpiInput(static_cast<std::uint8_t>(event.Value), core.Now());
             break;
+        case StimulusEvent::Kind::I2c:
+            core.Peripherals().I2cInput(event.I2c, core.Now());
+            break;
         case StimulusEvent::Kind::ParallelWrite:
             core.Peripherals().ParallelWrite(static_cast<std::uint8_t>(event.Value), core.Now());
             break;

@@ -40,6 +40,48 @@ bool ParsePinName(const std::string& text, std::uint8_t& port, std::uint8_t& bit
     return true;
 }
 
+namespace {
+
+// The fields of an i2c-write line (the address byte with R/W clear, then the data) or of an
+// i2c-read line (optionally such bytes, then the address byte with R/W set and the count);
+// what is wrong with them, or empty.
+std::string ParseI2c(const std::vector<std::string>& fields, bool write, I2cTransaction& out) {
+    const std::size_t end =
+        write ? fields.size() : fields.size() - std::min<std::size_t>(fields.size(), 2);
+    if (fields.size() < (write ? 3u : 4u)) {
+        return write ? "\"i2c-write\" wants the address byte and the bytes to write, as in "
+                       "\"i2c-write 50 01 02\""
+                     : "\"i2c-read\" wants the address byte and a count, as in \"i2c-read 51 3\"";
+    }
+    for (std::size_t i = 2; i < end; ++i) {
+        std::uint64_t value = 0;
+        if (!ParseUnsigned(fields[i], 16, value) || value > 0xFF) {
+            return "\"" + fields[i] + "\" is not a hexadecimal byte";
+        }
+        out.Written.push_back(static_cast<std::uint8_t>(value));
+    }
+    if (!out.Written.empty() && (out.Written.front() & 1)) {
+        return "the address byte " + fields[2] + " of a write has R/W set (bit 0)";
+    }
+    if (write) {
+        return {};
+    }
+    std::uint64_t address = 0;
+    std::uint64_t count = 0;
+    const std::string& addressText = fields[fields.size() - 2];
+    if (!ParseUnsigned(addressText, 16, address) || address > 0xFF || !(address & 1)) {
+        return "\"" + addressText + "\" is not the address byte of a read (hexadecimal, R/W set)";
+    }
+    if (!ParseUnsigned(fields.back(), 10, count) || count < 1 || count > 256) {
+        return "\"" + fields.back() + "\" is not a count of bytes to read (1 to 256)";
+    }
+    out.ReadAddress = static_cast<std::uint8_t>(address);
+    out.ReadCount = static_cast<unsigned>(count);
+    return {};
+}
+
+} // namespace
+
 StimulusParse ParseStimulus(const std::string& text, const std::string& fileName) {
     StimulusParse result;
     std::istringstream lines(text);
@@ -94,6 +136,15 @@ StimulusParse ParseStimulus(const std::string& text, const std::string& fileName
             }
             continue;
         }
+        const bool i2cWrite = orb::app::EqualsNoCase(what, "i2c-write");
+        if (i2cWrite || orb::app::EqualsNoCase(what, "i2c-read")) {
+            if (std::string why = ParseI2c(fields, i2cWrite, event.I2c); !why.empty()) {
+                return fail(why);
+            }
+            event.Type = StimulusEvent::Kind::I2c;
+            result.Events.push_back(event);
+            continue;
+        }
         if (orb::app::EqualsNoCase(what, "analog") && fields.size() == 4 &&
             ParsePinName(fields[2], event.Port, event.Bit) && ParseVolts(fields[3], event.Volts)) {
             event.Type = StimulusEvent::Kind::Analog;
@@ -117,7 +168,8 @@ StimulusParse ParseStimulus(const std::string& text, const std::string& fileName
         } else {
             return fail("expected \"CYCLE break\", \"CYCLE probes HEX\", \"CYCLE pin RB0 1\", "
                         "\"CYCLE analog RA0 2.5\", \"CYCLE serial 41 42\", \"CYCLE spi A5\", "
-                        "\"CYCLE psp-write 42\" or \"CYCLE psp-read\"");
+                        "\"CYCLE psp-write 42\", \"CYCLE psp-read\", \"CYCLE i2c-write 50 01\" "
+                        "or \"CYCLE i2c-read 51 3\"");
         }
         result.Events.push_back(event);
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/peripherals/bus.h"
+
 namespace sim {
 
 struct StimulusEvent {
@@ -19,6 +21,7 @@ struct StimulusEvent {
         Spi,           // a byte from the SPI's other side
         ParallelWrite, // the outside writes the parallel slave port
         ParallelRead,  // the outside reads it
+        I2c,           // a transaction of the outside I2C master
     };
     std::uint64_t Cycle = 0;
     Kind Type = Kind::Break;
@@ -27,6 +30,7 @@ struct StimulusEvent {
     std::uint8_t Bit = 0;
     double Volts = 0;
     bool FramingError = false; // Serial: the character's stop bit is low
+    I2cTransaction I2c;
 };
 
 struct StimulusParse {
@@ -38,7 +42,10 @@ struct StimulusParse {
 // Lines "CYCLE probes HEX", "CYCLE pin RB0 1", "CYCLE analog RA0 2.5" (volts),
 // "CYCLE serial 48 69 1A5 55!" (characters in hexadecimal, nine bits at most, "!" for a
 // missing stop bit), "CYCLE spi A5 5A" (bytes in hexadecimal, eight cycles apart),
-// "CYCLE psp-write 42", "CYCLE psp-read" and "CYCLE break"; '#' starts a comment. The
+// "CYCLE psp-write 42", "CYCLE psp-read", "CYCLE i2c-write 50 01 02" (an I2C master's start,
+// address byte with R/W clear, data, stop), "CYCLE i2c-read 51 3" (start, address byte with
+// R/W set, three bytes read, stop; bytes written before it, "i2c-read 50 01 51 3", go first
+// with a repeated start between) and "CYCLE break"; '#' starts a comment. The
 // events come back sorted by cycle (file order kept for equal cycles).
 StimulusParse ParseStimulus(const std::string& text, const std::string& fileName);
 StimulusParse LoadStimulusFile(const std::string& path);

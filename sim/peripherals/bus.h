@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace sim {
 
@@ -107,6 +108,16 @@ private:
 
     unsigned taken_ = 0;
     std::uint16_t bits_ = 0;
+};
+
+// A transaction of an outside I2C master: a start, the bytes written (the first is the address
+// byte), then, with a ReadAddress (the address byte with R/W set), a repeated start (just a
+// start when nothing was written before), that byte and ReadCount bytes read, each acknowledged
+// but the last; a stop ends it.
+struct I2cTransaction {
+    std::vector<std::uint8_t> Written;
+    std::uint8_t ReadAddress = 0; // 0: no read
+    unsigned ReadCount = 0;
 };
 
 // Cycles per word of bits at an outside clock of clockHz with the part's oscillator at

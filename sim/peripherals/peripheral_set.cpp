@@ -314,13 +314,13 @@ void PeripheralSet::Write(PeripheralRegister reg, std::uint8_t value, std::uint6
         ssp_->WriteBuffer(value, now);
         break;
     case SspCon:
-        ssp_->WriteControl(value);
+        ssp_->WriteControl(value, now);
         break;
     case SspStat:
         ssp_->WriteStatus(value);
         break;
     case SspAdd:
-        ssp_->WriteAddress(value);
+        ssp_->WriteAddress(value, now);
         break;
     }
     Refresh(groups_[UnitOf(reg)], now);
@@ -387,7 +387,7 @@ std::uint8_t PeripheralSet::Drive(std::size_t port, std::uint8_t value, std::uin
             value = Overlay(value, usart_->DrivenPins(), usart_->DrivenLevels(now));
         }
         if (ssp_) {
-            value = Overlay(value, ssp_->DrivenPins() & ~tris, ssp_->DrivenLevels(now));
+            value = Overlay(value, ssp_->DrivenPins(tris), ssp_->DrivenLevels(now));
         }
     }
     return value;
@@ -537,6 +537,14 @@ void PeripheralSet::SpiInput(std::uint8_t value, std::uint64_t at, bool atSlaveC
     if (ssp_) {
         Advance(at);
         ssp_->Receive(value, at, atSlaveClock);
+        Changed(at);
+    }
+}
+
+void PeripheralSet::I2cInput(const I2cTransaction& transaction, std::uint64_t at) {
+    if (ssp_) {
+        Advance(at);
+        ssp_->I2cInput(transaction, at);
         Changed(at);
     }
 }

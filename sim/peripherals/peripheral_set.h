@@ -96,6 +96,8 @@ public:
     // time after the one before, rather than at at.
     void SerialInput(SerialCharacter character, std::uint64_t at, bool atSlaveClock = false);
     void SpiInput(std::uint8_t value, std::uint64_t at, bool atSlaveClock = false);
+    // A transaction of the outside I2C master from at on (or after the one before).
+    void I2cInput(const I2cTransaction& transaction, std::uint64_t at);
     void ParallelWrite(std::uint8_t value, std::uint64_t at);
     void ParallelRead(std::uint64_t at);
     // What the USART and the SSP sent since the last call, oldest first.
