@@ -1442,6 +1442,315 @@ TEST(UsartSynchronous, SlaveWorksAsTheOutsideClocksAndAsleep) {
     EXPECT_EQ(take(), 0x22);
 }
 
+// I2C slaves against the outside master at the default slave clock: 100 kHz at 4 MHz is ten
+// cycles an SCL period, five low and five high. A transaction queued for T starts there (SDA
+// falls with SCL high), SCL falls at T + 5 and clock k of the first byte rises at T + 10k and
+// falls at T + 10k + 5; a clock held low by the slave rises in the cycle after the write that
+// lets it go. The data sheet's slave compares the address and loads SSPBUF (BF) at the eighth
+// falling edge, acknowledges in the ninth clock and raises SSPIF at the ninth falling edge.
+constexpr std::uint16_t SspBuf = 0x13;
+constexpr std::uint16_t SspCon = 0x14;
+constexpr std::uint16_t SspAdd = 0x93;
+constexpr std::uint16_t SspStat = 0x94;
+constexpr std::uint8_t Sspif = 0x08;
+
+// A 16C74 whose SSP is enabled with SSPADD and SSPCON, then more and a NOP sled; T is ten
+// cycles after the SSPCON write.
+struct I2cTarget {
+    Target Program;
+    std::uint64_t T = 0;
+    I2cTarget(unsigned sspcon, unsigned sspadd, const char* more = "")
+        : Program(std::string(R"(
+    org 0
+    bsf STATUS,RP0
+    movlw D')") + std::to_string(sspadd) +
+                  R"('
+    movwf SSPADD
+    bcf STATUS,RP0
+    movlw D')" + std::to_string(sspcon) +
+                  R"('
+    movwf SSPCON
+)" + more + R"(
+    fill 0, 0x400
+    end
+)") {}
+    bool Ready() {
+        if (!Program.Prepared.Target) {
+            return false;
+        }
+        Core& c = Program.core();
+        T = c.Now() + 10;
+        return StepUntil(c, [&] {
+            T = c.Now() + 10;
+            return c.PeekFile(SspCon) != 0;
+        });
+    }
+    Core& core() { return Program.core(); }
+    void Send(std::vector<std::uint8_t> written, std::uint8_t readAddress = 0, unsigned count = 0) {
+        core().Peripherals().I2cInput({std::move(written), readAddress, count}, T);
+    }
+    std::uint8_t Bus() { return core().PeekFile(PortC) & 0x18; } // SDA (RC4), SCL (RC3)
+    std::uint8_t TakeBuffer() {
+        return core().Peripherals().Read(PeripheralRegister::SspBuf, core().Now(), true);
+    }
+};
+
+TEST(I2cSlave, SevenBitWriteAcknowledgedWithSspifOnTheNinthFall) {
+    I2cTarget t(0x36, 0xA0); // SSPEN, CKP, 7-bit slave
+    ASSERT_TRUE(t.Ready()) << t.Program.Prepared.Error;
+    Core& core = t.core();
+    t.Send({0xA0, 0x5A});
+    const std::uint64_t T = t.T;
+    EXPECT_EQ(t.Bus(), 0x18); // not driven yet: the inputs read what the outside drives
+    // The bus as PORTC reads it: start, A0h's first bits, the slave's ACK in the ninth clock.
+    const std::pair<std::uint64_t, std::uint8_t> levels[] = {
+        {T, 0x08},      {T + 4, 0x08},  {T + 5, 0x10},  {T + 10, 0x18},
+        {T + 15, 0x00}, {T + 20, 0x08}, {T + 84, 0x08}, {T + 85, 0x00},
+        {T + 90, 0x08}, {T + 94, 0x08}, {T + 95, 0x00}};
+    for (const auto& [at, bus] : levels) {
+        StepTo(core, at);
+        EXPECT_EQ(t.Bus(), bus) << "cycle T + " << at - T;
+        if (at == T) {
+            EXPECT_EQ(core.PeekFile(SspStat), 0x08); // S
+        }
+        if (at == T + 84) {
+            EXPECT_EQ(core.PeekFile(SspStat) & 0x01, 0);
+        }
+        if (at == T + 85) {
+            EXPECT_EQ(core.PeekFile(SspStat), 0x09); // S, BF; D/A and R/W clear
+            EXPECT_EQ(core.PeekFile(SspBuf), 0xA0);
+            EXPECT_EQ(core.PeekFile(Pir1) & Sspif, 0);
+        }
+        if (at == T + 94) {
+            EXPECT_EQ(core.PeekFile(Pir1) & Sspif, 0);
+        }
+    }
+    EXPECT_EQ(core.PeekFile(Pir1) & Sspif, Sspif);
+    EXPECT_EQ(t.TakeBuffer(), 0xA0);
+    core.PokeFile(Pir1, 0);
+    // The data byte: its eighth fall at T + 175, SSPIF at T + 185, the stop at T + 195.
+    StepTo(core, T + 174);
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x01, 0);
+    StepTo(core, T + 175);
+    EXPECT_EQ(core.PeekFile(SspStat), 0x29); // D/A, S, BF
+    EXPECT_EQ(core.PeekFile(SspBuf), 0x5A);
+    StepTo(core, T + 184);
+    EXPECT_EQ(core.PeekFile(Pir1) & Sspif, 0);
+    StepTo(core, T + 185);
+    EXPECT_EQ(core.PeekFile(Pir1) & Sspif, Sspif);
+    StepTo(core, T + 194);
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x18, 0x08);
+    EXPECT_EQ(t.Bus(), 0x08); // SCL high, SDA low before the stop
+    StepTo(core, T + 195);
+    EXPECT_EQ(core.PeekFile(SspStat), 0x31); // D/A, P, BF
+    StepTo(core, T + 300);
+    EXPECT_EQ(t.Bus(), 0x00); // the bus is not driven: TRISC's inputs read the outside
+}
+
+// A read: the slave acknowledges A1h and holds SCL low from the ninth fall (T + 95, CKP
+// clear) until the program has written SSPBUF and set CKP in cycle w (here the host writes,
+// at cycles of its choosing); SCL rises at w + 1, the byte's eight bits go out on the falls
+// at w + 6 ... w + 76 (BF clears there), the master's ACK in the ninth clock (high from
+// w + 81) and SSPIF at w + 86 bring the next hold. A write while the bits go out collides.
+// After the last byte's NACK nothing is held and the stop comes at w + 96.
+TEST(I2cSlave, ReadHeldByCkpUntilTheProgramAnswers) {
+    I2cTarget t(0x36, 0xA0);
+    ASSERT_TRUE(t.Ready()) << t.Program.Prepared.Error;
+    Core& core = t.core();
+    t.Send({}, 0xA1, 2);
+    const std::uint64_t T = t.T;
+    StepTo(core, T + 94);
+    EXPECT_EQ(core.PeekFile(SspCon) & 0x10, 0x10);
+    StepTo(core, T + 95);
+    EXPECT_EQ(core.PeekFile(SspCon) & 0x10, 0); // CKP cleared: SCL held
+    EXPECT_EQ(core.PeekFile(SspStat), 0x0D);    // S, R/W, BF; D/A clear
+    EXPECT_EQ(core.PeekFile(Pir1) & Sspif, Sspif);
+    EXPECT_EQ(t.TakeBuffer(), 0xA1);
+    core.PokeFile(Pir1, 0);
+    StepTo(core, T + 150);
+    EXPECT_EQ(t.Bus() & 0x08, 0); // the master waits
+    core.PokeFile(SspBuf, 0x42);
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x01, 0x01); // BF: to go out
+    const std::uint64_t w = core.Now();
+    core.PokeFile(SspCon, 0x36);
+    EXPECT_EQ(t.Bus(), 0x00); // bit 7 of 42h, SCL still low in cycle w
+    StepTo(core, w + 1);
+    EXPECT_EQ(t.Bus(), 0x08);
+    StepTo(core, w + 6);
+    EXPECT_EQ(t.Bus(), 0x10); // bit 6
+    StepTo(core, w + 75);
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x01, 0x01);
+    StepTo(core, w + 76);
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x21, 0x20); // D/A, BF clear
+    StepTo(core, w + 81);
+    EXPECT_EQ(t.Bus(), 0x08); // the master's ACK
+    StepTo(core, w + 85);
+    EXPECT_EQ(core.PeekFile(Pir1) & Sspif, 0);
+    StepTo(core, w + 86);
+    EXPECT_EQ(core.PeekFile(Pir1) & Sspif, Sspif);
+    EXPECT_EQ(core.PeekFile(SspCon) & 0x10, 0);
+    core.PokeFile(Pir1, 0);
+
+    StepTo(core, w + 120);
+    core.PokeFile(SspBuf, 0x81);
+    const std::uint64_t w2 = core.Now();
+    core.PokeFile(SspCon, 0x36);
+    StepTo(core, w2 + 30);
+    core.PokeFile(SspBuf, 0x55);
+    EXPECT_EQ(core.PeekFile(SspCon) & 0x80, 0x80); // WCOL
+    StepTo(core, w2 + 86);
+    EXPECT_EQ(core.PeekFile(Pir1) & Sspif, Sspif);
+    EXPECT_EQ(core.PeekFile(SspCon) & 0x10, 0x10); // NACK: no hold
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x04, 0);   // R/W cleared by the NACK
+    StepTo(core, w2 + 95);
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x10, 0);
+    StepTo(core, w2 + 96);
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x10, 0x10); // P
+    std::vector<std::uint8_t> sent;
+    core.Peripherals().TakeSpiOutput(sent);
+    EXPECT_EQ(sent, (std::vector<std::uint8_t>{0x42, 0x81}));
+}
+// Another device's address: no ACK, so the master stops after the ninth clock (T + 105); no
+// BF, no SSPIF, except that 1110 and the firmware master mode 1011 raise SSPIF at the start
+// and at the stop. S and P follow the bus in every I2C mode.
+TEST(I2cSlave, AnotherAddressIsIgnored) {
+    for (const unsigned sspcon : {0x36u, 0x3Eu, 0x3Bu}) {
+        SCOPED_TRACE(sspcon);
+        I2cTarget t(sspcon, 0xA0);
+        ASSERT_TRUE(t.Ready()) << t.Program.Prepared.Error;
+        Core& core = t.core();
+        const bool startStop = sspcon != 0x36;
+        t.Send({0xA2, 0x11});
+        const std::uint64_t T = t.T;
+        StepTo(core, T - 1);
+        EXPECT_EQ(core.PeekFile(Pir1) & Sspif, 0);
+        StepTo(core, T);
+        EXPECT_EQ(core.PeekFile(Pir1) & Sspif, startStop ? Sspif : 0);
+        core.PokeFile(Pir1, 0);
+        StepTo(core, T + 90);
+        EXPECT_EQ(t.Bus(), 0x18); // nobody acknowledges
+        StepTo(core, T + 104);
+        EXPECT_EQ(core.PeekFile(SspStat), 0x08);
+        EXPECT_EQ(core.PeekFile(Pir1) & Sspif, 0);
+        StepTo(core, T + 105);
+        EXPECT_EQ(core.PeekFile(SspStat), 0x10);
+        EXPECT_EQ(core.PeekFile(Pir1) & Sspif, startStop ? Sspif : 0);
+        EXPECT_EQ(core.PeekFile(SspBuf), 0x00);
+    }
+}
+
+// A byte that arrives while SSPBUF still holds the address (BF): SSPOV at the eighth fall
+// (T + 175), no ACK (SDA high in the ninth clock), SSPIF all the same at T + 185; SSPBUF keeps
+// the address and the master stops (T + 195) without sending the rest.
+TEST(I2cSlave, UnreadByteOverflowsAndIsNotAcknowledged) {
+    I2cTarget t(0x36, 0xA0);
+    ASSERT_TRUE(t.Ready()) << t.Program.Prepared.Error;
+    Core& core = t.core();
+    t.Send({0xA0, 0x11, 0x22});
+    const std::uint64_t T = t.T;
+    StepTo(core, T + 96);
+    core.PokeFile(Pir1, 0);
+    StepTo(core, T + 174);
+    EXPECT_EQ(core.PeekFile(SspCon) & 0x40, 0);
+    StepTo(core, T + 175);
+    EXPECT_EQ(core.PeekFile(SspCon) & 0x40, 0x40);
+    StepTo(core, T + 180);
+    EXPECT_EQ(t.Bus(), 0x18);
+    StepTo(core, T + 185);
+    EXPECT_EQ(core.PeekFile(Pir1) & Sspif, Sspif);
+    StepTo(core, T + 195);
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x10, 0x10);
+    EXPECT_EQ(core.PeekFile(SspBuf), 0xA0);
+    // SSPOV still set: even with BF clear the next byte is refused.
+    EXPECT_EQ(t.TakeBuffer(), 0xA0);
+    t.T = T + 400;
+    t.Send({0xA0});
+    StepTo(core, T + 400 + 90);
+    EXPECT_EQ(t.Bus(), 0x18);
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x01, 0);
+}
+
+// 10-bit address 234h: the high byte F4h (11110 A9 A8 0) against SSPADD, then UA holds SCL from
+// the ninth fall until the program writes the low byte to SSPADD in cycle u (the next byte's
+// first rise at u + 1, its eighth fall at u + 76, SSPIF at u + 86); the low byte matched, UA
+// holds again until the high byte is back in SSPADD; then the data. A repeated start with
+// F5h, the high byte with R/W set, then makes the slave transmit.
+TEST(I2cSlave, TenBitAddressUpdatedByTheProgram) {
+    I2cTarget t(0x37, 0xF4);
+    ASSERT_TRUE(t.Ready()) << t.Program.Prepared.Error;
+    Core& core = t.core();
+    t.Send({0xF4, 0x34, 0x99});
+    const std::uint64_t T = t.T;
+    StepTo(core, T + 94);
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x03, 0x01); // BF; UA comes with SSPIF
+    StepTo(core, T + 95);
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x03, 0x03);
+    EXPECT_EQ(core.PeekFile(Pir1) & Sspif, Sspif);
+    EXPECT_EQ(t.TakeBuffer(), 0xF4);
+    StepTo(core, T + 130);
+    EXPECT_EQ(t.Bus() & 0x08, 0); // held
+    const std::uint64_t u = core.Now();
+    core.PokeFile(SspAdd, 0x34);
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x02, 0);
+    StepTo(core, u + 75);
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x01, 0);
+    StepTo(core, u + 76);
+    EXPECT_EQ(core.PeekFile(SspBuf), 0x34);
+    StepTo(core, u + 86);
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x23, 0x03); // an address, UA, BF
+    EXPECT_EQ(t.TakeBuffer(), 0x34);
+    StepTo(core, u + 120);
+    const std::uint64_t u2 = core.Now();
+    core.PokeFile(SspAdd, 0xF4);
+    StepTo(core, u2 + 76);
+    EXPECT_EQ(core.PeekFile(SspBuf), 0x99);
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x23, 0x21); // data, no UA
+    EXPECT_EQ(t.TakeBuffer(), 0x99);
+
+    // Write F4h 34h, repeated start, F5h: the third address byte is compared like the first.
+    StepTo(core, u2 + 200);
+    t.T = core.Now();
+    t.Send({0xF4, 0x34}, 0xF5, 1);
+    StepTo(core, t.T + 95);
+    t.TakeBuffer();
+    StepTo(core, t.T + 110);
+    core.PokeFile(SspAdd, 0x34);
+    StepTo(core, core.Now() + 86);
+    t.TakeBuffer();
+    StepTo(core, core.Now() + 14); // the repeated start's rise waits
+    const std::uint64_t v = core.Now();
+    core.PokeFile(SspAdd, 0xF4);
+    // SCL rises at v + 1 for the repeated start, SDA falls at v + 6, the byte's eighth fall
+    // is at v + 6 + 85.
+    StepTo(core, v + 6);
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x08, 0x08);
+    StepTo(core, v + 91);
+    EXPECT_EQ(core.PeekFile(SspStat) & 0x27, 0x05); // an address, R/W, BF
+    EXPECT_EQ(core.PeekFile(SspBuf), 0xF5);
+}
+
+// SSPIF of an address match wakes a sleeping slave (the outside master's clock goes on while
+// the part sleeps).
+TEST(I2cSlave, AddressMatchWakesFromSleep) {
+    I2cTarget t(0x36, 0xA0, R"(
+    bsf STATUS,RP0
+    bsf PIE1,SSPIE
+    bcf STATUS,RP0
+    bsf INTCON,PEIE
+    sleep
+)");
+    ASSERT_TRUE(t.Ready()) << t.Program.Prepared.Error;
+    Core& core = t.core();
+    ASSERT_TRUE(StepUntil(core, [&] { return core.Sleeping(); }));
+    const std::uint64_t T = core.Now() + 10;
+    core.Peripherals().I2cInput({{0xA0}, 0, 0}, T);
+    core.Run(T + 94 - core.Now());
+    EXPECT_TRUE(core.Sleeping());
+    core.Run(T + 96 - core.Now());
+    EXPECT_FALSE(core.Sleeping());
+    EXPECT_EQ(core.PeekFile(SspBuf), 0xA0);
+}
+
 TEST(PeripheralSet, APartialRegisterListGetsItsUnits) {
     orb::app::DeviceInfo info;
     info.ProgramTop = 0x7FF;
