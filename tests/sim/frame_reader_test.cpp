@@ -236,5 +236,41 @@ TEST(Stimulus, VoltsSerialAndSpiBytesAndParallelStrobes) {
     }
 }
 
+TEST(Stimulus, I2cTransactionsAndTheirErrors) {
+    StimulusParse parsed = ParseStimulus(
+        "10 i2c-write 50 01 0x02\n20 i2c-read 51 3\n30 I2C-READ F0 12 F1 256\n", "s.txt");
+    ASSERT_TRUE(parsed.Ok) << parsed.Message;
+    ASSERT_EQ(parsed.Events.size(), 3u);
+    for (const StimulusEvent& event : parsed.Events) {
+        EXPECT_EQ(event.Type, StimulusEvent::Kind::I2c);
+    }
+    EXPECT_EQ(parsed.Events[0].I2c.Written, (std::vector<std::uint8_t>{0x50, 0x01, 0x02}));
+    EXPECT_EQ(parsed.Events[0].I2c.ReadAddress, 0);
+    EXPECT_TRUE(parsed.Events[1].I2c.Written.empty());
+    EXPECT_EQ(parsed.Events[1].I2c.ReadAddress, 0x51);
+    EXPECT_EQ(parsed.Events[1].I2c.ReadCount, 3u);
+    EXPECT_EQ(parsed.Events[2].I2c.Written, (std::vector<std::uint8_t>{0xF0, 0x12}));
+    EXPECT_EQ(parsed.Events[2].I2c.ReadAddress, 0xF1);
+    EXPECT_EQ(parsed.Events[2].I2c.ReadCount, 256u);
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"1 i2c-write\n", "wants the address byte"},
+        {"1 i2c-write 51 02\n", "has R/W set"},
+        {"1 i2c-write 50 100\n", "\"100\" is not a hexadecimal byte"},
+        {"1 i2c-read 51\n", "wants the address byte and a count"},
+        {"1 i2c-read 50 3\n", "not the address byte of a read"},
+        {"1 i2c-read 51 0\n", "not a count"},
+        {"1 i2c-read 51 257\n", "not a count"},
+        {"1 i2c-read 51 x3\n", "not a count"},
+        {"1 i2c-read 51 02 53 1\n", "has R/W set"},
+    };
+    for (const auto& [text, expected] : bad) {
+        parsed = ParseStimulus(text, "s.txt");
+        EXPECT_FALSE(parsed.Ok) << text;
+        EXPECT_EQ(parsed.Message.rfind("s.txt line 1: ", 0), 0u) << parsed.Message;
+        EXPECT_NE(parsed.Message.find(expected), std::string::npos) << parsed.Message;
+    }
+}
+
 } // namespace
 } // namespace sim
