@@ -654,6 +654,9 @@ std::uint8_t Core::PeekFile(std::uint16_t address) const {
         return static_cast<std::uint8_t>(
             intcon_ |
             (model_.Core == CoreKind::Core14 && tmr0_ + Tmr0Increments() >= 256 ? IntcT0if : 0));
+    case RegisterKind::EeCon1:
+        // So does an EEPROM write that completed there: WR clear, EEIF set.
+        return EepromWriteDone() ? static_cast<std::uint8_t>((eeCon1_ & ~EeWr) | EeIf) : eeCon1_;
     case RegisterKind::Peripheral:
         return const_cast<Core*>(this)->peripherals_.Read(
             static_cast<PeripheralRegister>(route.Port), Now(), false);
@@ -725,7 +728,12 @@ void Core::SetOption(std::uint8_t value) {
 }
 
 std::uint8_t Core::PeekEeprom(std::uint16_t address) const {
-    return address < model_.EepromBytes ? eeprom_[address] : 0;
+    if (address >= model_.EepromBytes) {
+        return 0;
+    }
+    // A write that completed at a breakpoint's stop, before the event check.
+    return EepromWriteDone() && address == eeWriteAddress_ % model_.EepromBytes ? eeWriteData_
+                                                                                : eeprom_[address];
 }
 
 void Core::PokeEeprom(std::uint16_t address, std::uint8_t value) {

@@ -212,6 +212,8 @@ private:
     void WriteEecon1(std::uint8_t value);
     void WriteEecon2(std::uint8_t value);
     void FinishEepromWrite();
+    // The write in progress has reached its end (its event check may not have come yet).
+    bool EepromWriteDone() const { return eeWriting_ && Now() >= eeDone_; }
     bool InterruptPending() const;
     // The pending interrupt is taken: its vector runs latency cycles after risen (the
     // first form times a flag from the cycle it rose in).
