@@ -215,6 +215,12 @@ void Core::SetModel(const DeviceModel& model) {
     }
     LinkAll();
     UpdateDirectBase();
+    pieValid_ = 0;
+    for (std::size_t i = 0; i < model_.Pir.size(); ++i) {
+        const bool both = model_.Pir[i] != 0 && model_.Pie[i] != 0;
+        pieAddress_[i] = both ? model_.Pie[i] : 0;
+        pieValid_ |= static_cast<std::uint16_t>(both ? 0xFFu << (8 * i) : 0);
+    }
     pc_ &= pcMask_;
     // Return addresses are kept within the memory, so that a return needs no mask.
     for (std::uint16_t& entry : stack_) {
@@ -648,6 +654,9 @@ std::uint8_t Core::PeekFile(std::uint16_t address) const {
         return static_cast<std::uint8_t>(
             intcon_ |
             (model_.Core == CoreKind::Core14 && tmr0_ + Tmr0Increments() >= 256 ? IntcT0if : 0));
+    case RegisterKind::EeCon1:
+        // So does an EEPROM write that completed there: WR clear, EEIF set.
+        return EepromWriteDone() ? static_cast<std::uint8_t>((eeCon1_ & ~EeWr) | EeIf) : eeCon1_;
     case RegisterKind::Peripheral:
         return const_cast<Core*>(this)->peripherals_.Read(
             static_cast<PeripheralRegister>(route.Port), Now(), false);
@@ -719,7 +728,12 @@ void Core::SetOption(std::uint8_t value) {
 }
 
 std::uint8_t Core::PeekEeprom(std::uint16_t address) const {
-    return address < model_.EepromBytes ? eeprom_[address] : 0;
+    if (address >= model_.EepromBytes) {
+        return 0;
+    }
+    // A write that completed at a breakpoint's stop, before the event check.
+    return EepromWriteDone() && address == eeWriteAddress_ % model_.EepromBytes ? eeWriteData_
+                                                                                : eeprom_[address];
 }
 
 void Core::PokeEeprom(std::uint16_t address, std::uint8_t value) {
@@ -946,17 +960,12 @@ bool Core::InterruptPending() const {
     if (model_.AdcInterrupt) {
         return peripherals_.AdcFlag();
     }
-    for (std::size_t i = 0; i < model_.Pir.size(); ++i) {
-        if (model_.Pir[i] != 0 && model_.Pie[i] != 0 &&
-            (peripherals_.Flags(i) & ram_[model_.Pie[i]])) {
-            return true;
-        }
-    }
-    return false;
+    // PIR1 and PIR2 against PIE1 and PIE2, both at once.
+    const unsigned enabled = ram_[pieAddress_[0]] | (ram_[pieAddress_[1]] << 8);
+    return (peripherals_.AllFlags() & enabled & pieValid_) != 0;
 }
 
-void Core::RecogniseInterrupt() {
-    const std::uint64_t now = Now();
+void Core::RecogniseInterrupt(std::uint64_t now) {
     // A flag raised by a timed event inside the last instruction arose before its end.
     RecogniseInterrupt(flagRoseAt_ < now ? std::max(flagRoseAt_, now - 1) : now,
                        InterruptLatencyCycles);
@@ -1011,6 +1020,7 @@ void Core::Reschedule() {
     if (eeWriting_) {
         next = std::min(next, eeDone_);
     }
+    coreDue_ = next;
     next = std::min(next, peripherals_.Deadline());
     timedDue_ = next;
     nextEvent_ = next > epoch_ ? next - epoch_ : 0;
@@ -1031,6 +1041,26 @@ void Core::PeripheralsWritten() {
     const std::uint64_t due = peripherals_.Deadline();
     timedDue_ = std::min(timedDue_, due);
     nextEvent_ = std::min(nextEvent_, due > epoch_ ? due - epoch_ : 0);
+}
+
+bool Core::PeripheralEvents(std::uint64_t at) {
+    if (peripherals_.Deadline() <= at) {
+        peripherals_.Advance(at);
+        TakePinChanges();
+        timedDue_ = std::min(coreDue_, peripherals_.Deadline());
+    }
+    flagRoseAt_ = std::min(flagRoseAt_, peripherals_.TakeFlagRise());
+    bool enter = false;
+    if ((intcon_ & IntcGie) && InterruptPending()) {
+        if (!interruptRecognised_) {
+            RecogniseInterrupt(at);
+        }
+        enter = at > interruptRisenAt_;
+    } else {
+        interruptRecognised_ = false; // the request went away before it was taken
+    }
+    flagRoseAt_ = Never;
+    return enter;
 }
 
 bool Core::HandleEvents() {
@@ -1055,7 +1085,7 @@ bool Core::HandleEvents() {
             }
         } else if (!sleeping_ && (intcon_ & IntcGie) && InterruptPending()) {
             if (!interruptRecognised_) {
-                RecogniseInterrupt();
+                RecogniseInterrupt(Now());
             }
             const std::uint64_t at = Now();
             if (at > interruptRisenAt_) {
@@ -1725,23 +1755,27 @@ events:
         return StopReason::Breakpoint;
     }
     if constexpr (!core12 && !Single) {
-        // The interrupt recognised at the check before, taken here when nothing else falls
-        // due: the instruction in progress has completed, the dummy cycles follow.
+        // Nothing but the peripherals falls due: they act, and an interrupt they request is
+        // taken once the instruction in progress has completed (the dummy cycles follow),
+        // without the state leaving the loop.
         const std::uint64_t at = epoch_ + SIM_CYCLES();
-        if (interruptRecognised_ && at > interruptRisenAt_ && at < timedDue_ &&
-            (intcon_ & IntcGie) && InterruptPending()) {
-            interruptRecognised_ = false;
-            ++interruptEntries_;
-            Push<K>(static_cast<std::uint16_t>(ip->Address & pcMask_));
-            intcon_ &= static_cast<std::uint8_t>(~IntcGie);
-            ip = base + (InterruptVector & pcMask_);
-            for (std::uint64_t dummy = std::max<std::uint64_t>(interruptVectorAt_, at + 1) - at;
-                 dummy > 0; --dummy) {
-                *tp++ = static_cast<std::uint16_t>(ip->Address | TraceNoInstruction);
+        if (at < coreDue_) {
+            cycles_ = SIM_CYCLES(); // for the probe levels of pin changes
+            if (PeripheralEvents(at)) {
+                interruptRecognised_ = false;
+                ++interruptEntries_;
+                Push<K>(static_cast<std::uint16_t>(ip->Address & pcMask_));
+                intcon_ &= static_cast<std::uint8_t>(~IntcGie);
+                ip = base + (InterruptVector & pcMask_);
+                for (std::uint64_t dummy = std::max<std::uint64_t>(interruptVectorAt_, at + 1) - at;
+                     dummy > 0; --dummy) {
+                    *tp++ = static_cast<std::uint16_t>(ip->Address | TraceNoInstruction);
+                }
+                nextEvent_ = timedDue_ - epoch_;
+            } else {
+                // A request recognised now is taken at the next instruction boundary.
+                nextEvent_ = interruptRecognised_ ? SIM_CYCLES() + 1 : timedDue_ - epoch_;
             }
-            flagRoseAt_ = Never;
-            peripherals_.TakeFlagRise();
-            nextEvent_ = timedDue_ - epoch_;
             limit = ring + (std::clamp(nextEvent_, SIM_CYCLES(), lap + TraceCapacity) - lap);
             goto entered;
         }

@@ -187,10 +187,15 @@ private:
 
     // Time-driven peripherals.
     bool HandleEvents();
+    // The events due by at when no deadline of the core itself is (at < coreDue_): the
+    // peripherals', and the interrupt requests they leave. True when the interrupt is
+    // entered at at.
+    bool PeripheralEvents(std::uint64_t at);
     void Reschedule();
     void RequestEventCheck() {
         nextEvent_ = 0;
         timedDue_ = 0;
+        coreDue_ = 0;
     }
     // After a write to a peripheral's register: the check comes when one of them falls due,
     // or at once when an interrupt is now requested.
@@ -207,10 +212,12 @@ private:
     void WriteEecon1(std::uint8_t value);
     void WriteEecon2(std::uint8_t value);
     void FinishEepromWrite();
+    // The write in progress has reached its end (its event check may not have come yet).
+    bool EepromWriteDone() const { return eeWriting_ && Now() >= eeDone_; }
     bool InterruptPending() const;
     // The pending interrupt is taken: its vector runs latency cycles after risen (the
     // first form times a flag from the cycle it rose in).
-    void RecogniseInterrupt();
+    void RecogniseInterrupt(std::uint64_t now);
     void RecogniseInterrupt(std::uint64_t risen, std::uint64_t latency);
     void EnterInterrupt(std::uint64_t dummyCycles);
     void EnterSleep();
@@ -256,6 +263,9 @@ private:
     std::array<std::uint8_t, PortCount> tris_{};
     std::array<std::uint8_t, PortCount> pins_{};
     PeripheralSet peripherals_{latch_, tris_, pins_};
+    // PIE1 and PIE2 as RAM indices, and the bits of PIR1 | PIR2 << 8 the part has with them.
+    std::array<std::uint16_t, 2> pieAddress_{};
+    std::uint16_t pieValid_ = 0;
     std::uint8_t portBSnapshot_ = 0; // RB7:RB4 as last read, for the change interrupt
     std::uint16_t directBase_ = 0;
     std::uint16_t pc_ = 0;
@@ -286,6 +296,9 @@ private:
     // No timed event and no end of the slice before it (Now() terms), as of the last event
     // check and what moved a deadline since.
     std::uint64_t timedDue_ = 0;
+    // The same for the deadlines of the core itself (TMR0, the watchdog, the EEPROM write, the
+    // end of the slice), the peripherals' apart; 0 until the next full event check.
+    std::uint64_t coreDue_ = 0;
 
     std::uint8_t tmr0_ = 0;
     std::uint64_t tmr0Sync_ = 0;  // Now() at which tmr0_ and prescaler_ were exact

@@ -3,7 +3,8 @@
 // and the TMR1 interrupt, with trace recording (always on in this core), and gpsim's speed on
 // the same programs in the same run (best of five runs each, in processor time, so that
 // other work on the machine changes neither figure much). Prints one line per program with
-// the ratio, then the memory the core takes.
+// the ratio, then the memory the core takes. With a program's name after the cycles, runs only
+// that program, once and without gpsim, for a profiler (callgrind, perf).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -168,6 +169,16 @@ long PeakResidentKb() {
     return 0;
 }
 
+// Simulated cycles per second of processor time in a run of cycles cycles from power-on.
+double OurRate(const sim::testing::Prepared& prepared, std::uint64_t cycles) {
+    sim::Core core(prepared.Target->Model());
+    sim::testing::LoadProgram(core, prepared.Program);
+    core.PowerOnReset();
+    const double start = ThreadSeconds();
+    core.Run(cycles);
+    return static_cast<double>(core.Cycles()) / (ThreadSeconds() - start);
+}
+
 // Processor time of gpsim running the program for cycles cycles.
 double GpsimSeconds(const sim::testing::Assembled& program, const std::string& dir,
                     std::uint64_t cycles) {
@@ -186,9 +197,13 @@ double GpsimSeconds(const sim::testing::Assembled& program, const std::string& d
 
 int main(int argc, char** argv) {
     const std::uint64_t cycles = argc > 1 ? std::stoull(argv[1]) : 200'000'000;
+    const std::string only = argc > 2 ? argv[2] : "";
     const sim::DeviceCatalog catalog(TARNWICK_TEST_DATA_DIR);
     int status = 0;
     for (const Program& p : Programs) {
+        if (!only.empty() && only != p.Name) {
+            continue;
+        }
         const sim::testing::TempDir dir;
         const sim::testing::Prepared prepared =
             sim::testing::Prepare(p.Source, p.Processor, p.Device, catalog, dir);
@@ -198,16 +213,15 @@ int main(int argc, char** argv) {
             continue;
         }
         const sim::testing::Assembled& program = prepared.Program;
+        if (!only.empty()) {
+            std::printf("%-13s  tarnwick-sim %7.1f M cycles/s\n", p.Name,
+                        OurRate(prepared, cycles) / 1e6);
+            return 0;
+        }
         double oursRate = 0;
         double theirRate = 0;
         for (int run = 0; run < 5; ++run) {
-            sim::Core core(prepared.Target->Model());
-            sim::testing::LoadProgram(core, program);
-            core.PowerOnReset();
-            const double start = ThreadSeconds();
-            core.Run(cycles);
-            const double ours = ThreadSeconds() - start;
-            oursRate = std::max(oursRate, static_cast<double>(core.Cycles()) / ours);
+            oursRate = std::max(oursRate, OurRate(prepared, cycles));
 
             // gpsim's start-up (loading the program) is measured apart and taken off.
             const double startup = GpsimSeconds(program, dir.Path().string(), 1);

@@ -562,7 +562,9 @@ std::optional<app::WatchEntry> Session::NamedEntry(std::string_view name) const 
             return app::WatchEntry{std::string(regName), reg.DisplayCode, reg.Address, 0, 0,
                                    views::FlagSymbol};
     }
-    if (const app::SymbolRecord* symbol = loaders::FindSymbol(*ws_, name)) {
+    // The symbol the watch list would take: a register's own name before other symbols of
+    // that name, never the assembler's destination designators.
+    if (const app::SymbolRecord* symbol = loaders::FindWatchSymbol(*ws_, name)) {
         app::WatchEntry entry = *symbol;
         entry.Flag = views::FlagSymbol;
         return entry;
@@ -604,6 +606,8 @@ Session::Resolved<Session::Subject> Session::ResolveSubject(const std::string& t
                          0,    views::FlagAddress};
     } else if (const auto entry = NamedEntry(head)) {
         subject.Entry = *entry;
+    } else if (loaders::FindSymbol(*ws_, head)) {
+        return {std::nullopt, Shown(head) + std::string(views::DestinationDesignatorText)};
     } else {
         return {std::nullopt, Shown(head) + std::string(views::NotKnownText)};
     }

@@ -111,10 +111,13 @@ void PeripheralSet::Configure(const DeviceModel& model, const CoreTiming& timing
     groups_[UnitTimer2] |= clocked1 | Bit(UnitSsp);
     groups_[UnitCcp1] |= groups_[UnitTimer1] | Bit(UnitAdc);
     groups_[UnitCcp2] |= groups_[UnitTimer1] | Bit(UnitAdc);
-    UnitMask built = 0;
-    ForEachUnitIn(AllUnits, [&](auto&, Unit index) { built |= Bit(index); });
+    const auto bit = [](const auto& unit, Unit index) { return unit ? Bit(index) : 0; };
+    built_ = static_cast<UnitMask>(
+        bit(timer1_, UnitTimer1) | bit(timer2_, UnitTimer2) | bit(ccp1_, UnitCcp1) |
+        bit(ccp2_, UnitCcp2) | bit(usart_, UnitUsart) | bit(adc_, UnitAdc) |
+        bit(comparators_, UnitComparators) | bit(ssp_, UnitSsp) | bit(psp_, UnitPsp));
     for (UnitMask& group : groups_) {
-        group &= built;
+        group &= built_;
     }
     readOnlyFlags_ = usart_ ? FlagTx | FlagRc : 0;
     hooked_.fill(false);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -49,6 +50,7 @@ public:
     std::uint8_t Flags(std::size_t index) const {
         return static_cast<std::uint8_t>(bus_.Flags >> (8 * index));
     }
+    std::uint16_t AllFlags() const { return bus_.Flags; }
     void WritePir(std::size_t index, std::uint8_t value, std::uint64_t now);
     // The 16C71 family's A/D flag (ADCON0 bit 1), enabled by INTCON bit 6.
     bool AdcFlag() const { return bus_.Flags & FlagAd; }
@@ -137,20 +139,39 @@ private:
     static constexpr UnitMask Bit(Unit unit) { return static_cast<UnitMask>(1u << unit); }
     // Calls f(unit, index) with every unit of units the part has, in Unit order.
     template <typename F> void ForEachUnitIn(UnitMask units, F&& f) {
-        const auto call = [&](auto& unit, Unit index) {
-            if (unit && (units & Bit(index))) {
-                f(*unit, index);
+        for (units &= built_; units != 0; units &= static_cast<UnitMask>(units - 1)) {
+            switch (static_cast<Unit>(std::countr_zero(units))) {
+            case UnitTimer1:
+                f(*timer1_, UnitTimer1);
+                break;
+            case UnitTimer2:
+                f(*timer2_, UnitTimer2);
+                break;
+            case UnitCcp1:
+                f(*ccp1_, UnitCcp1);
+                break;
+            case UnitCcp2:
+                f(*ccp2_, UnitCcp2);
+                break;
+            case UnitUsart:
+                f(*usart_, UnitUsart);
+                break;
+            case UnitAdc:
+                f(*adc_, UnitAdc);
+                break;
+            case UnitComparators:
+                f(*comparators_, UnitComparators);
+                break;
+            case UnitSsp:
+                f(*ssp_, UnitSsp);
+                break;
+            case UnitPsp:
+                f(*psp_, UnitPsp);
+                break;
+            case UnitCount:
+                break;
             }
-        };
-        call(timer1_, UnitTimer1);
-        call(timer2_, UnitTimer2);
-        call(ccp1_, UnitCcp1);
-        call(ccp2_, UnitCcp2);
-        call(usart_, UnitUsart);
-        call(adc_, UnitAdc);
-        call(comparators_, UnitComparators);
-        call(ssp_, UnitSsp);
-        call(psp_, UnitPsp);
+        }
     }
     // Calls f with every unit the part has.
     template <typename F> void ForEachUnit(F&& f) {
@@ -192,6 +213,7 @@ private:
     // (itself, the modules a timer clocks, what a compare's special event resets or starts).
     std::array<std::uint64_t, UnitCount> deadlines_{};
     std::array<UnitMask, UnitCount> groups_{};
+    UnitMask built_ = 0; // the units the part has
     std::uint64_t due_ = NeverDue;
     PortArray watched_{};
     PortArray watchedLevels_{};

@@ -17,6 +17,7 @@ std::uint64_t MulDiv(std::uint64_t value, std::uint64_t num, std::uint64_t den) 
 void Timer1::Configure(double oscillatorHz, double crystalHz) {
     crystalNum_ = 4 * static_cast<std::uint64_t>(std::llround(std::max(crystalHz, 1.0)));
     crystalDen_ = static_cast<std::uint64_t>(std::llround(std::max(oscillatorHz, 1.0)));
+    UpdateDeadline();
 }
 
 void Timer1::Reset(bool powerOn, std::uint64_t now) {
@@ -29,6 +30,7 @@ void Timer1::Reset(bool powerOn, std::uint64_t now) {
     clearNext_ = false;
     sleeping_ = false;
     origin_ = now;
+    UpdateDeadline();
 }
 
 bool Timer1::TimeClocked() const {
@@ -88,13 +90,17 @@ void Timer1::Sync(std::uint64_t now) {
         return;
     }
     const std::uint64_t ticks = prescale_ + InputTicks(origin_, now);
-    const std::uint64_t increments = ticks / Prescale();
+    const unsigned shift = PrescaleShift();
+    const std::uint64_t increments = ticks >> shift;
     const std::uint64_t needed = IncrementsToRollOver();
     const std::uint64_t rollOverAt =
-        increments >= needed ? TicksPassed(origin_, needed * Prescale() - prescale_) : NeverDue;
-    prescale_ = static_cast<std::uint32_t>(ticks % Prescale());
+        increments >= needed ? TicksPassed(origin_, (needed << shift) - prescale_) : NeverDue;
+    prescale_ = static_cast<std::uint32_t>(ticks & (Prescale() - 1));
     Increment(increments, rollOverAt);
     origin_ = now;
+    if (rollOverAt != NeverDue) {
+        UpdateDeadline(); // counting on moves the next roll-over only when one has passed
+    }
 }
 
 std::uint16_t Timer1::Value(std::uint64_t now) {
@@ -115,6 +121,7 @@ void Timer1::SetValue(std::uint16_t value, std::uint64_t now) {
     prescale_ = 0; // a write clears the prescaler
     clearNext_ = false;
     origin_ = now;
+    UpdateDeadline();
 }
 
 void Timer1::WriteLow(std::uint8_t value, std::uint64_t now) {
@@ -135,6 +142,7 @@ void Timer1::WriteControl(std::uint8_t value, std::uint64_t now) {
     if ((value & 0x30) != 0 && prescale_ >= Prescale()) {
         prescale_ = 0;
     }
+    UpdateDeadline();
 }
 
 bool Timer1::ClockEdge(bool rising, std::uint64_t now) {
@@ -173,30 +181,26 @@ std::uint64_t Timer1::TimeReaching(std::uint16_t value, std::uint64_t after) {
 void Timer1::ClearOnNextIncrement(std::uint64_t now) {
     Sync(now);
     clearNext_ = true;
+    UpdateDeadline();
 }
 
 void Timer1::Sleep(std::uint64_t now) {
     Sync(now);
     sleeping_ = true;
+    UpdateDeadline();
 }
 
 void Timer1::Wake(std::uint64_t now) {
     Sync(now);
     sleeping_ = false;
     origin_ = std::max(origin_, now);
+    UpdateDeadline();
 }
 
-std::uint64_t Timer1::Deadline() const {
-    if (!TimeClocked()) {
-        return NeverDue;
-    }
-    return TicksPassed(origin_, IncrementsToRollOver() * Prescale() - prescale_);
-}
-
-void Timer1::Advance(std::uint64_t now) {
-    if (Deadline() <= now) {
-        Sync(now);
-    }
+void Timer1::UpdateDeadline() {
+    deadline_ = TimeClocked()
+                    ? TicksPassed(origin_, IncrementsToRollOver() * Prescale() - prescale_)
+                    : NeverDue;
 }
 
 } // namespace sim

@@ -39,15 +39,20 @@ public:
     void Wake(std::uint64_t now);
 
     // When the counter next rolls over (NeverDue when that waits on the pin).
-    std::uint64_t Deadline() const;
-    void Advance(std::uint64_t now);
+    std::uint64_t Deadline() const { return deadline_; }
+    void Advance(std::uint64_t now) {
+        if (deadline_ <= now) {
+            Sync(now);
+        }
+    }
 
 private:
     bool On() const { return control_ & 0x01; }
     bool ExternalClock() const { return control_ & 0x02; }
     bool Asynchronous() const { return control_ & 0x04; }
     bool Oscillator() const { return control_ & 0x08; }
-    unsigned Prescale() const { return 1u << ((control_ >> 4) & 3); }
+    unsigned PrescaleShift() const { return (control_ >> 4) & 3; }
+    unsigned Prescale() const { return 1u << PrescaleShift(); }
     // Counting by time (instruction clock or crystal) at the moment.
     bool TimeClocked() const;
     // Input ticks in [from, to) and the earliest time count ticks after from have passed.
@@ -60,6 +65,9 @@ private:
     // Increments from the origin until the counter rolls over.
     std::uint64_t IncrementsToRollOver() const;
     void SetValue(std::uint16_t value, std::uint64_t now);
+    // The next roll-over again after a change of the count's origin, the clock or the mode;
+    // counting on alone keeps it.
+    void UpdateDeadline();
 
     PeripheralBus& bus_;
     std::uint8_t control_ = 0;
@@ -72,6 +80,7 @@ private:
     // Crystal ticks per instruction cycle as a fraction.
     std::uint64_t crystalNum_ = 4 * 32768;
     std::uint64_t crystalDen_ = 4'000'000;
+    std::uint64_t deadline_ = NeverDue;
 };
 
 } // namespace sim

@@ -245,6 +245,23 @@ info
     EXPECT_EQ(ReadFile(ini), iniBefore);
 }
 
+TEST_F(CliTest, NamesResolveAsInTheWatchListWAsTheWorkingRegisterFAsNoRegister) {
+    // The include file defines W EQU 0 and F EQU 1 for the destination of an instruction.
+    const CliRun run = Script(R"(target sim XX F84
+load counter84.asm
+print W
+print F
+print F.1
+)",
+                              {"-k"});
+    EXPECT_EQ(run.Status, 2) << Diagnose(run);
+    EXPECT_TRUE(run.Says("W = 0x")) << Diagnose(run);
+    EXPECT_TRUE(run.Complains("test.orb:4: F is a destination designator, not a register!"))
+        << Diagnose(run);
+    EXPECT_TRUE(run.Complains("test.orb:5: F is a destination designator, not a register!"))
+        << Diagnose(run);
+}
+
 TEST_F(CliTest, FiveXStepsNextAndTheCodFileOfTheBuild) {
     const CliRun run = Script(R"(target sim 5X 54
 load walker54.asm

@@ -460,6 +460,37 @@ TEST(Eeprom, ReadAndTheUnlockedWriteWithItsInterruptFlag) {
     EXPECT_EQ(core.PeekFile(0x88) & 0x12, 0x10); // WR cleared, EEIF set
 }
 
+// As with TMR0: an EEPROM write that completes at a breakpoint's stop shows done, the data
+// written and EEIF set, before the event check that would make it so.
+TEST(Eeprom, AWriteCompletingAtABreakpointShowsDone) {
+    const DeviceCatalog catalog(TARNWICK_TEST_DATA_DIR);
+    std::optional<DeviceModel> model = catalog.Load("84");
+    ASSERT_TRUE(model);
+    CoreTiming timing;
+    timing.EepromWriteSeconds = 0.000103; // 103 cycles at 4 MHz
+    Core core(*model, timing);
+    const std::uint16_t program[] = {
+        0x3005, 0x0089, 0x30A5, 0x0088,         // EEADR = 5, EEDATA = 0xA5
+        0x1683, 0x1508,                         // bsf RP0, bsf EECON1,WREN
+        0x3055, 0x0089, 0x30AA, 0x0089, 0x1488, // the sequence, then WR (cycle 10)
+        0x280B,                                 // goto $, stopping after each pass
+    };
+    for (std::size_t a = 0; a < std::size(program); ++a) {
+        core.WriteProgram(static_cast<std::uint16_t>(a), program[a]);
+    }
+    core.SetBreakpoint(11, true);
+    // The passes of the GOTO end at cycles 13, 15 ... 113, where the write completes.
+    while (core.Now() < 113) {
+        ASSERT_EQ(core.Run(1000), StopReason::Breakpoint);
+        EXPECT_EQ(core.PeekFile(0x88) & 0x12, core.Now() < 113 ? 0x02 : 0x10) << core.Now();
+    }
+    EXPECT_EQ(core.Now(), 113u);
+    EXPECT_EQ(core.PeekEeprom(5), 0xA5);
+    ASSERT_EQ(core.Run(1000), StopReason::Breakpoint);
+    EXPECT_EQ(core.PeekFile(0x88) & 0x12, 0x10);
+    EXPECT_EQ(core.PeekEeprom(5), 0xA5);
+}
+
 TEST(Watchdog, ResetsARunningTargetAndWakesASleepingOne) {
     CoreTiming timing;
     timing.WatchdogSeconds = 0.001; // 1000 cycles at 4 MHz
