@@ -105,11 +105,12 @@ std::string UsageText() {
            "  --probe N=PIN             trace probe N (0-7) records the level of PIN (RC2)\n"
            "  --ext-break-at CYCLE      external break when the target reaches CYCLE\n"
            "  --stimulus FILE           scheduled probes, pins, voltages, serial and SPI bytes,\n"
-           "                            parallel port strobes and breaks\n"
+           "                            I2C transactions, parallel port strobes and breaks\n"
            "  --usart PATH              symlink PATH to a pseudo-terminal wired to the USART\n"
            "  --spi PATH                symlink PATH to a pseudo-terminal wired to the SPI\n"
            "  --slave-clock HZ          the outside master's clock for the terminals' bytes in\n"
-           "                            the slave modes (default 100kHz)\n"
+           "                            the slave modes and the I2C master's SCL (default\n"
+           "                            100kHz)\n"
            "  --vdd VOLTS               the target's supply (default 5)\n"
            "  --t1osc HZ                the crystal on the T1 oscillator (default 32.768kHz)\n"
            "  --hold-reset              the target's reset line is held\n"
@@ -242,7 +243,10 @@ OptionsParse ParseOptions(const std::vector<std::string>& written) {
             if (!ParseNumber(text, number)) {
                 return fail("--ext-break-at wants a cycle number, not " + text);
             }
-            options.Stimulus.push_back({number, StimulusEvent::Kind::Break});
+            StimulusEvent event;
+            event.Cycle = number;
+            event.Type = StimulusEvent::Kind::Break;
+            options.Stimulus.push_back(event);
         } else if (option == "--stimulus") {
             StimulusParse stimulus = LoadStimulusFile(text);
             if (!stimulus.Ok) {
