@@ -454,6 +454,18 @@ void Server::ExchangeSpi() {
     FlushTerminal(spi_.Fd, spi_.Out);
 }
 
+void Server::LogI2c() {
+    i2cTranscripts_.clear();
+    emulator_.TargetCore().Peripherals().TakeI2cTranscripts(i2cTranscripts_);
+    if (log_ == nullptr || i2cTranscripts_.empty()) {
+        return;
+    }
+    for (const std::string& line : i2cTranscripts_) {
+        std::fprintf(log_, "# i2c %s\n", line.c_str());
+    }
+    std::fflush(log_);
+}
+
 void Server::RunSlice(std::uint64_t nowNs) {
     Core& core = emulator_.TargetCore();
     if (!wasRunning_) {
@@ -533,6 +545,7 @@ void Server::Serve(const std::atomic<bool>& stop) {
         ApplyStimulus();
         ExchangeSerial();
         ExchangeSpi();
+        LogI2c();
     }
 }
 

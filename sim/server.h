@@ -61,6 +61,8 @@ private:
     // same for the SPI's bytes.
     void ExchangeSerial();
     void ExchangeSpi();
+    // The I2C transactions the stimulus's master ended, as comment lines of the command log.
+    void LogI2c();
     std::uint64_t ByteTimeNs() const;
     void ApplyLineSpeed();
 
@@ -88,6 +90,7 @@ private:
     Terminal spi_;
     std::vector<std::uint16_t> serialSent_;
     std::vector<std::uint8_t> spiSent_;
+    std::vector<std::string> i2cTranscripts_;
 
     std::size_t nextStimulus_ = 0;
     bool wasRunning_ = false;

@@ -576,6 +576,12 @@ void PeripheralSet::TakeSpiOutput(std::vector<std::uint8_t>& out) {
     }
 }
 
+void PeripheralSet::TakeI2cTranscripts(std::vector<std::string>& out) {
+    if (ssp_) {
+        ssp_->TakeTranscripts(out);
+    }
+}
+
 void PeripheralSet::Sleep(std::uint64_t now) {
     Advance(now);
     ForEachUnit([&](auto& unit) {

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,8 @@ public:
     // What the USART and the SSP sent since the last call, oldest first.
     void TakeSerialOutput(std::vector<std::uint16_t>& out);
     void TakeSpiOutput(std::vector<std::uint8_t>& out);
+    // The I2C transactions ended since the last call (see Ssp::TakeTranscripts).
+    void TakeI2cTranscripts(std::vector<std::string>& out);
 
     void Sleep(std::uint64_t now);
     void Wake(std::uint64_t now);

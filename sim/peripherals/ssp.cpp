@@ -1,6 +1,8 @@
 #include "sim/peripherals/ssp.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <utility>
 
 namespace sim {
@@ -189,6 +191,11 @@ void Ssp::TakeSent(std::vector<std::uint8_t>& out) {
     sent_.clear();
 }
 
+void Ssp::TakeTranscripts(std::vector<std::string>& out) {
+    std::move(transcripts_.begin(), transcripts_.end(), std::back_inserter(out));
+    transcripts_.clear();
+}
+
 void Ssp::Sleep(std::uint64_t now) {
     sleeping_ = true;
     sleptAt_ = now;
@@ -346,6 +353,7 @@ void Ssp::BusEvent(std::uint64_t at) {
         busAt_ = NeverDue;
         return;
     case BusPhase::Start:
+        transcript_ = op_ == 0 ? std::to_string(at) + " S" : transcript_ + " Sr";
         sdaMaster_ = false;
         StartSeen(at);
         ++op_;
@@ -375,6 +383,8 @@ void Ssp::BusEvent(std::uint64_t at) {
         return;
     case BusPhase::Stop:
         sdaMaster_ = true;
+        transcripts_.push_back(std::move(transcript_) + " P");
+        transcript_.clear();
         StopSeen(at);
         phase_ = BusPhase::Idle;
         busAt_ = NeverDue;
@@ -434,6 +444,10 @@ void Ssp::BusRise() {
     const BusOp& op = ops_[op_];
     if (clock_ == 9) {
         masterAcked_ = !sda;
+        char byte[12];
+        std::snprintf(byte, sizeof byte, " %02X %s", op.Type == BusOp::Write ? op.Value : read_,
+                      sda ? "nack" : "ack");
+        transcript_ += byte;
     } else if (op.Type == BusOp::Read) {
         read_ = static_cast<std::uint8_t>(read_ << 1 | (sda ? 1 : 0));
         if (clock_ == 8) {

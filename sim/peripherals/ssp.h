@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "sim/peripherals/bus.h"
@@ -72,6 +73,10 @@ public:
     // The bytes shifted out since the last call, oldest first (in I2C, the bytes the master
     // read).
     void TakeSent(std::vector<std::uint8_t>& out);
+    // The I2C transactions ended since the last call, oldest first, each as a line: its
+    // starting cycle, then S, the bytes with the receiver's ack or nack, Sr for a repeated
+    // start and P ("1200 S A0 ack 5A nack P").
+    void TakeTranscripts(std::vector<std::string>& out);
 
     // SDI, which had the level before, changed in cycle now.
     void InputChanged(bool before, std::uint64_t now);
@@ -181,6 +186,8 @@ private:
     bool sdaMaster_ = true;
     bool masterAcked_ = false; // the slave's ACK as the master saw it, or the master's own
     std::uint8_t read_ = 0;    // what the master reads
+    std::string transcript_;
+    std::vector<std::string> transcripts_;
     std::uint64_t lowCycles_ = 5;
     std::uint64_t highCycles_ = 5;
 

@@ -1490,6 +1490,11 @@ struct I2cTarget {
         core().Peripherals().I2cInput({std::move(written), readAddress, count}, T);
     }
     std::uint8_t Bus() { return core().PeekFile(PortC) & 0x18; } // SDA (RC4), SCL (RC3)
+    std::vector<std::string> Transcripts() {
+        std::vector<std::string> lines;
+        core().Peripherals().TakeI2cTranscripts(lines);
+        return lines;
+    }
     std::uint8_t TakeBuffer() {
         return core().Peripherals().Read(PeripheralRegister::SspBuf, core().Now(), true);
     }
@@ -1545,6 +1550,7 @@ TEST(I2cSlave, SevenBitWriteAcknowledgedWithSspifOnTheNinthFall) {
     EXPECT_EQ(core.PeekFile(SspStat), 0x31); // D/A, P, BF
     StepTo(core, T + 300);
     EXPECT_EQ(t.Bus(), 0x00); // the bus is not driven: TRISC's inputs read the outside
+    EXPECT_EQ(t.Transcripts(), std::vector<std::string>{std::to_string(T) + " S A0 ack 5A ack P"});
 }
 
 // A read: the slave acknowledges A1h and holds SCL low from the ninth fall (T + 95, CKP
@@ -1609,6 +1615,8 @@ TEST(I2cSlave, ReadHeldByCkpUntilTheProgramAnswers) {
     std::vector<std::uint8_t> sent;
     core.Peripherals().TakeSpiOutput(sent);
     EXPECT_EQ(sent, (std::vector<std::uint8_t>{0x42, 0x81}));
+    EXPECT_EQ(t.Transcripts(),
+              std::vector<std::string>{std::to_string(T) + " S A1 ack 42 ack 81 nack P"});
 }
 // Another device's address: no ACK, so the master stops after the ninth clock (T + 105); no
 // BF, no SSPIF, except that 1110 and the firmware master mode 1011 raise SSPIF at the start
@@ -1661,6 +1669,7 @@ TEST(I2cSlave, UnreadByteOverflowsAndIsNotAcknowledged) {
     StepTo(core, T + 195);
     EXPECT_EQ(core.PeekFile(SspStat) & 0x10, 0x10);
     EXPECT_EQ(core.PeekFile(SspBuf), 0xA0);
+    EXPECT_EQ(t.Transcripts(), std::vector<std::string>{std::to_string(T) + " S A0 ack 11 nack P"});
     // SSPOV still set: even with BF clear the next byte is refused.
     EXPECT_EQ(t.TakeBuffer(), 0xA0);
     t.T = T + 400;
