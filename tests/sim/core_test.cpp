@@ -18,7 +18,7 @@ constexpr std::uint8_t Z = 0x04;
 
 struct InstructionCase {
     const char* Name;
-    CoreKind Kind;
+    CoreFamilyKind Kind;
     std::uint16_t Word;
     std::uint8_t W;
     std::uint8_t F;     // register 0x10 (12-bit) or 0x20 (14-bit)
@@ -30,8 +30,8 @@ struct InstructionCase {
     unsigned Cycles;
 };
 
-constexpr CoreKind K12 = CoreKind::Core12;
-constexpr CoreKind K14 = CoreKind::Core14;
+constexpr CoreFamilyKind K12 = CoreFamilyKind::Baseline12;
+constexpr CoreFamilyKind K14 = CoreFamilyKind::MidRange14;
 
 // 12-bit words address register 0x10, 14-bit words register 0x20.
 const InstructionCase Instructions[] = {
@@ -123,7 +123,7 @@ const InstructionCase Instructions[] = {
     {"Erased12IsXorlw", K12, 0xFFF, 0x0F, 0, 0, 0xF0, 0, 0, 0x11, 1},
 };
 
-DeviceModel Generic(CoreKind kind) {
+DeviceModel Generic(CoreFamilyKind kind) {
     return kind == K12 ? GenericCore12(0x1FF) : GenericCore14(0x3FF);
 }
 
