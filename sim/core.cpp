@@ -171,8 +171,9 @@ Core::Core(const DeviceModel& model, const CoreTiming& timing) : model_(model), 
 void Core::SetModel(const DeviceModel& model) {
     model_ = model;
     pcMask_ = MaskFor(model.ProgramTop);
-    resetVector_ =
-        model.Core == CoreKind::Core12 ? static_cast<std::uint16_t>(model.ProgramTop & pcMask_) : 0;
+    resetVector_ = model.Core == CoreFamilyKind::Baseline12
+                       ? static_cast<std::uint16_t>(model.ProgramTop & pcMask_)
+                       : 0;
     for (std::size_t a = 0; a < DataAddressCount; ++a) {
         const RegisterRoute& route = model_.Routes[a];
         switch (route.Kind) {
@@ -201,10 +202,10 @@ void Core::SetModel(const DeviceModel& model) {
     for (std::size_t a = 0; a <= pcMask_; ++a) {
         Place(a, Decode(model_.Core, words_[a]));
     }
-    if (model_.Core == CoreKind::Core12) {
-        RunLoop<CoreKind::Core12, false>(true);
+    if (model_.Core == CoreFamilyKind::Baseline12) {
+        RunLoop<CoreFamilyKind::Baseline12, false>(true);
     } else {
-        RunLoop<CoreKind::Core14, false>(true);
+        RunLoop<CoreFamilyKind::MidRange14, false>(true);
     }
     for (std::size_t a = pcMask_ + 1u; a <= pcMask_ + 2u; ++a) {
         Slot& wrap = SlotAt(a);
@@ -243,7 +244,7 @@ void Core::ResetRegisters(bool powerOn) {
     sleeping_ = false;
     pc_ = resetVector_;
     tris_.fill(0xFF);
-    if (model_.Core == CoreKind::Core12) {
+    if (model_.Core == CoreFamilyKind::Baseline12) {
         status_ &= 0x1F; // page bits cleared
         option_ = 0x3F;
     } else {
@@ -329,7 +330,7 @@ void Core::Place(std::size_t address, const DecodedInstruction& decoded) {
     if (HasFileOperand(decoded.Operation)) {
         // Direct addressing reaches the bank directBase_ selects: STATUS's RP bits on the
         // 14-bit core, FSR's bits 5-6 on the banked 12-bit parts.
-        const bool core12 = model_.Core == CoreKind::Core12;
+        const bool core12 = model_.Core == CoreFamilyKind::Baseline12;
         for (unsigned bank = 0; bank < slot.Operand.size(); ++bank) {
             const unsigned base = core12 ? (model_.BankedFile12 ? bank << 5 : 0) : bank << 7;
             slot.Operand[bank] = fastRoute_[base | decoded.File];
@@ -459,7 +460,7 @@ void Core::SetPc(std::uint16_t pc) {
 // --- data memory --------------------------------------------------------------------------
 
 void Core::UpdateDirectBase() {
-    if (model_.Core == CoreKind::Core14) {
+    if (model_.Core == CoreFamilyKind::MidRange14) {
         directBase_ = static_cast<std::uint16_t>((status_ & 0x60) << 2);
     } else {
         directBase_ = model_.BankedFile12 ? static_cast<std::uint16_t>(fsr_ & 0x60) : 0;
@@ -467,7 +468,7 @@ void Core::UpdateDirectBase() {
 }
 
 std::uint16_t Core::IndirectAddress() const {
-    if (model_.Core == CoreKind::Core14) {
+    if (model_.Core == CoreFamilyKind::MidRange14) {
         return static_cast<std::uint16_t>(((status_ & 0x80) << 1) | fsr_);
     }
     return static_cast<std::uint16_t>(fsr_ & (model_.BankedFile12 ? 0x7F : 0x1F));
@@ -512,7 +513,7 @@ std::uint8_t Core::ReadFile(std::uint16_t address) {
         return static_cast<std::uint8_t>(fsr_ | model_.FsrUnusedBits);
     case RegisterKind::Port: {
         const std::uint8_t value = ReadPort(route.Port, true);
-        if (route.Port == 1 && model_.Core == CoreKind::Core14) {
+        if (route.Port == 1 && model_.Core == CoreFamilyKind::MidRange14) {
             portBSnapshot_ = value;
         }
         return value;
@@ -653,7 +654,8 @@ std::uint8_t Core::PeekFile(std::uint16_t address) const {
         // A TMR0 overflow that fell due at a breakpoint's stop shows before the event check.
         return static_cast<std::uint8_t>(
             intcon_ |
-            (model_.Core == CoreKind::Core14 && tmr0_ + Tmr0Increments() >= 256 ? IntcT0if : 0));
+            (model_.Core == CoreFamilyKind::MidRange14 && tmr0_ + Tmr0Increments() >= 256 ? IntcT0if
+                                                                                          : 0));
     case RegisterKind::EeCon1:
         // So does an EEPROM write that completed there: WR clear, EEIF set.
         return EepromWriteDone() ? static_cast<std::uint8_t>((eeCon1_ & ~EeWr) | EeIf) : eeCon1_;
@@ -717,7 +719,7 @@ void Core::PortTouched() {
 
 void Core::SetOption(std::uint8_t value) {
     SyncTmr0();
-    if (model_.Core == CoreKind::Core12) {
+    if (model_.Core == CoreFamilyKind::Baseline12) {
         value &= 0x3F;
     }
     if ((value ^ option_) & OptPsa) {
@@ -767,13 +769,13 @@ void Core::SetPin(std::size_t port, int bit, bool high) {
             const int shift = PrescalerShift();
             if (++prescaler_ >= (1u << shift)) {
                 prescaler_ = 0;
-                if (++tmr0_ == 0 && model_.Core == CoreKind::Core14) {
+                if (++tmr0_ == 0 && model_.Core == CoreFamilyKind::MidRange14) {
                     intcon_ |= IntcT0if;
                 }
             }
         }
     }
-    if (model_.Core == CoreKind::Core14 && port == 1) {
+    if (model_.Core == CoreFamilyKind::MidRange14 && port == 1) {
         if (bit == 0) {
             const bool risingEdge = (option_ & OptIntedg) != 0;
             if (high == risingEdge) {
@@ -799,7 +801,7 @@ void Core::SetAnalogPin(std::size_t port, int bit, double volts) {
 }
 
 void Core::RaisePortBChange() {
-    if (model_.Core != CoreKind::Core14 || model_.PortMask[1] == 0) {
+    if (model_.Core != CoreFamilyKind::MidRange14 || model_.PortMask[1] == 0) {
         return;
     }
     const std::uint8_t inputs = tris_[1] & 0xF0;
@@ -827,7 +829,7 @@ void Core::SyncTmr0() {
     const int shift = PrescalerShift();
     const std::uint64_t ticks = prescaler_ + (now - tmr0Sync_);
     const std::uint64_t increments = ticks >> shift;
-    if (tmr0_ + increments >= 256 && model_.Core == CoreKind::Core14) {
+    if (tmr0_ + increments >= 256 && model_.Core == CoreFamilyKind::MidRange14) {
         if (!(intcon_ & IntcT0if)) {
             flagRoseAt_ = tmr0Sync_ + ((256u - tmr0_) << shift) - prescaler_;
         }
@@ -886,7 +888,7 @@ void Core::SetWatchdogEnabled(bool on) {
 }
 
 void Core::WatchdogTimeout() {
-    if (sleeping_ && model_.Core == CoreKind::Core14) {
+    if (sleeping_ && model_.Core == CoreFamilyKind::MidRange14) {
         Wake();
         status_ &= static_cast<std::uint8_t>(~(StatusTO | StatusPD));
         ClearWatchdog();
@@ -944,7 +946,7 @@ void Core::FinishEepromWrite() {
 // --- interrupts and sleep -------------------------------------------------------------------
 
 bool Core::InterruptPending() const {
-    if (model_.Core != CoreKind::Core14) {
+    if (model_.Core != CoreFamilyKind::MidRange14) {
         return false;
     }
     const std::uint8_t intcon = intcon_;
@@ -980,7 +982,7 @@ void Core::RecogniseInterrupt(std::uint64_t risen, std::uint64_t latency) {
 void Core::EnterInterrupt(std::uint64_t dummyCycles) {
     interruptRecognised_ = false;
     ++interruptEntries_;
-    Push<CoreKind::Core14>(pc_); // only the 14-bit core has interrupts
+    Push<CoreFamilyKind::MidRange14>(pc_); // only the 14-bit core has interrupts
     intcon_ &= static_cast<std::uint8_t>(~IntcGie);
     pc_ = InterruptVector & pcMask_;
     for (std::uint64_t i = 0; i < dummyCycles; ++i) {
@@ -1009,7 +1011,7 @@ void Core::Wake() {
 
 void Core::Reschedule() {
     std::uint64_t next = sliceEnd_;
-    if (model_.Core == CoreKind::Core14 && !(option_ & OptT0cs) && !sleeping_) {
+    if (model_.Core == CoreFamilyKind::MidRange14 && !(option_ & OptT0cs) && !sleeping_) {
         const int shift = PrescalerShift();
         const std::uint64_t needed = ((256u - tmr0_) << shift) - prescaler_;
         next = std::min(next, tmr0Sync_ + needed);
@@ -1221,8 +1223,8 @@ void Core::ExtraCycle() {
     trace_[cycles_ & TraceMask] = instructionPc_ | TraceNoInstruction;
 }
 
-template <CoreKind K> void Core::Push(std::uint16_t value) {
-    if constexpr (K == CoreKind::Core12) {
+template <CoreFamilyKind K> void Core::Push(std::uint16_t value) {
+    if constexpr (K == CoreFamilyKind::Baseline12) {
         stack_[1] = stack_[0];
         stack_[0] = value;
     } else {
@@ -1232,8 +1234,8 @@ template <CoreKind K> void Core::Push(std::uint16_t value) {
     }
 }
 
-template <CoreKind K> std::uint16_t Core::Pop() {
-    if constexpr (K == CoreKind::Core12) {
+template <CoreFamilyKind K> std::uint16_t Core::Pop() {
+    if constexpr (K == CoreFamilyKind::Baseline12) {
         const std::uint16_t value = stack_[0];
         stack_[0] = stack_[1];
         return value;
@@ -1245,7 +1247,7 @@ template <CoreKind K> std::uint16_t Core::Pop() {
 }
 
 void Core::JumpPcl(std::uint8_t low) {
-    if (model_.Core == CoreKind::Core12) {
+    if (model_.Core == CoreFamilyKind::Baseline12) {
         // PCL writes clear bit 8; the page bits give bits 9 and 10.
         pc_ = static_cast<std::uint16_t>((((status_ & 0x60) << 4) | low) & pcMask_);
     } else {
@@ -1264,8 +1266,8 @@ void Core::JumpPcl(std::uint8_t low) {
 // op_trap once. Single executes one instruction (a step), never a fused pair. The helpers
 // are macros because lambdas capturing the state by reference make the compiler keep it in
 // memory.
-template <CoreKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
-    constexpr bool core12 = K == CoreKind::Core12;
+template <CoreFamilyKind K, bool Single> StopReason Core::RunLoop(bool tableOnly) {
+    constexpr bool core12 = K == CoreFamilyKind::Baseline12;
     Slot* const base = &SlotAt(0);
     // The instruction being executed (at the event check, the next one).
     Slot* ip = base;
@@ -2135,8 +2137,9 @@ StopReason Core::Run(std::uint64_t cycles) {
     const std::uint64_t now = Now();
     sliceEnd_ = cycles > Never - now ? Never : now + cycles;
     RequestEventCheck();
-    const StopReason reason = model_.Core == CoreKind::Core12 ? RunLoop<CoreKind::Core12, false>()
-                                                              : RunLoop<CoreKind::Core14, false>();
+    const StopReason reason = model_.Core == CoreFamilyKind::Baseline12
+                                  ? RunLoop<CoreFamilyKind::Baseline12, false>()
+                                  : RunLoop<CoreFamilyKind::MidRange14, false>();
     TakePinChanges(); // a breakpoint stops before the event check
     return reason;
 }
@@ -2146,10 +2149,10 @@ void Core::Step() {
         return;
     }
     sliceEnd_ = Now();
-    if (model_.Core == CoreKind::Core12) {
-        RunLoop<CoreKind::Core12, true>();
+    if (model_.Core == CoreFamilyKind::Baseline12) {
+        RunLoop<CoreFamilyKind::Baseline12, true>();
     } else {
-        RunLoop<CoreKind::Core14, true>();
+        RunLoop<CoreFamilyKind::MidRange14, true>();
     }
     TakePinChanges();
 }

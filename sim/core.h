@@ -52,7 +52,7 @@ public:
     Core& operator=(const Core&) = delete;
 
     const DeviceModel& Model() const { return model_; }
-    CoreKind Kind() const { return model_.Core; }
+    CoreFamilyKind Kind() const { return model_.Core; }
     // Changes the device; program memory, EEPROM and breakpoints are kept.
     void SetModel(const DeviceModel& model);
     const CoreTiming& Timing() const { return timing_; }
@@ -128,7 +128,7 @@ public:
 
 private:
     // tableOnly: only sets handlerTable_ to the loop's handlers by dispatch index.
-    template <CoreKind K, bool Single> StopReason RunLoop(bool tableOnly = false);
+    template <CoreFamilyKind K, bool Single> StopReason RunLoop(bool tableOnly = false);
     // A program word as the run loop executes it: the decoded fields, its register
     // operand's route in each bank, its address (for the trace) and the code that runs it.
     struct Slot {
@@ -181,8 +181,8 @@ private:
     void SetStatus(std::uint8_t value, std::uint8_t writable);
     void UpdateDirectBase();
     void ExtraCycle();
-    template <CoreKind K> void Push(std::uint16_t value);
-    template <CoreKind K> std::uint16_t Pop();
+    template <CoreFamilyKind K> void Push(std::uint16_t value);
+    template <CoreFamilyKind K> std::uint16_t Pop();
     void JumpPcl(std::uint8_t low);
 
     // Time-driven peripherals.

@@ -83,7 +83,7 @@ std::uint8_t KindMask(RegisterKind kind, std::uint8_t port, const DeviceModel& m
     case RegisterKind::EeCon1:
         return 0x1F;
     case RegisterKind::Fsr:
-        if (model.Core == CoreKind::Core12) {
+        if (model.Core == CoreFamilyKind::Baseline12) {
             return model.BankedFile12 ? 0x7F : 0x1F;
         }
         return 0xFF;
@@ -145,7 +145,7 @@ void PlaceRam(DeviceModel& model, std::uint16_t first, std::uint16_t last) {
         return;
     }
     for (std::uint32_t a = first; a <= last && a < DataAddressCount; ++a) {
-        if (model.Core == CoreKind::Core12 && model.BankedFile12 && a >= 0x20 &&
+        if (model.Core == CoreFamilyKind::Baseline12 && model.BankedFile12 && a >= 0x20 &&
             (a & 0x1F) < 0x10) {
             continue; // the low half of banks 1 to 3 mirrors bank 0
         }
@@ -180,7 +180,7 @@ void FinishCommon(DeviceModel& model, const orb::app::DeviceInfo& info) {
 DeviceModel GenericCore14(std::uint16_t programTop) {
     DeviceModel model;
     model.Name = "generic";
-    model.Core = CoreKind::Core14;
+    model.Core = CoreFamilyKind::MidRange14;
     model.ProgramTop = programTop;
     model.EepromBytes = 256;
     for (std::uint16_t a = 0; a < DataAddressCount; ++a) {
@@ -193,7 +193,7 @@ DeviceModel GenericCore14(std::uint16_t programTop) {
 DeviceModel GenericCore12(std::uint16_t programTop) {
     DeviceModel model;
     model.Name = "generic";
-    model.Core = CoreKind::Core12;
+    model.Core = CoreFamilyKind::Baseline12;
     model.ProgramTop = programTop;
     model.PortMask = {0x0F, 0xFF, 0, 0, 0};
     model.BankedFile12 = programTop >= 0x7FF;
@@ -207,9 +207,9 @@ DeviceModel GenericCore12(std::uint16_t programTop) {
 DeviceModel ModelFromDeviceInfo(const std::string& name, const orb::app::DeviceInfo& info) {
     DeviceModel model;
     model.Name = name;
-    model.Core =
-        info.Family == orb::app::CoreFamilyKind::Baseline12 ? CoreKind::Core12 : CoreKind::Core14;
-    const bool core12 = model.Core == CoreKind::Core12;
+    // A family number that names no core is taken for the 14-bit core.
+    model.Core = info.Family.value_or(CoreFamilyKind::MidRange14);
+    const bool core12 = model.Core == CoreFamilyKind::Baseline12;
     const PeripheralFeatures* found = FindPeripheralFeatures(name);
     const PeripheralFeatures features = found ? *found : DefaultPeripheralFeatures(core12);
     model.PortMask = features.Ports;

@@ -56,7 +56,7 @@ struct OutsideRegisters {
 
 struct DeviceModel {
     std::string Name; // as in DEVICE.TBL after "PIC16C", e.g. "54" or "F84"; "generic" for XX
-    CoreKind Core = CoreKind::Core14;
+    CoreFamilyKind Core = CoreFamilyKind::MidRange14;
     std::uint16_t ProgramTop = 0x3FF;
     std::uint16_t EepromBytes = 0; // 0 = no data EEPROM
     std::uint16_t RamStart = 0;

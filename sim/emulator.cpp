@@ -134,22 +134,22 @@ Emulator::Emulator(const EmulatorConfig& config, const DeviceCatalog& catalog)
     }
     const bool podCore12 = config.FamilyPod == 0;
     if (config.Model == ModelId::Halvard && (podCore12 || config.FamilyPod == 2) &&
-        podCore12 != (powerUpDevice_.Core == CoreKind::Core12)) {
+        podCore12 != (powerUpDevice_.Core == CoreFamilyKind::Baseline12)) {
         error_ = "the family POD " + std::to_string(*config.FamilyPod) + " does not take " +
                  config.Device + " (the POD and the device have different cores)";
         return;
     }
-    if (config.Model == ModelId::FiveX && powerUpDevice_.Core != CoreKind::Core12) {
+    if (config.Model == ModelId::FiveX && powerUpDevice_.Core != CoreFamilyKind::Baseline12) {
         error_ = "the 5X emulates 12-bit parts only; " + config.Device + " has the 14-bit core";
         return;
     }
-    if (config.Model == ModelId::XX && powerUpDevice_.Core != CoreKind::Core14) {
+    if (config.Model == ModelId::XX && powerUpDevice_.Core != CoreFamilyKind::MidRange14) {
         error_ = "the XX emulates 14-bit parts only; " + config.Device + " has the 12-bit core";
         return;
     }
     if (!config_.FamilyPod) {
         config_.FamilyPod =
-            static_cast<std::uint8_t>(powerUpDevice_.Core == CoreKind::Core12 ? 0 : 2);
+            static_cast<std::uint8_t>(powerUpDevice_.Core); // the core's family code
     }
     if (!config_.MemberPod) {
         config_.MemberPod = static_cast<std::uint8_t>(powerUpDevice_.MemberCode & 0x0F);
@@ -337,7 +337,7 @@ void Emulator::SetDevice(std::uint16_t code) {
             constexpr std::uint16_t tops[] = {0x1FF, 0x1FF, 0x3FF, 0x7FF};
             model = GenericCore12(tops[code]);
         }
-        if (model && model->Core == CoreKind::Core12) {
+        if (model && model->Core == CoreFamilyKind::Baseline12) {
             UseDevice(*model);
         }
         return;

@@ -135,7 +135,7 @@ private:
     void SetDevice(std::uint16_t code);
     void UseDevice(const DeviceModel& model);
     void SendTraceRecord(bool first, std::vector<std::uint8_t>& out);
-    bool Core12() const { return core_.Kind() == CoreKind::Core12; }
+    bool Core12() const { return core_.Kind() == CoreFamilyKind::Baseline12; }
     // The 14-bit host address of the register holding the watchdog enable bit.
     std::uint16_t WatchdogRegisterAddress() const;
 

@@ -90,14 +90,14 @@ constexpr InstructionPattern Table14[] = {
 
 } // namespace
 
-std::span<const InstructionPattern> InstructionTable(CoreKind core) {
-    if (core == CoreKind::Core12) {
+std::span<const InstructionPattern> InstructionTable(CoreFamilyKind core) {
+    if (core == CoreFamilyKind::Baseline12) {
         return Table12;
     }
     return Table14;
 }
 
-const InstructionPattern* FindPattern(CoreKind core, std::uint16_t word) {
+const InstructionPattern* FindPattern(CoreFamilyKind core, std::uint16_t word) {
     word &= WordMask(core);
     for (const InstructionPattern& pattern : InstructionTable(core)) {
         if ((word & pattern.Mask) == pattern.Match) {
@@ -107,14 +107,14 @@ const InstructionPattern* FindPattern(CoreKind core, std::uint16_t word) {
     return nullptr;
 }
 
-DecodedInstruction Decode(CoreKind core, std::uint16_t word) {
+DecodedInstruction Decode(CoreFamilyKind core, std::uint16_t word) {
     word &= WordMask(core);
     DecodedInstruction decoded;
     const InstructionPattern* pattern = FindPattern(core, word);
     if (pattern == nullptr) {
         return decoded;
     }
-    const bool core12 = core == CoreKind::Core12;
+    const bool core12 = core == CoreFamilyKind::Baseline12;
     decoded.Operation = pattern->Operation;
     switch (pattern->Operands) {
     case K::None:

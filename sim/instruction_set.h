@@ -7,9 +7,11 @@
 #include <span>
 #include <string_view>
 
+#include "orb/core/app/core_family.h"
+
 namespace sim {
 
-enum class CoreKind : std::uint8_t { Core12, Core14 };
+using orb::app::CoreFamilyKind;
 
 enum class Op : std::uint8_t {
     Nop,
@@ -89,16 +91,16 @@ struct DecodedInstruction {
     std::uint16_t Literal = 0;                              // k or branch target
 };
 
-std::span<const InstructionPattern> InstructionTable(CoreKind core);
+std::span<const InstructionPattern> InstructionTable(CoreFamilyKind core);
 
 // The first pattern whose mask and match fit the word, or nullptr.
-const InstructionPattern* FindPattern(CoreKind core, std::uint16_t word);
+const InstructionPattern* FindPattern(CoreFamilyKind core, std::uint16_t word);
 
-DecodedInstruction Decode(CoreKind core, std::uint16_t word);
+DecodedInstruction Decode(CoreFamilyKind core, std::uint16_t word);
 
 // Bits a program word has on the core: 0xFFF or 0x3FFF.
-constexpr std::uint16_t WordMask(CoreKind core) {
-    return core == CoreKind::Core12 ? 0x0FFF : 0x3FFF;
+constexpr std::uint16_t WordMask(CoreFamilyKind core) {
+    return core == CoreFamilyKind::Baseline12 ? 0x0FFF : 0x3FFF;
 }
 
 } // namespace sim

@@ -1,6 +1,9 @@
 // The instruction tables of both cores (result, flags, skips, cycles) and the core's
 // peripherals: TMR0 and prescaler, watchdog and SLEEP, interrupts, data EEPROM, ports,
 // banking and the trace memory.
+#include <memory>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "sim/core.h"
@@ -15,7 +18,7 @@ constexpr std::uint8_t Z = 0x04;
 
 struct InstructionCase {
     const char* Name;
-    CoreKind Kind;
+    CoreFamilyKind Kind;
     std::uint16_t Word;
     std::uint8_t W;
     std::uint8_t F;     // register 0x10 (12-bit) or 0x20 (14-bit)
@@ -27,8 +30,8 @@ struct InstructionCase {
     unsigned Cycles;
 };
 
-constexpr CoreKind K12 = CoreKind::Core12;
-constexpr CoreKind K14 = CoreKind::Core14;
+constexpr CoreFamilyKind K12 = CoreFamilyKind::Baseline12;
+constexpr CoreFamilyKind K14 = CoreFamilyKind::MidRange14;
 
 // 12-bit words address register 0x10, 14-bit words register 0x20.
 const InstructionCase Instructions[] = {
@@ -120,7 +123,7 @@ const InstructionCase Instructions[] = {
     {"Erased12IsXorlw", K12, 0xFFF, 0x0F, 0, 0, 0xF0, 0, 0, 0x11, 1},
 };
 
-DeviceModel Generic(CoreKind kind) {
+DeviceModel Generic(CoreFamilyKind kind) {
     return kind == K12 ? GenericCore12(0x1FF) : GenericCore14(0x3FF);
 }
 
@@ -430,13 +433,22 @@ TEST(Interrupts, Rb0EdgeAndPortBChangeAndRetfie) {
     EXPECT_EQ(core.Pc(), 4);
 }
 
-TEST(Eeprom, ReadAndTheUnlockedWriteWithItsInterruptFlag) {
+// A 16C84 at 4 MHz whose EEPROM write takes writeCycles instruction cycles.
+std::unique_ptr<Core> Eeprom84(unsigned writeCycles) {
     const DeviceCatalog catalog(TARNWICK_TEST_DATA_DIR);
-    std::optional<DeviceModel> model = catalog.Load("84");
-    ASSERT_TRUE(model);
+    const std::optional<DeviceModel> model = catalog.Load("84");
+    if (!model) {
+        return nullptr;
+    }
     CoreTiming timing;
-    timing.EepromWriteSeconds = 0.0001; // 100 cycles at 4 MHz
-    Core core(*model, timing);
+    timing.EepromWriteSeconds = writeCycles * 1e-6;
+    return std::make_unique<Core>(*model, timing);
+}
+
+TEST(Eeprom, ReadAndTheUnlockedWriteWithItsInterruptFlag) {
+    const std::unique_ptr<Core> made = Eeprom84(100);
+    ASSERT_TRUE(made);
+    Core& core = *made;
     core.PokeEeprom(5, 0x3C);
     const std::uint16_t program[] = {
         0x3005, 0x0089,                         // movlw 5, movwf EEADR
@@ -463,12 +475,9 @@ TEST(Eeprom, ReadAndTheUnlockedWriteWithItsInterruptFlag) {
 // As with TMR0: an EEPROM write that completes at a breakpoint's stop shows done, the data
 // written and EEIF set, before the event check that would make it so.
 TEST(Eeprom, AWriteCompletingAtABreakpointShowsDone) {
-    const DeviceCatalog catalog(TARNWICK_TEST_DATA_DIR);
-    std::optional<DeviceModel> model = catalog.Load("84");
-    ASSERT_TRUE(model);
-    CoreTiming timing;
-    timing.EepromWriteSeconds = 0.000103; // 103 cycles at 4 MHz
-    Core core(*model, timing);
+    const std::unique_ptr<Core> made = Eeprom84(103);
+    ASSERT_TRUE(made);
+    Core& core = *made;
     const std::uint16_t program[] = {
         0x3005, 0x0089, 0x30A5, 0x0088,         // EEADR = 5, EEDATA = 0xA5
         0x1683, 0x1508,                         // bsf RP0, bsf EECON1,WREN

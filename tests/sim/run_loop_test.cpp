@@ -60,7 +60,7 @@ TEST(RunLoop, RunsRandomProgramsAsOneInstructionAtATime) {
         for (std::uint16_t a = 0; a < ProgramCapacity; ++a) {
             stepped.SetBreakpoint(a, true);
         }
-        const bool core12 = model->Core == CoreKind::Core12;
+        const bool core12 = model->Core == CoreFamilyKind::Baseline12;
         for (int round = 0; round < 30; ++round) {
             // Two rounds in three: every other word a bit test, the pairs the loop fuses,
             // the words between them random or GOTOs.
