@@ -80,10 +80,7 @@ void Ssp::WriteBuffer(std::uint8_t value, std::uint64_t now) {
     if (Mode() == 3) {
         // Each TMR2 match toggles SCK: a bit is two matches.
         halfQ_ = 0;
-        for (unsigned j = 0; j < edges_.size(); ++j) {
-            edges_[j] = timer2_.ResetTime(j + 1, now);
-        }
-        doneAt_ = edges_.back();
+        TimeEdgesFrom(0, now);
         return;
     }
     // A bit is one, four or sixteen cycles: half of it is two, eight or 32 Q-states.
@@ -226,7 +223,18 @@ std::uint64_t Ssp::Deadline() const {
     return std::min({sleeping_ ? NeverDue : doneAt_, NextSlaveTransfer(), edgeDue_, busAt_});
 }
 
+void Ssp::TimeEdgesFrom(unsigned first, std::uint64_t now) {
+    for (unsigned j = first; j < edges_.size(); ++j) {
+        edges_[j] = timer2_.ResetTime(j - first + 1, now);
+    }
+    doneAt_ = edges_.back();
+}
+
 void Ssp::Refresh(std::uint64_t now) {
+    if (Transferring() && halfQ_ == 0) {
+        // On TMR2 the edges still to come follow what the program did to the timer since.
+        TimeEdgesFrom(EdgesSeen(now), now);
+    }
     edgeDue_ = NeverDue;
     if (!watched_ || sleeping_ || !Transferring()) {
         return;

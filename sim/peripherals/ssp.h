@@ -114,6 +114,8 @@ private:
     // The Q-state of edge j (1-16) of the transfer; NeverDue while TMR2 is stopped.
     std::uint64_t EdgeQ(unsigned j) const;
     std::uint64_t NextSlaveTransfer() const;
+    // The TMR2 matches that make the transfer's edges from edge first (0-15) on, after now.
+    void TimeEdgesFrom(unsigned first, std::uint64_t now);
     void FinishTransfer(std::uint64_t at);
     void SlaveTransfer(std::uint64_t at);
     void Complete(std::uint8_t received, std::uint64_t at);

@@ -848,6 +848,69 @@ TEST(Spi, MasterTransferTimeCollisionAndSlaveOverflow) {
     EXPECT_EQ(core.PeekFile(0x14) & 0x40, 0x40); // SSPOV
 }
 
+// SPI master on TMR2 (SSPM 0011): every TMR2 match is an SCK edge, PR2 + 1 cycles apart at a
+// 1:1 prescale, sixteen to a byte, BF and SSPIF with the sixteenth. A PR2 written during the
+// transfer spaces the edges still to come by its own period.
+TEST(Spi, MasterOnTmr2FollowsAPeriodWrittenDuringTheTransfer) {
+    std::string source = R"(
+    org 0
+    bsf STATUS,RP0
+    bcf TRISC,3        ; SCK an output
+    movlw 0x40         ; CKE: SCK leaves its idle level at each bit's middle edge
+    movwf SSPSTAT
+    movlw 3
+    movwf PR2          ; a match every 4 cycles
+    bcf STATUS,RP0
+    movlw 0x04         ; TMR2 on, 1:1
+    movwf T2CON
+    movlw 0x23         ; SSPEN, master, TMR2 / 2
+    movwf SSPCON
+    movlw 0xA5
+    movwf SSPBUF
+)";
+    for (int i = 0; i < 30; ++i) {
+        source += "    nop\n";
+    }
+    source += R"(    bsf STATUS,RP0
+    movlw 7
+    movwf PR2          ; from here a match every 8 cycles
+    bcf STATUS,RP0
+wait:
+    goto wait
+    end
+)";
+    Target target(source);
+    ASSERT_TRUE(target.Prepared.Target) << target.Prepared.Error;
+    Core& core = target.core();
+    const std::uint16_t periodWrite = 14 + 30 + 2; // movwf PR2
+    const auto sck = [&] { return (core.PeekFile(0x07) >> 3) & 1; };
+    std::vector<std::uint64_t> edges;
+    std::uint64_t written = 0;
+    int level = sck();
+    ASSERT_TRUE(StepUntil(core, [&] {
+        if (core.Pc() == periodWrite + 1 && written == 0) {
+            written = core.Now();
+        }
+        if (sck() != level) {
+            level = sck();
+            edges.push_back(core.Now());
+        }
+        return (core.PeekFile(Pir1) & 0x08) != 0;
+    }));
+    ASSERT_EQ(edges.size(), 16u);
+    EXPECT_EQ(core.Now(), edges.back()); // SSPIF with the last edge
+    EXPECT_EQ(core.PeekFile(0x94) & 0x01, 0x01);
+    ASSERT_GT(written, edges.front());
+    ASSERT_LT(written, edges[14]);
+    for (std::size_t k = 1; k < edges.size(); ++k) {
+        if (edges[k] <= written) {
+            EXPECT_EQ(edges[k] - edges[k - 1], 4u) << k;
+        } else if (edges[k - 1] > written) {
+            EXPECT_EQ(edges[k] - edges[k - 1], 8u) << k;
+        }
+    }
+}
+
 TEST(ParallelSlavePort, OutsideWritesAndReadsWithTheirFlags) {
     Target target(R"(
     org 0
