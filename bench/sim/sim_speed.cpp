@@ -5,6 +5,7 @@
 // other work on the machine changes neither figure much). Prints one line per program with
 // the ratio, then the memory the core takes. With a program's name after the cycles, runs only
 // that program, once and without gpsim, for a profiler (callgrind, perf).
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -196,6 +197,14 @@ double GpsimSeconds(const sim::testing::Assembled& program, const std::string& d
 } // namespace
 
 int main(int argc, char** argv) {
+    // Both simulators on one processor: on a shared or virtual machine processors differ in
+    // speed from one moment to the next, and the ratio should not depend on where each ran.
+    if (const int cpu = sched_getcpu(); cpu >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
     const std::uint64_t cycles = argc > 1 ? std::stoull(argv[1]) : 200'000'000;
     const std::string only = argc > 2 ? argv[2] : "";
     const sim::DeviceCatalog catalog(TARNWICK_TEST_DATA_DIR);
