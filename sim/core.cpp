@@ -1446,7 +1446,8 @@ template <CoreFamilyKind K, bool Single> StopReason Core::RunLoop(bool tableOnly
         } else if ((route) == FastPcl) {                                                           \
             value = (ip->Address + 1u) & 0xFFu;                                                    \
         } else if ((route) == FastFsr) {                                                           \
-            value = fsr_ | model_.FsrUnusedBits;                                                   \
+            /* the 14-bit core's FSR has all eight bits */                                         \
+            value = core12 ? fsr_ | model_.FsrUnusedBits : fsr_;                                   \
         } else {                                                                                   \
             /* a read moves no event and not the PC: no trap */                                    \
             SIM_SAVE(ip->Address + 1u);                                                            \
@@ -1480,7 +1481,7 @@ template <CoreFamilyKind K, bool Single> StopReason Core::RunLoop(bool tableOnly
             }                                                                                      \
                                                                                                    \
         } else if ((route) == FastFsr) {                                                           \
-            fsr_ = value_ & fsrMask_;                                                              \
+            fsr_ = core12 ? value_ & fsrMask_ : value_;                                            \
             if constexpr (core12) {                                                                \
                 UpdateDirectBase();                                                                \
                 bank = directBase_ >> 5;                                                           \
