@@ -250,14 +250,17 @@ TEST_F(RunSim, HaltDuringTheBuildBeforeGoEndsOnlyTheBuild) {
 }
 
 TEST_F(RunSim, BreakpointsToggledWhileRunningLetTheTargetRunOn) {
-    Program(CountingLoop());
+    std::vector<std::uint16_t> words = CountingLoop();
+    words.push_back(Movlw(0x12)); // after the endless goto: never run
+    Program(words);
     int pollsSinceGo = 0;
     ui.OnPendingEvents = [&] {
         if (rig.Log("3 cmdGo").empty())
             return;
         ++pollsSinceGo;
-        // First a line the loop never reaches: the target must run on after the change.
-        ws.EditorLine = pollsSinceGo == 1 ? 1 : 18; // 0x00, then the endless goto at 0x11
+        // First a line the target never runs (the first poll may come before it has run
+        // anything at all): it must run on after the change.
+        ws.EditorLine = pollsSinceGo == 1 ? 19 : 18; // 0x12, then the endless goto at 0x11
         if (pollsSinceGo == 1 || pollsSinceGo == 5) {
             debugger.ToggleBreakpoint(debug::ToggleSender::Editor);
             EXPECT_EQ(ui.LastStatus(), "Running...");
@@ -267,7 +270,7 @@ TEST_F(RunSim, BreakpointsToggledWhileRunningLetTheTargetRunOn) {
     EXPECT_GE(pollsSinceGo, 5) << "the first toggle ended the wait";
     EXPECT_EQ(ui.LastStatus(), "User breakpoint at 0011.");
     EXPECT_EQ(ws.Target.ProgramCounter, 0x11);
-    EXPECT_EQ(ws.ProgramImage[0x00].Breakpoint, 1);
+    EXPECT_EQ(ws.ProgramImage[0x12].Breakpoint, 1);
     EXPECT_EQ(ws.ProgramImage[0x11].Breakpoint, 1);
     EXPECT_EQ(rig.Log("3 cmdGo").size(), 3u) << "halted for each change and resumed";
     EXPECT_FALSE(ws.Busy);
