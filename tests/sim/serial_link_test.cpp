@@ -122,7 +122,8 @@ TEST(SerialLink, StimulusCharactersAreEchoedToTheTerminal) {
 }
 
 // An SPI slave that answers each byte with the one it received plus one; its first answer is
-// 55h.
+// 55h, loaded before the SSP is enabled: a byte the terminal sent before the program ran is
+// clocked in as soon as the SSP becomes a slave.
 constexpr const char* SpiSlaveProgram = R"(
     include "p16c74.inc"
     __config _WDT_OFF & _XT_OSC & _CP_OFF
@@ -131,10 +132,10 @@ constexpr const char* SpiSlaveProgram = R"(
     bsf STATUS,RP0
     bcf TRISC,5        ; SDO
     bcf STATUS,RP0
-    movlw 0x25         ; SSPEN, slave without /SS
-    movwf SSPCON
     movlw 0x55
     movwf SSPBUF
+    movlw 0x25         ; SSPEN, slave without /SS
+    movwf SSPCON
 loop:
     bsf STATUS,RP0
     btfss SSPSTAT,BF
