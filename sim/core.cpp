@@ -1052,17 +1052,20 @@ bool Core::PeripheralEvents(std::uint64_t at) {
         timedDue_ = std::min(coreDue_, peripherals_.Deadline());
     }
     flagRoseAt_ = std::min(flagRoseAt_, peripherals_.TakeFlagRise());
-    bool enter = false;
-    if ((intcon_ & IntcGie) && InterruptPending()) {
-        if (!interruptRecognised_) {
-            RecogniseInterrupt(at);
-        }
-        enter = at > interruptRisenAt_;
-    } else {
-        interruptRecognised_ = false; // the request went away before it was taken
-    }
+    const bool enter = RequestDue(at);
     flagRoseAt_ = Never;
     return enter;
+}
+
+bool Core::RequestDue(std::uint64_t now) {
+    if (!(intcon_ & IntcGie) || !InterruptPending()) {
+        interruptRecognised_ = false; // the request went away before it was taken
+        return false;
+    }
+    if (!interruptRecognised_) {
+        RecogniseInterrupt(now);
+    }
+    return now > interruptRisenAt_;
 }
 
 bool Core::HandleEvents() {
@@ -1085,16 +1088,8 @@ bool Core::HandleEvents() {
             if (intcon_ & IntcGie) {
                 RecogniseInterrupt(Now(), WakeEntryCycles);
             }
-        } else if (!sleeping_ && (intcon_ & IntcGie) && InterruptPending()) {
-            if (!interruptRecognised_) {
-                RecogniseInterrupt(Now());
-            }
-            const std::uint64_t at = Now();
-            if (at > interruptRisenAt_) {
-                EnterInterrupt(interruptVectorAt_ > at + 1 ? interruptVectorAt_ - at : 1);
-            }
-        } else if (!sleeping_) {
-            interruptRecognised_ = false; // the request went away before it was taken
+        } else if (!sleeping_ && RequestDue(now)) {
+            EnterInterrupt(interruptVectorAt_ > now + 1 ? interruptVectorAt_ - now : 1);
         }
         flagRoseAt_ = Never;
         if (!sleeping_) {

@@ -191,6 +191,10 @@ private:
     // peripherals', and the interrupt requests they leave. True when the interrupt is
     // entered at at.
     bool PeripheralEvents(std::uint64_t at);
+    // The interrupt request at now, recognised when it is new: true when the instruction in
+    // progress has completed and the vector is to be entered. A request that went away is
+    // forgotten.
+    bool RequestDue(std::uint64_t now);
     void Reschedule();
     void RequestEventCheck() {
         nextEvent_ = 0;

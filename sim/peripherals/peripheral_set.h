@@ -47,10 +47,7 @@ public:
     void Write(PeripheralRegister reg, std::uint8_t value, std::uint64_t now);
     // PIR1 (0) and PIR2 (1). TXIF and RCIF follow the USART and cannot be written.
     std::uint8_t Pir(std::size_t index, std::uint64_t now);
-    // The flags as they stand, without looking at what fell due.
-    std::uint8_t Flags(std::size_t index) const {
-        return static_cast<std::uint8_t>(bus_.Flags >> (8 * index));
-    }
+    // PIR1 | PIR2 << 8 as they stand, without looking at what fell due.
     std::uint16_t AllFlags() const { return bus_.Flags; }
     void WritePir(std::size_t index, std::uint8_t value, std::uint64_t now);
     // The 16C71 family's A/D flag (ADCON0 bit 1), enabled by INTCON bit 6.
